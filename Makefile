@@ -1,0 +1,37 @@
+# `make run` and `make test` do all the set-up from a fresh clone (packages, configure, build).
+JOBS ?= $(shell nproc)
+WERROR ?= $(if $(CI),ON,OFF)
+RELEASE_DIR := build/release
+TEST_DIR := build/test
+CTEST_ARGS ?=
+
+.PHONY: setup run build test fuzz bench clean
+
+setup:
+	@bash scripts/setup
+
+$(RELEASE_DIR)/build.ninja: | setup
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX_WERROR=$(WERROR) -DQX_BENCH=ON
+
+build: setup $(RELEASE_DIR)/build.ninja
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+run: build
+	./$(RELEASE_DIR)/shell/quorax $(ARGS)
+
+bench: build
+	@for b in $(RELEASE_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# The test build: clang with AddressSanitizer and UndefinedBehaviorSanitizer; the fuzz targets are built
+# in it too and run over their seed corpora as ordinary tests.
+$(TEST_DIR)/build.ninja: | setup
+	CC=clang CXX=clang++ cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	  -DQX_SANITIZE=ON -DQX_TESTS=ON -DQX_FUZZ=ON -DQX_BENCH=ON -DQX_WERROR=$(WERROR)
+
+test: setup $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+clean:
+	rm -rf build
