@@ -1,0 +1,87 @@
+#include "engine/math/MathUtil.h"
+
+namespace engine
+{
+
+void MathUtil::multiplyMatrix(const float* m, float scalar, float* dst)
+{
+    for (int i = 0; i < 16; ++i)
+    {
+        dst[i] = m[i] * scalar;
+    }
+}
+
+void MathUtil::multiplyMatrix(const float* m1, const float* m2, float* dst)
+{
+    // Into a temporary first: dst may be m1 or m2.
+    float product[16];
+    for (int c = 0; c < 4; ++c)
+    {
+        const float b0 = m2[c * 4 + 0];
+        const float b1 = m2[c * 4 + 1];
+        const float b2 = m2[c * 4 + 2];
+        const float b3 = m2[c * 4 + 3];
+        for (int r = 0; r < 4; ++r)
+        {
+            product[c * 4 + r] = m1[r] * b0 + m1[4 + r] * b1 + m1[8 + r] * b2 + m1[12 + r] * b3;
+        }
+    }
+    for (int i = 0; i < 16; ++i)
+    {
+        dst[i] = product[i];
+    }
+}
+
+void MathUtil::transposeMatrix(const float* m, float* dst)
+{
+    float t[16];
+    for (int c = 0; c < 4; ++c)
+    {
+        for (int r = 0; r < 4; ++r)
+        {
+            t[c * 4 + r] = m[r * 4 + c];
+        }
+    }
+    for (int i = 0; i < 16; ++i)
+    {
+        dst[i] = t[i];
+    }
+}
+
+void MathUtil::transformVec4(const float* m, float x, float y, float z, float w, float* dst)
+{
+    const float r0 = m[0] * x + m[4] * y + m[8] * z + m[12] * w;
+    const float r1 = m[1] * x + m[5] * y + m[9] * z + m[13] * w;
+    const float r2 = m[2] * x + m[6] * y + m[10] * z + m[14] * w;
+    dst[0] = r0;
+    dst[1] = r1;
+    dst[2] = r2;
+}
+
+void MathUtil::transformVec4(const float* m, const float* v, float* dst)
+{
+    const float x = v[0];
+    const float y = v[1];
+    const float z = v[2];
+    const float w = v[3];
+    const float r0 = m[0] * x + m[4] * y + m[8] * z + m[12] * w;
+    const float r1 = m[1] * x + m[5] * y + m[9] * z + m[13] * w;
+    const float r2 = m[2] * x + m[6] * y + m[10] * z + m[14] * w;
+    const float r3 = m[3] * x + m[7] * y + m[11] * z + m[15] * w;
+    dst[0] = r0;
+    dst[1] = r1;
+    dst[2] = r2;
+    dst[3] = r3;
+}
+
+void MathUtil::crossVec3(const float* v1, const float* v2, float* dst)
+{
+    const float x = v1[1] * v2[2] - v1[2] * v2[1];
+    const float y = v1[2] * v2[0] - v1[0] * v2[2];
+    const float z = v1[0] * v2[1] - v1[1] * v2[0];
+    dst[0] = x;
+    dst[1] = y;
+    dst[2] = z;
+}
+
+} // namespace engine
