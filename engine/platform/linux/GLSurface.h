@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace engine
+{
+
+// A current OpenGL ES 2.0 context and the framebuffer the engine treats as the default one: RGBA 8-bit
+// colour, 24-bit depth and 8-bit stencil. In a window that is the window's own framebuffer (name 0); in a
+// headless run it is an offscreen framebuffer object. Either way the pixels drawn are the same.
+class GLSurface
+{
+public:
+    virtual ~GLSurface() = default;
+
+    virtual bool makeCurrent() = 0;
+    // Shows the finished frame: a buffer swap in a window, a flush headless.
+    virtual void present() = 0;
+
+    virtual int getWidth() const = 0;
+    virtual int getHeight() const = 0;
+
+    // The GL name of the default framebuffer: 0 for a window, the offscreen object headless.
+    virtual uint32_t getDefaultFramebuffer() const = 0;
+    virtual bool isHeadless() const = 0;
+
+    // Binds the default framebuffer and reads a rectangle of RGBA pixels, rows bottom-up as GL returns them.
+    // False (and `out` empty) when the rectangle does not lie inside the surface or GL reports an error.
+    bool readPixels(int x, int y, int width, int height, std::vector<uint8_t>& out);
+};
+
+} // namespace engine

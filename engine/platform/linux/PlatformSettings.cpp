@@ -1,0 +1,117 @@
+#include "engine/platform/linux/PlatformSettings.h"
+
+#include "engine/core/Log.h"
+
+#include <sys/utsname.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace engine
+{
+
+namespace
+{
+
+struct Settings
+{
+    bool loaded = false;
+    float scale = 2.f;
+    PlatformSettings::Idiom idiom = PlatformSettings::Idiom::Phone;
+    bool interactive = false;
+};
+
+Settings& settings()
+{
+    static Settings values;
+    if (!values.loaded)
+    {
+        values.loaded = true;
+        if (const char* scale = std::getenv("QX_SCREEN_SCALE"); scale && *scale)
+        {
+            char* end = nullptr;
+            const float parsed = std::strtof(scale, &end);
+            if (end && *end == '\0' && std::isfinite(parsed) && parsed > 0.f && parsed <= 8.f)
+            {
+                values.scale = parsed;
+            }
+            else
+            {
+                log("PlatformSettings: ignoring QX_SCREEN_SCALE '%s'", scale);
+            }
+        }
+        if (const char* idiom = std::getenv("QX_DEVICE_IDIOM"); idiom && *idiom)
+        {
+            if (std::strcmp(idiom, "tablet") == 0)
+            {
+                values.idiom = PlatformSettings::Idiom::Tablet;
+            }
+            else if (std::strcmp(idiom, "phone") != 0)
+            {
+                log("PlatformSettings: ignoring QX_DEVICE_IDIOM '%s'", idiom);
+            }
+        }
+    }
+    return values;
+}
+
+} // namespace
+
+float PlatformSettings::getScreenScale()
+{
+    return settings().scale;
+}
+
+bool PlatformSettings::setScreenScale(float scale)
+{
+    if (!std::isfinite(scale) || scale <= 0.f)
+    {
+        log("PlatformSettings: refused screen scale %g", static_cast<double>(scale));
+        return false;
+    }
+    settings().scale = scale;
+    return true;
+}
+
+PlatformSettings::Idiom PlatformSettings::getIdiom()
+{
+    return settings().idiom;
+}
+
+void PlatformSettings::setIdiom(Idiom idiom)
+{
+    settings().idiom = idiom;
+}
+
+bool PlatformSettings::isInteractive()
+{
+    return settings().interactive;
+}
+
+void PlatformSettings::setInteractive(bool interactive)
+{
+    settings().interactive = interactive;
+}
+
+std::string PlatformSettings::getModel()
+{
+    return "Linux";
+}
+
+std::string PlatformSettings::getSystemVersion()
+{
+    utsname name{};
+    if (uname(&name) != 0)
+    {
+        return std::string();
+    }
+    return std::string(name.release);
+}
+
+void PlatformSettings::reset()
+{
+    settings() = Settings();
+}
+
+} // namespace engine

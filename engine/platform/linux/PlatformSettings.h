@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+namespace engine
+{
+
+// What the platform would report about the screen and the device. Values come from the environment at
+// first use (QX_SCREEN_SCALE, QX_DEVICE_IDIOM = "phone" or "tablet") and may be set by the program or a
+// test; defaults: a phone at scale 2. Main thread only.
+class PlatformSettings
+{
+public:
+    enum class Idiom
+    {
+        Phone = 0,
+        Tablet = 1,
+    };
+
+    static float getScreenScale();
+    // Refuses values that are not finite or not above 0 (false, nothing changed).
+    static bool setScreenScale(float scale);
+
+    static Idiom getIdiom();
+    static void setIdiom(Idiom idiom);
+
+    // True when a real window is up and a person may be watching: only then are native dialogs shown.
+    static bool isInteractive();
+    static void setInteractive(bool interactive);
+
+    // "Linux" and the kernel release from uname.
+    static std::string getModel();
+    static std::string getSystemVersion();
+
+    // Back to the environment's values (tests).
+    static void reset();
+};
+
+} // namespace engine

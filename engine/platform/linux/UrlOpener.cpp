@@ -1,0 +1,113 @@
+#include "engine/platform/linux/UrlOpener.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/linux/PlatformSettings.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace engine
+{
+
+namespace
+{
+
+UrlOpener::Launcher& launcher()
+{
+    static UrlOpener::Launcher value;
+    return value;
+}
+
+bool hasScheme(const std::string& url, const char* scheme)
+{
+    const size_t length = std::strlen(scheme);
+    if (url.size() <= length)
+    {
+        return false;
+    }
+    for (size_t i = 0; i < length; ++i)
+    {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i])
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool UrlOpener::isAllowed(const std::string& url)
+{
+    for (unsigned char c : url)
+    {
+        if (c < 0x20 || c == 0x7f)
+        {
+            return false;
+        }
+    }
+    return hasScheme(url, "http://") || hasScheme(url, "https://") || hasScheme(url, "mailto:");
+}
+
+void UrlOpener::setLauncher(Launcher value)
+{
+    launcher() = std::move(value);
+}
+
+bool UrlOpener::openURL(const std::string& url)
+{
+    if (!isAllowed(url))
+    {
+        log("openURL: refused a URL that is not http, https or mailto");
+        return false;
+    }
+    const std::vector<std::string> arguments{"xdg-open", url};
+    if (launcher())
+    {
+        return launcher()(arguments);
+    }
+    if (!PlatformSettings::isInteractive())
+    {
+        log("openURL: no desktop in this run; not opening %s", url.c_str());
+        return false;
+    }
+    return spawn(arguments);
+}
+
+bool UrlOpener::spawn(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty() || arguments[0].empty())
+    {
+        return false;
+    }
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments)
+    {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int error = posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (error != 0)
+    {
+        log("openURL: cannot start %s: %s", arguments[0].c_str(), std::strerror(error));
+        return false;
+    }
+    // Reap the child without holding up the frame loop.
+    std::thread([child] {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+    }).detach();
+    return true;
+}
+
+} // namespace engine
