@@ -1,0 +1,6 @@
+#include "game/common/NodeUtility.h"
+
+int getLanguageCode()
+{
+    return 9;
+}
