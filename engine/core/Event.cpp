@@ -1,0 +1,8 @@
+#include "engine/core/Event.h"
+
+namespace engine
+{
+
+Event::~Event() = default;
+
+} // namespace engine

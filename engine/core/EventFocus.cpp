@@ -1,0 +1,13 @@
+#include "engine/core/EventFocus.h"
+
+namespace engine
+{
+
+EventFocus::EventFocus(ui::Widget* widgetLoseFocus, ui::Widget* widgetGetFocus)
+    : Event(Type::FOCUS), _widgetGetFocus(widgetGetFocus), _widgetLoseFocus(widgetLoseFocus)
+{
+}
+
+EventFocus::~EventFocus() = default;
+
+} // namespace engine

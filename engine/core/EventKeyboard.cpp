@@ -1,0 +1,13 @@
+#include "engine/core/EventKeyboard.h"
+
+namespace engine
+{
+
+EventKeyboard::EventKeyboard(KeyCode keyCode, bool isPressed)
+    : Event(Type::KEYBOARD), _keyCode(keyCode), _isPressed(isPressed)
+{
+}
+
+EventKeyboard::~EventKeyboard() = default;
+
+} // namespace engine

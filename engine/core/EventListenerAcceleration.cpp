@@ -1,0 +1,50 @@
+#include "engine/core/EventListenerAcceleration.h"
+
+#include <new>
+
+namespace engine
+{
+
+const std::string EventListenerAcceleration::LISTENER_ID = "__cc_acceleration";
+
+EventListenerAcceleration::EventListenerAcceleration() = default;
+
+EventListenerAcceleration::~EventListenerAcceleration() = default;
+
+EventListenerAcceleration* EventListenerAcceleration::create(const AccelerationCallback& callback)
+{
+    auto* ret = new (std::nothrow) EventListenerAcceleration();
+    if (ret == nullptr)
+        return nullptr;
+    if (!ret->init(callback))
+    {
+        delete ret;
+        return nullptr;
+    }
+    ret->autorelease();
+    return ret;
+}
+
+bool EventListenerAcceleration::init(const AccelerationCallback& callback)
+{
+    auto router = [this](Event* event) {
+        auto* accEvent = static_cast<EventAcceleration*>(event);
+        onAccelerationEvent(accEvent->getAcceleration(), event);
+    };
+    if (!EventListener::init(Type::ACCELERATION, LISTENER_ID, router))
+        return false;
+    onAccelerationEvent = callback;
+    return true;
+}
+
+bool EventListenerAcceleration::checkAvailable()
+{
+    return true;
+}
+
+EventListenerAcceleration* EventListenerAcceleration::clone()
+{
+    return create(onAccelerationEvent);
+}
+
+} // namespace engine

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/core/EventKeyboard.h"
+#include "engine/core/EventListener.h"
+
+namespace engine
+{
+
+class EventListenerKeyboard : public EventListener
+{
+public:
+    static const std::string LISTENER_ID;
+
+    using KeyCallback = std::function<void(EventKeyboard::KeyCode, Event*)>;
+
+    static EventListenerKeyboard* create();
+    ~EventListenerKeyboard() override;
+
+    bool checkAvailable() override;
+    EventListenerKeyboard* clone() override;
+
+    KeyCallback onKeyPressed;
+    KeyCallback onKeyReleased;
+
+private:
+    EventListenerKeyboard();
+    bool init();
+};
+
+} // namespace engine
