@@ -1,0 +1,314 @@
+#include "engine/platform/GLView.h"
+
+#include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventTouch.h"
+#include "engine/platform/Touch.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace engine
+{
+
+namespace
+{
+
+// The touch table, shared by every view. Main thread only, as are touches.
+unsigned int gUsedSlots = 0;
+Touch* gTouches[GLView::MAX_TOUCHES] = {};
+std::map<intptr_t, int> gTouchIdToSlot;
+
+int takeFreeSlot()
+{
+    for (int slot = 0; slot < GLView::MAX_TOUCHES; ++slot)
+    {
+        const unsigned int bit = 1u << slot;
+        if ((gUsedSlots & bit) == 0)
+        {
+            gUsedSlots |= bit;
+            return slot;
+        }
+    }
+    return -1;
+}
+
+void freeSlot(int slot)
+{
+    gTouches[slot] = nullptr;
+    gUsedSlots &= ~(1u << slot);
+}
+
+} // namespace
+
+GLView::GLView() = default;
+
+GLView::~GLView() = default;
+
+unsigned int GLView::getUsedTouchSlots()
+{
+    return gUsedSlots;
+}
+
+size_t GLView::getTrackedTouchCount()
+{
+    return gTouchIdToSlot.size();
+}
+
+void GLView::pollEvents()
+{
+    pollInputEvents();
+}
+
+void GLView::pollInputEvents()
+{
+}
+
+const Size& GLView::getFrameSize() const
+{
+    return _screenSize;
+}
+
+void GLView::setFrameSize(float width, float height)
+{
+    _designResolutionSize = _screenSize = Size(width, height);
+}
+
+void GLView::setFrameZoomFactor(float)
+{
+}
+
+bool GLView::setContentScaleFactor(float)
+{
+    return false;
+}
+
+Size GLView::getVisibleSize() const
+{
+    if (_resolutionPolicy == ResolutionPolicy::NO_BORDER)
+    {
+        return Size(_screenSize.width / _scaleX, _screenSize.height / _scaleY);
+    }
+    return _designResolutionSize;
+}
+
+Vec2 GLView::getVisibleOrigin() const
+{
+    if (_resolutionPolicy == ResolutionPolicy::NO_BORDER)
+    {
+        return Vec2((_designResolutionSize.width - _screenSize.width / _scaleX) / 2,
+                    (_designResolutionSize.height - _screenSize.height / _scaleY) / 2);
+    }
+    return Vec2(0, 0);
+}
+
+Rect GLView::getVisibleRect() const
+{
+    return Rect(getVisibleOrigin(), getVisibleSize());
+}
+
+void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy)
+{
+    if (width == 0.0f || height == 0.0f)
+    {
+        return;
+    }
+    _designResolutionSize.setSize(width, height);
+    _resolutionPolicy = resolutionPolicy;
+    updateDesignResolutionSize();
+}
+
+const Size& GLView::getDesignResolutionSize() const
+{
+    return _designResolutionSize;
+}
+
+void GLView::updateDesignResolutionSize()
+{
+    if (!(_screenSize.width > 0 && _screenSize.height > 0 && _designResolutionSize.width > 0 &&
+          _designResolutionSize.height > 0))
+    {
+        return;
+    }
+    _scaleX = _screenSize.width / _designResolutionSize.width;
+    _scaleY = _screenSize.height / _designResolutionSize.height;
+
+    switch (_resolutionPolicy)
+    {
+    case ResolutionPolicy::NO_BORDER:
+        _scaleX = _scaleY = std::max(_scaleX, _scaleY);
+        break;
+    case ResolutionPolicy::SHOW_ALL:
+        _scaleX = _scaleY = std::min(_scaleX, _scaleY);
+        break;
+    case ResolutionPolicy::FIXED_HEIGHT:
+        _scaleX = _scaleY;
+        _designResolutionSize.width = std::ceil(_screenSize.width / _scaleX);
+        break;
+    case ResolutionPolicy::FIXED_WIDTH:
+        _scaleY = _scaleX;
+        _designResolutionSize.height = std::ceil(_screenSize.height / _scaleY);
+        break;
+    case ResolutionPolicy::EXACT_FIT:
+    case ResolutionPolicy::UNKNOWN:
+        break;
+    }
+
+    const float viewPortWidth = _designResolutionSize.width * _scaleX;
+    const float viewPortHeight = _designResolutionSize.height * _scaleY;
+    _viewPortRect.setRect((_screenSize.width - viewPortWidth) / 2, (_screenSize.height - viewPortHeight) / 2,
+                          viewPortWidth, viewPortHeight);
+
+    // Only the Director's own view decides its window size; a view not (yet) attached leaves it alone.
+    Director* director = Director::getInstance();
+    if (director->getOpenGLView() == this)
+    {
+        director->setWinSizeInPoints(_designResolutionSize);
+        director->createStatsLabel();
+        director->setGLDefaultValues();
+    }
+}
+
+void GLView::setViewPortInPoints(float x, float y, float w, float h)
+{
+    glViewport(static_cast<GLint>(x * _scaleX + _viewPortRect.origin.x),
+               static_cast<GLint>(y * _scaleY + _viewPortRect.origin.y), static_cast<GLsizei>(w * _scaleX),
+               static_cast<GLsizei>(h * _scaleY));
+}
+
+void GLView::setScissorInPoints(float x, float y, float w, float h)
+{
+    glScissor(static_cast<GLint>(x * _scaleX + _viewPortRect.origin.x),
+              static_cast<GLint>(y * _scaleY + _viewPortRect.origin.y), static_cast<GLsizei>(w * _scaleX),
+              static_cast<GLsizei>(h * _scaleY));
+}
+
+bool GLView::isScissorEnabled()
+{
+    return glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+}
+
+Rect GLView::getScissorRect() const
+{
+    GLfloat box[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_SCISSOR_BOX, box);
+    return Rect((box[0] - _viewPortRect.origin.x) / _scaleX, (box[1] - _viewPortRect.origin.y) / _scaleY,
+                box[2] / _scaleX, box[3] / _scaleY);
+}
+
+void GLView::setViewName(const std::string& viewname)
+{
+    _viewName = viewname;
+}
+
+void GLView::handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[])
+{
+    EventTouch touchEvent;
+    for (int i = 0; i < num; ++i)
+    {
+        if (gTouchIdToSlot.count(ids[i]) != 0)
+        {
+            continue;
+        }
+        const int slot = takeFreeSlot();
+        if (slot < 0)
+        {
+            // Every slot is taken: this finger is ignored for its whole life (it never gets mapped).
+            continue;
+        }
+        Touch* touch = new (std::nothrow) Touch();
+        if (!touch)
+        {
+            freeSlot(slot);
+            continue;
+        }
+        gTouches[slot] = touch;
+        touch->setTouchInfo(slot, (xs[i] - _viewPortRect.origin.x) / _scaleX,
+                            (ys[i] - _viewPortRect.origin.y) / _scaleY);
+        gTouchIdToSlot.emplace(ids[i], slot);
+        touchEvent.addTouch(touch);
+    }
+    if (touchEvent.getTouches().empty())
+    {
+        return;
+    }
+    touchEvent.setEventCode(EventTouch::EventCode::BEGAN);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&touchEvent);
+}
+
+void GLView::handleTouchesMove(int num, intptr_t ids[], float xs[], float ys[])
+{
+    EventTouch touchEvent;
+    for (int i = 0; i < num; ++i)
+    {
+        const auto found = gTouchIdToSlot.find(ids[i]);
+        if (found == gTouchIdToSlot.end())
+        {
+            continue;
+        }
+        Touch* touch = gTouches[found->second];
+        if (!touch)
+        {
+            return;
+        }
+        touch->setTouchInfo(found->second, (xs[i] - _viewPortRect.origin.x) / _scaleX,
+                            (ys[i] - _viewPortRect.origin.y) / _scaleY);
+        touchEvent.addTouch(touch);
+    }
+    if (touchEvent.getTouches().empty())
+    {
+        return;
+    }
+    touchEvent.setEventCode(EventTouch::EventCode::MOVED);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&touchEvent);
+}
+
+void GLView::handleTouchesOfEndOrCancel(int eventCode, int num, intptr_t ids[], float xs[], float ys[])
+{
+    EventTouch touchEvent;
+    for (int i = 0; i < num; ++i)
+    {
+        const auto found = gTouchIdToSlot.find(ids[i]);
+        if (found == gTouchIdToSlot.end())
+        {
+            continue;
+        }
+        const int slot = found->second;
+        Touch* touch = gTouches[slot];
+        if (!touch)
+        {
+            return;
+        }
+        touch->setTouchInfo(slot, (xs[i] - _viewPortRect.origin.x) / _scaleX,
+                            (ys[i] - _viewPortRect.origin.y) / _scaleY);
+        touchEvent.addTouch(touch);
+        freeSlot(slot);
+        gTouchIdToSlot.erase(found);
+    }
+    if (touchEvent.getTouches().empty())
+    {
+        return;
+    }
+    touchEvent.setEventCode(static_cast<EventTouch::EventCode>(eventCode));
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&touchEvent);
+    // The table's references: a touch outlives its last event only if a listener retained it.
+    for (Touch* touch : touchEvent.getTouches())
+    {
+        touch->release();
+    }
+}
+
+void GLView::handleTouchesEnd(int num, intptr_t ids[], float xs[], float ys[])
+{
+    handleTouchesOfEndOrCancel(static_cast<int>(EventTouch::EventCode::ENDED), num, ids, xs, ys);
+}
+
+void GLView::handleTouchesCancel(int num, intptr_t ids[], float xs[], float ys[])
+{
+    handleTouchesOfEndOrCancel(static_cast<int>(EventTouch::EventCode::CANCELLED), num, ids, xs, ys);
+}
+
+} // namespace engine

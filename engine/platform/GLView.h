@@ -1,0 +1,104 @@
+#pragma once
+
+#include "engine/core/Ref.h"
+#include "engine/math/Geometry.h"
+#include "engine/math/Vec2.h"
+
+#include <cstdint>
+#include <string>
+
+namespace engine
+{
+
+// How design points map onto the surface's pixels.
+enum class ResolutionPolicy : int
+{
+    // Both axes stretched to the surface; the aspect ratio may change.
+    EXACT_FIT = 0,
+    // One scale, the larger: the design area covers the surface and overflows on one axis.
+    NO_BORDER = 1,
+    // One scale, the smaller: the whole design area shows, letter-boxed.
+    SHOW_ALL = 2,
+    // The design height is kept; the design width follows the surface's aspect ratio.
+    FIXED_HEIGHT = 3,
+    // The design width is kept; the design height follows the surface's aspect ratio.
+    FIXED_WIDTH = 4,
+    UNKNOWN = 5,
+};
+
+// The engine's platform-neutral view of the drawing surface: frame size in pixels, design resolution in
+// points, the policy between them, and the touch table through which platform touches enter the engine.
+class GLView : public Ref
+{
+public:
+    // Slots of the process-wide touch table: no more fingers than this are tracked at once.
+    static constexpr int MAX_TOUCHES = 15;
+
+    ~GLView() override;
+
+    virtual void end() = 0;
+    virtual bool isOpenGLReady() = 0;
+    virtual void swapBuffers() = 0;
+    virtual void setIMEKeyboardState(bool open) = 0;
+    virtual bool windowShouldClose() { return false; }
+    virtual void pollEvents();
+    virtual void pollInputEvents();
+
+    virtual const Size& getFrameSize() const;
+    virtual void setFrameSize(float width, float height);
+    virtual void setFrameZoomFactor(float zoomFactor);
+    virtual float getFrameZoomFactor() const { return 1.0f; }
+    virtual int getRetinaFactor() const { return 1; }
+    virtual bool setContentScaleFactor(float scaleFactor);
+    virtual float getContentScaleFactor() const { return 1.0f; }
+    virtual bool isRetinaDisplay() const { return false; }
+    virtual void* getEAGLView() const { return nullptr; }
+
+    virtual Size getVisibleSize() const;
+    virtual Vec2 getVisibleOrigin() const;
+    virtual Rect getVisibleRect() const;
+
+    virtual void setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy);
+    virtual const Size& getDesignResolutionSize() const;
+
+    virtual void setViewPortInPoints(float x, float y, float w, float h);
+    virtual void setScissorInPoints(float x, float y, float w, float h);
+    virtual bool isScissorEnabled();
+    virtual Rect getScissorRect() const;
+
+    virtual void setViewName(const std::string& viewname);
+    const std::string& getViewName() const { return _viewName; }
+
+    // Platform touches: parallel arrays of `num` entries (platform id, x and y in surface pixels, origin
+    // top left). Each is dispatched at once as one touch event to the Director's event dispatcher.
+    virtual void handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[]);
+    virtual void handleTouchesMove(int num, intptr_t ids[], float xs[], float ys[]);
+    virtual void handleTouchesEnd(int num, intptr_t ids[], float xs[], float ys[]);
+    virtual void handleTouchesCancel(int num, intptr_t ids[], float xs[], float ys[]);
+
+    const Rect& getViewPortRect() const { return _viewPortRect; }
+    float getScaleX() const { return _scaleX; }
+    float getScaleY() const { return _scaleY; }
+    ResolutionPolicy getResolutionPolicy() const { return _resolutionPolicy; }
+
+    // The touch table's state, for diagnostics and tests: the slots in use as bits 0 to 14, and the
+    // number of platform ids being tracked.
+    static unsigned int getUsedTouchSlots();
+    static size_t getTrackedTouchCount();
+
+protected:
+    GLView();
+
+    void updateDesignResolutionSize();
+    void handleTouchesOfEndOrCancel(int eventCode, int num, intptr_t ids[], float xs[], float ys[]);
+
+    Size _screenSize;
+    Size _designResolutionSize;
+    Rect _viewPortRect;
+    std::string _viewName;
+    float _scaleX = 1.0f;
+    float _scaleY = 1.0f;
+    ResolutionPolicy _resolutionPolicy = ResolutionPolicy::UNKNOWN;
+};
+
+} // namespace engine
