@@ -1,0 +1,16 @@
+#include "engine/actions/ActionInstant.h"
+
+namespace engine
+{
+
+bool ActionInstant::isDone() const
+{
+    return true;
+}
+
+void ActionInstant::step(float /*dt*/)
+{
+    update(1.0f);
+}
+
+} // namespace engine
