@@ -1,0 +1,214 @@
+#include "engine/platform/GLViewImpl.h"
+
+#include "engine/platform/DirectorCaller.h"
+#include "engine/platform/EAGLView.h"
+#include "engine/platform/linux/HeadlessGLSurface.h"
+#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/platform/linux/SdlGLSurface.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include <cstdlib>
+
+namespace engine
+{
+
+namespace
+{
+
+struct SurfaceSettings
+{
+    GLContextAttrs attrs{5, 6, 5, 0, 16, 0};
+    std::string pixelFormat = EAGLView::kEAGLColorFormatRGB565;
+    uint32_t depthFormat = GL_DEPTH_COMPONENT16;
+};
+
+SurfaceSettings& surfaceSettings()
+{
+    static SurfaceSettings settings;
+    return settings;
+}
+
+// The screen a full-screen view covers, in pixels: a 640 x 960 portrait phone screen.
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 960;
+
+bool displayAvailable()
+{
+    const char* headless = std::getenv("QX_HEADLESS");
+    if (headless && *headless && std::string(headless) != "0")
+    {
+        return false;
+    }
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+} // namespace
+
+void GLViewImpl::setGLContextAttrs(const GLContextAttrs& attrs)
+{
+    surfaceSettings().attrs = attrs;
+}
+
+GLContextAttrs GLViewImpl::getGLContextAttrs()
+{
+    return surfaceSettings().attrs;
+}
+
+const std::string& GLViewImpl::getPixelFormat()
+{
+    return surfaceSettings().pixelFormat;
+}
+
+uint32_t GLViewImpl::getDepthFormat()
+{
+    return surfaceSettings().depthFormat;
+}
+
+void GLViewImpl::convertAttrs()
+{
+    SurfaceSettings& settings = surfaceSettings();
+    const GLContextAttrs& attrs = settings.attrs;
+    if (attrs.redBits == 8 && attrs.greenBits == 8 && attrs.blueBits == 8 && attrs.alphaBits == 8)
+    {
+        settings.pixelFormat = EAGLView::kEAGLColorFormatRGBA8;
+    }
+    if (attrs.depthBits == 24 && attrs.stencilBits == 8)
+    {
+        settings.depthFormat = GL_DEPTH24_STENCIL8_OES;
+    }
+}
+
+GLViewImpl* GLViewImpl::createWithEAGLView(EAGLView* eaglView)
+{
+    GLViewImpl* view = new (std::nothrow) GLViewImpl();
+    if (view && view->initWithEAGLView(eaglView))
+    {
+        view->autorelease();
+        return view;
+    }
+    delete view;
+    return nullptr;
+}
+
+GLViewImpl* GLViewImpl::create(const std::string& viewName)
+{
+    GLViewImpl* view = new (std::nothrow) GLViewImpl();
+    if (view && view->initWithFullScreen(viewName))
+    {
+        view->autorelease();
+        return view;
+    }
+    delete view;
+    return nullptr;
+}
+
+GLViewImpl::~GLViewImpl() = default;
+
+bool GLViewImpl::initWithEAGLView(EAGLView* eaglView)
+{
+    if (!eaglView)
+    {
+        return false;
+    }
+    _eaglview = eaglView;
+    setFrameSize(static_cast<float>(eaglView->getWidth()), static_cast<float>(eaglView->getHeight()));
+    return true;
+}
+
+bool GLViewImpl::initWithFullScreen(const std::string& viewName)
+{
+    const float scale = PlatformSettings::getScreenScale();
+    return initWithRect(viewName, Rect(0, 0, kScreenWidth / scale, kScreenHeight / scale));
+}
+
+bool GLViewImpl::initWithRect(const std::string&, const Rect& rect)
+{
+    convertAttrs();
+    const float scale = PlatformSettings::getScreenScale();
+    const int width = static_cast<int>(rect.size.width * scale);
+    const int height = static_cast<int>(rect.size.height * scale);
+    std::unique_ptr<GLSurface> surface;
+    if (displayAvailable())
+    {
+        surface = SdlGLSurface::create("quorax", width, height);
+    }
+    if (!surface)
+    {
+        surface = HeadlessGLSurface::create(width, height);
+    }
+    _ownedView = EAGLView::viewWithSurface(std::move(surface), getPixelFormat(), getDepthFormat(), false,
+                                           false, 0);
+    if (!_ownedView)
+    {
+        return false;
+    }
+    return initWithEAGLView(_ownedView.get());
+}
+
+void GLViewImpl::end()
+{
+    DirectorCaller::destroy();
+    _eaglview = nullptr;
+    _ownedView.reset();
+    release();
+}
+
+bool GLViewImpl::isOpenGLReady()
+{
+    return _eaglview != nullptr;
+}
+
+void GLViewImpl::swapBuffers()
+{
+    if (_eaglview)
+    {
+        _eaglview->swapBuffers();
+    }
+}
+
+void GLViewImpl::setIMEKeyboardState(bool open)
+{
+    if (!_eaglview)
+    {
+        return;
+    }
+    if (open)
+    {
+        _eaglview->becomeFirstResponder();
+    }
+    else
+    {
+        _eaglview->resignFirstResponder();
+    }
+}
+
+bool GLViewImpl::setContentScaleFactor(float contentScaleFactor)
+{
+    _scaleX = _scaleY = contentScaleFactor;
+    if (_eaglview)
+    {
+        _eaglview->setNeedsLayout();
+    }
+    return true;
+}
+
+float GLViewImpl::getContentScaleFactor() const
+{
+    return _eaglview ? _eaglview->getContentScaleFactor() : 1.0f;
+}
+
+bool GLViewImpl::isRetinaDisplay() const
+{
+    return getContentScaleFactor() == 2.0f;
+}
+
+void* GLViewImpl::getEAGLView() const
+{
+    return _eaglview;
+}
+
+} // namespace engine

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/platform/GLView.h"
+
+#include <memory>
+#include <string>
+
+class EAGLView;
+
+namespace engine
+{
+
+// The bits of the surface the application asks for: red, green, blue, alpha, depth, stencil.
+struct GLContextAttrs
+{
+    int redBits;
+    int greenBits;
+    int blueBits;
+    int alphaBits;
+    int depthBits;
+    int stencilBits;
+};
+
+// The GL view over an EAGLView: presents through it, opens the keyboard through it, and takes its frame
+// size from it.
+class GLViewImpl : public GLView
+{
+public:
+    // Wraps a view someone else keeps alive (the launch code's window). Autoreleased; null on failure.
+    static GLViewImpl* createWithEAGLView(EAGLView* eaglView);
+    // Makes its own full-screen view: a window when a display is available, otherwise the headless
+    // surface. Autoreleased; null when no surface can be made.
+    static GLViewImpl* create(const std::string& viewName);
+
+    // Process-wide surface settings (5, 6, 5, 0, 16, 0 until changed).
+    static void setGLContextAttrs(const GLContextAttrs& attrs);
+    static GLContextAttrs getGLContextAttrs();
+    static const std::string& getPixelFormat();
+    static uint32_t getDepthFormat();
+    // RGBA8 colour when all four colour sizes are 8, packed depth-stencil for 24 and 8; otherwise the
+    // formats stay as they are.
+    static void convertAttrs();
+
+    void end() override;
+    bool isOpenGLReady() override;
+    void swapBuffers() override;
+    void setIMEKeyboardState(bool open) override;
+    bool setContentScaleFactor(float contentScaleFactor) override;
+    float getContentScaleFactor() const override;
+    bool isRetinaDisplay() const override;
+    void* getEAGLView() const override;
+
+    EAGLView* getView() const { return _eaglview; }
+
+    ~GLViewImpl() override;
+
+protected:
+    GLViewImpl() = default;
+    bool initWithEAGLView(EAGLView* eaglView);
+    bool initWithRect(const std::string& viewName, const Rect& rect);
+    bool initWithFullScreen(const std::string& viewName);
+
+    EAGLView* _eaglview = nullptr;
+    // Set only when this view made its own surface.
+    std::unique_ptr<EAGLView> _ownedView;
+};
+
+} // namespace engine
