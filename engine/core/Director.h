@@ -5,7 +5,6 @@
 #include "engine/math/Mat4.h"
 #include "engine/math/Vec2.h"
 
-#include <deque>
 #include <vector>
 
 struct timeval;
@@ -132,12 +131,14 @@ protected:
     void showStats();
     void calculateMPF();
     Mat4 getClipTransform();
+    std::vector<Mat4>* getMatrixStack(MatrixStackType type);
 
     bool _purgeDirectorInNextLoop = false;
 
-    std::deque<Mat4> _modelViewMatrixStack;
-    std::deque<Mat4> _projectionMatrixStack;
-    std::deque<Mat4> _textureMatrixStack;
+    // Reserved up front so that pushing and popping in the frame never allocates.
+    std::vector<Mat4> _modelViewMatrixStack;
+    std::vector<Mat4> _projectionMatrixStack;
+    std::vector<Mat4> _textureMatrixStack;
 
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;

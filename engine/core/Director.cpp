@@ -1,0 +1,652 @@
+#include "engine/core/Director.h"
+
+#include "engine/actions/ActionManager.h"
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/EventCustom.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/Scheduler.h"
+#include "engine/core/UserDefault.h"
+#include "engine/math/Vec4.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/GLView.h"
+#include "engine/platform/linux/FrameClock.h"
+#include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/scene/Scene.h"
+
+#include <GLES2/gl2.h>
+
+#include <cfloat>
+#include <climits>
+#include <new>
+#include <sys/time.h>
+
+namespace engine
+{
+namespace
+{
+
+DisplayLinkDirector* s_sharedDirector = nullptr;
+
+constexpr size_t SCENE_STACK_RESERVE = 15;
+constexpr size_t MATRIX_STACK_RESERVE = 16;
+
+} // namespace
+
+const char* Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
+const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
+const char* Director::EVENT_AFTER_VISIT = "director_after_visit";
+const char* Director::EVENT_AFTER_UPDATE = "director_after_update";
+
+Director* Director::getInstance()
+{
+    if (s_sharedDirector == nullptr)
+    {
+        s_sharedDirector = new (std::nothrow) DisplayLinkDirector();
+        if (s_sharedDirector != nullptr)
+            s_sharedDirector->init();
+    }
+    return s_sharedDirector;
+}
+
+Director::Director() = default;
+
+bool Director::init()
+{
+    setDefaultValues();
+
+    _runningScene = nullptr;
+    _nextScene = nullptr;
+    _scenesStack.reserve(SCENE_STACK_RESERVE);
+    _accumDt = 0.0f;
+    _frameRate = 0.0f;
+    _totalFrames = 0;
+    _FPSLabel = nullptr;
+    _drawnBatchesLabel = nullptr;
+    _drawnVerticesLabel = nullptr;
+    _lastUpdate = new (std::nothrow) struct timeval();
+    _paused = false;
+    _purgeDirectorInNextLoop = false;
+    _winSizeInPoints = Size(0.0f, 0.0f);
+    _openGLView = nullptr;
+    _contentScaleFactor = 1.0f;
+
+    _scheduler = new (std::nothrow) Scheduler();
+    _actionManager = new (std::nothrow) ActionManager();
+    if (_scheduler != nullptr && _actionManager != nullptr)
+        _scheduler->scheduleUpdate(_actionManager, INT_MIN, false);
+
+    _eventDispatcher = new (std::nothrow) EventDispatcher();
+    _eventAfterDraw = new (std::nothrow) EventCustom(EVENT_AFTER_DRAW);
+    _eventAfterVisit = new (std::nothrow) EventCustom(EVENT_AFTER_VISIT);
+    _eventAfterUpdate = new (std::nothrow) EventCustom(EVENT_AFTER_UPDATE);
+    _eventProjectionChanged = new (std::nothrow) EventCustom(EVENT_PROJECTION_CHANGED);
+    for (EventCustom* event : {_eventAfterDraw, _eventAfterVisit, _eventAfterUpdate, _eventProjectionChanged})
+    {
+        if (event != nullptr)
+            event->setUserData(this);
+    }
+
+    initMatrixStack();
+    return true;
+}
+
+void Director::setDefaultValues()
+{
+    const int fps = 60;
+    _animationInterval = 1.0 / fps;
+    _oldAnimationInterval = _animationInterval;
+    _displayStats = false;
+    _projection = Projection::_3D;
+}
+
+Director::~Director()
+{
+    for (LabelAtlas** label : {&_FPSLabel, &_drawnBatchesLabel, &_drawnVerticesLabel})
+        *label = nullptr;
+
+    if (_runningScene != nullptr)
+    {
+        Scene* scene = _runningScene;
+        _runningScene = nullptr;
+        scene->release();
+    }
+    // Scenes left on the stack go while this Director is still the instance: their destructors reach it.
+    std::vector<Scene*> scenes;
+    scenes.swap(_scenesStack);
+    _nextScene = nullptr;
+    for (Scene* scene : scenes)
+        scene->release();
+
+    if (_scheduler != nullptr)
+        _scheduler->release();
+    if (_actionManager != nullptr)
+        _actionManager->release();
+
+    delete _eventAfterUpdate;
+    delete _eventAfterVisit;
+    delete _eventAfterDraw;
+    delete _eventProjectionChanged;
+    _eventAfterUpdate = _eventAfterVisit = _eventAfterDraw = _eventProjectionChanged = nullptr;
+
+    if (_eventDispatcher != nullptr)
+        _eventDispatcher->release();
+
+    delete _lastUpdate;
+
+    if (s_sharedDirector == this)
+        s_sharedDirector = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Set-up
+
+void Director::setOpenGLView(GLView* openGLView)
+{
+    if (_openGLView == openGLView)
+        return;
+
+    if (openGLView != nullptr)
+        openGLView->retain();
+    if (_openGLView != nullptr)
+        _openGLView->release();
+    _openGLView = openGLView;
+    if (_openGLView == nullptr)
+        return;
+
+    _winSizeInPoints = _openGLView->getDesignResolutionSize();
+    createStatsLabel();
+    setGLDefaultValues();
+
+    if (_eventDispatcher != nullptr)
+        _eventDispatcher->setEnabled(true);
+}
+
+void Director::setGLDefaultValues()
+{
+    setAlphaBlending(true);
+    setDepthTest(false);
+    setProjection(_projection);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+void Director::setAlphaBlending(bool on)
+{
+    if (on)
+        GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    else
+        GL::blendFunc(GL_ONE, GL_ZERO);
+}
+
+void Director::setDepthTest(bool on)
+{
+    if (on)
+    {
+        glClearDepthf(1.0f);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    }
+    else
+    {
+        glDisable(GL_DEPTH_TEST);
+    }
+}
+
+void Director::setViewport()
+{
+    if (_openGLView != nullptr)
+        _openGLView->setViewPortInPoints(0.0f, 0.0f, _winSizeInPoints.width, _winSizeInPoints.height);
+}
+
+void Director::setProjection(Projection projection)
+{
+    const Size size = _winSizeInPoints;
+    setViewport();
+
+    switch (projection)
+    {
+    case Projection::_2D:
+    {
+        loadIdentityMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
+        Mat4 orthographic;
+        Mat4::createOrthographicOffCenter(0.0f, size.width, 0.0f, size.height, -1024.0f, 1024.0f, &orthographic);
+        multiplyMatrix(MatrixStackType::MATRIX_STACK_PROJECTION, orthographic);
+        loadIdentityMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
+        break;
+    }
+    case Projection::_3D:
+    {
+        const float zEye = getZEye();
+        loadIdentityMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
+        Mat4 perspective;
+        Mat4::createPerspective(60.0f, size.width / size.height, 10.0f, zEye + size.height / 2.0f, &perspective);
+        multiplyMatrix(MatrixStackType::MATRIX_STACK_PROJECTION, perspective);
+        Mat4 lookAt;
+        Mat4::createLookAt(Vec3(size.width / 2.0f, size.height / 2.0f, zEye),
+                           Vec3(size.width / 2.0f, size.height / 2.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f), &lookAt);
+        multiplyMatrix(MatrixStackType::MATRIX_STACK_PROJECTION, lookAt);
+        loadIdentityMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
+        break;
+    }
+    case Projection::CUSTOM:
+        break;
+    }
+
+    _projection = projection;
+    GL::projectionChanged();
+    if (_eventDispatcher != nullptr && _eventProjectionChanged != nullptr)
+        _eventDispatcher->dispatchEvent(_eventProjectionChanged);
+}
+
+// The statistics labels need the atlas label and its font image, which this build does not have yet; the
+// display stays empty and the frame-rate figures are still kept.
+void Director::createStatsLabel()
+{
+}
+
+void Director::showStats()
+{
+    ++_frameRate;
+    _accumDt += _deltaTime;
+}
+
+void Director::calculateMPF()
+{
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Scenes
+
+void Director::runWithScene(Scene* scene)
+{
+    if (scene == nullptr)
+        return;
+    _sendCleanupToScene = false;
+    scene->retain();
+    _scenesStack.push_back(scene);
+    _nextScene = scene;
+    startAnimation();
+}
+
+void Director::replaceScene(Scene* scene)
+{
+    if (scene == nullptr)
+        return;
+    if (_runningScene == nullptr)
+    {
+        runWithScene(scene);
+        return;
+    }
+    if (scene == _nextScene)
+        return;
+
+    if (_nextScene != nullptr)
+    {
+        if (_nextScene->isRunning())
+            _nextScene->onExit();
+        _nextScene->cleanup();
+        _nextScene = nullptr;
+    }
+
+    _sendCleanupToScene = true;
+    scene->retain();
+    if (_scenesStack.empty())
+    {
+        _scenesStack.push_back(scene);
+    }
+    else
+    {
+        Scene* old = _scenesStack.back();
+        _scenesStack.back() = scene;
+        old->release();
+    }
+    _nextScene = scene;
+}
+
+void Director::setNextScene()
+{
+    const bool runningIsTransition = _runningScene != nullptr && _runningScene->isTransitionScene();
+    const bool newIsTransition = _nextScene->isTransitionScene();
+
+    // A transition scene drives the outgoing and incoming scenes' life cycle itself.
+    if (!newIsTransition && _runningScene != nullptr)
+    {
+        _runningScene->onExitTransitionDidStart();
+        _runningScene->onExit();
+        if (_sendCleanupToScene)
+            _runningScene->cleanup();
+    }
+
+    if (_runningScene != nullptr)
+        _runningScene->release();
+    _runningScene = _nextScene;
+    _nextScene->retain();
+    _nextScene = nullptr;
+
+    if (!runningIsTransition && _runningScene != nullptr)
+    {
+        _runningScene->onEnter();
+        _runningScene->onEnterTransitionDidFinish();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Frame loop
+
+void Director::calculateDeltaTime()
+{
+    struct timeval now;
+    if (FrameClock::getTimeOfDay(&now) != 0)
+    {
+        _deltaTime = 0.0f;
+        return;
+    }
+
+    if (_nextDeltaTimeZero || _lastUpdate == nullptr)
+    {
+        _deltaTime = 0.0f;
+        _nextDeltaTimeZero = false;
+    }
+    else
+    {
+        _deltaTime = static_cast<float>(now.tv_sec - _lastUpdate->tv_sec) +
+                     static_cast<float>(now.tv_usec - _lastUpdate->tv_usec) / 1000000.0f;
+        if (_deltaTime < 0.0f)
+            _deltaTime = 0.0f;
+    }
+
+    if (_lastUpdate != nullptr)
+        *_lastUpdate = now;
+}
+
+void Director::drawScene()
+{
+    calculateDeltaTime();
+    // A frame without elapsed time (the first after a start, a clock that failed or ran back) is skipped whole.
+    if (_deltaTime < FLT_EPSILON)
+        return;
+
+    if (_openGLView != nullptr)
+        _openGLView->pollInputEvents();
+
+    if (!_paused)
+    {
+        if (_scheduler != nullptr)
+            _scheduler->update(_deltaTime);
+        _eventDispatcher->dispatchEvent(_eventAfterUpdate);
+    }
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (_nextScene != nullptr)
+        setNextScene();
+
+    pushMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
+
+    if (_runningScene != nullptr)
+    {
+        _runningScene->render(_renderer);
+        _eventDispatcher->dispatchEvent(_eventAfterVisit);
+    }
+
+    if (_displayStats)
+        showStats();
+
+    _eventDispatcher->dispatchEvent(_eventAfterDraw);
+
+    popMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
+
+    ++_totalFrames;
+
+    if (_openGLView != nullptr)
+        _openGLView->swapBuffers();
+
+    if (_displayStats)
+        calculateMPF();
+}
+
+void Director::pause()
+{
+    if (_paused)
+        return;
+    _oldAnimationInterval = _animationInterval;
+    // Four frames per second while paused.
+    setAnimationInterval(1.0 / 4.0);
+    _paused = true;
+}
+
+void Director::resume()
+{
+    if (!_paused)
+        return;
+    setAnimationInterval(_oldAnimationInterval);
+    _paused = false;
+    _deltaTime = 0.0f;
+    _nextDeltaTimeZero = true;
+}
+
+void Director::end()
+{
+    _purgeDirectorInNextLoop = true;
+}
+
+void Director::purgeDirector()
+{
+    if (_scheduler != nullptr)
+        _scheduler->unscheduleAll();
+    if (_eventDispatcher != nullptr)
+        _eventDispatcher->setEnabled(false);
+
+    if (_runningScene != nullptr)
+    {
+        _runningScene->onExit();
+        _runningScene->cleanup();
+        _runningScene->release();
+    }
+    _runningScene = nullptr;
+    _nextScene = nullptr;
+    std::vector<Scene*> scenes;
+    scenes.swap(_scenesStack);
+    for (Scene* scene : scenes)
+        scene->release();
+
+    stopAnimation();
+
+    _FPSLabel = nullptr;
+    _drawnBatchesLabel = nullptr;
+    _drawnVerticesLabel = nullptr;
+
+    GLProgramCache::destroyInstance();
+    FileUtils::destroyInstance();
+    UserDefault::destroyInstance();
+    GL::invalidateStateCache();
+
+    if (_openGLView != nullptr)
+    {
+        GLView* view = _openGLView;
+        _openGLView = nullptr;
+        view->end();
+    }
+
+    release();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Matrix stacks
+
+std::vector<Mat4>* Director::getMatrixStack(MatrixStackType type)
+{
+    switch (type)
+    {
+    case MatrixStackType::MATRIX_STACK_MODELVIEW:
+        return &_modelViewMatrixStack;
+    case MatrixStackType::MATRIX_STACK_PROJECTION:
+        return &_projectionMatrixStack;
+    case MatrixStackType::MATRIX_STACK_TEXTURE:
+        return &_textureMatrixStack;
+    }
+    return nullptr;
+}
+
+void Director::initMatrixStack()
+{
+    for (auto* stack : {&_modelViewMatrixStack, &_projectionMatrixStack, &_textureMatrixStack})
+    {
+        stack->clear();
+        stack->reserve(MATRIX_STACK_RESERVE);
+        stack->push_back(Mat4::IDENTITY);
+    }
+}
+
+void Director::resetMatrixStack()
+{
+    initMatrixStack();
+}
+
+void Director::pushMatrix(MatrixStackType type)
+{
+    if (std::vector<Mat4>* stack = getMatrixStack(type))
+    {
+        // A copy first: push_back of one of the vector's own elements may reallocate under it.
+        const Mat4 top = stack->back();
+        stack->push_back(top);
+    }
+}
+
+void Director::popMatrix(MatrixStackType type)
+{
+    std::vector<Mat4>* stack = getMatrixStack(type);
+    // The bottom entry stays: every other operation reads the top.
+    if (stack != nullptr && stack->size() > 1)
+        stack->pop_back();
+}
+
+void Director::loadIdentityMatrix(MatrixStackType type)
+{
+    if (std::vector<Mat4>* stack = getMatrixStack(type))
+        stack->back() = Mat4::IDENTITY;
+}
+
+void Director::loadMatrix(MatrixStackType type, const Mat4& mat)
+{
+    if (std::vector<Mat4>* stack = getMatrixStack(type))
+        stack->back() = mat;
+}
+
+void Director::multiplyMatrix(MatrixStackType type, const Mat4& mat)
+{
+    if (std::vector<Mat4>* stack = getMatrixStack(type))
+        stack->back() = stack->back() * mat;
+}
+
+const Mat4& Director::getMatrix(MatrixStackType type)
+{
+    switch (type)
+    {
+    case MatrixStackType::MATRIX_STACK_PROJECTION:
+        return _projectionMatrixStack.back();
+    case MatrixStackType::MATRIX_STACK_TEXTURE:
+        return _textureMatrixStack.back();
+    case MatrixStackType::MATRIX_STACK_MODELVIEW:
+        break;
+    }
+    return _modelViewMatrixStack.back();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Sizes and conversions
+
+Size Director::getWinSizeInPixels() const
+{
+    return Size(_winSizeInPoints.width * _contentScaleFactor, _winSizeInPoints.height * _contentScaleFactor);
+}
+
+Size Director::getVisibleSize() const
+{
+    return _openGLView != nullptr ? _openGLView->getVisibleSize() : Size(0.0f, 0.0f);
+}
+
+Vec2 Director::getVisibleOrigin() const
+{
+    return _openGLView != nullptr ? _openGLView->getVisibleOrigin() : Vec2(0.0f, 0.0f);
+}
+
+float Director::getZEye() const
+{
+    return _winSizeInPoints.height / 1.1566f;
+}
+
+Mat4 Director::getClipTransform()
+{
+    return getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION) * getMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
+}
+
+Vec2 Director::convertToGL(const Vec2& point)
+{
+    // Without a view there is no design area to convert from.
+    if (_openGLView == nullptr)
+        return point;
+    const Size& glSize = _openGLView->getDesignResolutionSize();
+    if (glSize.width <= 0.0f || glSize.height <= 0.0f)
+        return point;
+
+    const Mat4 transform = getClipTransform();
+    const Mat4 transformInv = transform.getInversed();
+    const float zClip = transform.m[14] / transform.m[15];
+
+    const Vec4 clipCoord(2.0f * point.x / glSize.width - 1.0f, 1.0f - 2.0f * point.y / glSize.height, zClip, 1.0f);
+    Vec4 glCoord;
+    transformInv.transformVector(clipCoord, &glCoord);
+    const float factor = 1.0f / glCoord.w;
+    return Vec2(glCoord.x * factor, glCoord.y * factor);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// DisplayLinkDirector
+
+DisplayLinkDirector::DisplayLinkDirector() = default;
+
+DisplayLinkDirector::~DisplayLinkDirector() = default;
+
+void DisplayLinkDirector::mainLoop()
+{
+    if (_purgeDirectorInNextLoop)
+    {
+        _purgeDirectorInNextLoop = false;
+        purgeDirector();
+        return;
+    }
+    if (_invalid)
+        return;
+
+    drawScene();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+void DisplayLinkDirector::startAnimation()
+{
+    if (_lastUpdate != nullptr)
+        FrameClock::getTimeOfDay(_lastUpdate);
+    _invalid = false;
+    if (Application* application = Application::getInstance())
+        application->setAnimationInterval(_animationInterval);
+    _nextDeltaTimeZero = true;
+}
+
+void DisplayLinkDirector::stopAnimation()
+{
+    _invalid = true;
+}
+
+void DisplayLinkDirector::setAnimationInterval(double interval)
+{
+    _animationInterval = interval;
+    if (!_invalid)
+    {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,107 @@
+#include "engine/scene/Scene.h"
+
+#include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListenerCustom.h"
+#include "engine/core/StringUtils.h"
+#include "engine/scene/Camera.h"
+
+#include <new>
+
+namespace engine
+{
+
+Scene::Scene()
+{
+    ignoreAnchorPointForPosition(true);
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+
+    _defaultCamera = Camera::create();
+    if (_defaultCamera != nullptr)
+        addChild(_defaultCamera);
+
+    _projectionListener = Director::getInstance()->getEventDispatcher()->addCustomEventListener(
+        Director::EVENT_PROJECTION_CHANGED, [this](EventCustom* event) { onProjectionChanged(event); });
+    if (_projectionListener != nullptr)
+        _projectionListener->retain();
+}
+
+Scene::~Scene()
+{
+    if (_projectionListener != nullptr)
+    {
+        if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
+            dispatcher->removeEventListener(_projectionListener);
+        _projectionListener->release();
+        _projectionListener = nullptr;
+    }
+}
+
+Scene* Scene::create()
+{
+    auto* scene = new (std::nothrow) Scene();
+    if (scene == nullptr)
+        return nullptr;
+    if (!scene->init())
+    {
+        delete scene;
+        return nullptr;
+    }
+    scene->autorelease();
+    return scene;
+}
+
+bool Scene::init()
+{
+    setContentSize(Director::getInstance()->getWinSize());
+    return true;
+}
+
+std::string Scene::getDescription() const
+{
+    return StringUtils::format("<Scene | tag = %d>", _tag);
+}
+
+void Scene::onProjectionChanged(EventCustom* /*event*/)
+{
+    if (_defaultCamera != nullptr)
+        _defaultCamera->initDefault();
+}
+
+void Scene::render(Renderer* renderer)
+{
+    // The parent matrix of every pass; a copy, since the visit may recompute the node's own.
+    const Mat4 transform = getNodeToParentTransform();
+
+    Camera* defaultCamera = nullptr;
+    for (size_t i = 0; i < _cameras.size(); ++i)
+    {
+        Camera* camera = _cameras[i];
+        Camera::s_visitingCamera = camera;
+        if (camera->getCameraFlag() == CameraFlag::DEFAULT)
+        {
+            defaultCamera = camera;
+            continue;
+        }
+        renderPass(renderer, camera, transform);
+    }
+
+    if (defaultCamera != nullptr)
+    {
+        Camera::s_visitingCamera = defaultCamera;
+        renderPass(renderer, defaultCamera, transform);
+    }
+
+    Camera::s_visitingCamera = nullptr;
+}
+
+void Scene::renderPass(Renderer* renderer, Camera* camera, const Mat4& transform)
+{
+    Director* director = Director::getInstance();
+    director->pushMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
+    director->loadMatrix(MatrixStackType::MATRIX_STACK_PROJECTION, camera->getViewProjectionMatrix());
+    visit(renderer, transform, 0);
+    director->popMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
+}
+
+} // namespace engine
