@@ -1,0 +1,105 @@
+#pragma once
+
+#include "engine/core/Data.h"
+#include "engine/core/Value.h"
+
+#include <cstddef>
+#include <sys/types.h>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine
+{
+
+// The engine's single door to files. Short resource names are resolved by crossing the search paths with
+// the resolution directories (after an optional renaming through the lookup dictionary); answers are
+// cached by requested name. The platform back end supplies the writable path, the existence test and the
+// property-list conversions. Main thread, except reads of already resolved absolute paths.
+class FileUtils
+{
+public:
+    static FileUtils* getInstance();
+    static void destroyInstance();
+
+    virtual ~FileUtils();
+
+    virtual void purgeCachedEntries();
+
+    virtual std::string getStringFromFile(const std::string& filename);
+    virtual Data getDataFromFile(const std::string& filename);
+    // A malloc'ed buffer the caller frees, or null; `size` is the number of bytes read.
+    virtual unsigned char* getFileData(const std::string& filename, const char* mode, ssize_t* size);
+    // The whole entry of a zip archive as a malloc'ed buffer the caller frees, or null when any step fails
+    // or fewer bytes than the entry's size could be read.
+    virtual unsigned char* getFileDataFromZip(const std::string& zipFilePath, const std::string& filename,
+                                              ssize_t* size);
+
+    virtual std::string fullPathForFilename(const std::string& filename) const;
+    virtual void loadFilenameLookupDictionaryFromFile(const std::string& filename);
+    virtual void setFilenameLookupDictionary(const ValueMap& filenameLookupDict);
+    // The directory of `relativeFile` followed by `filename` (renamed through the lookup dictionary).
+    // `filename` usually comes from a data file, so an absolute name or one with a ".." segment is
+    // refused: the result is then empty.
+    virtual std::string fullPathFromRelativeFile(const std::string& filename, const std::string& relativeFile);
+    virtual void setSearchResolutionsOrder(const std::vector<std::string>& searchResolutionsOrder);
+    virtual void addSearchResolutionsOrder(const std::string& order, bool front = false);
+    virtual const std::vector<std::string>& getSearchResolutionsOrder() const;
+    virtual void setSearchPaths(const std::vector<std::string>& searchPaths);
+    virtual const std::vector<std::string>& getSearchPaths() const;
+    virtual std::string getWritablePath() const = 0;
+    virtual void setPopupNotify(bool notify);
+    virtual bool isPopupNotify() const;
+
+    virtual ValueMap getValueMapFromFile(const std::string& filename);
+    virtual ValueMap getValueMapFromData(const char* filedata, int filesize);
+    // Writes the map as a property list; true only when the file was written and renamed into place.
+    virtual bool writeToFile(const ValueMap& dict, const std::string& fullPath);
+    virtual ValueVector getValueVectorFromFile(const std::string& filename);
+
+    virtual bool isFileExist(const std::string& filename) const;
+    virtual bool isAbsolutePath(const std::string& path) const;
+    virtual bool isDirectoryExist(const std::string& dirPath) const;
+    virtual bool createDirectory(const std::string& dirPath);
+    virtual bool removeDirectory(const std::string& dirPath);
+    virtual bool removeFile(const std::string& filepath);
+    virtual bool renameFile(const std::string& path, const std::string& oldname, const std::string& name);
+    virtual long getFileSize(const std::string& filepath);
+
+    virtual bool init();
+
+    // Writes the bytes to a temporary file beside `fullPath`, flushes it and renames it over `fullPath`, so
+    // that a failed write never leaves a half-written file. False (with a log line) on any failure.
+    static bool writeFileAtomically(const std::string& fullPath, const void* bytes, size_t size);
+
+    // True when a name taken from a data file stays inside the folder it is resolved against: not empty,
+    // not absolute, and no ".." segment.
+    static bool isSafeRelativeName(const std::string& name);
+
+protected:
+    FileUtils();
+
+    virtual std::string getNewFilename(const std::string& filename) const;
+    virtual bool isFileExistInternal(const std::string& filename) const = 0;
+    virtual bool isDirectoryExistInternal(const std::string& dirPath) const;
+    virtual std::string getPathForFilename(const std::string& filename, const std::string& resolutionDirectory,
+                                           const std::string& searchPath) const;
+    virtual std::string getFullPathForDirectoryAndFilename(const std::string& directory,
+                                                           const std::string& filename) const;
+    virtual std::string searchFullPathForFilename(const std::string& filename) const;
+
+    // The shared whole-file read: text reads stop at the first zero byte once turned into a string.
+    Data getData(const std::string& filename, bool forString);
+
+    ValueMap _filenameLookupDict;
+    std::vector<std::string> _searchResolutionsOrderArray;
+    std::vector<std::string> _searchPathArray;
+    std::string _defaultResRootPath;
+    // Mutable: resolution is a logical read that fills the cache.
+    mutable std::unordered_map<std::string, std::string> _fullPathCache;
+
+    static FileUtils* s_sharedFileUtils;
+    static bool s_popupNotify;
+};
+
+} // namespace engine
