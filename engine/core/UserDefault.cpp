@@ -1,0 +1,462 @@
+#include "engine/core/UserDefault.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/Base64.h"
+#include "engine/platform/linux/PlatformPaths.h"
+
+#include <tinyxml2.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace engine
+{
+
+namespace
+{
+UserDefault* s_userDefault = nullptr;
+std::string s_xmlFilePath;
+std::string s_storeFilePath;
+
+constexpr const char* kLegacyFileName = "UserDefault.xml";
+constexpr const char* kStoreFileName = "UserDefaults.store.xml";
+// Larger settings files are refused rather than read into memory.
+constexpr long kMaxFileSize = 64L * 1024 * 1024;
+
+bool readFile(const std::string& path, std::string* out)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+    {
+        return false;
+    }
+    bool ok = false;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+    {
+        const long size = std::ftell(file);
+        if (size >= 0 && size <= kMaxFileSize && std::fseek(file, 0, SEEK_SET) == 0)
+        {
+            out->resize(static_cast<size_t>(size));
+            ok = std::fread(&(*out)[0], 1, out->size(), file) == out->size();
+        }
+    }
+    std::fclose(file);
+    return ok;
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Temp file beside the target, fsync, rename over it, fsync the folder: a crash leaves the old or the new
+// file, never a torn one.
+bool writeFileAtomically(const std::string& path, const std::string& content)
+{
+    const std::string temp = path + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+    {
+        log("UserDefault: cannot create %s: %s", temp.c_str(), std::strerror(errno));
+        return false;
+    }
+    bool ok = writeAll(fd, content.data(), content.size()) && ::fsync(fd) == 0;
+    if (::close(fd) != 0)
+    {
+        ok = false;
+    }
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0)
+    {
+        log("UserDefault: cannot write %s: %s", path.c_str(), std::strerror(errno));
+        ::unlink(temp.c_str());
+        return false;
+    }
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos)
+    {
+        const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+        const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0)
+        {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
+    }
+    return true;
+}
+
+bool saveDocument(tinyxml2::XMLDocument* doc, const std::string& path)
+{
+    tinyxml2::XMLPrinter printer(nullptr, false);
+    doc->Print(&printer);
+    return writeFileAtomically(path, std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)));
+}
+
+// Like atoi, without undefined behaviour on overflow: saturates.
+int parseInteger(const char* text)
+{
+    if (text == nullptr)
+    {
+        return 0;
+    }
+    errno = 0;
+    const long long v = std::strtoll(text, nullptr, 10);
+    if (v > INT_MAX)
+    {
+        return INT_MAX;
+    }
+    if (v < INT_MIN)
+    {
+        return INT_MIN;
+    }
+    return static_cast<int>(v);
+}
+} // namespace
+
+UserDefault* UserDefault::getInstance()
+{
+    if (s_userDefault == nullptr)
+    {
+        initXMLFilePath();
+        s_userDefault = new (std::nothrow) UserDefault();
+    }
+    return s_userDefault;
+}
+
+void UserDefault::destroyInstance()
+{
+    delete s_userDefault;
+    s_userDefault = nullptr;
+}
+
+UserDefault::UserDefault()
+{
+    load();
+}
+
+UserDefault::~UserDefault()
+{
+    if (_dirty)
+    {
+        flush();
+    }
+}
+
+void UserDefault::initXMLFilePath()
+{
+    // Taken again for each new instance, so that a changed writable or caches folder is followed.
+    s_xmlFilePath = PlatformPaths::getCachesPath() + kLegacyFileName;
+    s_storeFilePath = PlatformPaths::getWritablePath() + kStoreFileName;
+}
+
+const std::string& UserDefault::getXMLFilePath()
+{
+    return s_xmlFilePath;
+}
+
+const std::string& UserDefault::getStoreFilePath()
+{
+    return s_storeFilePath;
+}
+
+bool UserDefault::isXMLFileExist()
+{
+    if (s_xmlFilePath.empty())
+    {
+        return false;
+    }
+    FILE* file = std::fopen(s_xmlFilePath.c_str(), "r");
+    if (file == nullptr)
+    {
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
+void UserDefault::load()
+{
+    std::string text;
+    if (!readFile(s_storeFilePath, &text))
+    {
+        return; // no store yet
+    }
+    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+    tinyxml2::XMLElement* root = nullptr;
+    if (doc.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS)
+    {
+        root = doc.RootElement();
+    }
+    if (root == nullptr)
+    {
+        // Keep the damaged file for inspection instead of overwriting it on the next flush.
+        const std::string kept = s_storeFilePath + ".corrupt";
+        log("UserDefault: %s is damaged; kept as %s, starting empty", s_storeFilePath.c_str(), kept.c_str());
+        std::rename(s_storeFilePath.c_str(), kept.c_str());
+        return;
+    }
+    for (tinyxml2::XMLElement* e = root->FirstChildElement(); e != nullptr; e = e->NextSiblingElement())
+    {
+        const char* key = e->Attribute("key");
+        if (key == nullptr)
+        {
+            continue;
+        }
+        const char* value = e->GetText();
+        Entry entry;
+        if (std::strcmp(e->Name(), "integer") == 0)
+        {
+            entry.isInteger = true;
+            entry.integer = parseInteger(value);
+        }
+        else if (std::strcmp(e->Name(), "string") == 0)
+        {
+            unsigned char* bytes = nullptr;
+            const int n = value ? base64Decode(reinterpret_cast<const unsigned char*>(value),
+                                               static_cast<unsigned int>(std::strlen(value)), &bytes)
+                                : 0;
+            if (n > 0)
+            {
+                entry.text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+            }
+            std::free(bytes);
+        }
+        else
+        {
+            continue;
+        }
+        _values[key] = entry;
+    }
+}
+
+bool UserDefault::flush()
+{
+    if (s_storeFilePath.empty())
+    {
+        return false;
+    }
+    tinyxml2::XMLDocument doc;
+    doc.InsertEndChild(doc.NewDeclaration());
+    tinyxml2::XMLElement* root = doc.NewElement("userDefaults");
+    doc.InsertEndChild(root);
+    for (const auto& item : _values)
+    {
+        const Entry& entry = item.second;
+        tinyxml2::XMLElement* e = doc.NewElement(entry.isInteger ? "integer" : "string");
+        e->SetAttribute("key", item.first.c_str());
+        if (entry.isInteger)
+        {
+            e->SetText(entry.integer);
+        }
+        else
+        {
+            // Stored encoded so that any bytes (line breaks, control characters) come back exactly.
+            e->SetText(base64Encode(reinterpret_cast<const unsigned char*>(entry.text.data()), entry.text.size())
+                           .c_str());
+        }
+        root->InsertEndChild(e);
+    }
+    PlatformPaths::makeFolders(PlatformPaths::getWritablePath());
+    if (!saveDocument(&doc, s_storeFilePath))
+    {
+        return false;
+    }
+    _dirty = false;
+    return true;
+}
+
+tinyxml2::XMLElement* UserDefault::getXMLNodeForKey(const char* key, tinyxml2::XMLDocument** doc)
+{
+    *doc = nullptr;
+    if (key == nullptr || !isXMLFileExist())
+    {
+        return nullptr;
+    }
+    std::string text;
+    if (!readFile(s_xmlFilePath, &text) || text.empty())
+    {
+        log("can not read xml file");
+        return nullptr;
+    }
+    tinyxml2::XMLDocument* document = new (std::nothrow) tinyxml2::XMLDocument();
+    if (document == nullptr)
+    {
+        return nullptr;
+    }
+    document->Parse(text.data(), text.size());
+    tinyxml2::XMLElement* root = document->RootElement();
+    if (root == nullptr)
+    {
+        log("read root node error");
+        delete document;
+        return nullptr;
+    }
+    tinyxml2::XMLElement* node = root->FirstChildElement();
+    if (node == nullptr)
+    {
+        // Everything has been migrated: the file has served its purpose.
+        delete document;
+        std::remove(s_xmlFilePath.c_str());
+        return nullptr;
+    }
+    for (; node != nullptr; node = node->NextSiblingElement())
+    {
+        if (std::strcmp(node->Name(), key) == 0)
+        {
+            *doc = document;
+            return node;
+        }
+    }
+    delete document;
+    return nullptr;
+}
+
+void UserDefault::deleteNode(tinyxml2::XMLDocument* doc, tinyxml2::XMLElement* node)
+{
+    if (node != nullptr)
+    {
+        doc->DeleteNode(node);
+        saveDocument(doc, s_xmlFilePath);
+    }
+    delete doc;
+}
+
+void UserDefault::removeLegacyKey(const char* key)
+{
+    tinyxml2::XMLDocument* doc = nullptr;
+    tinyxml2::XMLElement* node = getXMLNodeForKey(key, &doc);
+    if (node != nullptr)
+    {
+        deleteNode(doc, node);
+    }
+}
+
+int UserDefault::getIntegerForKey(const char* key)
+{
+    return getIntegerForKey(key, 0);
+}
+
+int UserDefault::getIntegerForKey(const char* key, int defaultValue)
+{
+    if (key == nullptr)
+    {
+        return defaultValue;
+    }
+    tinyxml2::XMLDocument* doc = nullptr;
+    tinyxml2::XMLElement* node = getXMLNodeForKey(key, &doc);
+    if (node != nullptr)
+    {
+        const char* text = node->GetText();
+        if (text != nullptr)
+        {
+            const int value = parseInteger(text);
+            // Out of the legacy file first, so that the store below sees no legacy copy.
+            deleteNode(doc, node);
+            setIntegerForKey(key, value);
+            flush();
+            return value;
+        }
+        deleteNode(doc, node);
+    }
+    else
+    {
+        delete doc;
+    }
+
+    const auto it = _values.find(key);
+    if (it == _values.end())
+    {
+        return defaultValue;
+    }
+    return it->second.isInteger ? it->second.integer : parseInteger(it->second.text.c_str());
+}
+
+void UserDefault::setIntegerForKey(const char* key, int value)
+{
+    if (key == nullptr)
+    {
+        return;
+    }
+    removeLegacyKey(key);
+    Entry& entry = _values[key];
+    entry.isInteger = true;
+    entry.integer = value;
+    entry.text.clear();
+    _dirty = true;
+}
+
+std::string UserDefault::getStringForKey(const char* key)
+{
+    return getStringForKey(key, std::string());
+}
+
+std::string UserDefault::getStringForKey(const char* key, const std::string& defaultValue)
+{
+    if (key == nullptr)
+    {
+        return defaultValue;
+    }
+    tinyxml2::XMLDocument* doc = nullptr;
+    tinyxml2::XMLElement* node = getXMLNodeForKey(key, &doc);
+    if (node != nullptr)
+    {
+        const char* text = node->GetText();
+        if (text != nullptr)
+        {
+            const std::string value(text);
+            deleteNode(doc, node);
+            setStringForKey(key, value);
+            flush();
+            return value;
+        }
+        deleteNode(doc, node);
+    }
+    else
+    {
+        delete doc;
+    }
+
+    const auto it = _values.find(key);
+    if (it == _values.end())
+    {
+        return defaultValue;
+    }
+    return it->second.isInteger ? std::to_string(it->second.integer) : it->second.text;
+}
+
+void UserDefault::setStringForKey(const char* key, const std::string& value)
+{
+    if (key == nullptr)
+    {
+        return;
+    }
+    removeLegacyKey(key);
+    Entry& entry = _values[key];
+    entry.isInteger = false;
+    entry.integer = 0;
+    entry.text = value;
+    _dirty = true;
+}
+
+} // namespace engine

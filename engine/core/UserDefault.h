@@ -1,0 +1,70 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace tinyxml2
+{
+class XMLDocument;
+class XMLElement;
+} // namespace tinyxml2
+
+namespace engine
+{
+
+// The persistent key/value store for small settings (integers and texts).
+//
+// Values live in one file in the writable path, replaced atomically on flush (temp file, fsync, rename). The
+// older form, "UserDefault.xml" in the caches folder (one child element per key, its text the value), is still
+// honoured: a key read or written is first looked up there and, when found, moved into the store and removed
+// from that file. Main thread only.
+class UserDefault
+{
+public:
+    static UserDefault* getInstance();
+    // Writes pending changes, then deletes the instance.
+    static void destroyInstance();
+
+    int getIntegerForKey(const char* key);
+    int getIntegerForKey(const char* key, int defaultValue);
+    // Not written to disk until flush.
+    void setIntegerForKey(const char* key, int value);
+
+    std::string getStringForKey(const char* key);
+    std::string getStringForKey(const char* key, const std::string& defaultValue);
+    // Not written to disk until flush.
+    void setStringForKey(const char* key, const std::string& value);
+
+    // Writes the store to disk; false (with a log line, the previous file intact) when it cannot.
+    bool flush();
+
+    // The legacy file: caches path + "UserDefault.xml".
+    static const std::string& getXMLFilePath();
+    static bool isXMLFileExist();
+    // The store's own file: writable path + "UserDefaults.store.xml".
+    static const std::string& getStoreFilePath();
+
+private:
+    struct Entry
+    {
+        bool isInteger = false;
+        int integer = 0;
+        std::string text;
+    };
+
+    UserDefault();
+    ~UserDefault();
+
+    static void initXMLFilePath();
+    void load();
+    // The legacy element for key, or null; *doc then owns the document the caller deletes.
+    static tinyxml2::XMLElement* getXMLNodeForKey(const char* key, tinyxml2::XMLDocument** doc);
+    static void deleteNode(tinyxml2::XMLDocument* doc, tinyxml2::XMLElement* node);
+    // Drops key from the legacy file when it is there.
+    static void removeLegacyKey(const char* key);
+
+    std::map<std::string, Entry> _values;
+    bool _dirty = false;
+};
+
+} // namespace engine
