@@ -410,3 +410,66 @@ TEST_F(SchedulerTest, DestroyingTheSchedulerDropsEverything)
 }
 
 } // namespace
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QX_HAVE_MALLOC_HOOKS 1
+#endif
+#endif
+
+#ifdef QX_HAVE_MALLOC_HOOKS
+#include <sanitizer/allocator_interface.h>
+
+#include <atomic>
+
+namespace
+{
+std::atomic<bool> g_countAllocations{false};
+std::atomic<int> g_allocations{0};
+
+void countMalloc(const volatile void*, size_t)
+{
+    if (g_countAllocations.load(std::memory_order_relaxed))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+}
+void ignoreFree(const volatile void*) {}
+
+class Updatable : public engine::Ref
+{
+public:
+    void update(float dt) { total += dt; }
+    void onTimer(float dt) { total += dt; }
+    float total = 0.0f;
+};
+
+TEST(SchedulerAllocation, SteadyStateTickAllocatesNothing)
+{
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(countMalloc, ignoreFree) != 0;
+    ASSERT_TRUE(installed);
+
+    auto* scheduler = new Scheduler();
+    std::vector<Updatable> targets(200);
+    for (size_t i = 0; i < targets.size(); ++i)
+    {
+        scheduler->scheduleUpdate(&targets[i], static_cast<int>(i % 7) - 3, false);
+        scheduler->schedule(schedule_selector(Updatable::onTimer), &targets[i], (i % 3) * 0.02f, false);
+    }
+    int posted = 0;
+    scheduler->performFunctionInMainThread([&] { ++posted; });
+    for (int i = 0; i < 5; ++i)
+        scheduler->update(1.0f / 60);
+
+    g_allocations = 0;
+    g_countAllocations = true;
+    for (int i = 0; i < 120; ++i)
+        scheduler->update(1.0f / 60);
+    g_countAllocations = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(posted, 1);
+    EXPECT_GT(targets[0].total, 1.0f);
+
+    scheduler->unscheduleAll();
+    scheduler->release();
+}
+} // namespace
+#endif
