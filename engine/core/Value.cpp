@@ -480,29 +480,43 @@ std::string Value::asString() const
     return out.str();
 }
 
+// A value of another kind reads as the empty container; writes through the modifiable form then go to a
+// scratch container and leave the value itself unchanged.
 ValueVector& Value::asValueVector()
 {
-    return *_field.vectorVal;
+    if (_type == Type::VECTOR)
+        return *_field.vectorVal;
+    static thread_local ValueVector scratch;
+    scratch.clear();
+    return scratch;
 }
 const ValueVector& Value::asValueVector() const
 {
-    return *_field.vectorVal;
+    return _type == Type::VECTOR ? *_field.vectorVal : ValueVectorNull;
 }
 ValueMap& Value::asValueMap()
 {
-    return *_field.mapVal;
+    if (_type == Type::MAP)
+        return *_field.mapVal;
+    static thread_local ValueMap scratch;
+    scratch.clear();
+    return scratch;
 }
 const ValueMap& Value::asValueMap() const
 {
-    return *_field.mapVal;
+    return _type == Type::MAP ? *_field.mapVal : ValueMapNull;
 }
 ValueMapIntKey& Value::asIntKeyMap()
 {
-    return *_field.intKeyMapVal;
+    if (_type == Type::INT_KEY_MAP)
+        return *_field.intKeyMapVal;
+    static thread_local ValueMapIntKey scratch;
+    scratch.clear();
+    return scratch;
 }
 const ValueMapIntKey& Value::asIntKeyMap() const
 {
-    return *_field.intKeyMapVal;
+    return _type == Type::INT_KEY_MAP ? *_field.intKeyMapVal : ValueMapIntKeyNull;
 }
 
 std::string Value::getDescription() const

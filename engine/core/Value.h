@@ -88,7 +88,7 @@ public:
     bool asBool() const;
     std::string asString() const;
 
-    // The container itself; call only on a value of that type (check getType first).
+    // The container itself. A value of another kind answers an empty container (check getType first).
     ValueVector& asValueVector();
     const ValueVector& asValueVector() const;
     ValueMap& asValueMap();

@@ -116,3 +116,23 @@ TEST(Value, AssignmentChangesTypeAndFreesThePayload)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(Value, ContainerOfTheWrongKindReadsAsEmptyAndStaysIntact)
+{
+    const Value number(5);
+    EXPECT_TRUE(number.asValueMap().empty());
+    EXPECT_TRUE(number.asValueVector().empty());
+    EXPECT_TRUE(number.asIntKeyMap().empty());
+
+    Value text("keep");
+    text.asValueMap()["lost"] = Value(1);
+    text.asValueVector().push_back(Value(2));
+    EXPECT_EQ(text.getType(), Value::Type::STRING);
+    EXPECT_EQ(text.asString(), "keep");
+    EXPECT_TRUE(text.asValueMap().empty()) << "writes to a value of another kind are not kept";
+}
+
+} // namespace
