@@ -52,7 +52,8 @@ PoolManager* PoolManager::getInstance()
     {
         // Stored before the first pool exists: the pool's constructor asks for the manager again.
         s_poolManager = new (std::nothrow) PoolManager();
-        new (std::nothrow) AutoreleasePool("engine autorelease pool");
+        if (s_poolManager)
+            new (std::nothrow) AutoreleasePool("engine autorelease pool");
     }
     return s_poolManager;
 }

@@ -256,6 +256,24 @@ TEST_F(SchedulerTest, ChangesDuringATickAreDeferred)
     scheduler->unscheduleAll();
 }
 
+TEST_F(SchedulerTest, PerFrameCallbackThatRemovesItselfFinishesSafely)
+{
+    int calls = 0;
+    std::string captured = "state owned by the callback";
+    scheduler->schedulePerFrame(
+        [&, captured](float) {
+            ++calls;
+            scheduler->unscheduleUpdate(&calls);
+            // Still alive: the entry is only marked until the tick ends.
+            log.push_back(captured);
+        },
+        &calls, 0, false);
+    tick(0.1f, 3);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{captured}));
+    EXPECT_FALSE(scheduler->hasPerFrameUpdate(&calls));
+}
+
 TEST_F(SchedulerTest, EntryAddedDuringTheWalkRunsWhenItLandsLater)
 {
     Target a(&log, "a"), b(&log, "b");
