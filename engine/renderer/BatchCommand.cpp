@@ -1,0 +1,45 @@
+#include "engine/renderer/BatchCommand.h"
+
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureAtlas.h"
+
+namespace engine
+{
+
+BatchCommand::BatchCommand()
+    : _textureID(0), _shader(nullptr), _blendType(BlendFunc::DISABLE), _textureAtlas(nullptr)
+{
+    _type = Type::BATCH_COMMAND;
+}
+
+BatchCommand::~BatchCommand() = default;
+
+void BatchCommand::init(float globalOrder, GLProgram* shader, const BlendFunc& blendType,
+                        TextureAtlas* textureAtlas, const Mat4& modelViewTransform)
+{
+    _globalOrder = globalOrder;
+    _textureID = (textureAtlas != nullptr && textureAtlas->getTexture() != nullptr)
+                     ? textureAtlas->getTexture()->getName()
+                     : 0;
+    _shader = shader;
+    _blendType = blendType;
+    _textureAtlas = textureAtlas;
+    _mv = modelViewTransform;
+}
+
+void BatchCommand::execute()
+{
+    if (_shader == nullptr || _textureAtlas == nullptr)
+    {
+        return;
+    }
+    _shader->use();
+    _shader->setUniformsForBuiltins(_mv);
+    GL::bindTexture2D(_textureID);
+    GL::blendFunc(_blendType.src, _blendType.dst);
+    _textureAtlas->drawQuads();
+}
+
+} // namespace engine

@@ -1,0 +1,91 @@
+#include "engine/renderer/GLExtensions.h"
+
+#include <EGL/egl.h>
+
+#include <cstring>
+
+namespace engine
+{
+namespace glext
+{
+
+PFNGLGENVERTEXARRAYSOESPROC genVertexArrays = nullptr;
+PFNGLBINDVERTEXARRAYOESPROC bindVertexArray = nullptr;
+PFNGLDELETEVERTEXARRAYSOESPROC deleteVertexArrays = nullptr;
+PFNGLMAPBUFFEROESPROC mapBuffer = nullptr;
+PFNGLUNMAPBUFFEROESPROC unmapBuffer = nullptr;
+
+bool hasExtension(const char* name)
+{
+    const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (all == nullptr || name == nullptr || *name == '\0')
+    {
+        return false;
+    }
+    const size_t length = std::strlen(name);
+    for (const char* p = std::strstr(all, name); p != nullptr; p = std::strstr(p + length, name))
+    {
+        const bool startsWord = p == all || p[-1] == ' ';
+        const bool endsWord = p[length] == '\0' || p[length] == ' ';
+        if (startsWord && endsWord)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool load()
+{
+    if (glGetString(GL_EXTENSIONS) == nullptr)
+    {
+        return false;
+    }
+    genVertexArrays = nullptr;
+    bindVertexArray = nullptr;
+    deleteVertexArrays = nullptr;
+    mapBuffer = nullptr;
+    unmapBuffer = nullptr;
+
+    if (hasExtension("GL_OES_vertex_array_object"))
+    {
+        auto gen = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(eglGetProcAddress("glGenVertexArraysOES"));
+        auto bind = reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(eglGetProcAddress("glBindVertexArrayOES"));
+        auto del = reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(eglGetProcAddress("glDeleteVertexArraysOES"));
+        if (gen != nullptr && bind != nullptr && del != nullptr)
+        {
+            genVertexArrays = gen;
+            bindVertexArray = bind;
+            deleteVertexArrays = del;
+        }
+    }
+    if (hasExtension("GL_OES_mapbuffer"))
+    {
+        auto map = reinterpret_cast<PFNGLMAPBUFFEROESPROC>(eglGetProcAddress("glMapBufferOES"));
+        auto unmap = reinterpret_cast<PFNGLUNMAPBUFFEROESPROC>(eglGetProcAddress("glUnmapBufferOES"));
+        if (map != nullptr && unmap != nullptr)
+        {
+            mapBuffer = map;
+            unmapBuffer = unmap;
+        }
+    }
+    return true;
+}
+
+bool hasVertexArrayObject()
+{
+    return bindVertexArray != nullptr;
+}
+
+bool hasMapBuffer()
+{
+    return mapBuffer != nullptr;
+}
+
+bool useVertexArrayObjects()
+{
+    return bindVertexArray != nullptr;
+}
+
+} // namespace glext
+} // namespace engine

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "engine/math/Geometry.h"
+#include "engine/math/Mat4.h"
+#include "engine/math/Vertex.h"
+#include "engine/renderer/RenderCommand.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+#include <sys/types.h>
+#include <vector>
+
+namespace engine
+{
+
+class GroupCommandManager;
+class QuadCommand;
+class TrianglesCommand;
+
+// One render queue: commands bucketed by the sign of their global order (NaN counts as zero).
+class RenderQueue
+{
+public:
+    enum QueueGroup
+    {
+        GLOBALZ_NEG = 0,
+        GLOBALZ_ZERO = 1,
+        GLOBALZ_POS = 2,
+        QUEUE_COUNT = 3,
+    };
+
+    void push_back(RenderCommand* command);
+    ssize_t size() const;
+    // Negative and positive buckets ascending by global order; the zero bucket keeps arrival order.
+    void sort();
+    void clear();
+    const std::vector<RenderCommand*>& getSubQueue(QueueGroup group) const { return _commands[group]; }
+
+private:
+    std::vector<RenderCommand*> _commands[QUEUE_COUNT];
+};
+
+// Collects the commands nodes queue during the visit and draws them afterwards: sorted by global order
+// within each queue, consecutive quad (and triangle) commands of one material merged into one indexed
+// draw, flushed whenever a command of another kind runs; transparent commands last, depth-tested.
+class Renderer
+{
+public:
+    static constexpr int VBO_SIZE = 65536;
+    static constexpr int INDEX_VBO_SIZE = VBO_SIZE * 6 / 4;
+    static constexpr int BATCH_QUADCOMMAND_RESEVER_SIZE = 64;
+    static constexpr int MAX_QUADS_PER_BATCH = VBO_SIZE / 4;
+
+    Renderer();
+    ~Renderer();
+
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Fills the shared quad indices and creates the GL buffers. Nothing is drawn before.
+    void initGLView();
+
+    // Into the queue on top of the group stack (transparent commands into their own list).
+    void addCommand(RenderCommand* command);
+    void addCommand(RenderCommand* command, int renderQueue);
+    void pushGroup(int renderQueueID);
+    void popGroup();
+    int createRenderQueue();
+
+    // Draws and empties everything queued since the last call.
+    void render();
+    // Empties the queues without drawing.
+    void clean();
+
+    // True when a node of that size under that transform may be on screen.
+    bool checkVisibility(const Mat4& transform, const Size& size);
+
+    int64_t getDrawnBatches() const { return _drawnBatches; }
+    void addDrawnBatches(int64_t number) { _drawnBatches += number; }
+    int64_t getDrawnVertices() const { return _drawnVertices; }
+    void addDrawnVertices(int64_t number) { _drawnVertices += number; }
+    void clearDrawStats()
+    {
+        _drawnBatches = 0;
+        _drawnVertices = 0;
+    }
+
+    bool isRendering() const { return _isRendering; }
+    GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
+    ssize_t getRenderQueueCount() const { return static_cast<ssize_t>(_renderGroups.size()); }
+
+private:
+    // Part of a quad command's quads that sit in the staging array; a command larger than one batch is
+    // split into several.
+    struct QuadBatchEntry
+    {
+        QuadCommand* command;
+        int quadCount;
+    };
+
+    void setupBuffer();
+    void setupVBOAndVAO();
+    void setupVBO();
+    void mapBuffers();
+
+    void visitRenderQueue(const RenderQueue& queue, int depth);
+    void visitTransparentRenderQueue(const std::vector<RenderCommand*>& queue);
+    void processQuadCommand(QuadCommand* command);
+    bool processTrianglesCommand(TrianglesCommand* command);
+    void visitGroup(RenderCommand* command, int depth);
+
+    void fillQuads(QuadCommand* command, int64_t firstQuad, int quadCount);
+    void fillVerticesAndIndices(const TrianglesCommand* command);
+    void drawBatchedQuads();
+    void drawBatchedTriangles();
+    void flush();
+    void uploadVertices(GLuint vbo, const void* data, GLsizeiptr bytes);
+
+    std::vector<int> _commandGroupStack;
+    std::vector<RenderQueue> _renderGroups;
+    std::vector<RenderCommand*> _transparentCommands;
+
+    uint32_t _lastMaterialID;
+    std::vector<TrianglesCommand*> _batchedCommands;
+    std::vector<QuadBatchEntry> _batchQuadCommands;
+
+    V3F_C4B_T2F _verts[VBO_SIZE];
+    GLushort _indices[INDEX_VBO_SIZE];
+    GLuint _buffersVAO;
+    GLuint _buffersVBO[2];
+    int _filledVertex;
+    int _filledIndex;
+
+    V3F_C4B_T2F _quadVerts[VBO_SIZE];
+    GLushort _quadIndices[INDEX_VBO_SIZE];
+    GLuint _quadVAO;
+    GLuint _quadbuffersVBO[2];
+    int _numberQuads;
+
+    bool _glViewAssigned;
+    bool _usesVAO;
+    int64_t _drawnBatches;
+    int64_t _drawnVertices;
+    bool _isRendering;
+    GroupCommandManager* _groupCommandManager;
+};
+
+} // namespace engine

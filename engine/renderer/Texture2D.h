@@ -1,0 +1,143 @@
+#pragma once
+
+#include "engine/core/Ref.h"
+#include "engine/math/Geometry.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <sys/types.h>
+
+namespace engine
+{
+
+class GLProgram;
+class Image;
+struct FontDefinition;
+
+// One GL 2D texture: uploads pixels in a chosen format (converting between uncompressed formats on the
+// processor first) and remembers its size, premultiplied-alpha flag and filtering.
+class Texture2D : public Ref
+{
+public:
+    enum class PixelFormat : int32_t
+    {
+        NONE = -1,
+        AUTO = 0,
+        BGRA8888 = 1,
+        RGBA8888 = 2,
+        RGB888 = 3,
+        RGB565 = 4,
+        A8 = 5,
+        I8 = 6,
+        AI88 = 7,
+        RGBA4444 = 8,
+        RGB5A1 = 9,
+        PVRTC4 = 10,
+        PVRTC4A = 11,
+        PVRTC2 = 12,
+        PVRTC2A = 13,
+        ETC = 14,
+        S3TC_DXT1 = 15,
+        S3TC_DXT3 = 16,
+        S3TC_DXT5 = 17,
+        ATC_RGB = 18,
+        ATC_EXPLICIT_ALPHA = 19,
+        ATC_INTERPOLATED_ALPHA = 20,
+        DEFAULT = AUTO,
+    };
+
+    struct PixelFormatInfo
+    {
+        GLenum internalFormat;
+        GLenum format;
+        GLenum type;
+        int bpp;
+        bool compressed;
+        bool alpha;
+    };
+
+    using PixelFormatInfoMap = std::map<PixelFormat, const PixelFormatInfo>;
+
+    // One mipmap level.
+    struct MipmapInfo
+    {
+        unsigned char* address;
+        int len;
+    };
+
+    // The 13 formats this platform can upload; any other format has no entry.
+    static const PixelFormatInfoMap& getPixelFormatInfoMap();
+
+    static void setDefaultAlphaPixelFormat(PixelFormat format);
+    static PixelFormat getDefaultAlphaPixelFormat();
+
+    // Converts whole pixels from one uncompressed format to another. Returns the resulting format and sets
+    // outData/outDataLen: a new buffer (the caller frees it with delete[]) when a conversion happened,
+    // otherwise data itself with the source format.
+    static PixelFormat convertDataToFormat(const unsigned char* data, ssize_t dataLen, PixelFormat originFormat,
+                                           PixelFormat format, unsigned char** outData, ssize_t* outDataLen);
+
+    // The GL unpack alignment for one level of that row length in bytes.
+    static GLint unpackAlignmentForRow(size_t bytesPerRow);
+
+    Texture2D();
+    ~Texture2D() override;
+
+    bool initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide, int pixelsHigh,
+                      const Size& contentSize);
+    bool initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat pixelFormat, int pixelsWide,
+                         int pixelsHigh);
+    // The image's pixels in the default pixel format; false (without a GL texture) for a null image or one
+    // beyond the maximum texture size, and when the upload fails.
+    bool initWithImage(Image* image);
+    bool initWithImage(Image* image, PixelFormat format);
+    bool initWithString(const char* text, const FontDefinition& textDefinition);
+
+    // Replaces a rectangle of level 0 with pixels in the texture's own format (rows of width pixels).
+    bool updateWithData(const void* data, int offsetX, int offsetY, int width, int height);
+
+    void setAntiAliasTexParameters();
+    void setAliasTexParameters();
+
+    PixelFormat getPixelFormat() const { return _pixelFormat; }
+    int getPixelsWide() const { return _pixelsWide; }
+    int getPixelsHigh() const { return _pixelsHigh; }
+    GLuint getName() const { return _name; }
+    GLfloat getMaxS() const { return _maxS; }
+    GLfloat getMaxT() const { return _maxT; }
+    void setMaxS(GLfloat maxS) { _maxS = maxS; }
+    void setMaxT(GLfloat maxT) { _maxT = maxT; }
+    const Size& getContentSizeInPixels() const { return _contentSize; }
+    // The pixel size divided by the Director's content scale factor.
+    Size getContentSize() const;
+    bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
+    bool hasMipmaps() const { return _hasMipmaps; }
+    bool isAntialiased() const { return _antialiasEnabled; }
+
+    GLProgram* getGLProgram() const { return _shaderProgram; }
+    void setGLProgram(GLProgram* program);
+
+    unsigned int getBitsPerPixelForFormat() const;
+    static unsigned int getBitsPerPixelForFormat(PixelFormat format);
+
+    // "<Texture2D | Name = %u | Dimensions = %ld x %ld | Coordinates = (%.2f, %.2f)>"
+    virtual std::string getDescription() const;
+
+private:
+    PixelFormat _pixelFormat;
+    int _pixelsWide;
+    int _pixelsHigh;
+    GLuint _name;
+    GLfloat _maxS;
+    GLfloat _maxT;
+    Size _contentSize;
+    bool _hasPremultipliedAlpha;
+    bool _hasMipmaps;
+    GLProgram* _shaderProgram;
+    bool _antialiasEnabled;
+};
+
+} // namespace engine

@@ -1,0 +1,400 @@
+#include "engine/renderer/TextureAtlas.h"
+
+#include "engine/core/Director.h"
+#include "engine/core/Log.h"
+#include "engine/renderer/GLExtensions.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture2D.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace engine
+{
+
+namespace
+{
+
+void setVertexPointers()
+{
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(V3F_C4B_T2F),
+                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V3F_C4B_T2F),
+                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(V3F_C4B_T2F),
+                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
+}
+
+// 16-bit indices reach vertex 65,535: at most 16,384 quads can be drawn from one atlas.
+constexpr ssize_t kMaxDrawableQuads = 65536 / 4;
+
+} // namespace
+
+TextureAtlas* TextureAtlas::createWithTexture(Texture2D* texture, ssize_t capacity)
+{
+    TextureAtlas* atlas = new (std::nothrow) TextureAtlas();
+    if (atlas != nullptr && atlas->initWithTexture(texture, capacity))
+    {
+        atlas->autorelease();
+        return atlas;
+    }
+    delete atlas;
+    return nullptr;
+}
+
+TextureAtlas::TextureAtlas()
+    : _indices(nullptr)
+    , _VAOname(0)
+    , _buffersVBO{0, 0}
+    , _dirty(false)
+    , _totalQuads(0)
+    , _capacity(0)
+    , _texture(nullptr)
+    , _quads(nullptr)
+    , _usesVAO(false)
+{
+}
+
+TextureAtlas::~TextureAtlas()
+{
+    freeArrays();
+    if (_buffersVBO[0] != 0 || _buffersVBO[1] != 0)
+    {
+        glDeleteBuffers(2, _buffersVBO);
+    }
+    if (_usesVAO && _VAOname != 0)
+    {
+        glext::deleteVertexArrays(1, &_VAOname);
+        GL::bindVAO(0);
+    }
+    if (_texture != nullptr)
+    {
+        _texture->release();
+    }
+}
+
+void TextureAtlas::freeArrays()
+{
+    std::free(_quads);
+    std::free(_indices);
+    _quads = nullptr;
+    _indices = nullptr;
+}
+
+bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity)
+{
+    if (capacity < 0)
+    {
+        log("TextureAtlas: negative capacity %lld", static_cast<long long>(capacity));
+        return false;
+    }
+    _totalQuads = 0;
+    _capacity = capacity;
+    if (texture != nullptr)
+    {
+        texture->retain();
+    }
+    if (_texture != nullptr)
+    {
+        _texture->release();
+    }
+    _texture = texture;
+
+    freeArrays();
+    const size_t count = static_cast<size_t>(capacity);
+    _quads = static_cast<V3F_C4B_T2F_Quad*>(std::calloc(count > 0 ? count : 1, sizeof(V3F_C4B_T2F_Quad)));
+    _indices = static_cast<GLushort*>(std::calloc(count > 0 ? count * 6 : 1, sizeof(GLushort)));
+    if (_quads == nullptr || _indices == nullptr)
+    {
+        freeArrays();
+        if (_texture != nullptr)
+        {
+            _texture->release();
+            _texture = nullptr;
+        }
+        _capacity = 0;
+        return false;
+    }
+
+    setupIndices();
+    _usesVAO = glext::useVertexArrayObjects();
+    if (_usesVAO)
+    {
+        setupVBOAndVAO();
+    }
+    else
+    {
+        setupVBO();
+    }
+    _dirty = true;
+    return true;
+}
+
+void TextureAtlas::setTexture(Texture2D* texture)
+{
+    if (texture != nullptr)
+    {
+        texture->retain();
+    }
+    if (_texture != nullptr)
+    {
+        _texture->release();
+    }
+    _texture = texture;
+}
+
+void TextureAtlas::setupIndices()
+{
+    for (ssize_t i = 0; i < _capacity; ++i)
+    {
+        // Indices wrap past vertex 65,535; such quads are never drawn (see drawNumberOfQuads).
+        const GLushort v = static_cast<GLushort>(i * 4);
+        GLushort* out = &_indices[i * 6];
+        out[0] = v;
+        out[1] = static_cast<GLushort>(v + 1);
+        out[2] = static_cast<GLushort>(v + 2);
+        out[3] = static_cast<GLushort>(v + 3);
+        out[4] = static_cast<GLushort>(v + 2);
+        out[5] = static_cast<GLushort>(v + 1);
+    }
+}
+
+void TextureAtlas::setupVBOAndVAO()
+{
+    if (_VAOname == 0)
+    {
+        glext::genVertexArrays(1, &_VAOname);
+    }
+    GL::bindVAO(_VAOname);
+    if (_buffersVBO[0] == 0)
+    {
+        glGenBuffers(2, _buffersVBO);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad) * _capacity), _quads,
+                 GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
+    setVertexPointers();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort) * 6 * _capacity), _indices,
+                 GL_STATIC_DRAW);
+    GL::bindVAO(0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void TextureAtlas::setupVBO()
+{
+    if (_buffersVBO[0] == 0)
+    {
+        glGenBuffers(2, _buffersVBO);
+    }
+    mapBuffers();
+}
+
+void TextureAtlas::mapBuffers()
+{
+    GL::bindVAO(0);
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad) * _capacity), _quads,
+                 GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort) * 6 * _capacity), _indices,
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void TextureAtlas::updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)
+{
+    if (quad == nullptr || index < 0 || index >= _capacity)
+    {
+        log("TextureAtlas: updateQuad index %lld outside capacity %lld", static_cast<long long>(index),
+            static_cast<long long>(_capacity));
+        return;
+    }
+    if (index + 1 > _totalQuads)
+    {
+        _totalQuads = index + 1;
+    }
+    _quads[index] = *quad;
+    _dirty = true;
+}
+
+void TextureAtlas::insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)
+{
+    if (quad == nullptr || index < 0 || index > _totalQuads || _totalQuads >= _capacity)
+    {
+        log("TextureAtlas: insertQuad index %lld with %lld of %lld quads in use refused",
+            static_cast<long long>(index), static_cast<long long>(_totalQuads), static_cast<long long>(_capacity));
+        return;
+    }
+    const ssize_t moving = _totalQuads - index;
+    if (moving > 0)
+    {
+        std::memmove(&_quads[index + 1], &_quads[index], sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(moving));
+    }
+    _quads[index] = *quad;
+    _totalQuads++;
+    _dirty = true;
+}
+
+void TextureAtlas::removeQuadAtIndex(ssize_t index)
+{
+    if (index < 0 || index >= _totalQuads)
+    {
+        log("TextureAtlas: removeQuadAtIndex %lld with %lld quads in use refused", static_cast<long long>(index),
+            static_cast<long long>(_totalQuads));
+        return;
+    }
+    const ssize_t moving = _totalQuads - 1 - index;
+    if (moving > 0)
+    {
+        std::memmove(&_quads[index], &_quads[index + 1], sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(moving));
+    }
+    _totalQuads--;
+    _dirty = true;
+}
+
+bool TextureAtlas::resizeCapacity(ssize_t capacity)
+{
+    if (capacity < 0)
+    {
+        return false;
+    }
+    if (capacity == _capacity)
+    {
+        return true;
+    }
+    const ssize_t oldCapacity = _capacity;
+    _totalQuads = std::min(_totalQuads, capacity);
+    _capacity = capacity;
+
+    const size_t count = static_cast<size_t>(capacity);
+    auto* quads = static_cast<V3F_C4B_T2F_Quad*>(
+        std::realloc(_quads, (count > 0 ? count : 1) * sizeof(V3F_C4B_T2F_Quad)));
+    if (quads != nullptr)
+    {
+        _quads = quads;
+    }
+    auto* indices = static_cast<GLushort*>(std::realloc(_indices, (count > 0 ? count * 6 : 1) * sizeof(GLushort)));
+    if (indices != nullptr)
+    {
+        _indices = indices;
+    }
+    if (quads == nullptr || indices == nullptr)
+    {
+        freeArrays();
+        _capacity = 0;
+        _totalQuads = 0;
+        return false;
+    }
+    if (capacity > oldCapacity)
+    {
+        std::memset(&_quads[oldCapacity], 0, sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(capacity - oldCapacity));
+    }
+    setupIndices();
+    if (_usesVAO)
+    {
+        setupVBOAndVAO();
+    }
+    else
+    {
+        mapBuffers();
+    }
+    _dirty = true;
+    return true;
+}
+
+void TextureAtlas::drawQuads()
+{
+    drawNumberOfQuads(_totalQuads, 0);
+}
+
+void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
+{
+    if (numberOfQuads <= 0)
+    {
+        return;
+    }
+    if (start < 0 || start + numberOfQuads > _capacity || start + numberOfQuads > kMaxDrawableQuads)
+    {
+        log("TextureAtlas: cannot draw %lld quads from %lld (capacity %lld, at most %lld drawable)",
+            static_cast<long long>(numberOfQuads), static_cast<long long>(start),
+            static_cast<long long>(_capacity), static_cast<long long>(kMaxDrawableQuads));
+        return;
+    }
+    GL::bindTexture2D(_texture != nullptr ? _texture->getName() : 0);
+
+    const GLsizeiptr bytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad) * _totalQuads);
+    if (_usesVAO)
+    {
+        if (_dirty)
+        {
+            glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+            bool uploaded = false;
+            if (glext::hasMapBuffer())
+            {
+                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad) * _capacity), nullptr,
+                             GL_DYNAMIC_DRAW);
+                void* mapped = glext::mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
+                if (mapped != nullptr)
+                {
+                    std::memcpy(mapped, _quads, static_cast<size_t>(bytes));
+                    glext::unmapBuffer(GL_ARRAY_BUFFER);
+                    uploaded = true;
+                }
+            }
+            if (!uploaded)
+            {
+                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad) * _capacity), nullptr,
+                             GL_DYNAMIC_DRAW);
+                glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _quads);
+            }
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            _dirty = false;
+        }
+        GL::bindVAO(_VAOname);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(numberOfQuads * 6), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<GLvoid*>(static_cast<size_t>(start) * 6 * sizeof(GLushort)));
+    }
+    else
+    {
+        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+        if (_dirty)
+        {
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _quads);
+            _dirty = false;
+        }
+        GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+        setVertexPointers();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(numberOfQuads * 6), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<GLvoid*>(static_cast<size_t>(start) * 6 * sizeof(GLushort)));
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+
+    if (Renderer* renderer = Director::getInstance()->getRenderer())
+    {
+        renderer->addDrawnBatches(1);
+        renderer->addDrawnVertices(numberOfQuads * 6);
+    }
+}
+
+std::string TextureAtlas::getDescription() const
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "<TextureAtlas | totalQuads = %d>", static_cast<int>(_totalQuads));
+    return text;
+}
+
+} // namespace engine

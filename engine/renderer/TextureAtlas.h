@@ -1,0 +1,79 @@
+#pragma once
+
+#include "engine/core/Ref.h"
+#include "engine/math/Vertex.h"
+
+#include <GLES2/gl2.h>
+
+#include <string>
+#include <sys/types.h>
+
+namespace engine
+{
+
+class Texture2D;
+
+// A texture plus a growable array of quads in client memory, drawn with one glDrawElements. Every change
+// marks the atlas dirty; the next draw uploads. Quads are stored as their owners computed them.
+class TextureAtlas : public Ref
+{
+public:
+    // A new autoreleased atlas, or null.
+    static TextureAtlas* createWithTexture(Texture2D* texture, ssize_t capacity);
+
+    TextureAtlas();
+    ~TextureAtlas() override;
+
+    // Retains the texture (null allowed) and allocates room for capacity quads.
+    bool initWithTexture(Texture2D* texture, ssize_t capacity);
+
+    ssize_t getTotalQuads() const { return _totalQuads; }
+    ssize_t getCapacity() const { return _capacity; }
+    Texture2D* getTexture() const { return _texture; }
+    void setTexture(Texture2D* texture);
+    // For writing through the pointer: marks the atlas dirty.
+    V3F_C4B_T2F_Quad* getQuads()
+    {
+        _dirty = true;
+        return _quads;
+    }
+    void setQuads(V3F_C4B_T2F_Quad* quads) { _quads = quads; }
+    bool isDirty() const { return _dirty; }
+    void setDirty(bool dirty) { _dirty = dirty; }
+
+    // Index within the capacity; the count in use rises to index + 1 when lower.
+    void updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index);
+    // Requires a free slot and index <= total quads.
+    void insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index);
+    // Requires index < total quads.
+    void removeQuadAtIndex(ssize_t index);
+    void removeAllQuads() { _totalQuads = 0; }
+    // The caller has written the quads through getQuads.
+    void increaseTotalQuadsWith(ssize_t amount) { _totalQuads += amount; }
+    bool resizeCapacity(ssize_t capacity);
+
+    void drawQuads();
+    void drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start = 0);
+
+    // "<TextureAtlas | totalQuads = %d>"
+    virtual std::string getDescription() const;
+
+private:
+    void setupIndices();
+    void setupVBOAndVAO();
+    void setupVBO();
+    void mapBuffers();
+    void freeArrays();
+
+    GLushort* _indices;
+    GLuint _VAOname;
+    GLuint _buffersVBO[2];
+    bool _dirty;
+    ssize_t _totalQuads;
+    ssize_t _capacity;
+    Texture2D* _texture;
+    V3F_C4B_T2F_Quad* _quads;
+    bool _usesVAO;
+};
+
+} // namespace engine
