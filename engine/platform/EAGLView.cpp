@@ -147,7 +147,7 @@ engine::Rect EAGLView::convertRectFromViewToSurface(const engine::Rect& rect) co
                         rect.size.height * _size.height / _bounds.size.height);
 }
 
-void EAGLView::layoutSubviews()
+void EAGLView::surfaceDidResize()
 {
     if (!_renderer)
     {
@@ -158,6 +158,16 @@ void EAGLView::layoutSubviews()
                          static_cast<float>(_renderer->getBackingHeight()));
     _bounds.size = engine::Size(_size.width / _contentScaleFactor, _size.height / _contentScaleFactor);
     _frame.size = _bounds.size;
+    _originalRect = _frame;
+}
+
+void EAGLView::layoutSubviews()
+{
+    if (!_renderer)
+    {
+        return;
+    }
+    surfaceDidResize();
     // A resized surface is never shown empty.
     if (isDirectorsView(this))
     {

@@ -87,6 +87,8 @@ public:
     // The platform window changed size: the surface is resized and a frame is drawn at once.
     void setNeedsLayout() { layoutSubviews(); }
     void layoutSubviews();
+    // Takes the surface's new size without drawing (headless resizes, tests).
+    void surfaceDidResize();
     // Presents the frame drawn (the Director calls this through the GL view).
     void swapBuffers();
 

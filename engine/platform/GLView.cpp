@@ -58,6 +58,20 @@ size_t GLView::getTrackedTouchCount()
     return gTouchIdToSlot.size();
 }
 
+void GLView::resetTouchTable()
+{
+    for (int slot = 0; slot < MAX_TOUCHES; ++slot)
+    {
+        if (gTouches[slot])
+        {
+            gTouches[slot]->release();
+            freeSlot(slot);
+        }
+    }
+    gUsedSlots = 0;
+    gTouchIdToSlot.clear();
+}
+
 void GLView::pollEvents()
 {
     pollInputEvents();

@@ -85,6 +85,8 @@ public:
     // number of platform ids being tracked.
     static unsigned int getUsedTouchSlots();
     static size_t getTrackedTouchCount();
+    // Forgets every tracked touch without sending events (a test harness starting afresh).
+    static void resetTouchTable();
 
 protected:
     GLView();

@@ -119,6 +119,17 @@ bool GLViewImpl::initWithEAGLView(EAGLView* eaglView)
     return true;
 }
 
+void GLViewImpl::resetToSurface()
+{
+    _scaleX = _scaleY = 1.0f;
+    _resolutionPolicy = ResolutionPolicy::UNKNOWN;
+    _viewPortRect = Rect();
+    if (_eaglview)
+    {
+        setFrameSize(static_cast<float>(_eaglview->getWidth()), static_cast<float>(_eaglview->getHeight()));
+    }
+}
+
 bool GLViewImpl::initWithFullScreen(const std::string& viewName)
 {
     const float scale = PlatformSettings::getScreenScale();

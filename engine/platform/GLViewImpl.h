@@ -52,6 +52,10 @@ public:
 
     EAGLView* getView() const { return _eaglview; }
 
+    // Back to a new view's state over the view's current surface: frame and design size = the surface
+    // size, scales 1, no policy, no viewport.
+    void resetToSurface();
+
     ~GLViewImpl() override;
 
 protected:

@@ -58,8 +58,8 @@ std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int
     {
         return nullptr;
     }
-    // Vsync paces the loop where the display offers it; the frame clock sleeps otherwise.
-    SDL_GL_SetSwapInterval(1);
+    // The frame pacer sets the rate; waiting for vsync as well could halve it.
+    SDL_GL_SetSwapInterval(0);
     return surface;
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+
+union SDL_Event;
+class EAGLView;
+
+namespace engine
+{
+
+// Turns SDL events into what the view and the application expect: finger events and the mouse (one finger;
+// with Ctrl held, a second finger mirrored through the window centre, for pinching) become touch batches;
+// text input, composition and Backspace go to the view while it holds the keyboard; window events become
+// the application's background and foreground notices; closing the window runs the background pass, then
+// asks the loop to quit.
+class SdlInput
+{
+public:
+    // Platform touch ids of the mouse's finger and its mirrored partner; SDL fingers get ids from
+    // kFingerIdBase up.
+    static constexpr intptr_t kMouseTouchId = 1;
+    static constexpr intptr_t kMirrorTouchId = 2;
+    static constexpr intptr_t kFingerIdBase = 16;
+
+    explicit SdlInput(EAGLView* view) : _view(view) {}
+
+    // Drains SDL's queue; false once the window has been closed (or SDL reported quit).
+    bool pump();
+    // One event; the window size (in SDL window coordinates) maps mouse positions onto the view.
+    void handleEvent(const SDL_Event& event, int windowWidth, int windowHeight);
+
+    bool isQuitRequested() const { return _quit; }
+    bool isInBackground() const { return _background; }
+
+private:
+    void enterBackground();
+    void enterForeground();
+
+    EAGLView* _view;
+    bool _quit = false;
+    bool _background = false;
+    bool _mouseDown = false;
+    bool _mirrorDown = false;
+};
+
+} // namespace engine

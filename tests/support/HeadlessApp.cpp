@@ -1,0 +1,133 @@
+#include "HeadlessApp.h"
+
+#include "engine/platform/MessageBox.h"
+#include "engine/platform/linux/FrameClock.h"
+#include "engine/platform/linux/PlatformPaths.h"
+#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/platform/linux/UrlOpener.h"
+
+#include <ftw.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace qxtest
+{
+
+namespace
+{
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return std::remove(path);
+}
+
+} // namespace
+
+TemporaryFolder::TemporaryFolder()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = (base && base[0] == '/') ? base : "/tmp";
+    if (pattern.back() != '/')
+    {
+        pattern.push_back('/');
+    }
+    pattern += "qx-test-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()))
+    {
+        _path = std::string(buffer.data()) + "/";
+    }
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    if (!_path.empty())
+    {
+        nftw(_path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+}
+
+HeadlessApp::HeadlessApp(int width, int height)
+{
+    if (_folder.path().empty())
+    {
+        return;
+    }
+    _writable = _folder.path() + "writable/";
+    _caches = _folder.path() + "caches/";
+    if (!engine::PlatformPaths::setWritablePath(_writable) || !engine::PlatformPaths::setCachesPath(_caches))
+    {
+        return;
+    }
+    engine::PlatformSettings::setInteractive(false);
+    engine::MessageBoxLog::clear();
+    _host = engine::PlatformHost::sharedHeadless(width, height);
+}
+
+HeadlessApp::~HeadlessApp()
+{
+    engine::GLView::resetTouchTable();
+    engine::PlatformPaths::reset();
+    engine::PlatformSettings::reset();
+    engine::UrlOpener::setLauncher(nullptr);
+    engine::FrameClock::useManualClock(true);
+}
+
+void HeadlessApp::setDesignResolution(float width, float height, engine::ResolutionPolicy policy)
+{
+    glView().setDesignResolutionSize(width, height, policy);
+}
+
+std::vector<EAGLTouch> HeadlessApp::toViewPoints(const std::vector<EAGLTouch>& pixelTouches) const
+{
+    std::vector<EAGLTouch> touches;
+    touches.reserve(pixelTouches.size());
+    for (const EAGLTouch& touch : pixelTouches)
+    {
+        touches.push_back(_host->touchAtPixel(touch.id, touch.x, touch.y));
+    }
+    return touches;
+}
+
+void HeadlessApp::touchesBegan(const std::vector<EAGLTouch>& pixelTouches)
+{
+    _host->touchesBegan(toViewPoints(pixelTouches));
+}
+
+void HeadlessApp::touchesMoved(const std::vector<EAGLTouch>& pixelTouches)
+{
+    _host->touchesMoved(toViewPoints(pixelTouches));
+}
+
+void HeadlessApp::touchesEnded(const std::vector<EAGLTouch>& pixelTouches)
+{
+    _host->touchesEnded(toViewPoints(pixelTouches));
+}
+
+void HeadlessApp::touchesCancelled(const std::vector<EAGLTouch>& pixelTouches)
+{
+    _host->touchesCancelled(toViewPoints(pixelTouches));
+}
+
+::testing::AssertionResult PixelNear(const engine::PlatformHost::Pixel& actual,
+                                     const engine::PlatformHost::Pixel& expected, int tolerance)
+{
+    const int a[4] = {actual.r, actual.g, actual.b, actual.a};
+    const int e[4] = {expected.r, expected.g, expected.b, expected.a};
+    for (int i = 0; i < 4; ++i)
+    {
+        if (std::abs(a[i] - e[i]) > tolerance)
+        {
+            return ::testing::AssertionFailure()
+                   << "pixel (" << a[0] << ", " << a[1] << ", " << a[2] << ", " << a[3] << ") differs from ("
+                   << e[0] << ", " << e[1] << ", " << e[2] << ", " << e[3] << ") by more than " << tolerance;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace qxtest
