@@ -108,3 +108,34 @@ TEST_F(ConfigurationTest, ANewDriverReplacesEarlierAnswers)
 }
 
 } // namespace
+
+#include "engine/platform/linux/HeadlessGLSurface.h"
+
+#include <GLES2/gl2.h>
+
+namespace
+{
+
+TEST_F(ConfigurationTest, GathersTheAnswersOfARealDriver)
+{
+    auto surface = engine::HeadlessGLSurface::create(16, 16);
+    ASSERT_TRUE(surface) << "no headless OpenGL ES context";
+    ASSERT_TRUE(surface->makeCurrent());
+
+    config->gatherGPUInfo();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR))
+        << "the query of an absent extension left an error";
+    EXPECT_FALSE(config->getValue("gl.vendor").asString().empty());
+    EXPECT_FALSE(config->getValue("gl.version").asString().empty());
+    EXPECT_GE(config->getMaxTextureSize(), 64);
+    EXPECT_EQ(config->getValue("gl.max_texture_size").asInt(), config->getMaxTextureSize());
+    EXPECT_GE(config->getValue("gl.max_texture_units").asInt(), 8);
+    EXPECT_TRUE(config->supportsNPOT());
+
+    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    ASSERT_NE(extensions, nullptr);
+    EXPECT_EQ(config->supportsShareableVAO(),
+              std::string(extensions).find("vertex_array_object") != std::string::npos);
+}
+
+} // namespace
