@@ -39,7 +39,8 @@ void ptrArrayFree(ptrArray*& array)
 void ptrArrayDoubleCapacity(ptrArray* array)
 {
     ptrdiff_t capacity = array->capacity * 2;
-    auto* items = static_cast<Ref**>(std::realloc(array->items, static_cast<size_t>(capacity) * sizeof(Ref*)));
+    auto* items =
+        static_cast<Ref**>(std::realloc(array->items, static_cast<size_t>(capacity) * sizeof(Ref*)));
     if (!items)
         std::abort();
     array->items = items;

@@ -9,9 +9,7 @@ namespace
 uint32_t s_objectCount = 0;
 } // namespace
 
-Ref::Ref() : _referenceCount(1), _objectId(++s_objectCount), _scriptHandlerId(0), _scriptObject(nullptr)
-{
-}
+Ref::Ref() : _referenceCount(1), _objectId(++s_objectCount), _scriptHandlerId(0), _scriptObject(nullptr) {}
 
 Ref::~Ref() = default;
 

@@ -168,14 +168,13 @@ void Scheduler::schedule(const std::function<void(float)>& callback, void* targe
     addTimer(element, timer);
 }
 
-void Scheduler::schedule(const std::function<void(float)>& callback, void* target, float interval, bool paused,
-                         const std::string& key)
+void Scheduler::schedule(const std::function<void(float)>& callback, void* target, float interval,
+                         bool paused, const std::string& key)
 {
     schedule(callback, target, interval, kRepeatForever, 0.0f, paused, key);
 }
 
-template <class Match>
-void Scheduler::unscheduleTimer(void* target, Match match)
+template <class Match> void Scheduler::unscheduleTimer(void* target, Match match)
 {
     HashTimerEntry* element = nullptr;
     HASH_FIND_PTR(_hashForTimers, &target, element);
@@ -212,20 +211,24 @@ void Scheduler::unschedule(SEL_SCHEDULE selector, Ref* target)
 {
     if (!selector || !target)
         return;
-    unscheduleTimer(target, [selector](Timer* timer) {
-        auto* t = dynamic_cast<TimerTargetSelector*>(timer);
-        return t && t->getSelector() == selector;
-    });
+    unscheduleTimer(target,
+                    [selector](Timer* timer)
+                    {
+                        auto* t = dynamic_cast<TimerTargetSelector*>(timer);
+                        return t && t->getSelector() == selector;
+                    });
 }
 
 void Scheduler::unschedule(const std::string& key, void* target)
 {
     if (!target || key.empty())
         return;
-    unscheduleTimer(target, [&key](Timer* timer) {
-        auto* t = dynamic_cast<TimerTargetCallback*>(timer);
-        return t && t->getKey() == key;
-    });
+    unscheduleTimer(target,
+                    [&key](Timer* timer)
+                    {
+                        auto* t = dynamic_cast<TimerTargetCallback*>(timer);
+                        return t && t->getKey() == key;
+                    });
 }
 
 Timer* Scheduler::findTimer(void* target, const std::function<bool(Timer*)>& match) const
@@ -247,20 +250,24 @@ bool Scheduler::isScheduled(SEL_SCHEDULE selector, Ref* target) const
 {
     if (!selector || !target)
         return false;
-    return findTimer(target, [selector](Timer* timer) {
-               auto* t = dynamic_cast<TimerTargetSelector*>(timer);
-               return t && t->getSelector() == selector;
-           }) != nullptr;
+    return findTimer(target,
+                     [selector](Timer* timer)
+                     {
+                         auto* t = dynamic_cast<TimerTargetSelector*>(timer);
+                         return t && t->getSelector() == selector;
+                     }) != nullptr;
 }
 
 bool Scheduler::isScheduled(const std::string& key, void* target) const
 {
     if (!target || key.empty())
         return false;
-    return findTimer(target, [&key](Timer* timer) {
-               auto* t = dynamic_cast<TimerTargetCallback*>(timer);
-               return t && t->getKey() == key;
-           }) != nullptr;
+    return findTimer(target,
+                     [&key](Timer* timer)
+                     {
+                         auto* t = dynamic_cast<TimerTargetCallback*>(timer);
+                         return t && t->getKey() == key;
+                     }) != nullptr;
 }
 
 void Scheduler::removeHashElement(HashTimerEntry* element)
@@ -301,7 +308,8 @@ void Scheduler::priorityIn(ListEntry** list, const std::function<void(float)>& c
     HASH_ADD_PTR(_hashForUpdates, target, hashEntry);
 }
 
-void Scheduler::appendIn(ListEntry** list, const std::function<void(float)>& callback, void* target, bool paused)
+void Scheduler::appendIn(ListEntry** list, const std::function<void(float)>& callback, void* target,
+                         bool paused)
 {
     auto* entry = new ListEntry();
     entry->callback = callback;
@@ -426,7 +434,8 @@ void Scheduler::unscheduleAllWithMinPriority(int minPriority)
         element = next;
     }
 
-    auto sweep = [this](ListEntry* list, auto shouldGo) {
+    auto sweep = [this](ListEntry* list, auto shouldGo)
+    {
         for (ListEntry* entry = list; entry;)
         {
             ListEntry* next = entry->next;
@@ -487,7 +496,8 @@ std::set<void*> Scheduler::pauseAllTargets()
 std::set<void*> Scheduler::pauseAllTargetsWithMinPriority(int minPriority)
 {
     std::set<void*> paused;
-    for (HashTimerEntry* element = _hashForTimers; element; element = static_cast<HashTimerEntry*>(element->hh.next))
+    for (HashTimerEntry* element = _hashForTimers; element;
+         element = static_cast<HashTimerEntry*>(element->hh.next))
     {
         element->paused = true;
         paused.insert(element->target);

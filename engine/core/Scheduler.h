@@ -39,7 +39,8 @@ public:
     void update(float dt);
 
     // Selector timers. Scheduling a selector the target already has only changes its interval.
-    void schedule(SEL_SCHEDULE selector, Ref* target, float interval, uint32_t repeat, float delay, bool paused);
+    void schedule(SEL_SCHEDULE selector, Ref* target, float interval, uint32_t repeat, float delay,
+                  bool paused);
     void schedule(SEL_SCHEDULE selector, Ref* target, float interval, bool paused);
     void unschedule(SEL_SCHEDULE selector, Ref* target);
     bool isScheduled(SEL_SCHEDULE selector, Ref* target) const;
@@ -54,9 +55,9 @@ public:
 
     // The target's per-frame callback. Re-registering with another priority moves it, except during a tick,
     // when only the paused flag is updated.
-    void schedulePerFrame(const std::function<void(float)>& callback, void* target, int priority, bool paused);
-    template <class T>
-    void scheduleUpdate(T* target, int priority, bool paused)
+    void schedulePerFrame(const std::function<void(float)>& callback, void* target, int priority,
+                          bool paused);
+    template <class T> void scheduleUpdate(T* target, int priority, bool paused)
     {
         schedulePerFrame([target](float dt) { target->update(dt); }, target, priority, paused);
     }
@@ -85,8 +86,7 @@ public:
     struct HashTimerEntry;
 
 private:
-    template <class Match>
-    void unscheduleTimer(void* target, Match match);
+    template <class Match> void unscheduleTimer(void* target, Match match);
     Timer* findTimer(void* target, const std::function<bool(Timer*)>& match) const;
     void addTimer(HashTimerEntry* element, Timer* timer);
     HashTimerEntry* timerElementFor(void* target, bool paused);

@@ -111,7 +111,8 @@ ConversionResult decodeUTF8Char(const uint8_t*& src, const uint8_t* end, uint32_
     return ConversionResult::ok;
 }
 
-ConversionResult convertUTF8ToUTF16(const uint8_t* src, const uint8_t* srcEnd, char16_t* dst, char16_t* dstEnd)
+ConversionResult convertUTF8ToUTF16(const uint8_t* src, const uint8_t* srcEnd, char16_t* dst,
+                                    char16_t* dstEnd)
 {
     while (src < srcEnd)
     {
@@ -331,8 +332,9 @@ bool isUnicodeSpace(char16_t ch)
 
 bool isCJKUnicode(char16_t ch)
 {
-    return (ch >= 0x2E80 && ch <= 0x2FDF) || (ch >= 0x2FF0 && ch <= 0x30FF) || (ch >= 0x3100 && ch <= 0x31BF) ||
-           (ch >= 0x31C0 && ch <= 0x4DFF) || (ch >= 0x4E00 && ch <= 0x9FBF) || (ch >= 0xAC00 && ch <= 0xD7AF) ||
+    return (ch >= 0x2E80 && ch <= 0x2FDF) || (ch >= 0x2FF0 && ch <= 0x30FF) ||
+           (ch >= 0x3100 && ch <= 0x31BF) || (ch >= 0x31C0 && ch <= 0x4DFF) ||
+           (ch >= 0x4E00 && ch <= 0x9FBF) || (ch >= 0xAC00 && ch <= 0xD7AF) ||
            (ch >= 0xF900 && ch <= 0xFAFF) || (ch >= 0xFE30 && ch <= 0xFE4F);
 }
 

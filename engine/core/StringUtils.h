@@ -15,8 +15,8 @@ std::string format(const char* format, ...)
 #endif
     ;
 
-// Strict conversions by the Unicode rules: overlong forms, encoded surrogates, lone surrogates and code points
-// above U+10FFFF are refused. On failure UTF8ToUTF16 leaves the output unchanged; the others empty it.
+// Strict conversions by the Unicode rules: overlong forms, encoded surrogates, lone surrogates and code
+// points above U+10FFFF are refused. On failure UTF8ToUTF16 leaves the output unchanged; the others empty it.
 // UTF8ToUTF16 stops at the first zero byte of the input.
 bool UTF8ToUTF16(const std::string& utf8, std::u16string& out);
 // A leading 0xFFFE marks byte-swapped input; a leading byte-order mark is skipped.

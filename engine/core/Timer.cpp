@@ -76,8 +76,9 @@ void TimerTargetSelector::cancel()
     _scheduler->unschedule(_selector, _target);
 }
 
-TimerTargetCallback::TimerTargetCallback(Scheduler* scheduler, std::function<void(float)> callback, void* target,
-                                         const std::string& key, float interval, uint32_t repeat, float delay)
+TimerTargetCallback::TimerTargetCallback(Scheduler* scheduler, std::function<void(float)> callback,
+                                         void* target, const std::string& key, float interval,
+                                         uint32_t repeat, float delay)
     : _target(target), _callback(std::move(callback)), _key(key)
 {
     setupTimerWithInterval(scheduler, interval, repeat, delay);

@@ -59,8 +59,8 @@ private:
 class TimerTargetSelector : public Timer
 {
 public:
-    TimerTargetSelector(Scheduler* scheduler, SEL_SCHEDULE selector, Ref* target, float interval, uint32_t repeat,
-                        float delay);
+    TimerTargetSelector(Scheduler* scheduler, SEL_SCHEDULE selector, Ref* target, float interval,
+                        uint32_t repeat, float delay);
 
     SEL_SCHEDULE getSelector() const { return _selector; }
     Ref* getTarget() const { return _target; }

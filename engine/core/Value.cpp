@@ -63,7 +63,8 @@ void dump(const Value& v, int depth, std::string& out)
             out += "\n";
         appendTabs(out, depth);
         out += "{\n";
-        auto entry = [&](const std::string& key, const Value& value) {
+        auto entry = [&](const std::string& key, const Value& value)
+        {
             appendTabs(out, depth + 1);
             out += key;
             out += ": ";

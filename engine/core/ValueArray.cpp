@@ -41,7 +41,8 @@ void valueArrayInsertValueAtIndex(valueArray* array, void* value, ptrdiff_t inde
     if (newCount >= array->capacity)
     {
         ptrdiff_t capacity = newCount * 2;
-        auto* items = static_cast<void**>(std::realloc(array->items, static_cast<size_t>(capacity) * sizeof(void*)));
+        auto* items =
+            static_cast<void**>(std::realloc(array->items, static_cast<size_t>(capacity) * sizeof(void*)));
         if (!items)
             std::abort();
         array->items = items;

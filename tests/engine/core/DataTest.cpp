@@ -1,5 +1,5 @@
-#include "engine/core/AutoreleasePool.h"
 #include "engine/core/Data.h"
+#include "engine/core/AutoreleasePool.h"
 #include "engine/core/PtrArray.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/ValueArray.h"

@@ -1,5 +1,5 @@
-#include "engine/core/AutoreleasePool.h"
 #include "engine/core/Ref.h"
+#include "engine/core/AutoreleasePool.h"
 
 #include <gtest/gtest.h>
 
@@ -129,10 +129,12 @@ TEST(AutoreleasePool, ObjectsAutoreleasedDuringClearWaitForTheNextClear)
     auto* late = new Probe(&lateDeletions);
     // Release order follows the order of addition; the late object arrives from a destructor mid-clear.
     std::vector<int> order;
-    auto* first = new Probe(&deletions, [&] {
-        order.push_back(1);
-        late->autorelease();
-    });
+    auto* first = new Probe(&deletions,
+                            [&]
+                            {
+                                order.push_back(1);
+                                late->autorelease();
+                            });
     auto* second = new Probe(&deletions, [&] { order.push_back(2); });
     first->autorelease();
     second->autorelease();

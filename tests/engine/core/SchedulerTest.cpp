@@ -166,7 +166,8 @@ TEST_F(SchedulerTest, RemovingEverythingFromInsideATimerIsSafe)
 {
     Target t(&log, "t");
     Target u(&log, "u");
-    t.onTick = [&] {
+    t.onTick = [&]
+    {
         scheduler->unscheduleAllForTarget(&t);
         scheduler->unscheduleAllForTarget(&u);
         // A new timer for the same target during the tick runs in the same pass.
@@ -195,13 +196,14 @@ TEST_F(SchedulerTest, PerFrameOrderIsNegativeZeroPositiveThenTimersThenPostedFun
     scheduler->schedule(schedule_selector(Target::tick), &e, 0.0f, false);
     scheduler->scheduleUpdate(&a, -5, false);
     scheduler->scheduleUpdate(&d, 0, false);
-    scheduler->schedulePerFrame([&](float) { log.push_back("system"); }, &log, Scheduler::PRIORITY_SYSTEM, false);
+    scheduler->schedulePerFrame([&](float) { log.push_back("system"); }, &log, Scheduler::PRIORITY_SYSTEM,
+                                false);
     tick(0.5f);
     log.clear();
     scheduler->performFunctionInMainThread([&] { log.push_back("posted"); });
     tick(0.5f);
-    EXPECT_EQ(log, (std::vector<std::string>{"system", "a.update", "b.update", "d.update", "c.update", "e:0.5",
-                                             "posted"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"system", "a.update", "b.update", "d.update", "c.update",
+                                             "e:0.5", "posted"}));
     scheduler->unscheduleAll();
 }
 
@@ -238,7 +240,8 @@ TEST_F(SchedulerTest, ChangesDuringATickAreDeferred)
 {
     Target a(&log, "a"), b(&log, "b"), c(&log, "c");
     scheduler->schedulePerFrame(
-        [&](float) {
+        [&](float)
+        {
             log.push_back("a");
             scheduler->unscheduleUpdate(&b);
             scheduler->scheduleUpdate(&c, -10, false); // a new priority during a tick is ignored
@@ -261,7 +264,8 @@ TEST_F(SchedulerTest, PerFrameCallbackThatRemovesItselfFinishesSafely)
     int calls = 0;
     std::string captured = "state owned by the callback";
     scheduler->schedulePerFrame(
-        [&, captured](float) {
+        [&, captured](float)
+        {
             ++calls;
             scheduler->unscheduleUpdate(&calls);
             // Still alive: the entry is only marked until the tick ends.
@@ -278,7 +282,8 @@ TEST_F(SchedulerTest, EntryAddedDuringTheWalkRunsWhenItLandsLater)
 {
     Target a(&log, "a"), b(&log, "b");
     scheduler->schedulePerFrame(
-        [&](float) {
+        [&](float)
+        {
             log.push_back("a");
             scheduler->scheduleUpdate(&b, 5, false);
         },
@@ -379,7 +384,8 @@ TEST_F(SchedulerTest, FunctionTimersByKey)
     int fired = 0;
     std::function<void(float)> replacement = [&](float) { ++fired; };
     scheduler->schedule(
-        [&](float) {
+        [&](float)
+        {
             scheduler->unschedule("k", &target);
             scheduler->schedule(replacement, &target, 0.0f, false, "k");
         },
@@ -394,16 +400,20 @@ TEST_F(SchedulerTest, FunctionTimersByKey)
 TEST_F(SchedulerTest, FunctionsFromAnotherThreadRunInOrderAtTheEndOfTheNextTick)
 {
     std::vector<int> ran;
-    std::thread worker([&] {
-        for (int i = 0; i < 100; ++i)
-            scheduler->performFunctionInMainThread([&ran, i] { ran.push_back(i); });
-    });
+    std::thread worker(
+        [&]
+        {
+            for (int i = 0; i < 100; ++i)
+                scheduler->performFunctionInMainThread([&ran, i] { ran.push_back(i); });
+        });
     worker.join();
     EXPECT_TRUE(ran.empty());
-    scheduler->performFunctionInMainThread([&] {
-        // Posted while the queue runs: waits for the next tick.
-        scheduler->performFunctionInMainThread([&] { ran.push_back(-1); });
-    });
+    scheduler->performFunctionInMainThread(
+        [&]
+        {
+            // Posted while the queue runs: waits for the next tick.
+            scheduler->performFunctionInMainThread([&] { ran.push_back(-1); });
+        });
     tick(0.1f);
     ASSERT_EQ(ran.size(), 100u);
     for (int i = 0; i < 100; ++i)
