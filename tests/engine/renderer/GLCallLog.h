@@ -1,0 +1,44 @@
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <vector>
+
+namespace qxtest
+{
+
+// Counts of the GL calls the render code makes, taken by wrappers that this test executable puts in front of
+// the driver's entry points. reset() before the calls under test.
+struct GLCallLog
+{
+    int useProgram = 0;
+    int uniform1i = 0;
+    int uniform4f = 0;
+    int uniformMatrix4fv = 0;
+    int blendFunc = 0;
+    int enableBlend = 0;
+    int disableBlend = 0;
+    int activeTexture = 0;
+    int bindTexture = 0;
+    int texParameteri = 0;
+    int enableVertexAttribArray = 0;
+    int disableVertexAttribArray = 0;
+    std::vector<GLuint> enabledArrays;
+    std::vector<GLuint> disabledArrays;
+    std::vector<GLenum> activatedUnits;
+    std::vector<GLuint> boundTextures;
+    // Index count of every glDrawElements.
+    std::vector<GLsizei> drawElements;
+
+    void reset() { *this = GLCallLog(); }
+    int glCalls() const
+    {
+        return useProgram + uniform1i + uniform4f + uniformMatrix4fv + blendFunc + enableBlend + disableBlend +
+               activeTexture + bindTexture + texParameteri + enableVertexAttribArray + disableVertexAttribArray +
+               static_cast<int>(drawElements.size());
+    }
+};
+
+GLCallLog& glCalls();
+
+} // namespace qxtest
