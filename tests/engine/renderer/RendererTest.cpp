@@ -1,0 +1,311 @@
+#include "GLCallLog.h"
+#include "RenderTestContext.h"
+
+#include "engine/renderer/CustomCommand.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/GroupCommand.h"
+#include "engine/renderer/QuadCommand.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture2D.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace
+{
+
+// A quad in clip coordinates (the test projection is the identity).
+V3F_C4B_T2F_Quad makeQuad(float left, float bottom, float right, float top)
+{
+    V3F_C4B_T2F_Quad quad;
+    const Color4B white(255, 255, 255, 255);
+    quad.tl = {Vec3(left, top, 0.0f), white, Tex2F(0.0f, 0.0f)};
+    quad.bl = {Vec3(left, bottom, 0.0f), white, Tex2F(0.0f, 1.0f)};
+    quad.tr = {Vec3(right, top, 0.0f), white, Tex2F(1.0f, 0.0f)};
+    quad.br = {Vec3(right, bottom, 0.0f), white, Tex2F(1.0f, 1.0f)};
+    return quad;
+}
+
+Texture2D* solidTexture(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
+{
+    const uint8_t pixels[16] = {r, g, b, a, r, g, b, a, r, g, b, a, r, g, b, a};
+    auto* texture = new Texture2D();
+    EXPECT_TRUE(texture->initWithData(pixels, sizeof(pixels), Texture2D::PixelFormat::RGBA8888, 2, 2, Size(2, 2)));
+    return texture;
+}
+
+class RendererTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(qxtest::RenderTestContext::ensure());
+        renderer = std::make_unique<Renderer>();
+        renderer->initGLView();
+        spriteState = GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+        ASSERT_NE(spriteState, nullptr);
+        red = solidTexture(255, 0, 0);
+        green = solidTexture(0, 255, 0);
+        qxtest::RenderTestContext::clear();
+        qxtest::glCalls().reset();
+    }
+
+    void TearDown() override
+    {
+        renderer.reset();
+        red->release();
+        green->release();
+    }
+
+    void initSprite(QuadCommand& command, V3F_C4B_T2F_Quad* quads, int64_t count, float order = 0.0f,
+                    Texture2D* texture = nullptr, GLProgramState* state = nullptr)
+    {
+        command.init(order, (texture != nullptr ? texture : red)->getName(), state != nullptr ? state : spriteState,
+                     BlendFunc::ALPHA_PREMULTIPLIED, quads, count, Mat4::IDENTITY);
+    }
+
+    std::unique_ptr<Renderer> renderer;
+    GLProgramState* spriteState = nullptr;
+    Texture2D* red = nullptr;
+    Texture2D* green = nullptr;
+};
+
+} // namespace
+
+TEST_F(RendererTest, GlobalOrdersSortWithinTheQueue)
+{
+    std::string drawn;
+    CustomCommand commands[5];
+    const struct
+    {
+        char name;
+        float order;
+    } table[] = {{'A', 0.0f}, {'B', 2.0f}, {'C', -1.0f}, {'D', 0.0f}, {'E', -3.0f}};
+    for (int i = 0; i < 5; ++i)
+    {
+        commands[i].init(table[i].order);
+        const char name = table[i].name;
+        commands[i].func = [&drawn, name] { drawn += name; };
+        renderer->addCommand(&commands[i]);
+    }
+    renderer->render();
+    EXPECT_EQ(drawn, "ECADB");
+
+    // Everything was emptied: a second frame draws nothing.
+    drawn.clear();
+    renderer->render();
+    EXPECT_EQ(drawn, "");
+}
+
+TEST_F(RendererTest, QuadsOfOneMaterialShareOneDraw)
+{
+    V3F_C4B_T2F_Quad quads[3] = {makeQuad(-1, -1, -0.5f, 1), makeQuad(-0.5f, -1, 0, 1), makeQuad(0, -1, 0.5f, 1)};
+    QuadCommand a, b, c;
+    initSprite(a, &quads[0], 1);
+    initSprite(b, &quads[1], 1);
+    initSprite(c, &quads[2], 1);
+    EXPECT_NE(a.getMaterialID(), 0u);
+    EXPECT_EQ(a.getMaterialID(), c.getMaterialID());
+
+    for (QuadCommand* command : {&a, &b, &c})
+    {
+        renderer->addCommand(command);
+    }
+    renderer->render();
+    EXPECT_EQ(qxtest::glCalls().drawElements, std::vector<GLsizei>({18}));
+    EXPECT_EQ(renderer->getDrawnBatches(), 1);
+    EXPECT_EQ(renderer->getDrawnVertices(), 18);
+
+    const qxtest::Rgba8 inside = qxtest::RenderTestContext::pixelAt(8, 32);
+    EXPECT_EQ(inside.r, 255);
+    EXPECT_EQ(inside.g, 0);
+    const qxtest::Rgba8 outside = qxtest::RenderTestContext::pixelAt(56, 32);
+    EXPECT_EQ(outside.r, 0);
+}
+
+TEST_F(RendererTest, CustomCommandSplitsTheBatch)
+{
+    V3F_C4B_T2F_Quad quads[3] = {makeQuad(-1, -1, 0, 1), makeQuad(-1, -1, 0, 1), makeQuad(-1, -1, 0, 1)};
+    QuadCommand a, b, c;
+    initSprite(a, &quads[0], 1);
+    initSprite(b, &quads[1], 1);
+    initSprite(c, &quads[2], 1);
+    CustomCommand custom;
+    custom.init(0.0f);
+    size_t drawsBeforeCustom = 99;
+    custom.func = [&] { drawsBeforeCustom = qxtest::glCalls().drawElements.size(); };
+
+    renderer->addCommand(&a);
+    renderer->addCommand(&b);
+    renderer->addCommand(&custom);
+    renderer->addCommand(&c);
+    renderer->render();
+    EXPECT_EQ(qxtest::glCalls().drawElements, std::vector<GLsizei>({12, 6}));
+    EXPECT_EQ(drawsBeforeCustom, 1u);
+}
+
+TEST_F(RendererTest, BatchesNeverOverflowTheStagingArrays)
+{
+    const int64_t batch = Renderer::MAX_QUADS_PER_BATCH;
+    std::vector<V3F_C4B_T2F_Quad> quads(static_cast<size_t>(batch) + 1, makeQuad(-1, -1, 1, 1));
+
+    // A command that would overflow the open batch starts a new one.
+    QuadCommand full, one;
+    initSprite(full, quads.data(), batch);
+    initSprite(one, quads.data(), 1);
+    renderer->addCommand(&full);
+    renderer->addCommand(&one);
+    renderer->render();
+    EXPECT_EQ(qxtest::glCalls().drawElements, std::vector<GLsizei>({98304, 6}));
+
+    // One command larger than a batch is drawn in parts instead of writing past the arrays.
+    qxtest::glCalls().reset();
+    QuadCommand huge;
+    initSprite(huge, quads.data(), batch + 1);
+    renderer->addCommand(&huge);
+    renderer->render();
+    EXPECT_EQ(qxtest::glCalls().drawElements, std::vector<GLsizei>({98304, 6}));
+}
+
+TEST_F(RendererTest, PerNodeUniformsKeepQuadsApart)
+{
+    GLProgram* program = new GLProgram();
+    ASSERT_TRUE(program->initWithByteArrays(
+        "attribute vec4 a_position; attribute vec2 a_texCoord; varying vec2 v_texCoord;"
+        "void main() { gl_Position = u_PMatrix * a_position; v_texCoord = a_texCoord; }",
+        "uniform vec4 tint; varying vec2 v_texCoord;"
+        "void main() { gl_FragColor = texture2D(u_Texture0, v_texCoord) * tint; }"));
+    ASSERT_TRUE(program->link());
+    program->updateUniforms();
+    GLProgramState* state = GLProgramState::create(program);
+    ASSERT_NE(state, nullptr);
+    state->retain();
+    EXPECT_EQ(state->getUniformCount(), 1);
+    state->setUniformVec4("tint", Vec4(1, 1, 1, 1));
+
+    V3F_C4B_T2F_Quad quads[2] = {makeQuad(-1, -1, 0, 1), makeQuad(0, -1, 1, 1)};
+    QuadCommand a, b;
+    initSprite(a, &quads[0], 1, 0.0f, red, state);
+    initSprite(b, &quads[1], 1, 0.0f, red, state);
+    EXPECT_EQ(a.getMaterialID(), 0u);
+    renderer->addCommand(&a);
+    renderer->addCommand(&b);
+    renderer->render();
+    EXPECT_EQ(qxtest::glCalls().drawElements, std::vector<GLsizei>({6, 6}));
+    EXPECT_EQ(qxtest::RenderTestContext::pixelAt(48, 32).r, 255);
+
+    state->release();
+    program->release();
+}
+
+TEST_F(RendererTest, MaterialIdFollowsProgramTextureAndBlendOnly)
+{
+    V3F_C4B_T2F_Quad quad = makeQuad(-1, -1, 1, 1);
+    QuadCommand a, b;
+    initSprite(a, &quad, 1);
+    initSprite(b, &quad, 1);
+    const uint32_t id = a.getMaterialID();
+
+    Mat4 moved;
+    moved.translate(5.0f, 0.0f, 0.0f);
+    V3F_C4B_T2F_Quad other = quad;
+    a.init(3.0f, red->getName(), spriteState, BlendFunc::ALPHA_PREMULTIPLIED, &other, 1, moved);
+    EXPECT_EQ(a.getMaterialID(), id);
+
+    b.init(0.0f, red->getName(), spriteState, {GL_ONE, GL_ONE}, &quad, 1, Mat4::IDENTITY);
+    EXPECT_NE(b.getMaterialID(), id);
+    b.init(0.0f, green->getName(), spriteState, BlendFunc::ALPHA_PREMULTIPLIED, &quad, 1, Mat4::IDENTITY);
+    EXPECT_NE(b.getMaterialID(), id);
+}
+
+TEST_F(RendererTest, TransparentPassSetsTheMaterialAgainAfterACustomCommand)
+{
+    V3F_C4B_T2F_Quad left = makeQuad(-1, -1, 0, 1);
+    V3F_C4B_T2F_Quad right = makeQuad(0, -1, 1, 1);
+    QuadCommand a, b;
+    initSprite(a, &left, 1, 3.0f);
+    initSprite(b, &right, 1, 1.0f);
+    a.setTransparent(true);
+    b.setTransparent(true);
+    CustomCommand custom;
+    custom.init(2.0f);
+    custom.setTransparent(true);
+    // Changes the texture binding between two quads of one material.
+    custom.func = [this] { GL::bindTexture2D(green->getName()); };
+
+    renderer->addCommand(&b);
+    renderer->addCommand(&custom);
+    renderer->addCommand(&a);
+    renderer->render();
+
+    EXPECT_EQ(qxtest::glCalls().drawElements, std::vector<GLsizei>({6, 6}));
+    const qxtest::Rgba8 first = qxtest::RenderTestContext::pixelAt(16, 32);
+    const qxtest::Rgba8 second = qxtest::RenderTestContext::pixelAt(48, 32);
+    EXPECT_EQ(first.r, 255);
+    EXPECT_EQ(second.r, 255);
+    EXPECT_EQ(second.g, 0);
+}
+
+TEST_F(RendererTest, NothingIsDrawnBeforeTheGLView)
+{
+    auto owned = std::make_unique<Renderer>();
+    Renderer& early = *owned;
+    int calls = 0;
+    CustomCommand custom;
+    custom.func = [&calls] { ++calls; };
+    early.addCommand(&custom);
+    early.render();
+    EXPECT_EQ(calls, 0);
+
+    early.initGLView();
+    early.render();
+    EXPECT_EQ(calls, 0);
+}
+
+namespace
+{
+// A group command pointed at a queue of this test's renderer.
+class QueueGroup : public GroupCommand
+{
+public:
+    void useQueue(int queue, float order)
+    {
+        _renderQueueID = queue;
+        _globalOrder = order;
+    }
+};
+} // namespace
+
+TEST_F(RendererTest, GroupDrawsItsQueueInPlaceAfterTheOpenBatch)
+{
+    const int queue = renderer->createRenderQueue();
+    QueueGroup group;
+    const int ownQueue = group.getRenderQueueID();
+    group.useQueue(queue, 0.0f);
+
+    std::string drawn;
+    V3F_C4B_T2F_Quad quad = makeQuad(-1, -1, 1, 1);
+    QuadCommand before;
+    initSprite(before, &quad, 1);
+    CustomCommand inside, after;
+    inside.func = [&] { drawn += "inside(" + std::to_string(qxtest::glCalls().drawElements.size()) + ")"; };
+    after.func = [&] { drawn += "after"; };
+
+    renderer->addCommand(&before);
+    renderer->addCommand(&group);
+    renderer->pushGroup(queue);
+    renderer->addCommand(&inside);
+    renderer->popGroup();
+    renderer->addCommand(&after);
+    renderer->render();
+    EXPECT_EQ(drawn, "inside(1)after");
+
+    group.useQueue(ownQueue, 0.0f);
+}
