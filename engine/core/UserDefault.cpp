@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/Base64.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/linux/PlatformPaths.h"
 
 #include <tinyxml2.h>
@@ -293,8 +294,9 @@ tinyxml2::XMLElement* UserDefault::getXMLNodeForKey(const char* key, tinyxml2::X
     {
         return nullptr;
     }
-    std::string text;
-    if (!readFile(s_xmlFilePath, &text) || text.empty())
+    FileUtils* files = FileUtils::getInstance();
+    const std::string text = files ? files->getStringFromFile(s_xmlFilePath) : std::string();
+    if (text.empty())
     {
         log("can not read xml file");
         return nullptr;

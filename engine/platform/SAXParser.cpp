@@ -1,40 +1,14 @@
 #include "engine/platform/SAXParser.h"
 
+#include "engine/core/Data.h"
 #include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 namespace engine
 {
-
-namespace
-{
-// Documents larger than this are refused rather than read into memory.
-constexpr long kMaxDocumentSize = 64L * 1024 * 1024;
-
-bool readWholeFile(const std::string& filename, std::vector<char>* out)
-{
-    FILE* file = std::fopen(filename.c_str(), "rb");
-    if (file == nullptr)
-    {
-        return false;
-    }
-    bool ok = false;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-    {
-        const long size = std::ftell(file);
-        if (size > 0 && size <= kMaxDocumentSize && std::fseek(file, 0, SEEK_SET) == 0)
-        {
-            out->resize(static_cast<size_t>(size));
-            ok = std::fread(out->data(), 1, out->size(), file) == out->size();
-        }
-    }
-    std::fclose(file);
-    return ok;
-}
-} // namespace
 
 bool XmlSaxHander::VisitEnter(const tinyxml2::XMLDocument&)
 {
@@ -115,13 +89,14 @@ void SAXParser::setDelegator(SAXDelegator* delegator)
 
 bool SAXParser::parse(const std::string& filename)
 {
-    std::vector<char> data;
-    if (!readWholeFile(filename, &data))
+    FileUtils* files = FileUtils::getInstance();
+    const Data data = files ? files->getDataFromFile(filename) : Data();
+    if (data.isNull())
     {
         log("SAXParser: cannot read %s", filename.c_str());
         return false;
     }
-    return parse(data.data(), data.size());
+    return parse(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()));
 }
 
 bool SAXParser::parse(const char* xmlData, size_t dataLength)

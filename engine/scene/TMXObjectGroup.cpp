@@ -1,0 +1,34 @@
+#include "engine/scene/TMXObjectGroup.h"
+
+namespace engine
+{
+
+TMXObjectGroup::TMXObjectGroup() {}
+
+TMXObjectGroup::~TMXObjectGroup() {}
+
+Value TMXObjectGroup::getProperty(const std::string& propertyName) const
+{
+    const auto it = _properties.find(propertyName);
+    return it != _properties.end() ? it->second : Value();
+}
+
+ValueMap TMXObjectGroup::getObject(const std::string& objectName) const
+{
+    for (const Value& object : _objects)
+    {
+        if (object.getType() != Value::Type::MAP)
+        {
+            continue;
+        }
+        const ValueMap& map = object.asValueMap();
+        const auto it = map.find("name");
+        if (it != map.end() && it->second.asString() == objectName)
+        {
+            return map;
+        }
+    }
+    return ValueMap();
+}
+
+} // namespace engine
