@@ -13,6 +13,7 @@
 #include "engine/platform/linux/FrameClock.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/scene/Scene.h"
 
 #include <GLES2/gl2.h>
@@ -89,6 +90,7 @@ bool Director::init()
     }
 
     initMatrixStack();
+    _renderer = new (std::nothrow) Renderer();
     return true;
 }
 
@@ -130,6 +132,9 @@ Director::~Director()
     delete _eventProjectionChanged;
     _eventAfterUpdate = _eventAfterVisit = _eventAfterDraw = _eventProjectionChanged = nullptr;
 
+    delete _renderer;
+    _renderer = nullptr;
+
     if (_eventDispatcher != nullptr)
         _eventDispatcher->release();
 
@@ -158,6 +163,8 @@ void Director::setOpenGLView(GLView* openGLView)
     _winSizeInPoints = _openGLView->getDesignResolutionSize();
     createStatsLabel();
     setGLDefaultValues();
+    if (_renderer != nullptr)
+        _renderer->initGLView();
 
     if (_eventDispatcher != nullptr)
         _eventDispatcher->setEnabled(true);
@@ -384,14 +391,18 @@ void Director::drawScene()
 
     pushMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
 
-    if (_runningScene != nullptr)
+    if (_runningScene != nullptr && _renderer != nullptr)
     {
+        _renderer->clearDrawStats();
         _runningScene->render(_renderer);
         _eventDispatcher->dispatchEvent(_eventAfterVisit);
     }
 
     if (_displayStats)
         showStats();
+
+    if (_renderer != nullptr)
+        _renderer->render();
 
     _eventDispatcher->dispatchEvent(_eventAfterDraw);
 

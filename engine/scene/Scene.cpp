@@ -4,6 +4,7 @@
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerCustom.h"
 #include "engine/core/StringUtils.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/scene/Camera.h"
 
 #include <new>
@@ -101,6 +102,7 @@ void Scene::renderPass(Renderer* renderer, Camera* camera, const Mat4& transform
     director->pushMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
     director->loadMatrix(MatrixStackType::MATRIX_STACK_PROJECTION, camera->getViewProjectionMatrix());
     visit(renderer, transform, 0);
+    renderer->render();
     director->popMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
 }
 
