@@ -2,6 +2,7 @@
 
 #include "engine/actions/ActionManager.h"
 #include "engine/core/AutoreleasePool.h"
+#include "engine/core/Configuration.h"
 #include "engine/core/EventCustom.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Scheduler.h"
@@ -10,10 +11,13 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/Image.h"
 #include "engine/platform/linux/FrameClock.h"
 #include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/GLProgramStateCache.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture2D.h"
 #include "engine/scene/Scene.h"
 
 #include <GLES2/gl2.h>
@@ -96,11 +100,36 @@ bool Director::init()
 
 void Director::setDefaultValues()
 {
-    const int fps = 60;
+    Configuration* conf = Configuration::getInstance();
+
+    int fps = conf->getValue("engine.fps", Value(60)).asInt();
+    if (fps <= 0)
+        fps = 60;
     _animationInterval = 1.0 / fps;
     _oldAnimationInterval = _animationInterval;
-    _displayStats = false;
-    _projection = Projection::_3D;
+
+    _displayStats = conf->getValue("engine.display_fps", Value(false)).asBool();
+
+    // Any other word leaves the projection as it was (3D).
+    const std::string projection = conf->getValue("engine.gl.projection", Value("3d")).asString();
+    if (projection == "3d")
+        _projection = Projection::_3D;
+    else if (projection == "2d")
+        _projection = Projection::_2D;
+    else if (projection == "custom")
+        _projection = Projection::CUSTOM;
+
+    const std::string pixelFormat =
+        conf->getValue("engine.texture.pixel_format_for_png", Value("rgba8888")).asString();
+    if (pixelFormat == "rgba8888")
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA8888);
+    else if (pixelFormat == "rgba4444")
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+    else if (pixelFormat == "rgba5551")
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGB5A1);
+
+    Image::setPVRImagesHavePremultipliedAlpha(
+        conf->getValue("engine.texture.pvrv2_has_alpha_premultiplied", Value(false)).asBool());
 }
 
 Director::~Director()
@@ -139,6 +168,9 @@ Director::~Director()
         _eventDispatcher->release();
 
     delete _lastUpdate;
+    _lastUpdate = nullptr;
+
+    Configuration::destroyInstance();
 
     if (s_sharedDirector == this)
         s_sharedDirector = nullptr;
@@ -151,6 +183,8 @@ void Director::setOpenGLView(GLView* openGLView)
 {
     if (_openGLView == openGLView)
         return;
+
+    Configuration::getInstance()->gatherGPUInfo();
 
     if (openGLView != nullptr)
         openGLView->retain();
@@ -469,6 +503,7 @@ void Director::purgeDirector()
     _drawnVerticesLabel = nullptr;
 
     GLProgramCache::destroyInstance();
+    GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
     UserDefault::destroyInstance();
     GL::invalidateStateCache();
