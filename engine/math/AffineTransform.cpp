@@ -106,9 +106,9 @@ bool AffineTransformEqualToTransform(const AffineTransform& t1, const AffineTran
 
 AffineTransform AffineTransformInvert(const AffineTransform& t)
 {
-    const float determinant = 1.0f / (t.a * t.d - t.b * t.c);
-    return AffineTransform(determinant * t.d, -determinant * t.b, -determinant * t.c, determinant * t.a,
-                           determinant * (t.c * t.ty - t.d * t.tx), determinant * (t.b * t.tx - t.a * t.ty));
+    const float det = t.a * t.d - t.b * t.c;
+    return AffineTransform(t.d / det, -t.b / det, -t.c / det, t.a / det, (t.c * t.ty - t.d * t.tx) / det,
+                           (t.b * t.tx - t.a * t.ty) / det);
 }
 
 void GLToCGAffine(const float* m, AffineTransform* t)
