@@ -58,6 +58,8 @@ std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int
     {
         return nullptr;
     }
+    // Text input runs only while the view holds the keyboard.
+    SDL_StopTextInput();
     // The frame pacer sets the rate; waiting for vsync as well could halve it.
     SDL_GL_SetSwapInterval(0);
     return surface;
@@ -74,6 +76,11 @@ SdlGLSurface::~SdlGLSurface()
         SDL_DestroyWindow(_window);
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last subsystem gone: let SDL release what it holds process-wide (its D-Bus connection).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+    {
+        SDL_Quit();
+    }
 }
 
 bool SdlGLSurface::makeCurrent()
