@@ -53,7 +53,8 @@ BENCHMARK(BM_Mat4Inverse);
 
 static void BM_RectApplyAffineTransform(benchmark::State& state)
 {
-    const AffineTransform t = AffineTransformRotate(AffineTransformTranslate(AffineTransform::IDENTITY, 5, 5), 0.3f);
+    const AffineTransform t =
+        AffineTransformRotate(AffineTransformTranslate(AffineTransform::IDENTITY, 5, 5), 0.3f);
     Rect r(0, 0, 64, 32);
     for (auto _ : state)
     {

@@ -111,7 +111,8 @@ bool saveDocument(tinyxml2::XMLDocument* doc, const std::string& path)
 {
     tinyxml2::XMLPrinter printer(nullptr, false);
     doc->Print(&printer);
-    return writeFileAtomically(path, std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)));
+    return writeFileAtomically(path,
+                               std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)));
 }
 
 // Like atoi, without undefined behaviour on overflow: saturates.
@@ -273,8 +274,9 @@ bool UserDefault::flush()
         else
         {
             // Stored encoded so that any bytes (line breaks, control characters) come back exactly.
-            e->SetText(base64Encode(reinterpret_cast<const unsigned char*>(entry.text.data()), entry.text.size())
-                           .c_str());
+            e->SetText(
+                base64Encode(reinterpret_cast<const unsigned char*>(entry.text.data()), entry.text.size())
+                    .c_str());
         }
         root->InsertEndChild(e);
     }

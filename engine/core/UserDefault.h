@@ -15,9 +15,9 @@ namespace engine
 // The persistent key/value store for small settings (integers and texts).
 //
 // Values live in one file in the writable path, replaced atomically on flush (temp file, fsync, rename). The
-// older form, "UserDefault.xml" in the caches folder (one child element per key, its text the value), is still
-// honoured: a key read or written is first looked up there and, when found, moved into the store and removed
-// from that file. Main thread only.
+// older form, "UserDefault.xml" in the caches folder (one child element per key, its text the value), is
+// still honoured: a key read or written is first looked up there and, when found, moved into the store and
+// removed from that file. Main thread only.
 class UserDefault
 {
 public:

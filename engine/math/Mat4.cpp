@@ -254,7 +254,8 @@ bool Mat4::getRotation(Quaternion* rotation) const
     return decompose(nullptr, rotation, nullptr);
 }
 
-void Mat4::createPerspective(float fieldOfView, float aspectRatio, float zNearPlane, float zFarPlane, Mat4* dst)
+void Mat4::createPerspective(float fieldOfView, float aspectRatio, float zNearPlane, float zFarPlane,
+                             Mat4* dst)
 {
     const float theta = fieldOfView * 0.017453292f * 0.5f;
     // pi/2 as the nearest float, so that 180 degrees is caught exactly.
@@ -323,7 +324,8 @@ void Mat4::createLookAt(const Vec3& eyePosition, const Vec3& targetPosition, con
 }
 
 void Mat4::createLookAt(float eyePositionX, float eyePositionY, float eyePositionZ, float targetPositionX,
-                        float targetPositionY, float targetPositionZ, float upX, float upY, float upZ, Mat4* dst)
+                        float targetPositionY, float targetPositionZ, float upX, float upY, float upZ,
+                        Mat4* dst)
 {
     createLookAt(Vec3(eyePositionX, eyePositionY, eyePositionZ),
                  Vec3(targetPositionX, targetPositionY, targetPositionZ), Vec3(upX, upY, upZ), dst);

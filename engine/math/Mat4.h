@@ -58,12 +58,12 @@ public:
     // fieldOfView in degrees. A field of view at a multiple of 180 degrees leaves dst untouched.
     static void createPerspective(float fieldOfView, float aspectRatio, float zNearPlane, float zFarPlane,
                                   Mat4* dst);
-    static void createOrthographicOffCenter(float left, float right, float bottom, float top, float zNearPlane,
-                                            float zFarPlane, Mat4* dst);
+    static void createOrthographicOffCenter(float left, float right, float bottom, float top,
+                                            float zNearPlane, float zFarPlane, Mat4* dst);
     static void createLookAt(const Vec3& eyePosition, const Vec3& targetPosition, const Vec3& up, Mat4* dst);
-    static void createLookAt(float eyePositionX, float eyePositionY, float eyePositionZ, float targetPositionX,
-                             float targetPositionY, float targetPositionZ, float upX, float upY, float upZ,
-                             Mat4* dst);
+    static void createLookAt(float eyePositionX, float eyePositionY, float eyePositionZ,
+                             float targetPositionX, float targetPositionY, float targetPositionZ, float upX,
+                             float upY, float upZ, Mat4* dst);
     // Angles in radians.
     static void createRotationX(float angle, Mat4* dst);
     static void createRotationY(float angle, Mat4* dst);

@@ -20,7 +20,8 @@ bool XmlSaxHander::VisitExit(const tinyxml2::XMLDocument&)
     return true;
 }
 
-bool XmlSaxHander::VisitEnter(const tinyxml2::XMLElement& element, const tinyxml2::XMLAttribute* firstAttribute)
+bool XmlSaxHander::VisitEnter(const tinyxml2::XMLElement& element,
+                              const tinyxml2::XMLAttribute* firstAttribute)
 {
     std::vector<const char*> attributes;
     for (const tinyxml2::XMLAttribute* a = firstAttribute; a != nullptr; a = a->Next())

@@ -52,7 +52,8 @@ public:
 
     bool VisitEnter(const tinyxml2::XMLDocument& doc) override;
     bool VisitExit(const tinyxml2::XMLDocument& doc) override;
-    bool VisitEnter(const tinyxml2::XMLElement& element, const tinyxml2::XMLAttribute* firstAttribute) override;
+    bool VisitEnter(const tinyxml2::XMLElement& element,
+                    const tinyxml2::XMLAttribute* firstAttribute) override;
     bool VisitExit(const tinyxml2::XMLElement& element) override;
     bool Visit(const tinyxml2::XMLDeclaration& declaration) override;
     bool Visit(const tinyxml2::XMLText& text) override;

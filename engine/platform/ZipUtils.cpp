@@ -105,7 +105,8 @@ ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLengt
         {
             newSize = kMaxInflatedSize;
         }
-        unsigned char* grown = static_cast<unsigned char*>(std::realloc(buffer, static_cast<size_t>(newSize)));
+        unsigned char* grown =
+            static_cast<unsigned char*>(std::realloc(buffer, static_cast<size_t>(newSize)));
         if (grown == nullptr)
         {
             inflateEnd(&stream);
@@ -192,8 +193,8 @@ int ZipUtils::inflateZTXBuffer(const unsigned char* buffer, ssize_t len, unsigne
     // A stream shorter than the header claims would leave the tail uninitialised.
     if (err != Z_OK || destLength != expected)
     {
-        log("ZipUtils: corrupt ZTX data (zlib %d, %lu of %lu bytes)", err, static_cast<unsigned long>(destLength),
-            expected);
+        log("ZipUtils: corrupt ZTX data (zlib %d, %lu of %lu bytes)", err,
+            static_cast<unsigned long>(destLength), expected);
         std::free(data);
         return -1;
     }

@@ -13,8 +13,8 @@ public:
     // Never produces more than this many bytes: a hostile stream or header cannot make us grow without end.
     static constexpr ssize_t kMaxInflatedSize = 128 * 1024 * 1024;
 
-    // Inflates a gzip or zlib stream (header kind detected). Returns the bytes produced, with *out owning them;
-    // on failure (corrupt or truncated data, more than kMaxInflatedSize bytes) 0 and *out null.
+    // Inflates a gzip or zlib stream (header kind detected). Returns the bytes produced, with *out owning
+    // them; on failure (corrupt or truncated data, more than kMaxInflatedSize bytes) 0 and *out null.
     static ssize_t inflateMemory(const unsigned char* in, ssize_t inLength, unsigned char** out);
     // The same, starting with a buffer of outLengthHint bytes that doubles whenever it is full.
     static ssize_t inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,

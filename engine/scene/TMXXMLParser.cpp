@@ -267,8 +267,8 @@ bool TMXMapInfo::validate()
     {
         for (const TMXTilesetInfo* tileset : _tilesets)
         {
-            if (!(tileset->tileSize.width > 0.0f) || !(tileset->tileSize.height > 0.0f) || tileset->spacing < 0 ||
-                tileset->margin < 0)
+            if (!(tileset->tileSize.width > 0.0f) || !(tileset->tileSize.height > 0.0f) ||
+                tileset->spacing < 0 || tileset->margin < 0)
             {
                 fail("tileset '%s' has no usable tile size, spacing or margin", tileset->name.c_str());
                 break;
@@ -383,8 +383,8 @@ void TMXMapInfo::startElement(void*, const char* name, const char** atts)
             }
             tileset->spacing = attribute(attributes, "spacing").asInt();
             tileset->margin = attribute(attributes, "margin").asInt();
-            tileset->tileSize =
-                Size(attribute(attributes, "tilewidth").asFloat(), attribute(attributes, "tileheight").asFloat());
+            tileset->tileSize = Size(attribute(attributes, "tilewidth").asFloat(),
+                                     attribute(attributes, "tileheight").asFloat());
             _tilesets.push_back(tileset);
         }
     }
@@ -414,7 +414,8 @@ void TMXMapInfo::startElement(void*, const char* name, const char** atts)
             {
                 return;
             }
-            const uint32_t gid = tileset->firstGid + static_cast<uint32_t>(attribute(attributes, "id").asInt());
+            const uint32_t gid =
+                tileset->firstGid + static_cast<uint32_t>(attribute(attributes, "id").asInt());
             _parentGID = static_cast<int>(gid);
             _tileProperties[_parentGID] = Value(ValueMap());
             _parentElement = TMXPropertyTile;
@@ -429,13 +430,16 @@ void TMXMapInfo::startElement(void*, const char* name, const char** atts)
             return;
         }
         layer->name = attribute(attributes, "name").asString();
-        layer->layerSize = Size(attribute(attributes, "width").asFloat(), attribute(attributes, "height").asFloat());
-        layer->visible = hasAttribute(attributes, "visible") ? attribute(attributes, "visible").asBool() : true;
+        layer->layerSize =
+            Size(attribute(attributes, "width").asFloat(), attribute(attributes, "height").asFloat());
+        layer->visible =
+            hasAttribute(attributes, "visible") ? attribute(attributes, "visible").asBool() : true;
         if (hasAttribute(attributes, "opacity"))
         {
             // Clamped: values outside 0..1 would otherwise wrap around.
             const double opacity = static_cast<double>(attribute(attributes, "opacity").asFloat()) * 255.0;
-            layer->opacity = static_cast<unsigned char>(opacity > 255.0 ? 255 : (opacity > 0.0 ? opacity : 0));
+            layer->opacity =
+                static_cast<unsigned char>(opacity > 255.0 ? 255 : (opacity > 0.0 ? opacity : 0));
         }
         else
         {
@@ -509,7 +513,8 @@ void TMXMapInfo::startElement(void*, const char* name, const char** atts)
         const float factor = contentScaleFactor();
         const Vec2& offset = group->getPositionOffset();
         const float px = static_cast<float>(x) + offset.x;
-        const float py = _mapSize.height * _tileSize.height - static_cast<float>(y) - offset.y - static_cast<float>(h);
+        const float py =
+            _mapSize.height * _tileSize.height - static_cast<float>(y) - offset.y - static_cast<float>(h);
         object["x"] = Value(px / factor);
         object["y"] = Value(py / factor);
         object["width"] = Value(static_cast<float>(w) / factor);
@@ -692,7 +697,8 @@ void TMXMapInfo::endData()
     _storingCharacters = false;
     std::string text;
     text.swap(_currentString);
-    const size_t cells = static_cast<size_t>(layer->layerSize.width) * static_cast<size_t>(layer->layerSize.height);
+    const size_t cells =
+        static_cast<size_t>(layer->layerSize.width) * static_cast<size_t>(layer->layerSize.height);
     const size_t expected = cells * 4;
 
     unsigned char* decoded = nullptr;
@@ -709,8 +715,8 @@ void TMXMapInfo::endData()
     if (_layerAttribs & (TMXLayerAttribGzip | TMXLayerAttribZlib))
     {
         unsigned char* inflated = nullptr;
-        const ssize_t inflatedLength = ZipUtils::inflateMemoryWithHint(
-            decoded, decodedLength, &inflated, static_cast<ssize_t>(expected));
+        const ssize_t inflatedLength = ZipUtils::inflateMemoryWithHint(decoded, decodedLength, &inflated,
+                                                                       static_cast<ssize_t>(expected));
         std::free(decoded);
         if (inflated == nullptr || inflatedLength <= 0)
         {

@@ -87,9 +87,9 @@ TEST(Base64Test, DecodesTable)
         {"YWJj", "abc"},
         {"YWI=", "ab"},
         {"YQ==", "a"},
-        {"YW\nJj\r\nZG Vm", "abcdef"},   // breaks and blanks are skipped
-        {"YQ==YWJj", "a"},               // the first '=' ends the text
-        {"YWJjZA", "abc"},               // pending digits without '=' are dropped
+        {"YW\nJj\r\nZG Vm", "abcdef"}, // breaks and blanks are skipped
+        {"YQ==YWJj", "a"},             // the first '=' ends the text
+        {"YWJjZA", "abc"},             // pending digits without '=' are dropped
         {"/+/+", "\xff\xef\xfe"},
     };
     for (const Case& c : cases)
@@ -152,8 +152,9 @@ TEST(ZipUtilsTest, InflatesZlibAndGzipBeyondTheHint)
 
         // An exact hint; and the default one.
         out = nullptr;
-        EXPECT_EQ(ZipUtils::inflateMemoryWithHint(packed.data(), static_cast<ssize_t>(packed.size()), &out, 100000),
-                  100000);
+        EXPECT_EQ(
+            ZipUtils::inflateMemoryWithHint(packed.data(), static_cast<ssize_t>(packed.size()), &out, 100000),
+            100000);
         std::free(out);
         out = nullptr;
         EXPECT_EQ(ZipUtils::inflateMemory(packed.data(), static_cast<ssize_t>(packed.size()), &out), 100000);
@@ -169,7 +170,8 @@ TEST(ZipUtilsTest, CorruptOrTruncatedStreamsFailWithNullOutput)
     std::vector<unsigned char> corrupt = packed;
     corrupt[corrupt.size() / 2] ^= 0xFF;
     corrupt[corrupt.size() / 2 + 1] ^= 0x55;
-    std::vector<unsigned char> truncated(packed.begin(), packed.begin() + static_cast<long>(packed.size() / 2));
+    std::vector<unsigned char> truncated(packed.begin(),
+                                         packed.begin() + static_cast<long>(packed.size() / 2));
     std::vector<unsigned char> garbage = {'n', 'o', 't', ' ', 'z', 'l', 'i', 'b'};
 
     for (const auto* input : {&corrupt, &truncated, &garbage})
@@ -179,8 +181,8 @@ TEST(ZipUtilsTest, CorruptOrTruncatedStreamsFailWithNullOutput)
         for (ssize_t hint : {ssize_t(0), ssize_t(16), ssize_t(1 << 18)})
         {
             out = reinterpret_cast<unsigned char*>(1);
-            EXPECT_EQ(ZipUtils::inflateMemoryWithHint(input->data(), static_cast<ssize_t>(input->size()), &out,
-                                                      hint),
+            EXPECT_EQ(ZipUtils::inflateMemoryWithHint(input->data(), static_cast<ssize_t>(input->size()),
+                                                      &out, hint),
                       0);
             EXPECT_EQ(out, nullptr);
         }

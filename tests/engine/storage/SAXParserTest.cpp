@@ -54,7 +54,8 @@ TEST(SAXParserTest, EventsInDocumentOrder)
     SAXParser parser;
     ASSERT_TRUE(parser.init("UTF-8"));
     Recorder r;
-    const std::string xml = "<?xml version=\"1.0\"?>\n<!-- note --><root><a x=\"1\" y=\"2\"/><b>1 &lt; 2</b></root>";
+    const std::string xml =
+        "<?xml version=\"1.0\"?>\n<!-- note --><root><a x=\"1\" y=\"2\"/><b>1 &lt; 2</b></root>";
     ASSERT_TRUE(parseText(xml, &r, &parser));
     const std::vector<std::string> expected = {
         "start root |", "start a x 1 y 2 |", "end a", "start b |", "text 5 1 < 2", "end b", "end root",

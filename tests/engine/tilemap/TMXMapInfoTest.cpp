@@ -71,9 +71,10 @@ std::string gidsToBase64(const std::vector<uint32_t>& gids, bool zlibbed)
 std::string map2x1(const std::string& layers, const std::string& tileset = "")
 {
     return "<map orientation=\"orthogonal\" width=\"2\" height=\"1\" tilewidth=\"8\" tileheight=\"8\">" +
-           (tileset.empty() ? std::string("<tileset firstgid=\"1\" name=\"t\" tilewidth=\"8\" tileheight=\"8\">"
-                                          "<image source=\"t.png\"/></tileset>")
-                            : tileset) +
+           (tileset.empty()
+                ? std::string("<tileset firstgid=\"1\" name=\"t\" tilewidth=\"8\" tileheight=\"8\">"
+                              "<image source=\"t.png\"/></tileset>")
+                : tileset) +
            layers + "</map>";
 }
 
@@ -130,8 +131,8 @@ TEST_F(TMXMapInfoTest, ReadsMapTilesetsLayersAndProperties)
     EXPECT_EQ(g->opacity, 127);
     EXPECT_TRUE(g->visible);
     EXPECT_EQ(g->getProperties()["speed"].asString(), "1");
-    const std::vector<uint32_t> expectedGround = {17, 18, 19, 20, 21, 22, 23, 24, 0, 0x80000011u, 0x40000012u,
-                                                  0x20000013u};
+    const std::vector<uint32_t> expectedGround = {17, 18, 19, 20,          21,          22,
+                                                  23, 24, 0,  0x80000011u, 0x40000012u, 0x20000013u};
     EXPECT_EQ(tilesOf(g), expectedGround);
 
     // Uncompressed base64 after a zlib layer: decoded as it stands.
@@ -247,7 +248,8 @@ TEST(TMXTilesetInfoTest, RectForGID)
     EXPECT_EQ(tileset->getRectForGID(5 + 3), Rect(36, 36, 32, 32));
     EXPECT_EQ(tileset->getRectForGID(5), Rect(2, 2, 32, 32));
     // Flags are masked off.
-    EXPECT_EQ(tileset->getRectForGID((5 + 1) | TMXTileHorizontalFlag | TMXTileDiagonalFlag), Rect(36, 2, 32, 32));
+    EXPECT_EQ(tileset->getRectForGID((5 + 1) | TMXTileHorizontalFlag | TMXTileDiagonalFlag),
+              Rect(36, 2, 32, 32));
     // Before this tileset: nothing, rather than a wrapped-around index.
     EXPECT_EQ(tileset->getRectForGID(4), Rect::ZERO);
     // An image narrower than one tile has no columns: no division by zero.
@@ -285,8 +287,9 @@ TEST_F(TMXMapInfoTest, RefusesBrokenMaps)
         {"negative layer size", map2x1("<layer name=\"a\" width=\"-2\" height=\"1\"><data/></layer>")},
         {"huge layer", map2x1("<layer name=\"a\" width=\"100000\" height=\"100000\"><data/></layer>")},
         {"tileset without tile width",
-         map2x1(layer("a", "", ""), "<tileset firstgid=\"1\" name=\"z\" tileheight=\"8\"><image source=\"t.png\"/>"
-                                    "</tileset>")},
+         map2x1(layer("a", "", ""),
+                "<tileset firstgid=\"1\" name=\"z\" tileheight=\"8\"><image source=\"t.png\"/>"
+                "</tileset>")},
         {"negative spacing",
          map2x1(layer("a", "", ""), "<tileset firstgid=\"1\" name=\"z\" tilewidth=\"8\" tileheight=\"8\" "
                                     "spacing=\"-8\"><image source=\"t.png\"/></tileset>")},
@@ -296,7 +299,8 @@ TEST_F(TMXMapInfoTest, RefusesBrokenMaps)
         {"image outside the map folder",
          map2x1(layer("a", "", ""), "<tileset firstgid=\"1\" name=\"z\" tilewidth=\"8\" tileheight=\"8\">"
                                     "<image source=\"../../etc/passwd\"/></tileset>")},
-        {"absolute tileset file", map2x1(layer("a", "", ""), "<tileset firstgid=\"1\" source=\"/etc/t.tsx\"/>")},
+        {"absolute tileset file",
+         map2x1(layer("a", "", ""), "<tileset firstgid=\"1\" source=\"/etc/t.tsx\"/>")},
     };
     for (const Case& c : cases)
     {
@@ -320,13 +324,13 @@ TEST_F(TMXMapInfoTest, TilesetFilesCannotNameFurtherTilesetFiles)
 {
     // A tileset file naming itself would otherwise recurse without end.
     write("self.tsx", "<tileset source=\"self.tsx\" firstgid=\"1\"/>");
-    EXPECT_EQ(TMXMapInfo::create(write("loop.tmx", map2x1(layer("a", "", ""),
-                                                          "<tileset firstgid=\"1\" source=\"self.tsx\"/>"))),
+    EXPECT_EQ(TMXMapInfo::create(write(
+                  "loop.tmx", map2x1(layer("a", "", ""), "<tileset firstgid=\"1\" source=\"self.tsx\"/>"))),
               nullptr);
 
     // A missing tileset file is not fatal: the map keeps the tilesets it has.
-    TMXMapInfo* info = TMXMapInfo::create(
-        write("missing_tsx.tmx", map2x1(layer("a", "", ""), "<tileset firstgid=\"1\" source=\"nothere.tsx\"/>")));
+    TMXMapInfo* info = TMXMapInfo::create(write(
+        "missing_tsx.tmx", map2x1(layer("a", "", ""), "<tileset firstgid=\"1\" source=\"nothere.tsx\"/>")));
     ASSERT_NE(info, nullptr);
     EXPECT_TRUE(info->getTilesets().empty());
 }
