@@ -1,5 +1,7 @@
 #include "engine/renderer/GLExtensions.h"
 
+#include "engine/core/Configuration.h"
+
 #include <EGL/egl.h>
 
 #include <cstring>
@@ -74,7 +76,7 @@ bool load()
 
 bool hasVertexArrayObject()
 {
-    return bindVertexArray != nullptr;
+    return bindVertexArray != nullptr && Configuration::getInstance()->supportsShareableVAO();
 }
 
 bool hasMapBuffer()
@@ -84,7 +86,7 @@ bool hasMapBuffer()
 
 bool useVertexArrayObjects()
 {
-    return bindVertexArray != nullptr;
+    return bindVertexArray != nullptr && Configuration::getInstance()->supportsShareableVAO();
 }
 
 } // namespace glext

@@ -1,5 +1,6 @@
 #include "engine/renderer/GLProgramCache.h"
 
+#include "engine/core/Configuration.h"
 #include "engine/core/Log.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/Shaders.h"
@@ -233,10 +234,10 @@ void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key)
 
 std::string GLProgramCache::getShaderMacrosForLight() const
 {
-    // The configuration's light counts for shaders default to one of each kind.
-    const int directional = 1;
-    const int point = 1;
-    const int spot = 1;
+    Configuration* configuration = Configuration::getInstance();
+    const int directional = configuration->getMaxSupportDirLightInShader();
+    const int point = configuration->getMaxSupportPointLightInShader();
+    const int spot = configuration->getMaxSupportSpotLightInShader();
     char text[256];
     std::snprintf(text, sizeof(text),
                   "\n#define MAX_DIRECTIONAL_LIGHT_NUM %d \n\n#define MAX_POINT_LIGHT_NUM %d \n\n#define "

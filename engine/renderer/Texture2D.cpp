@@ -1,10 +1,12 @@
 #include "engine/renderer/Texture2D.h"
 
+#include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
+#include "engine/platform/Image.h"
 #include "engine/renderer/GLStateCache.h"
 
 #include <algorithm>
@@ -171,10 +173,9 @@ bool targetSupported(PF source, PF target)
 
 bool deviceSupportsCompressedTextures()
 {
-    return glext::hasExtension("GL_IMG_texture_compression_pvrtc") ||
-           glext::hasExtension("GL_OES_compressed_ETC1_RGB8_texture") ||
-           glext::hasExtension("GL_EXT_texture_compression_s3tc") ||
-           glext::hasExtension("GL_AMD_compressed_ATC_texture");
+    Configuration* configuration = Configuration::getInstance();
+    return configuration->supportsPVRTC() || configuration->supportsETC() || configuration->supportsS3TC() ||
+           configuration->supportsATITC();
 }
 
 } // namespace
@@ -413,6 +414,64 @@ bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat
 
     GLProgramCache* programs = GLProgramCache::getInstance();
     setGLProgram(programs != nullptr ? programs->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE) : nullptr);
+    return true;
+}
+
+bool Texture2D::initWithImage(Image* image)
+{
+    return initWithImage(image, s_defaultAlphaPixelFormat);
+}
+
+bool Texture2D::initWithImage(Image* image, PixelFormat format)
+{
+    if (image == nullptr)
+    {
+        log("Texture2D: cannot make a texture from a null image");
+        return false;
+    }
+    const int imageWidth = image->getWidth();
+    const int imageHeight = image->getHeight();
+    const int maxTextureSize = Configuration::getInstance()->getMaxTextureSize();
+    if (imageWidth > maxTextureSize || imageHeight > maxTextureSize)
+    {
+        log("Texture2D: image %d x %d is bigger than the supported %d x %d", imageWidth, imageHeight,
+            maxTextureSize, maxTextureSize);
+        return false;
+    }
+
+    const PixelFormat imageFormat = image->getRenderFormat();
+    const PixelFormat pixelFormat = (format == PF::NONE || format == PF::AUTO) ? imageFormat : format;
+
+    if (image->getNumberOfMipmaps() > 1)
+    {
+        return initWithMipmaps(image->getMipmaps(), image->getNumberOfMipmaps(), imageFormat, imageWidth,
+                               imageHeight);
+    }
+    if (image->isCompressed())
+    {
+        MipmapInfo level;
+        level.address = image->getData();
+        level.len = static_cast<int>(image->getDataLen());
+        return initWithMipmaps(&level, 1, imageFormat, imageWidth, imageHeight);
+    }
+
+    unsigned char* converted = nullptr;
+    ssize_t convertedLength = 0;
+    const PixelFormat uploadFormat = convertDataToFormat(image->getData(), image->getDataLen(), imageFormat,
+                                                         pixelFormat, &converted, &convertedLength);
+    MipmapInfo level;
+    level.address = converted;
+    level.len = static_cast<int>(convertedLength);
+    const bool uploaded = initWithMipmaps(&level, 1, uploadFormat, imageWidth, imageHeight);
+    if (converted != image->getData())
+    {
+        delete[] converted;
+    }
+    if (!uploaded)
+    {
+        return false;
+    }
+    _hasPremultipliedAlpha = image->hasPremultipliedAlpha();
     return true;
 }
 

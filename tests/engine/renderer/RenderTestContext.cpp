@@ -1,5 +1,6 @@
 #include "RenderTestContext.h"
 
+#include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
 #include "engine/renderer/GLExtensions.h"
 
@@ -61,6 +62,7 @@ bool makeContext()
     }
     glViewport(0, 0, RenderTestContext::kSize, RenderTestContext::kSize);
     engine::glext::load();
+    engine::Configuration::getInstance()->gatherGPUInfo();
 
     engine::Director* director = engine::Director::getInstance();
     director->loadIdentityMatrix(engine::MatrixStackType::MATRIX_STACK_PROJECTION);

@@ -1,6 +1,8 @@
 #include "GLCallLog.h"
 #include "RenderTestContext.h"
 
+#include "engine/core/Configuration.h"
+#include "engine/platform/Image.h"
 #include "engine/renderer/Texture2D.h"
 
 #include <gtest/gtest.h>
@@ -212,4 +214,42 @@ TEST_F(Texture2DTest, FilterChangesReachGLOnce)
     EXPECT_FALSE(empty->isAntialiased());
     EXPECT_EQ(qxtest::glCalls().texParameteri, 0);
     empty->release();
+}
+
+TEST_F(Texture2DTest, ImagesUploadInTheDefaultFormat)
+{
+    const uint8_t pixels[8] = {0xFF, 0x80, 0x10, 0x7F, 1, 2, 3, 4};
+    auto* image = new Image();
+    ASSERT_TRUE(image->initWithRawData(pixels, sizeof(pixels), 2, 1, 8, true));
+
+    Texture2D::setDefaultAlphaPixelFormat(PF::RGBA4444);
+    auto* texture = new Texture2D();
+    EXPECT_TRUE(texture->initWithImage(image));
+    EXPECT_EQ(texture->getPixelFormat(), PF::RGBA4444);
+    EXPECT_TRUE(texture->hasPremultipliedAlpha());
+    texture->release();
+    Texture2D::setDefaultAlphaPixelFormat(PF::AUTO);
+
+    auto* own = new Texture2D();
+    EXPECT_TRUE(own->initWithImage(image));
+    EXPECT_EQ(own->getPixelFormat(), PF::RGBA8888);
+    own->release();
+    image->release();
+
+    auto* none = new Texture2D();
+    EXPECT_FALSE(none->initWithImage(nullptr));
+    none->release();
+}
+
+TEST_F(Texture2DTest, ImagesBeyondTheMaximumSizeAreRefused)
+{
+    const int tooWide = Configuration::getInstance()->getMaxTextureSize() + 1;
+    std::vector<uint8_t> pixels(static_cast<size_t>(tooWide) * 4, 0);
+    auto* image = new Image();
+    ASSERT_TRUE(image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), tooWide, 1, 8));
+    auto* texture = new Texture2D();
+    EXPECT_FALSE(texture->initWithImage(image));
+    EXPECT_EQ(texture->getName(), 0u);
+    texture->release();
+    image->release();
 }
