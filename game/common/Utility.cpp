@@ -1,5 +1,8 @@
 #include "game/common/Utility.h"
 
+#include "engine/core/Director.h"
+#include "engine/platform/Application.h"
+
 #include <cfloat>
 #include <charconv>
 #include <cstdio>
@@ -161,6 +164,23 @@ float getDesignWidth()
 float getDesignHalfWidth()
 {
     return 320.0f;
+}
+
+float getWindowHeight()
+{
+    return engine::Director::getInstance()->getWinSize().height;
+}
+
+float getWindowHalfHeight()
+{
+    return getWindowHeight() * 0.5f;
+}
+
+bool isTallScreen()
+{
+    engine::Application* application = engine::Application::getInstance();
+    const bool pad = application && application->getTargetPlatform() == engine::Application::OS_IPAD;
+    return !pad && getWindowHeight() > 960.0f;
 }
 
 std::string formatTime(int seconds)

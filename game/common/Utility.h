@@ -29,6 +29,11 @@ unsigned getDayNumberOfDate(int year, unsigned month, unsigned day);
 
 float getDesignWidth();
 float getDesignHalfWidth();
+// The director's window height in design points: 960 on a 2:3 screen, more on taller ones.
+float getWindowHeight();
+float getWindowHalfHeight();
+// A phone (not a pad) whose window is taller than 960 points.
+bool isTallScreen();
 
 // "mm:ss" below an hour, "h:mm:ss" from an hour; a negative count shows as 0.
 std::string formatTime(int seconds);
