@@ -280,20 +280,27 @@ void Director::setProjection(Projection projection)
         _eventDispatcher->dispatchEvent(_eventProjectionChanged);
 }
 
-// The statistics labels need the atlas label and its font image, which this build does not have yet; the
-// display stays empty and the frame-rate figures are still kept.
+// The statistics labels need the atlas label and its digits image, which this build does not have yet: no
+// labels are made, and the display shows nothing while the timing figures are still kept.
 void Director::createStatsLabel()
 {
 }
 
 void Director::showStats()
 {
-    ++_frameRate;
     _accumDt += _deltaTime;
+    if (!_displayStats || _FPSLabel == nullptr || _drawnBatchesLabel == nullptr || _drawnVerticesLabel == nullptr)
+        return;
 }
 
 void Director::calculateMPF()
 {
+    struct timeval now;
+    if (_lastUpdate == nullptr || FrameClock::getTimeOfDay(&now) != 0)
+        return;
+    const float spent = static_cast<float>(now.tv_sec - _lastUpdate->tv_sec) +
+                        static_cast<float>(now.tv_usec - _lastUpdate->tv_usec) / 1000000.0f;
+    _secondsPerFrame = spent * 0.1f + _secondsPerFrame * 0.9f;
 }
 
 // ---------------------------------------------------------------------------------------------------------
