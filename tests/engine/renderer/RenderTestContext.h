@@ -1,25 +1,20 @@
 #pragma once
 
-#include <GLES2/gl2.h>
-
-#include <cstdint>
+#include "engine/platform/linux/PlatformHost.h"
 
 namespace qxtest
 {
 
-struct Rgba8
-{
-    uint8_t r, g, b, a;
-};
+using Rgba8 = engine::PlatformHost::Pixel;
 
-// A surfaceless OpenGL ES 2.0 context made current once per process, drawing into a 64 x 64 offscreen
-// framebuffer; the Director's projection is the identity, so positions are clip coordinates.
+// The process's shared headless surface at 64 x 64 pixels, with the Director's projection and model-view
+// set to the identity so that quad positions are clip coordinates.
 class RenderTestContext
 {
 public:
     static constexpr int kSize = 64;
 
-    // False when no context could be made.
+    // False when no headless context could be made.
     static bool ensure();
     // Clears the framebuffer to transparent black.
     static void clear();
