@@ -209,6 +209,9 @@ bool decodePng(const unsigned char* data, size_t size, PngResult* result)
     colorType = png_get_color_type(png, info);
 
     const size_t rowBytes = png_get_rowbytes(png, info);
+    // Deflate expands at most 1032 to 1: a stream too short for the image cannot be one.
+    if ((rowBytes + 1) * height > (size - source.offset) * 1032 + 65536)
+        png_error(png, "image data too short for its size");
     pixels = static_cast<unsigned char*>(std::malloc(rowBytes * height));
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
     if (!pixels || !rows)
@@ -804,6 +807,10 @@ struct PvrLevelWalker
             Texture2D::MipmapInfo& mip = mipmaps[*count];
             if (softPvrtc || softEtc)
             {
+                const size_t needed = softPvrtc ? pvrtcLevelSize(width, height, isPvrtc2(fileFormat))
+                                                : etc1LevelSize(width, height);
+                if (packet < needed)
+                    return false;
                 const size_t pixelSize = softPvrtc ? 4 : 3;
                 const size_t outLen = size_t(width) * size_t(height) * pixelSize;
                 auto* out = new (std::nothrow) unsigned char[outLen]();
@@ -1230,6 +1237,9 @@ Image::TGAStatus Image::initWithTGAData(const unsigned char* data, ssize_t dataL
     const size_t pixelCount = size_t(width) * size_t(height);
     const size_t total = pixelCount * bpp;
     if (type != 10 && total > length - offset)
+        return TGA_ERROR_READING_FILE;
+    // A run-length packet covers at most 128 pixels: fewer bytes than that cannot describe the image.
+    if (type == 10 && (pixelCount + 127) / 128 * (1 + bpp) > length - offset)
         return TGA_ERROR_READING_FILE;
     auto* pixels = static_cast<unsigned char*>(std::calloc(total, 1));
     if (!pixels)
