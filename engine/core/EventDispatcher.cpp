@@ -728,6 +728,9 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
         }
     }
 
+    // Looked up again: callbacks of the first phase may have emptied and dropped the entry.
+    allAtOnceFound = _listenerMap.find(allAtOnceID);
+    allAtOnceListeners = allAtOnceFound == _listenerMap.end() ? nullptr : allAtOnceFound->second;
     if (allAtOnceListeners != nullptr && !mutableTouches.empty())
     {
         auto onTouchesEvent = [&](EventListener* l) -> bool {

@@ -445,6 +445,32 @@ TEST_F(DispatcherTest, NestedDispatchOfAnotherIdDeliversAtOnceButInsertsOnlyAtTh
     EXPECT_EQ(_log, (Log{"inner", "queued"}));
 }
 
+// The one-by-one phase's callbacks can empty the all-at-once lists (through a nested dispatch) and have the
+// emptied entry dropped (by a removal that visits every entry) before the all-at-once phase runs.
+TEST_F(DispatcherTest, AllAtOnceEntryDroppedDuringTheOneByOnePhaseIsNotUsedAfterwards)
+{
+    auto* all = allAtOnce("all");
+    _dispatcher->addEventListenerWithFixedPriority(all, 1);
+    EventListenerTouchOneByOne* neverRegistered = oneByOne("never");
+    bool nested = false;
+    auto* remover = EventListenerTouchOneByOne::create();
+    remover->onTouchBegan = [&](Touch*, Event*) {
+        if (!nested)
+        {
+            nested = true;
+            _dispatcher->removeEventListener(all);
+            began({&_second});
+            _dispatcher->removeEventListener(neverRegistered);
+            EXPECT_FALSE(_dispatcher->hasEventListener(allAtOnceID()));
+        }
+        return false;
+    };
+    _dispatcher->addEventListenerWithFixedPriority(remover, -1);
+
+    began({&_first});
+    EXPECT_TRUE(_log.empty());
+}
+
 TEST_F(DispatcherTest, ListenerOfANodeOutsideTheRunningSceneWaitsUntilItEnters)
 {
     Node* detached = Node::create();
