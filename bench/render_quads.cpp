@@ -1,0 +1,141 @@
+// CPU cost of one frame of sprite-like quads through the renderer: each frame every command is
+// re-initialised (as a sprite's draw does), queued and rendered on the headless surface.
+#include "engine/core/Director.h"
+#include "engine/platform/linux/PlatformHost.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
+#include "engine/renderer/QuadCommand.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture2D.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QX_COUNT_ALLOCATIONS 1
+#endif
+#endif
+
+#ifdef QX_COUNT_ALLOCATIONS
+#include <sanitizer/allocator_interface.h>
+#endif
+
+namespace
+{
+
+// Allocations made on this thread while a frame is queued, and while it is rendered. The render phase
+// includes the GL driver's own (Mesa allocates when a vertex buffer is orphaned and while it rasterises).
+thread_local std::atomic<long>* t_counter = nullptr;
+std::atomic<long> s_queueAllocations{0};
+std::atomic<long> s_renderAllocations{0};
+
+#ifdef QX_COUNT_ALLOCATIONS
+void onMalloc(const volatile void*, size_t)
+{
+    if (t_counter != nullptr)
+    {
+        t_counter->fetch_add(1, std::memory_order_relaxed);
+    }
+}
+void onFree(const volatile void*)
+{
+}
+const int s_hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+#endif
+
+} // namespace
+
+namespace
+{
+
+using namespace engine;
+
+struct Scene
+{
+    std::vector<V3F_C4B_T2F_Quad> quads;
+    std::vector<QuadCommand> commands;
+    std::vector<Mat4> transforms;
+};
+
+void BM_RenderQuads(benchmark::State& state)
+{
+    const int sprites = static_cast<int>(state.range(0));
+    PlatformHost* host = PlatformHost::sharedHeadless(640, 960);
+    if (host == nullptr)
+    {
+        state.SkipWithError("no headless OpenGL ES context");
+        return;
+    }
+    Director* director = Director::getInstance();
+    Mat4 projection;
+    Mat4::createOrthographicOffCenter(0, 640, 0, 960, -1024, 1024, &projection);
+    director->loadMatrix(MatrixStackType::MATRIX_STACK_PROJECTION, projection);
+
+    auto renderer = std::make_unique<Renderer>();
+    renderer->initGLView();
+    GLProgramState* programState =
+        GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    std::vector<uint8_t> pixels(32 * 32 * 4, 200);
+    auto* texture = new Texture2D();
+    texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), Texture2D::PixelFormat::RGBA8888, 32,
+                          32, Size(32, 32));
+
+    Scene scene;
+    scene.quads.resize(static_cast<size_t>(sprites));
+    scene.commands.resize(static_cast<size_t>(sprites));
+    scene.transforms.resize(static_cast<size_t>(sprites));
+    const Color4B white(255, 255, 255, 255);
+    for (int i = 0; i < sprites; ++i)
+    {
+        V3F_C4B_T2F_Quad& quad = scene.quads[static_cast<size_t>(i)];
+        quad.bl = {Vec3(0, 0, 0), white, Tex2F(0, 1)};
+        quad.br = {Vec3(32, 0, 0), white, Tex2F(1, 1)};
+        quad.tl = {Vec3(0, 32, 0), white, Tex2F(0, 0)};
+        quad.tr = {Vec3(32, 32, 0), white, Tex2F(1, 0)};
+        Mat4::createTranslation(static_cast<float>((i * 37) % 608), static_cast<float>((i * 53) % 928), 0.0f,
+                                &scene.transforms[static_cast<size_t>(i)]);
+    }
+
+    auto frame = [&] {
+        renderer->clearDrawStats();
+        t_counter = &s_queueAllocations;
+        for (int i = 0; i < sprites; ++i)
+        {
+            const size_t k = static_cast<size_t>(i);
+            scene.commands[k].init(0.0f, texture->getName(), programState, BlendFunc::ALPHA_PREMULTIPLIED,
+                                   &scene.quads[k], 1, scene.transforms[k]);
+            renderer->addCommand(&scene.commands[k]);
+        }
+        t_counter = &s_renderAllocations;
+        renderer->render();
+        t_counter = nullptr;
+    };
+    // The first frame grows the command lists once; later frames must not allocate.
+    frame();
+    s_queueAllocations = 0;
+    s_renderAllocations = 0;
+
+    int64_t drawCalls = 0;
+    for (auto _ : state)
+    {
+        frame();
+        drawCalls = renderer->getDrawnBatches();
+    }
+    state.counters["draw_calls"] = static_cast<double>(drawCalls);
+#ifdef QX_COUNT_ALLOCATIONS
+    state.counters["allocs_queue"] = benchmark::Counter(static_cast<double>(s_queueAllocations.exchange(0)),
+                                                        benchmark::Counter::kAvgIterations);
+    state.counters["allocs_render_with_driver"] = benchmark::Counter(
+        static_cast<double>(s_renderAllocations.exchange(0)), benchmark::Counter::kAvgIterations);
+#endif
+    texture->release();
+}
+
+BENCHMARK(BM_RenderQuads)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
