@@ -7,8 +7,9 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstddef>
 #include <cstring>
-#include <thread>
 
 extern char** environ;
 
@@ -22,6 +23,30 @@ UrlOpener::Launcher& launcher()
 {
     static UrlOpener::Launcher value;
     return value;
+}
+
+std::vector<pid_t>& pendingChildren()
+{
+    static std::vector<pid_t> children;
+    return children;
+}
+
+void reapChildren()
+{
+    std::vector<pid_t>& children = pendingChildren();
+    for (size_t i = 0; i < children.size();)
+    {
+        int status = 0;
+        const pid_t result = waitpid(children[i], &status, WNOHANG);
+        if (result == children[i] || (result < 0 && errno == ECHILD))
+        {
+            children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        else
+        {
+            ++i;
+        }
+    }
 }
 
 bool hasScheme(const std::string& url, const char* scheme)
@@ -100,13 +125,10 @@ bool UrlOpener::spawn(const std::vector<std::string>& arguments)
         log("openURL: cannot start %s: %s", arguments[0].c_str(), std::strerror(error));
         return false;
     }
-    // Reap the child without holding up the frame loop.
-    std::thread([child] {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR)
-        {
-        }
-    }).detach();
+    // The opener returns at once (the desktop's handler outlives it); children are collected without
+    // waiting, now and at later launches, so none lingers as a zombie for long.
+    pendingChildren().push_back(child);
+    reapChildren();
     return true;
 }
 

@@ -1,0 +1,292 @@
+#include "support/HeadlessApp.h"
+
+#include "engine/core/Director.h"
+#include "engine/platform/MessageBox.h"
+#include "engine/platform/linux/FrameClock.h"
+#include "engine/platform/linux/PlatformPaths.h"
+#include "engine/platform/linux/PlatformSettings.h"
+
+#include <GLES2/gl2.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+bool isFolder(const std::string& path)
+{
+    struct stat info{};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+class EnvironmentGuard
+{
+public:
+    explicit EnvironmentGuard(std::vector<const char*> names)
+    {
+        for (const char* name : names)
+        {
+            const char* value = std::getenv(name);
+            _saved.push_back({name, value != nullptr, value ? value : ""});
+        }
+    }
+    ~EnvironmentGuard()
+    {
+        for (const auto& saved : _saved)
+        {
+            if (saved.present)
+            {
+                setenv(saved.name.c_str(), saved.value.c_str(), 1);
+            }
+            else
+            {
+                unsetenv(saved.name.c_str());
+            }
+        }
+        engine::PlatformPaths::reset();
+        engine::PlatformSettings::reset();
+    }
+
+private:
+    struct Saved
+    {
+        std::string name;
+        bool present;
+        std::string value;
+    };
+    std::vector<Saved> _saved;
+};
+
+TEST(PlatformPathsTest, XdgFoldersWithFallbacksUnderHome)
+{
+    EnvironmentGuard guard({"XDG_DATA_HOME", "XDG_CACHE_HOME", "HOME", "QX_RESOURCE_ROOT"});
+    struct Case
+    {
+        const char* home;
+        const char* data;
+        const char* cache;
+        std::string writable;
+        std::string caches;
+    };
+    const Case cases[] = {
+        {"/home/ann", "/data/x", "/cache/y/", "/data/x/quorax/", "/cache/y/quorax/"},
+        {"/home/ann", nullptr, nullptr, "/home/ann/.local/share/quorax/", "/home/ann/.cache/quorax/"},
+        {"/home/ann/", "", "", "/home/ann/.local/share/quorax/", "/home/ann/.cache/quorax/"},
+        // Relative XDG values are not valid and are ignored.
+        {"/home/ann", "relative/data", "./cache", "/home/ann/.local/share/quorax/", "/home/ann/.cache/quorax/"},
+    };
+    for (const Case& c : cases)
+    {
+        setenv("HOME", c.home, 1);
+        c.data ? setenv("XDG_DATA_HOME", c.data, 1) : unsetenv("XDG_DATA_HOME");
+        c.cache ? setenv("XDG_CACHE_HOME", c.cache, 1) : unsetenv("XDG_CACHE_HOME");
+        engine::PlatformPaths::reset();
+        EXPECT_EQ(engine::PlatformPaths::getWritablePath(), c.writable);
+        EXPECT_EQ(engine::PlatformPaths::getCachesPath(), c.caches);
+    }
+}
+
+TEST(PlatformPathsTest, ResourceRootDefaultsToAssetsNextToTheExecutable)
+{
+    EnvironmentGuard guard({"QX_RESOURCE_ROOT"});
+    unsetenv("QX_RESOURCE_ROOT");
+    engine::PlatformPaths::reset();
+    const std::string folder = engine::PlatformPaths::getExecutableFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(engine::PlatformPaths::getResourceRoot(), folder + "assets/");
+
+    setenv("QX_RESOURCE_ROOT", "/opt/quorax/assets", 1);
+    engine::PlatformPaths::reset();
+    EXPECT_EQ(engine::PlatformPaths::getResourceRoot(), "/opt/quorax/assets/");
+    EXPECT_TRUE(engine::PlatformPaths::setResourceRoot("/srv/res"));
+    EXPECT_EQ(engine::PlatformPaths::getResourceRoot(), "/srv/res/");
+}
+
+TEST(PlatformPathsTest, FoldersAreCreatedAndRelativePathsRefused)
+{
+    EnvironmentGuard guard({"XDG_DATA_HOME", "XDG_CACHE_HOME"});
+    qxtest::TemporaryFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    setenv("XDG_DATA_HOME", (folder.path() + "share").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (folder.path() + "cache").c_str(), 1);
+    engine::PlatformPaths::reset();
+    EXPECT_TRUE(engine::PlatformPaths::createFolders());
+    EXPECT_TRUE(isFolder(folder.path() + "share/quorax"));
+    EXPECT_TRUE(isFolder(folder.path() + "cache/quorax"));
+
+    EXPECT_TRUE(engine::PlatformPaths::setWritablePath(folder.path() + "a/b/c"));
+    EXPECT_EQ(engine::PlatformPaths::getWritablePath(), folder.path() + "a/b/c/");
+    EXPECT_TRUE(isFolder(folder.path() + "a/b/c"));
+
+    EXPECT_FALSE(engine::PlatformPaths::setWritablePath("relative/dir"));
+    EXPECT_FALSE(engine::PlatformPaths::setCachesPath(""));
+    EXPECT_EQ(engine::PlatformPaths::getWritablePath(), folder.path() + "a/b/c/");
+
+    // A file where a folder should be.
+    const std::string file = folder.path() + "plain";
+    FILE* out = std::fopen(file.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fclose(out);
+    EXPECT_FALSE(engine::PlatformPaths::setCachesPath(file + "/inner"));
+}
+
+TEST(PlatformSettingsTest, ScaleAndIdiomFromTheEnvironment)
+{
+    EnvironmentGuard guard({"QX_SCREEN_SCALE", "QX_DEVICE_IDIOM"});
+    struct Case
+    {
+        const char* scale;
+        const char* idiom;
+        float expectedScale;
+        engine::PlatformSettings::Idiom expectedIdiom;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 2.0f, engine::PlatformSettings::Idiom::Phone},
+        {"3", "tablet", 3.0f, engine::PlatformSettings::Idiom::Tablet},
+        {"1.5", "phone", 1.5f, engine::PlatformSettings::Idiom::Phone},
+        {"-2", "watch", 2.0f, engine::PlatformSettings::Idiom::Phone},
+        {"2x", "", 2.0f, engine::PlatformSettings::Idiom::Phone},
+        {"nan", nullptr, 2.0f, engine::PlatformSettings::Idiom::Phone},
+    };
+    for (const Case& c : cases)
+    {
+        c.scale ? setenv("QX_SCREEN_SCALE", c.scale, 1) : unsetenv("QX_SCREEN_SCALE");
+        c.idiom ? setenv("QX_DEVICE_IDIOM", c.idiom, 1) : unsetenv("QX_DEVICE_IDIOM");
+        engine::PlatformSettings::reset();
+        EXPECT_FLOAT_EQ(engine::PlatformSettings::getScreenScale(), c.expectedScale) << (c.scale ? c.scale : "");
+        EXPECT_EQ(engine::PlatformSettings::getIdiom(), c.expectedIdiom);
+    }
+    EXPECT_FALSE(engine::PlatformSettings::setScreenScale(0.0f));
+    EXPECT_EQ(engine::PlatformSettings::getModel(), "Linux");
+    EXPECT_FALSE(engine::PlatformSettings::getSystemVersion().empty());
+}
+
+TEST(FrameClockTest, ManualClockMovesOnlyWhenTold)
+{
+    engine::FrameClock::useManualClock(true);
+    timeval a{};
+    timeval b{};
+    ASSERT_EQ(engine::FrameClock::getTimeOfDay(&a), 0);
+    ASSERT_EQ(engine::FrameClock::getTimeOfDay(&b), 0);
+    EXPECT_EQ(a.tv_sec, b.tv_sec);
+    EXPECT_EQ(a.tv_usec, b.tv_usec);
+
+    engine::FrameClock::advance(1.0 / 60.0);
+    ASSERT_EQ(engine::FrameClock::getTimeOfDay(&b), 0);
+    const long long micros = (b.tv_sec - a.tv_sec) * 1000000LL + (b.tv_usec - a.tv_usec);
+    EXPECT_EQ(micros, 16667);
+
+    engine::FrameClock::setManualClockFails(true);
+    EXPECT_EQ(engine::FrameClock::getTimeOfDay(&b), -1);
+    engine::FrameClock::setManualClockFails(false);
+    EXPECT_EQ(engine::FrameClock::getTimeOfDay(nullptr), -1);
+}
+
+TEST(FramePacerTest, IntervalCountsRefreshes)
+{
+    engine::FramePacer pacer;
+    pacer.setInterval(2);
+    EXPECT_DOUBLE_EQ(pacer.getPeriod(), 2.0 / 60.0);
+    pacer.setInterval(0);
+    EXPECT_EQ(pacer.getInterval(), 1);
+    const double start = engine::FrameClock::monotonicSeconds();
+    pacer.waitForNextFrame(); // the first frame is due at once
+    pacer.waitForNextFrame();
+    pacer.waitForNextFrame();
+    EXPECT_GE(engine::FrameClock::monotonicSeconds() - start, 2.0 / 60.0 - 1e-3);
+}
+
+class HeadlessSurfaceTest : public qxtest::HeadlessAppTest
+{
+protected:
+    HeadlessSurfaceTest() : HeadlessAppTest(64, 48) {}
+};
+
+TEST_F(HeadlessSurfaceTest, DefaultFramebufferHasColourDepthAndStencil)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, app->host().getSurface()->getDefaultFramebuffer());
+    GLint bits[6] = {};
+    const GLenum names[6] = {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS, GL_ALPHA_BITS, GL_DEPTH_BITS,
+                             GL_STENCIL_BITS};
+    for (int i = 0; i < 6; ++i)
+    {
+        glGetIntegerv(names[i], &bits[i]);
+    }
+    EXPECT_EQ(bits[0], 8);
+    EXPECT_EQ(bits[1], 8);
+    EXPECT_EQ(bits[2], 8);
+    EXPECT_EQ(bits[3], 8);
+    EXPECT_EQ(bits[4], 24);
+    EXPECT_EQ(bits[5], 8);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+}
+
+TEST_F(HeadlessSurfaceTest, ReadsBackWhatWasDrawnBottomUp)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, app->host().getSurface()->getDefaultFramebuffer());
+    glViewport(0, 0, 64, 48);
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 64, 10); // the bottom ten rows
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(5, 5), {255, 0, 0, 255}));
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(5, 40), {0, 0, 255, 255}));
+    std::vector<uint8_t> rows;
+    ASSERT_TRUE(app->readPixels(0, 9, 1, 2, rows));
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[0], 255); // row 9: red
+    EXPECT_EQ(rows[6], 255); // row 10: blue
+
+    struct Bad
+    {
+        int x, y, w, h;
+    };
+    for (const Bad& bad : {Bad{-1, 0, 1, 1}, Bad{0, 0, 65, 1}, Bad{63, 47, 2, 1}, Bad{0, 0, 0, 1}})
+    {
+        EXPECT_FALSE(app->readPixels(bad.x, bad.y, bad.w, bad.h, rows));
+        EXPECT_TRUE(rows.empty());
+    }
+}
+
+TEST_F(HeadlessSurfaceTest, SteppedFramesSeeExactlyTheirStep)
+{
+    engine::Director* director = engine::Director::getInstance();
+    director->startAnimation();
+    const unsigned int before = director->getTotalFrames();
+    app->stepFrames(1); // the first frame after a start is skipped
+    app->stepFrames(3, 0.05);
+    EXPECT_FLOAT_EQ(director->getDeltaTime(), 0.05f);
+    EXPECT_EQ(director->getTotalFrames(), before + 3);
+    app->stepFrames(1, 0.0); // no time passed: the frame is skipped
+    EXPECT_EQ(director->getTotalFrames(), before + 3);
+}
+
+TEST(MessageBoxTest, NoticesAreLoggedAndRecorded)
+{
+    engine::PlatformSettings::setInteractive(false);
+    engine::MessageBoxLog::clear();
+    engine::MessageBox("Sent.", "Mail");
+    engine::MessageBox(nullptr, nullptr);
+    const auto& entries = engine::MessageBoxLog::getEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].title, "Mail");
+    EXPECT_EQ(entries[0].message, "Sent.");
+    EXPECT_EQ(entries[1].title, "");
+    EXPECT_EQ(entries[1].message, "");
+    for (int i = 0; i < 100; ++i)
+    {
+        engine::MessageBox("again", "t");
+    }
+    EXPECT_EQ(entries.size(), 64u);
+    engine::MessageBoxLog::clear();
+}
+
+} // namespace

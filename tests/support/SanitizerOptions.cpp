@@ -1,0 +1,8 @@
+// LeakSanitizer (clang 14) misreads the dynamic-TLS bookkeeping of glibc 2.36 once the GL driver's modules
+// have been loaded: at exit its thread walk may follow a garbage block address and crash instead of
+// reporting. Not tracking __tls_get_addr avoids that; the leak check itself stays on. Settings given in
+// ASAN_OPTIONS still take precedence.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
