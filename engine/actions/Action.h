@@ -15,7 +15,7 @@ class Node;
 class Action : public Ref, public Clonable
 {
 public:
-    static const int INVALID_TAG = -1;
+    static constexpr int INVALID_TAG = -1;
 
     ~Action() override;
 

@@ -44,7 +44,7 @@ bool nodeComparisonLess(Node* n1, Node* n2);
 class Node : public Ref
 {
 public:
-    static const int INVALID_TAG = -1;
+    static constexpr int INVALID_TAG = -1;
 
     // Visit flags handed down the tree and to `draw`.
     enum
