@@ -1,0 +1,216 @@
+#include "support/HeadlessApp.h"
+
+#include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListenerTouch.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Touch.h"
+#include "engine/platform/linux/SdlInput.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class LifecycleApplication : public engine::Application
+{
+public:
+    std::vector<std::string> calls;
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override { calls.push_back("background"); }
+    void applicationWillEnterForeground() override { calls.push_back("foreground"); }
+};
+
+class SdlInputTest : public qxtest::HeadlessAppTest
+{
+protected:
+    // A 320 x 480 window over the 640 x 960 surface (view bounds 320 x 480 points).
+    static constexpr int kWindowWidth = 320;
+    static constexpr int kWindowHeight = 480;
+
+    void SetUp() override
+    {
+        HeadlessAppTest::SetUp();
+        listener = engine::EventListenerTouchAllAtOnce::create();
+        auto record = [this](const char* phase) {
+            return [this, phase](const std::vector<engine::Touch*>& touches, engine::Event*) {
+                for (engine::Touch* touch : touches)
+                {
+                    seen.push_back({phase, touch->getID(), touch->getLocationInView()});
+                }
+            };
+        };
+        listener->onTouchesBegan = record("began");
+        listener->onTouchesMoved = record("moved");
+        listener->onTouchesEnded = record("ended");
+        engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    }
+    void TearDown() override
+    {
+        engine::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+        SDL_SetModState(KMOD_NONE);
+        HeadlessAppTest::TearDown();
+    }
+
+    void send(engine::SdlInput& input, const SDL_Event& event)
+    {
+        input.handleEvent(event, kWindowWidth, kWindowHeight);
+    }
+    static SDL_Event mouse(Uint32 type, int x, int y, Uint32 which = 0)
+    {
+        SDL_Event event{};
+        event.type = type;
+        if (type == SDL_MOUSEMOTION)
+        {
+            event.motion.x = x;
+            event.motion.y = y;
+            event.motion.which = which;
+        }
+        else
+        {
+            event.button.x = x;
+            event.button.y = y;
+            event.button.which = which;
+            event.button.button = SDL_BUTTON_LEFT;
+        }
+        return event;
+    }
+    static SDL_Event window(Uint8 kind)
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = kind;
+        return event;
+    }
+
+    struct Seen
+    {
+        std::string phase;
+        int slot;
+        engine::Vec2 point;
+    };
+    std::vector<Seen> seen;
+    engine::EventListenerTouchAllAtOnce* listener = nullptr;
+};
+
+TEST_F(SdlInputTest, MouseIsOneFingerWhileTheButtonIsDown)
+{
+    engine::SdlInput input(&app->view());
+    send(input, mouse(SDL_MOUSEMOTION, 5, 5)); // hovering is no touch
+    send(input, mouse(SDL_MOUSEBUTTONDOWN, 100, 200));
+    send(input, mouse(SDL_MOUSEMOTION, 110, 210));
+    send(input, mouse(SDL_MOUSEBUTTONUP, 120, 220));
+    send(input, mouse(SDL_MOUSEMOTION, 130, 230));
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].phase, "began");
+    // Window coordinates map onto the 640 x 960 pixel surface.
+    EXPECT_EQ(seen[0].point, engine::Vec2(200, 400));
+    EXPECT_EQ(seen[1].phase, "moved");
+    EXPECT_EQ(seen[1].point, engine::Vec2(220, 420));
+    EXPECT_EQ(seen[2].phase, "ended");
+    EXPECT_EQ(seen[2].point, engine::Vec2(240, 440));
+}
+
+TEST_F(SdlInputTest, MouseEchoesOfTouchesAreDropped)
+{
+    engine::SdlInput input(&app->view());
+    send(input, mouse(SDL_MOUSEBUTTONDOWN, 100, 200, SDL_TOUCH_MOUSEID));
+    send(input, mouse(SDL_MOUSEBUTTONUP, 100, 200, SDL_TOUCH_MOUSEID));
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(SdlInputTest, CtrlDragAddsAMirroredSecondFingerForPinching)
+{
+    engine::SdlInput input(&app->view());
+    SDL_SetModState(KMOD_LCTRL);
+    send(input, mouse(SDL_MOUSEBUTTONDOWN, 100, 200));
+    SDL_SetModState(KMOD_NONE); // the pinch lasts until the button is released
+    send(input, mouse(SDL_MOUSEBUTTONUP, 100, 200));
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].point, engine::Vec2(200, 400));
+    EXPECT_EQ(seen[1].point, engine::Vec2(440, 560)); // through the centre (320, 480)
+    EXPECT_NE(seen[0].slot, seen[1].slot);
+    EXPECT_EQ(seen[3].phase, "ended");
+}
+
+TEST_F(SdlInputTest, FingersUseNormalisedPositions)
+{
+    engine::SdlInput input(&app->view());
+    SDL_Event event{};
+    event.type = SDL_FINGERDOWN;
+    event.tfinger.fingerId = 3;
+    event.tfinger.x = 0.5f;
+    event.tfinger.y = 0.25f;
+    send(input, event);
+    event.type = SDL_FINGERUP;
+    send(input, event);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].point, engine::Vec2(320, 240));
+    EXPECT_EQ(seen[1].phase, "ended");
+}
+
+TEST_F(SdlInputTest, TextReachesTheViewOnlyWhileItHoldsTheKeyboard)
+{
+    std::vector<std::string> inserted;
+    int deletes = 0;
+    EAGLView::TextInputHandlers handlers;
+    handlers.insertText = [&](const char* text, size_t length) { inserted.emplace_back(text, length); };
+    handlers.deleteBackward = [&] { ++deletes; };
+    EAGLView::setTextInputHandlers(handlers);
+    engine::SdlInput input(&app->view());
+
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "a");
+    SDL_Event backspace{};
+    backspace.type = SDL_KEYDOWN;
+    backspace.key.keysym.sym = SDLK_BACKSPACE;
+    SDL_Event enter{};
+    enter.type = SDL_KEYDOWN;
+    enter.key.keysym.sym = SDLK_RETURN;
+
+    send(input, text);
+    send(input, backspace);
+    EXPECT_TRUE(inserted.empty());
+    EXPECT_EQ(deletes, 0);
+
+    app->view().becomeFirstResponder();
+    send(input, text);
+    send(input, backspace);
+    send(input, enter);
+    SDL_Event editing{};
+    editing.type = SDL_TEXTEDITING;
+    std::strcpy(editing.edit.text, "ni");
+    send(input, editing);
+    EXPECT_TRUE(app->view().hasMarkedText());
+    editing.edit.text[0] = '\0'; // composition abandoned
+    send(input, editing);
+    EXPECT_FALSE(app->view().hasMarkedText());
+    app->view().resignFirstResponder();
+
+    EXPECT_EQ(inserted, (std::vector<std::string>{"a", "\n"}));
+    EXPECT_EQ(deletes, 1);
+    EAGLView::setTextInputHandlers({});
+}
+
+TEST_F(SdlInputTest, WindowEventsDriveBackgroundAndForegroundOnce)
+{
+    LifecycleApplication application;
+    engine::SdlInput input(&app->view());
+    send(input, window(SDL_WINDOWEVENT_FOCUS_LOST));
+    send(input, window(SDL_WINDOWEVENT_MINIMIZED));
+    EXPECT_TRUE(input.isInBackground());
+    send(input, window(SDL_WINDOWEVENT_RESTORED));
+    send(input, window(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_FALSE(input.isQuitRequested());
+    // Closing runs the background pass, then asks the loop to stop.
+    send(input, window(SDL_WINDOWEVENT_CLOSE));
+    EXPECT_TRUE(input.isQuitRequested());
+    EXPECT_EQ(application.calls, (std::vector<std::string>{"background", "foreground", "background"}));
+}
+
+} // namespace
