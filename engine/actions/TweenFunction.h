@@ -5,7 +5,7 @@ namespace engine
 namespace tweenfunc
 {
 
-enum TweenType
+enum TweenType : int
 {
     CustomEasing = -1,
     Linear = 0,
