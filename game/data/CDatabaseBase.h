@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Log.h"
 #include "game/data/CsvUtility.h"
 
 #include <map>
@@ -81,11 +82,22 @@ public:
         }
         clear(static_cast<unsigned>(end - headerRows));
         mRows.reserve(end - headerRows);
+        const size_t headingCells = headerRows > 0 ? table[headerRows - 1].size() : 0;
+        size_t shortRows = 0;
         for (size_t i = headerRows; i < end; ++i)
         {
+            if (table[i].size() < headingCells)
+            {
+                ++shortRows;
+            }
             parseRow(table[i]);
         }
         buildIndex();
+        if (shortRows > 0)
+        {
+            // Their missing cells read as empty; the game's own texts never have such rows.
+            engine::log("%s: %zu rows have fewer cells than the headings", getFileName(), shortRows);
+        }
     }
 
 protected:
