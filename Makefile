@@ -4,6 +4,9 @@ WERROR ?= $(if $(CI),ON,OFF)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 CTEST_ARGS ?=
+# A clone in another folder (as CI's) still hits the compiler cache of earlier builds.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
 
 .PHONY: setup run build test fuzz bench clean
 
