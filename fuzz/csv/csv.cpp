@@ -19,8 +19,7 @@
 namespace
 {
 
-template <class Table>
-void readWith(const std::string& text)
+template <class Table> void readWith(const std::string& text)
 {
     static Table table; // loaded once with its own text; each input replaces its rows
     table.loadText(text);

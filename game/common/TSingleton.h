@@ -2,8 +2,7 @@
 
 // Process-wide managers derive from TSingleton<Self>: the instance comes into being on the first
 // getInstance and lives for the rest of the process. Main thread only, so there is no lock.
-template <class T>
-class TSingleton
+template <class T> class TSingleton
 {
 public:
     virtual ~TSingleton() = default;

@@ -40,8 +40,7 @@ size_t skipBlanks(const std::string& text)
     return pos;
 }
 
-template <class T>
-T readUnsigned(const std::string& text)
+template <class T> T readUnsigned(const std::string& text)
 {
     size_t pos = skipBlanks(text);
     bool negative = false;
@@ -144,7 +143,8 @@ unsigned getDayNumberAt(std::time_t when)
 unsigned getDayNumberOfDate(int year, unsigned month, unsigned day)
 {
     // Days since the civil epoch 0000-03-01 of the proleptic Gregorian calendar, for both dates.
-    auto daysFromCivil = [](long long y, unsigned m, unsigned d) {
+    auto daysFromCivil = [](long long y, unsigned m, unsigned d)
+    {
         y -= m <= 2 ? 1 : 0;
         const long long era = (y >= 0 ? y : y - 399) / 400;
         const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -196,7 +196,8 @@ std::string formatTime(int seconds)
     }
     else
     {
-        std::snprintf(buffer, sizeof(buffer), "%d:%02d:%02d", seconds / 3600, (seconds / 60) % 60, seconds % 60);
+        std::snprintf(buffer, sizeof(buffer), "%d:%02d:%02d", seconds / 3600, (seconds / 60) % 60,
+                      seconds % 60);
     }
     return buffer;
 }
@@ -235,20 +236,17 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-template <>
-uint32_t string2value<uint32_t>(const std::string& text)
+template <> uint32_t string2value<uint32_t>(const std::string& text)
 {
     return readUnsigned<uint32_t>(text);
 }
 
-template <>
-uint64_t string2value<uint64_t>(const std::string& text)
+template <> uint64_t string2value<uint64_t>(const std::string& text)
 {
     return readUnsigned<uint64_t>(text);
 }
 
-template <>
-float string2value<float>(const std::string& text)
+template <> float string2value<float>(const std::string& text)
 {
     size_t pos = skipBlanks(text);
     bool negative = false;
@@ -287,8 +285,7 @@ float string2value<float>(const std::string& text)
     return negative ? -magnitude : magnitude;
 }
 
-template <>
-std::string value2string<uint64_t>(const uint64_t& value)
+template <> std::string value2string<uint64_t>(const uint64_t& value)
 {
     return std::to_string(value);
 }

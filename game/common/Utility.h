@@ -46,17 +46,11 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 // Reads a number the way a formatted stream read does: leading blanks skipped, the longest numeric
 // prefix taken, anything after it ignored; 0 when the text does not start with a number. A negative
 // number in an unsigned cell reads 0, a number too large for the type reads its largest value.
-template <class T>
-T string2value(const std::string& text);
-template <>
-uint32_t string2value<uint32_t>(const std::string& text);
-template <>
-uint64_t string2value<uint64_t>(const std::string& text);
-template <>
-float string2value<float>(const std::string& text);
+template <class T> T string2value(const std::string& text);
+template <> uint32_t string2value<uint32_t>(const std::string& text);
+template <> uint64_t string2value<uint64_t>(const std::string& text);
+template <> float string2value<float>(const std::string& text);
 
 // Writes the value as a formatted stream write does and keeps the text up to the first blank.
-template <class T>
-std::string value2string(const T& value);
-template <>
-std::string value2string<uint64_t>(const uint64_t& value);
+template <class T> std::string value2string(const T& value);
+template <> std::string value2string<uint64_t>(const uint64_t& value);

@@ -13,8 +13,7 @@
 //
 // CSV text: rows separated by "<EOL>", cells by ","; three header rows (name, empty, headings), then
 // one row per record; the text ends with "<EOL>", and the piece after it is always dropped.
-template <class T>
-class CDatabaseBase
+template <class T> class CDatabaseBase
 {
 public:
     virtual ~CDatabaseBase() = default;

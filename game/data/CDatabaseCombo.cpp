@@ -88,12 +88,14 @@ CComboData CDatabaseCombo::findComboData(std::vector<unsigned> itemIds) const
     {
         return getNamelessComboData();
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [](const CComboData* a, const CComboData* b) {
-        if (a->rarity != b->rarity)
-        {
-            return a->rarity > b->rarity;
-        }
-        return a->no < b->no;
-    });
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const CComboData* a, const CComboData* b)
+                     {
+                         if (a->rarity != b->rarity)
+                         {
+                             return a->rarity > b->rarity;
+                         }
+                         return a->no < b->no;
+                     });
     return *candidates.front();
 }

@@ -5,20 +5,19 @@
 namespace
 {
 
-const uint64_t kRankUpPopulation[] = {500,      80000,    400000,   1500000,   4000000,  10000000,
+const uint64_t kRankUpPopulation[] = {500,      80000,    400000,    1500000,   4000000, 10000000,
                                       20000000, 50000000, 100000000, 300000000, 0};
 const float kRankUpRecoveryRate[] = {0.4f, 0.5f, 0.5f, 0.6f, 0.6f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 0.0f};
 const unsigned kMapOpenRank[] = {0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
 const unsigned kGimmickStaminaCost[] = {3, 12, 9, 18, 6, 15, 0};
 const unsigned kStaminaMaxBonus[] = {0, 5, 5, 5, 5, 6, 6, 6, 6, 10};
 const unsigned kTempleItemCapacity[] = {20, 40, 60, 120, 180, 240, 300};
-const char* const kAreaNames[] = {"",       "南西地区", "南地区", "南东地区", "西地区",
-                                  "中央地区", "东地区",   "北西地区", "北地区", "北东地区"};
+const char* const kAreaNames[] = {"",         "南西地区", "南地区",   "南东地区", "西地区",
+                                  "中央地区", "东地区",   "北西地区", "北地区",   "北东地区"};
 const unsigned kWingPackAmount[] = {100, 600, 1400, 3000};
 const unsigned kWingPackBonus[] = {0, 100, 400, 1000};
 
-template <class T, size_t N>
-const T& clampedAt(const T (&table)[N], unsigned index)
+template <class T, size_t N> const T& clampedAt(const T (&table)[N], unsigned index)
 {
     return table[std::min<size_t>(index, N - 1)];
 }
@@ -161,7 +160,8 @@ unsigned CDatabaseGameParameter::getWingPackBonus(ShopWingKind kind) const
 
 unsigned CDatabaseGameParameter::getLevelUpExp(unsigned level) const
 {
-    static const unsigned kFirstNeeds[] = {8, 20, 60, 70, 80, 90, 100, 110, 120, 140, 180, 220, 260, 300, 340, 400};
+    static const unsigned kFirstNeeds[] = {8,   20,  60,  70,  80,  90,  100, 110,
+                                           120, 140, 180, 220, 260, 300, 340, 400};
     const unsigned listed = sizeof(kFirstNeeds) / sizeof(kFirstNeeds[0]);
     if (level == 0 || level >= kMaxLevel)
     {

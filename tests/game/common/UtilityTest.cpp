@@ -1,7 +1,7 @@
+#include "game/common/Utility.h"
 #include "game/common/CTimer.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/TSingleton.h"
-#include "game/common/Utility.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +53,18 @@ TEST(String2Value, ReadsTheLeadingNumberLikeAStream)
         const char* text;
         uint32_t value;
     } cases[] = {
-        {"7", 7},     {" 7", 7},     {"7a", 7}, {"12abc", 12}, {"a7", 0},  {"", 0},
-        {"abc", 0},   {"\t42\r", 42}, {"+3", 3}, {"-3", 0},     {"3.9", 3}, {"4294967295", 4294967295u},
+        {"7", 7},
+        {" 7", 7},
+        {"7a", 7},
+        {"12abc", 12},
+        {"a7", 0},
+        {"", 0},
+        {"abc", 0},
+        {"\t42\r", 42},
+        {"+3", 3},
+        {"-3", 0},
+        {"3.9", 3},
+        {"4294967295", 4294967295u},
         {"4294967296", 4294967295u},
     };
     for (const auto& c : cases)
@@ -102,7 +112,8 @@ TEST(Random, IsTheStandardMersenneTwisterAndReplaysFromASeed)
 TEST(Random, IntegerRangesIncludeBothEnds)
 {
     seedRandom(7u);
-    const uint32_t next = [] {
+    const uint32_t next = []
+    {
         std::mt19937 copy(7u);
         return static_cast<uint32_t>(copy());
     }();

@@ -73,10 +73,10 @@ TEST_F(ComboTable, AnyThreeOfTheSevenCautionItemsGiveItsFestival)
 TEST_F(ComboTable, NothingMatchingGivesTheNamelessFestival)
 {
     const Ids cases[] = {
-        {1, 2, 0},   // an empty slot never matches
-        {0, 0, 0},   // nothing offered
-        {1, 1, 2},   // no festival lists an item twice
-        {1, 19, 2},  // two categories that no special festival joins
+        {1, 2, 0},    // an empty slot never matches
+        {0, 0, 0},    // nothing offered
+        {1, 1, 2},    // no festival lists an item twice
+        {1, 19, 2},   // two categories that no special festival joins
         {91, 92, 93}, // ids outside the table
         {},
     };

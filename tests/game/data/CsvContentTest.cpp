@@ -18,8 +18,7 @@
 namespace
 {
 
-template <class Table>
-void expectWellFormed(const char* name, size_t cells)
+template <class Table> void expectWellFormed(const char* name, size_t cells)
 {
     SCOPED_TRACE(name);
     Table table;

@@ -41,7 +41,8 @@ TEST(DatabaseHolder, OwnsEveryTableThroughTheSingleton)
 std::shared_ptr<CDatabaseMap> fakeMap(unsigned mapNo)
 {
     static int anchors[32];
-    return std::shared_ptr<CDatabaseMap>(std::make_shared<int>(0), reinterpret_cast<CDatabaseMap*>(&anchors[mapNo]));
+    return std::shared_ptr<CDatabaseMap>(std::make_shared<int>(0),
+                                         reinterpret_cast<CDatabaseMap*>(&anchors[mapNo]));
 }
 
 TEST(DatabaseHolder, MapsEndAtTheFirstMissingNumber)

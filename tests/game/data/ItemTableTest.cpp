@@ -30,7 +30,8 @@ TEST_F(ItemTable, EighteenItemsInEachCategoryAndNoneWithout)
 
 TEST_F(ItemTable, CategoryNamesComeFromTheFirstItemOfEach)
 {
-    const std::map<unsigned, std::string> names{{1, "食物"}, {2, "自然"}, {3, "工业"}, {4, "娱乐"}, {5, "药"}};
+    const std::map<unsigned, std::string> names{
+        {1, "食物"}, {2, "自然"}, {3, "工业"}, {4, "娱乐"}, {5, "药"}};
     for (const auto& [category, name] : names)
     {
         EXPECT_EQ(items.getCategoryName(static_cast<CItemData::Category>(category)), name);
