@@ -6,3 +6,9 @@ extern "C" const char* __asan_default_options()
 {
     return "intercept_tls_get_addr=0";
 }
+
+// fontconfig 2.14 loses a few bytes of its own while parsing the system configuration, once per process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}

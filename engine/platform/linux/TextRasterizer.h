@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/math/Color.h"
+
+#include <string>
+
+namespace engine
+{
+
+// Draws a UTF-8 text into a premultiplied RGBA bitmap with FreeType, finding fonts by name through
+// fontconfig (the installed fonts plus those under the resource root). Lines break at '\n' and, within a
+// width constraint, at spaces (inside a word when one word is too wide). Main thread only.
+class TextRasterizer
+{
+public:
+    struct Request
+    {
+        std::string text;
+        // A family, PostScript or file name; directories and the extension are ignored.
+        std::string fontName;
+        int fontSize = 0; // pixels
+        int horizontal = 3; // 1 left, 2 right, 3 centre
+        int vertical = 1;   // 1 top, 2 bottom, 3 centre
+        int constraintWidth = 0;  // 0: unbounded
+        int constraintHeight = 0; // 0: unbounded
+        Color3B fill = Color3B(255, 255, 255);
+        bool stroke = false;
+        Color3B strokeColor = Color3B(0, 0, 0);
+        float strokeSize = 0.0f;
+    };
+
+    struct Bitmap
+    {
+        unsigned char* pixels = nullptr; // malloc'ed, width * height * 4 bytes, rows from the top
+        int width = 0;
+        int height = 0;
+    };
+
+    // False (nothing allocated) when no font can be had, the size is not positive, or the bitmap would be
+    // wider or taller than `maxSide`.
+    static bool render(const Request& request, int maxSide, Bitmap& out);
+
+    // The size the text takes, rounded up; false when no font can be had.
+    static bool measure(const Request& request, int& width, int& height);
+
+    // The font file for a name: an exact match by family, PostScript or full name or file name, else
+    // the system's sans-serif font. Empty when even that is missing.
+    static std::string findFontFile(const std::string& name);
+    // Whether a font of exactly that name exists (no fallback).
+    static bool hasFont(const std::string& name);
+};
+
+} // namespace engine
