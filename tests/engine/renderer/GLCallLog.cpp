@@ -126,7 +126,16 @@ void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices
 {
     static auto real = next<void (*)(GLenum, GLsizei, GLenum, const void*)>("glDrawElements");
     qxtest::glCalls().drawElements.push_back(count);
+    qxtest::glCalls().drawElementsOffsets.push_back(reinterpret_cast<uintptr_t>(indices));
+    qxtest::glCalls().drawElementsTypes.push_back(type);
     real(mode, count, type, indices);
+}
+
+void glDrawArrays(GLenum mode, GLint first, GLsizei count)
+{
+    static auto real = next<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
+    qxtest::glCalls().drawArrays.emplace_back(first, count);
+    real(mode, first, count);
 }
 
 } // extern "C"

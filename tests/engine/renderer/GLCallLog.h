@@ -2,6 +2,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace qxtest
@@ -27,15 +29,19 @@ struct GLCallLog
     std::vector<GLuint> disabledArrays;
     std::vector<GLenum> activatedUnits;
     std::vector<GLuint> boundTextures;
-    // Index count of every glDrawElements.
+    // Index count of every glDrawElements, and its byte offset into the element buffer.
     std::vector<GLsizei> drawElements;
+    std::vector<uintptr_t> drawElementsOffsets;
+    std::vector<GLenum> drawElementsTypes;
+    // (first, count) of every glDrawArrays.
+    std::vector<std::pair<GLint, GLsizei>> drawArrays;
 
     void reset() { *this = GLCallLog(); }
     int glCalls() const
     {
         return useProgram + uniform1i + uniform4f + uniformMatrix4fv + blendFunc + enableBlend + disableBlend +
                activeTexture + bindTexture + texParameteri + enableVertexAttribArray + disableVertexAttribArray +
-               static_cast<int>(drawElements.size());
+               static_cast<int>(drawElements.size()) + static_cast<int>(drawArrays.size());
     }
 };
 
