@@ -6,6 +6,9 @@
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
+#include "engine/core/Data.h"
+#include "engine/platform/Device.h"
+#include "engine/platform/FontDefinition.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/GLStateCache.h"
 
@@ -473,6 +476,84 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format)
     }
     _hasPremultipliedAlpha = image->hasPremultipliedAlpha();
     return true;
+}
+
+bool Texture2D::initWithString(const char* text, const FontDefinition& textDefinition)
+{
+    if (text == nullptr || *text == '\0')
+    {
+        return false;
+    }
+
+    int align;
+    switch (textDefinition._vertAlignment)
+    {
+    case TextVAlignment::TOP:
+        align = 0x13;
+        break;
+    case TextVAlignment::CENTER:
+        align = 0x33;
+        break;
+    case TextVAlignment::BOTTOM:
+        align = 0x23;
+        break;
+    default:
+        log("Texture2D: unknown vertical alignment %d", static_cast<int>(textDefinition._vertAlignment));
+        return false;
+    }
+    if (textDefinition._alignment == TextHAlignment::LEFT)
+    {
+        align -= 2;
+    }
+    else if (textDefinition._alignment != TextHAlignment::CENTER)
+    {
+        align -= 1;
+    }
+
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    FontDefinition definition = textDefinition;
+    definition._fontSize = static_cast<int>(static_cast<float>(definition._fontSize) * scale);
+    definition._dimensions.width *= scale;
+    definition._dimensions.height *= scale;
+    definition._stroke._strokeSize *= scale;
+    definition._shadow._shadowEnabled = false;
+
+    int width = 0;
+    int height = 0;
+    bool premultiplied = false;
+    Data pixels = Device::getTextureDataForText(text, definition, static_cast<Device::TextAlign>(align), width, height,
+                                                premultiplied);
+    if (pixels.isNull() || width <= 0 || height <= 0)
+    {
+        return false;
+    }
+
+    const ssize_t length = static_cast<ssize_t>(width) * height * 4;
+    if (static_cast<ssize_t>(pixels.getSize()) < length)
+    {
+        log("Texture2D: the text renderer returned %zd bytes for %d x %d pixels",
+            static_cast<ssize_t>(pixels.getSize()), width, height);
+        return false;
+    }
+    unsigned char* data = pixels.getBytes();
+    PixelFormat format = PF::RGBA8888;
+    unsigned char* converted = data;
+    ssize_t convertedLength = length;
+    if (s_defaultAlphaPixelFormat != PF::AUTO && s_defaultAlphaPixelFormat != PF::RGBA8888)
+    {
+        format = convertDataToFormat(data, length, PF::RGBA8888, s_defaultAlphaPixelFormat, &converted,
+                                     &convertedLength);
+    }
+    MipmapInfo level;
+    level.address = converted;
+    level.len = static_cast<int>(convertedLength);
+    const bool uploaded = initWithMipmaps(&level, 1, format, width, height);
+    if (converted != data)
+    {
+        delete[] converted;
+    }
+    _hasPremultipliedAlpha = premultiplied;
+    return uploaded;
 }
 
 bool Texture2D::updateWithData(const void* data, int offsetX, int offsetY, int width, int height)

@@ -2,6 +2,7 @@
 #include "RenderTestContext.h"
 
 #include "engine/core/Configuration.h"
+#include "engine/platform/FontDefinition.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/Texture2D.h"
 
@@ -252,4 +253,26 @@ TEST_F(Texture2DTest, ImagesBeyondTheMaximumSizeAreRefused)
     EXPECT_EQ(texture->getName(), 0u);
     texture->release();
     image->release();
+}
+
+TEST_F(Texture2DTest, TextRendersIntoATexture)
+{
+    FontDefinition definition;
+    definition._fontName = "Arial";
+    definition._fontSize = 20;
+    auto* texture = new Texture2D();
+    EXPECT_FALSE(texture->initWithString("", definition));
+    EXPECT_FALSE(texture->initWithString(nullptr, definition));
+
+    Texture2D::setDefaultAlphaPixelFormat(PF::RGBA4444);
+    ASSERT_TRUE(texture->initWithString("Hi", definition));
+    Texture2D::setDefaultAlphaPixelFormat(PF::AUTO);
+    EXPECT_NE(texture->getName(), 0u);
+    EXPECT_GT(texture->getPixelsWide(), 0);
+    EXPECT_EQ(texture->getPixelFormat(), PF::RGBA4444);
+    EXPECT_TRUE(texture->hasPremultipliedAlpha());
+
+    definition._vertAlignment = static_cast<TextVAlignment>(7);
+    EXPECT_FALSE(texture->initWithString("Hi", definition));
+    texture->release();
 }
