@@ -9,6 +9,7 @@
 #include "engine/core/EventListenerAcceleration.h"
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/EventListenerTouch.h"
+#include "engine/platform/Device.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
@@ -205,6 +206,7 @@ void Layer::setAccelerometerEnabled(bool enabled)
         return;
     }
     _accelerometerEnabled = enabled;
+    Device::setAccelerometerEnabled(enabled);
 
     if (_accelerationListener != nullptr && _eventDispatcher != nullptr)
     {
@@ -225,7 +227,10 @@ void Layer::setAccelerometerEnabled(bool enabled)
 
 void Layer::setAccelerometerInterval(double interval)
 {
-    (void)interval;
+    if (_accelerometerEnabled && _running)
+    {
+        Device::setAccelerometerInterval(static_cast<float>(interval));
+    }
 }
 
 void Layer::setKeyboardEnabled(bool enabled)

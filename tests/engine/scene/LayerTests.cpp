@@ -84,6 +84,22 @@ TEST_F(LayerTest, ChangingModeOrSwallowingReplacesAnInstalledListenerAndOtherwis
     EXPECT_EQ(layer->getTouchListener(), nullptr);
 }
 
+TEST_F(LayerTest, KeyboardAndAccelerometerSwitchesAreStoredAndKeypadIsTheKeyboard)
+{
+    Layer* layer = Layer::create();
+    layer->setKeypadEnabled(true);
+    EXPECT_TRUE(layer->isKeyboardEnabled());
+    EXPECT_TRUE(layer->isKeypadEnabled());
+    layer->setKeyboardEnabled(false);
+    EXPECT_FALSE(layer->isKeypadEnabled());
+
+    layer->setAccelerometerEnabled(true);
+    EXPECT_TRUE(layer->isAccelerometerEnabled());
+    layer->setAccelerometerInterval(0.5); // not running: ignored
+    layer->setAccelerometerEnabled(false);
+    EXPECT_FALSE(layer->isAccelerometerEnabled());
+}
+
 TEST_F(LayerTest, PlainColourLayerIsTransparentBlackOfWindowSize)
 {
     LayerColor* layer = LayerColor::create();
