@@ -298,7 +298,7 @@ void Renderer::render()
         {
             queue.sort();
         }
-        visitRenderQueue(_renderGroups[0], 0);
+        visitRenderQueue(0, 0);
         flush();
 
         if (!_transparentCommands.empty())
@@ -389,18 +389,18 @@ void Renderer::visitGroup(RenderCommand* command, int depth)
         log("Renderer: group command with render queue %d skipped", queueID);
         return;
     }
-    visitRenderQueue(_renderGroups[static_cast<size_t>(queueID)], depth + 1);
+    visitRenderQueue(queueID, depth + 1);
 }
 
-void Renderer::visitRenderQueue(const RenderQueue& queue, int depth)
+void Renderer::visitRenderQueue(int queueID, int depth)
 {
     for (int group = 0; group < RenderQueue::QUEUE_COUNT; ++group)
     {
-        const auto& commands = queue.getSubQueue(static_cast<RenderQueue::QueueGroup>(group));
-        // Indexed: a custom command may queue more commands, which must not invalidate the walk.
-        for (size_t i = 0; i < commands.size(); ++i)
+        const auto bucket = static_cast<RenderQueue::QueueGroup>(group);
+        // Looked up afresh each step: a custom command may queue commands or create queues while this runs.
+        for (size_t i = 0; i < _renderGroups[static_cast<size_t>(queueID)].getSubQueue(bucket).size(); ++i)
         {
-            RenderCommand* command = commands[i];
+            RenderCommand* command = _renderGroups[static_cast<size_t>(queueID)].getSubQueue(bucket)[i];
             switch (command->getType())
             {
             case RenderCommand::Type::QUAD_COMMAND:

@@ -104,7 +104,7 @@ private:
     void setupVBO();
     void mapBuffers();
 
-    void visitRenderQueue(const RenderQueue& queue, int depth);
+    void visitRenderQueue(int queueID, int depth);
     void visitTransparentRenderQueue(const std::vector<RenderCommand*>& queue);
     void processQuadCommand(QuadCommand* command);
     bool processTrianglesCommand(TrianglesCommand* command);
