@@ -21,18 +21,23 @@ Scene::Scene()
     if (_defaultCamera != nullptr)
         addChild(_defaultCamera);
 
-    _projectionListener = Director::getInstance()->getEventDispatcher()->addCustomEventListener(
-        Director::EVENT_PROJECTION_CHANGED, [this](EventCustom* event) { onProjectionChanged(event); });
-    if (_projectionListener != nullptr)
-        _projectionListener->retain();
+    // The node's own dispatcher is the Director's, and the node keeps it alive until the destructor has
+    // taken the listener out again (even when the Director has been purged meanwhile).
+    if (_eventDispatcher != nullptr)
+    {
+        _projectionListener = _eventDispatcher->addCustomEventListener(
+            Director::EVENT_PROJECTION_CHANGED, [this](EventCustom* event) { onProjectionChanged(event); });
+        if (_projectionListener != nullptr)
+            _projectionListener->retain();
+    }
 }
 
 Scene::~Scene()
 {
     if (_projectionListener != nullptr)
     {
-        if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
-            dispatcher->removeEventListener(_projectionListener);
+        if (_eventDispatcher != nullptr)
+            _eventDispatcher->removeEventListener(_projectionListener);
         _projectionListener->release();
         _projectionListener = nullptr;
     }
