@@ -7,11 +7,24 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
+#include "engine/renderer/TextureCache.h"
 
 #include <new>
 
 namespace engine
 {
+
+AtlasNode* AtlasNode::create(const std::string& filename, int tileWidth, int tileHeight, int itemsToRender)
+{
+    AtlasNode* node = new (std::nothrow) AtlasNode();
+    if (node != nullptr && node->initWithTileFile(filename, tileWidth, tileHeight, itemsToRender))
+    {
+        node->autorelease();
+        return node;
+    }
+    delete node;
+    return nullptr;
+}
 
 AtlasNode::AtlasNode()
     : _itemsPerRow(0)
@@ -33,6 +46,18 @@ AtlasNode::~AtlasNode()
     {
         _textureAtlas->release();
     }
+}
+
+bool AtlasNode::initWithTileFile(const std::string& tile, int tileWidth, int tileHeight, int itemsToRender)
+{
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    Texture2D* texture = cache != nullptr ? cache->addImage(tile) : nullptr;
+    if (texture == nullptr)
+    {
+        log("AtlasNode: cannot load the texture \"%s\"", tile.c_str());
+        return false;
+    }
+    return initWithTexture(texture, tileWidth, tileHeight, itemsToRender);
 }
 
 bool AtlasNode::initWithTexture(Texture2D* texture, int tileWidth, int tileHeight, int itemsToRender)

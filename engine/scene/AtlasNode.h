@@ -19,9 +19,13 @@ class TextureAtlas;
 class AtlasNode : public Node, public TextureProtocol
 {
 public:
+    // A new autoreleased node on the image file's texture, or null.
+    static AtlasNode* create(const std::string& filename, int tileWidth, int tileHeight, int itemsToRender);
+
     AtlasNode();
     ~AtlasNode() override;
 
+    bool initWithTileFile(const std::string& tile, int tileWidth, int tileHeight, int itemsToRender);
     bool initWithTexture(Texture2D* texture, int tileWidth, int tileHeight, int itemsToRender);
 
     virtual void updateAtlasValues();

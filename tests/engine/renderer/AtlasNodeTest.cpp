@@ -122,3 +122,8 @@ TEST_F(AtlasNodeTest, DrawQueuesOneCommandOfQuadsToDraw)
     node->release();
     texture->release();
 }
+
+TEST_F(AtlasNodeTest, MissingImageFileGivesNoNode)
+{
+    EXPECT_EQ(AtlasNode::create("no/such/atlas.png", 16, 16, 4), nullptr);
+}
