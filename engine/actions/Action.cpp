@@ -42,12 +42,8 @@ void Action::stop()
     _target = nullptr;
 }
 
-void Action::step(float /*dt*/)
-{
-}
+void Action::step(float /*dt*/) {}
 
-void Action::update(float /*t*/)
-{
-}
+void Action::update(float /*t*/) {}
 
 } // namespace engine

@@ -27,17 +27,11 @@ bool Component::init()
 }
 
 // No script engine is installed, so the base hooks have nothing to forward to.
-void Component::onEnter()
-{
-}
+void Component::onEnter() {}
 
-void Component::onExit()
-{
-}
+void Component::onExit() {}
 
-void Component::update(float /*delta*/)
-{
-}
+void Component::update(float /*delta*/) {}
 
 bool Component::serialize(void* /*data*/)
 {

@@ -8,9 +8,7 @@
 namespace engine
 {
 
-ComponentContainer::ComponentContainer(Node* owner) : _owner(owner)
-{
-}
+ComponentContainer::ComponentContainer(Node* owner) : _owner(owner) {}
 
 ComponentContainer::~ComponentContainer()
 {

@@ -21,8 +21,7 @@ namespace engine
 namespace
 {
 
-template <class T>
-T* finishCreate(T* object, bool ok)
+template <class T> T* finishCreate(T* object, bool ok)
 {
     if (object != nullptr && ok)
     {
@@ -72,45 +71,25 @@ bool Layer::onTouchBegan(Touch* /*touch*/, Event* /*event*/)
     return true;
 }
 
-void Layer::onTouchMoved(Touch* /*touch*/, Event* /*event*/)
-{
-}
+void Layer::onTouchMoved(Touch* /*touch*/, Event* /*event*/) {}
 
-void Layer::onTouchEnded(Touch* /*touch*/, Event* /*event*/)
-{
-}
+void Layer::onTouchEnded(Touch* /*touch*/, Event* /*event*/) {}
 
-void Layer::onTouchCancelled(Touch* /*touch*/, Event* /*event*/)
-{
-}
+void Layer::onTouchCancelled(Touch* /*touch*/, Event* /*event*/) {}
 
-void Layer::onTouchesBegan(const std::vector<Touch*>& /*touches*/, Event* /*event*/)
-{
-}
+void Layer::onTouchesBegan(const std::vector<Touch*>& /*touches*/, Event* /*event*/) {}
 
-void Layer::onTouchesMoved(const std::vector<Touch*>& /*touches*/, Event* /*event*/)
-{
-}
+void Layer::onTouchesMoved(const std::vector<Touch*>& /*touches*/, Event* /*event*/) {}
 
-void Layer::onTouchesEnded(const std::vector<Touch*>& /*touches*/, Event* /*event*/)
-{
-}
+void Layer::onTouchesEnded(const std::vector<Touch*>& /*touches*/, Event* /*event*/) {}
 
-void Layer::onTouchesCancelled(const std::vector<Touch*>& /*touches*/, Event* /*event*/)
-{
-}
+void Layer::onTouchesCancelled(const std::vector<Touch*>& /*touches*/, Event* /*event*/) {}
 
-void Layer::onAcceleration(Acceleration* /*acceleration*/, Event* /*event*/)
-{
-}
+void Layer::onAcceleration(Acceleration* /*acceleration*/, Event* /*event*/) {}
 
-void Layer::onKeyPressed(EventKeyboard::KeyCode /*keyCode*/, Event* /*event*/)
-{
-}
+void Layer::onKeyPressed(EventKeyboard::KeyCode /*keyCode*/, Event* /*event*/) {}
 
-void Layer::onKeyReleased(EventKeyboard::KeyCode /*keyCode*/, Event* /*event*/)
-{
-}
+void Layer::onKeyReleased(EventKeyboard::KeyCode /*keyCode*/, Event* /*event*/) {}
 
 void Layer::setTouchEnabled(bool enabled)
 {
@@ -154,18 +133,14 @@ void Layer::setTouchEnabled(bool enabled)
         {
             return;
         }
-        listener->onTouchesBegan = [this](const std::vector<Touch*>& touches, Event* event) {
-            onTouchesBegan(touches, event);
-        };
-        listener->onTouchesMoved = [this](const std::vector<Touch*>& touches, Event* event) {
-            onTouchesMoved(touches, event);
-        };
-        listener->onTouchesEnded = [this](const std::vector<Touch*>& touches, Event* event) {
-            onTouchesEnded(touches, event);
-        };
-        listener->onTouchesCancelled = [this](const std::vector<Touch*>& touches, Event* event) {
-            onTouchesCancelled(touches, event);
-        };
+        listener->onTouchesBegan = [this](const std::vector<Touch*>& touches, Event* event)
+        { onTouchesBegan(touches, event); };
+        listener->onTouchesMoved = [this](const std::vector<Touch*>& touches, Event* event)
+        { onTouchesMoved(touches, event); };
+        listener->onTouchesEnded = [this](const std::vector<Touch*>& touches, Event* event)
+        { onTouchesEnded(touches, event); };
+        listener->onTouchesCancelled = [this](const std::vector<Touch*>& touches, Event* event)
+        { onTouchesCancelled(touches, event); };
         _touchListener = listener;
     }
     _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
@@ -254,8 +229,10 @@ void Layer::setKeyboardEnabled(bool enabled)
         {
             return;
         }
-        listener->onKeyPressed = [this](EventKeyboard::KeyCode key, Event* event) { onKeyPressed(key, event); };
-        listener->onKeyReleased = [this](EventKeyboard::KeyCode key, Event* event) { onKeyReleased(key, event); };
+        listener->onKeyPressed = [this](EventKeyboard::KeyCode key, Event* event)
+        { onKeyPressed(key, event); };
+        listener->onKeyReleased = [this](EventKeyboard::KeyCode key, Event* event)
+        { onKeyReleased(key, event); };
         _eventDispatcher->addEventListenerWithSceneGraphPriority(listener, this);
         _keyboardListener = listener;
     }
@@ -313,7 +290,8 @@ bool LayerColor::initWithColor(const Color4B& color, float width, float height)
     }
     updateColor();
     setContentSize(Size(width, height));
-    setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP));
+    setGLProgramState(
+        GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP));
     return true;
 }
 
@@ -487,8 +465,8 @@ void LayerGradient::updateColor()
     const Color4F e(_endColor.r / 255.0f, _endColor.g / 255.0f, _endColor.b / 255.0f,
                     _endOpacity * opacity / 255.0f);
 
-    const float t[4] = {(c + u.x + u.y) / (2.0f * c), (c - u.x + u.y) / (2.0f * c), (c + u.x - u.y) / (2.0f * c),
-                        (c - u.x - u.y) / (2.0f * c)};
+    const float t[4] = {(c + u.x + u.y) / (2.0f * c), (c - u.x + u.y) / (2.0f * c),
+                        (c + u.x - u.y) / (2.0f * c), (c - u.x - u.y) / (2.0f * c)};
     for (int i = 0; i < 4; ++i)
     {
         _squareColors[i].r = s.r + (e.r - s.r) * t[i];

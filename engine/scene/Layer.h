@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/EventKeyboard.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vec3.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/scene/BlendProtocol.h"
 #include "engine/scene/Node.h"
-#include "engine/core/EventKeyboard.h"
 
 namespace engine
 {

@@ -45,8 +45,8 @@ int Node::s_globalOrderOfArrival = 1;
 
 bool nodeComparisonLess(Node* n1, Node* n2)
 {
-    return n1->getLocalZOrder() < n2->getLocalZOrder() ||
-           (n1->getLocalZOrder() == n2->getLocalZOrder() && n1->getOrderOfArrival() < n2->getOrderOfArrival());
+    return n1->getLocalZOrder() < n2->getLocalZOrder() || (n1->getLocalZOrder() == n2->getLocalZOrder() &&
+                                                           n1->getOrderOfArrival() < n2->getOrderOfArrival());
 }
 
 Node::Node()
@@ -762,7 +762,8 @@ void Node::setGLProgram(GLProgram* glProgram)
     {
         return;
     }
-    GLProgramState* state = glProgram != nullptr ? GLProgramState::getOrCreateWithGLProgram(glProgram) : nullptr;
+    GLProgramState* state =
+        glProgram != nullptr ? GLProgramState::getOrCreateWithGLProgram(glProgram) : nullptr;
     if (state != nullptr)
     {
         state->retain();
@@ -847,9 +848,7 @@ void Node::cleanup()
 
 // ---- drawing ----
 
-void Node::draw(Renderer* /*renderer*/, const Mat4& /*transform*/, uint32_t /*flags*/)
-{
-}
+void Node::draw(Renderer* /*renderer*/, const Mat4& /*transform*/, uint32_t /*flags*/) {}
 
 void Node::draw()
 {
@@ -1553,8 +1552,6 @@ void Node::disableCascadeColor()
     }
 }
 
-void Node::setOpacityModifyRGB(bool /*value*/)
-{
-}
+void Node::setOpacityModifyRGB(bool /*value*/) {}
 
 } // namespace engine

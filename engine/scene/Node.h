@@ -39,8 +39,8 @@ bool nodeComparisonLess(Node* n1, Node* n2);
 // the parent's space, colour and opacity that may cascade down the tree, and the node's link to the frame
 // services (scheduler, action manager, event dispatcher) it took from the Director.
 //
-// Overloads come in families (addChild, setPosition, setScale, ...): a subclass that overrides one member of a
-// family should bring in the others with `using Node::name;`.
+// Overloads come in families (addChild, setPosition, setScale, ...): a subclass that overrides one member of
+// a family should bring in the others with `using Node::name;`.
 class Node : public Ref
 {
 public:
@@ -136,7 +136,8 @@ public:
     virtual void ignoreAnchorPointForPosition(bool ignore);
     virtual bool isIgnoreAnchorPointForPosition() const { return _ignoreAnchorPointForPosition; }
 
-    // Children. The add operations expect a non-null child without a parent; others are refused with a log line.
+    // Children. The add operations expect a non-null child without a parent; others are refused with a log
+    // line.
     virtual void addChild(Node* child);
     virtual void addChild(Node* child, int localZOrder);
     virtual void addChild(Node* child, int localZOrder, int tag);
@@ -145,8 +146,8 @@ public:
     virtual Node* getChildByTag(int tag) const;
     virtual Node* getChildByName(const std::string& name) const;
     // Name path: segments are whole-name regular expressions separated by '/'; a leading "//" searches the
-    // whole subtree, a trailing "/.." matches among any alphanumerically named child's children. The walk stops
-    // when the callback returns true.
+    // whole subtree, a trailing "/.." matches among any alphanumerically named child's children. The walk
+    // stops when the callback returns true.
     virtual void enumerateChildren(const std::string& name, const std::function<bool(Node*)>& callback) const;
     virtual std::vector<Node*>& getChildren() { return _children; }
     const std::vector<Node*>& getChildren() const { return _children; }
@@ -245,7 +246,10 @@ public:
     AffineTransform worldToNodeTransform() const { return getWorldToNodeAffineTransform(); }
     // Null clears it.
     void setAdditionalTransform(const Mat4* additionalTransform);
-    void setAdditionalTransform(const Mat4& additionalTransform) { setAdditionalTransform(&additionalTransform); }
+    void setAdditionalTransform(const Mat4& additionalTransform)
+    {
+        setAdditionalTransform(&additionalTransform);
+    }
 
     Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
     Vec2 convertToWorldSpace(const Vec2& nodePoint) const;

@@ -70,16 +70,15 @@ TEST_P(IntervalStepping, DeliversProgressAndFinishesOnTheStepThatReachesTheDurat
     action->release();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Timing, IntervalStepping,
-    ::testing::Values(
-        // The first step shows the start state and its time is not counted.
-        StepCase{1.0f, 0.5f, {0.0f, 0.5f, 1.0f}, {false, false, true}},
-        StepCase{0.3f, 1.0f, {0.0f, 1.0f}, {false, true}},
-        // Zero duration still takes two frames.
-        StepCase{0.0f, 1.0f / 60.0f, {0.0f, 1.0f}, {false, true}},
-        // Stepping past the end keeps delivering 1, never more.
-        StepCase{1.0f, 0.75f, {0.0f, 0.75f, 1.0f, 1.0f}, {false, false, true, true}}));
+INSTANTIATE_TEST_SUITE_P(Timing, IntervalStepping,
+                         ::testing::Values(
+                             // The first step shows the start state and its time is not counted.
+                             StepCase{1.0f, 0.5f, {0.0f, 0.5f, 1.0f}, {false, false, true}},
+                             StepCase{0.3f, 1.0f, {0.0f, 1.0f}, {false, true}},
+                             // Zero duration still takes two frames.
+                             StepCase{0.0f, 1.0f / 60.0f, {0.0f, 1.0f}, {false, true}},
+                             // Stepping past the end keeps delivering 1, never more.
+                             StepCase{1.0f, 0.75f, {0.0f, 0.75f, 1.0f, 1.0f}, {false, false, true, true}}));
 
 TEST(ActionInterval, InitWithDurationReplacesZeroByEpsilonAndResetsTheRun)
 {

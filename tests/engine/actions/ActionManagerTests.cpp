@@ -164,7 +164,8 @@ TEST_F(ActionManagerTest, ActionThatStopsEverythingAndStartsANewActionKeepsTheEn
 {
     Node* node = ProbeNode::make();
     ProbeAction* self = run(node, 1.0f, "a");
-    self->onUpdate = [this, node]() {
+    self->onUpdate = [this, node]()
+    {
         manager->removeAllActionsFromTarget(node);
         run(node, 1.0f, "c");
     };
@@ -197,14 +198,16 @@ TEST_F(ActionManagerTest, RemovingEveryActionOfOtherTargetsWhileSteppingIsSafe)
     {
         node->release();
     }
-    trigger->onUpdate = [&]() {
+    trigger->onUpdate = [&]()
+    {
         manager->removeAllActionsFromTarget(before);
         manager->removeAllActionsFromTarget(next);
     };
 
     manager->update(0.1f);
-    Log expected = {"b update 0.0",  "b isDone", "t update 0.0",      "b destroyed",    "before node destroyed",
-                    "n destroyed",   "next node destroyed", "t isDone", "l update 0.0", "l isDone"};
+    Log expected = {"b update 0.0",          "b isDone",    "t update 0.0",        "b destroyed",
+                    "before node destroyed", "n destroyed", "next node destroyed", "t isDone",
+                    "l update 0.0",          "l isDone"};
     EXPECT_EQ(log, expected);
     manager->removeAllActionsFromTarget(current);
     manager->removeAllActionsFromTarget(last);
@@ -222,7 +225,8 @@ TEST_F(ActionManagerTest, NodeDestroyedAtTheEndOfItsTurnMayRemoveTheNextEntryFro
     second->release();
 
     manager->update(0.1f);
-    Log expected = {"a update 0.0", "a destroyed", "s destroyed", "second node destroyed", "first node destroyed"};
+    Log expected = {"a update 0.0", "a destroyed", "s destroyed", "second node destroyed",
+                    "first node destroyed"};
     EXPECT_EQ(log, expected);
 }
 
@@ -234,7 +238,8 @@ TEST_F(ActionManagerTest, ActionsAddedDuringUpdateRunThisFrameOnlyWhenTheirEntry
     run(early, 5.0f, "e");
     ProbeAction* trigger = run(middle, 5.0f, "m");
     bool fired = false;
-    trigger->onUpdate = [&]() {
+    trigger->onUpdate = [&]()
+    {
         if (fired)
         {
             return;
@@ -246,8 +251,8 @@ TEST_F(ActionManagerTest, ActionsAddedDuringUpdateRunThisFrameOnlyWhenTheirEntry
     };
 
     manager->update(0.1f);
-    Log expected = {"e update 0.0", "e isDone", "m update 0.0", "m isDone", "middle2 update 0.0", "middle2 isDone",
-                    "fresh update 0.0", "fresh isDone"};
+    Log expected = {"e update 0.0",       "e isDone",       "m update 0.0",     "m isDone",
+                    "middle2 update 0.0", "middle2 isDone", "fresh update 0.0", "fresh isDone"};
     EXPECT_EQ(log, expected);
     for (Node* node : {early, middle, fresh})
     {

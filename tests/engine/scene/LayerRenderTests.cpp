@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "support/HeadlessApp.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
+#include "support/HeadlessApp.h"
 
 namespace
 {
@@ -35,7 +35,8 @@ TEST_F(LayerRender, WindowSizedColourLayerPaintsTheCentre)
 
 TEST_F(LayerRender, GradientDownwardsIsStartColourAtTheBottomAndEndColourAtTheTop)
 {
-    show(engine::LayerGradient::create(Color4B(255, 0, 0, 255), Color4B(0, 0, 255, 255), engine::Vec2(0, -1)));
+    show(
+        engine::LayerGradient::create(Color4B(255, 0, 0, 255), Color4B(0, 0, 255, 255), engine::Vec2(0, -1)));
     EXPECT_TRUE(PixelNear(app->pixelAt(32, 0), PlatformHost::Pixel{255, 0, 0, 255}, 6));
     EXPECT_TRUE(PixelNear(app->pixelAt(32, 95), PlatformHost::Pixel{0, 0, 255, 255}, 6));
 }

@@ -171,7 +171,8 @@ TEST_F(LayerTest, GradientOpacitiesScaleWithTheLayersOpacity)
 
 TEST_F(LayerTest, GradientWithoutDirectionShowsThePlainStartColour)
 {
-    LayerGradient* layer = LayerGradient::create(Color4B(255, 0, 0, 255), Color4B(0, 0, 255, 255), Vec2(0, 0));
+    LayerGradient* layer =
+        LayerGradient::create(Color4B(255, 0, 0, 255), Color4B(0, 0, 255, 255), Vec2(0, 0));
     for (int i = 0; i < 4; ++i)
     {
         expectColor(layer->getSquareColors()[i], 1, 0, 0, 1);

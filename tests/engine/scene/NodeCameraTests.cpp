@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "support/HeadlessApp.h"
 #include "NodeProbe.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Scene.h"
+#include "support/HeadlessApp.h"
 
 namespace
 {

@@ -25,12 +25,12 @@ Vec2 inParent(Node* node, const Vec2& point)
     return Vec2(out.x, out.y);
 }
 
-#define EXPECT_VEC2_NEAR(actual, ex, ey)                                                                        \
-    do                                                                                                          \
-    {                                                                                                           \
-        const Vec2 v_ = (actual);                                                                               \
-        EXPECT_NEAR(v_.x, (ex), 1e-3f);                                                                         \
-        EXPECT_NEAR(v_.y, (ey), 1e-3f);                                                                         \
+#define EXPECT_VEC2_NEAR(actual, ex, ey)                                                                     \
+    do                                                                                                       \
+    {                                                                                                        \
+        const Vec2 v_ = (actual);                                                                            \
+        EXPECT_NEAR(v_.x, (ex), 1e-3f);                                                                      \
+        EXPECT_NEAR(v_.y, (ey), 1e-3f);                                                                      \
     } while (0)
 
 using NodeTransform = NodeTest;
@@ -205,7 +205,8 @@ TEST_F(NodeVisit, HiddenParentHidesItsChildrenAndShowingItRecomputesTheSubtree)
     parent->setVisible(true);
     visit(parent);
     EXPECT_EQ(log, (Log{"p draw", "c draw"}));
-    EXPECT_EQ(child->lastDrawFlags & Node::FLAGS_TRANSFORM_DIRTY, static_cast<uint32_t>(Node::FLAGS_TRANSFORM_DIRTY));
+    EXPECT_EQ(child->lastDrawFlags & Node::FLAGS_TRANSFORM_DIRTY,
+              static_cast<uint32_t>(Node::FLAGS_TRANSFORM_DIRTY));
     EXPECT_FLOAT_EQ(child->lastDrawTransform.m[12], 5);
     EXPECT_FLOAT_EQ(child->lastDrawTransform.m[13], 6);
 

@@ -125,7 +125,8 @@ TEST_P(NodeAddForms, ShortFormsKeepTheTagAndTheNamedFormLeavesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, NodeAddForms,
-                         ::testing::Values(AddCase{"child", 0, 11, "own", 4}, AddCase{"childZ", 1, 11, "own", 2},
+                         ::testing::Values(AddCase{"child", 0, 11, "own", 4},
+                                           AddCase{"childZ", 1, 11, "own", 2},
                                            AddCase{"childZTag", 2, 99, "own", 2},
                                            AddCase{"childZName", 3, 11, "given", 2}),
                          [](const ::testing::TestParamInfo<AddCase>& info) { return info.param.label; });
@@ -169,10 +170,12 @@ TEST_F(NodeTree, EnterRunsParentFirstAndMarksItRunningOnlyAfterItsChildren)
     Probe* child = Probe::make("c", &log);
     parent->addChild(child);
     bool runningInCallback = true;
-    parent->setOnEnterCallback([&]() {
-        log.push_back("p callback");
-        runningInCallback = parent->isRunning();
-    });
+    parent->setOnEnterCallback(
+        [&]()
+        {
+            log.push_back("p callback");
+            runningInCallback = parent->isRunning();
+        });
 
     parent->onEnter();
     EXPECT_EQ(log, (Log{"p enter", "p callback", "c enter"}));
@@ -235,8 +238,8 @@ TEST_F(NodeTree, RemoveAllChildrenExitsAndCleansEveryChildInOrderThenReleasesThe
     parent->onEnter();
     log.clear();
     parent->removeAllChildren();
-    EXPECT_EQ(log, (Log{"a exitStart", "a exit", "a cleanup", "b exitStart", "b exit", "b cleanup", "a destroyed",
-                        "b destroyed"}));
+    EXPECT_EQ(log, (Log{"a exitStart", "a exit", "a cleanup", "b exitStart", "b exit", "b cleanup",
+                        "a destroyed", "b destroyed"}));
     EXPECT_EQ(parent->getChildrenCount(), 0u);
     parent->onExit();
     parent->release();
@@ -316,10 +319,12 @@ protected:
     std::vector<std::string> find(const std::string& path, size_t stopAfter = 100)
     {
         std::vector<std::string> found;
-        root->enumerateChildren(path, [&](Node* node) {
-            found.push_back(node->getName());
-            return found.size() >= stopAfter;
-        });
+        root->enumerateChildren(path,
+                                [&](Node* node)
+                                {
+                                    found.push_back(node->getName());
+                                    return found.size() >= stopAfter;
+                                });
         return found;
     }
 
