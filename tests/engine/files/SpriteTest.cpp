@@ -5,6 +5,7 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/scene/SpriteFrame.h"
@@ -36,9 +37,11 @@ protected:
     }
 
     // A width x height texture of one colour; premultiplied or not.
-    Texture2D* texture(int width, int height, bool premultiplied)
+    Texture2D* texture(int width, int height, bool premultiplied, Color4B colour = Color4B(200, 200, 200, 200))
     {
-        std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4, 200);
+        std::vector<unsigned char> pixels;
+        for (int i = 0; i < width * height; ++i)
+            pixels.insert(pixels.end(), {colour.r, colour.g, colour.b, colour.a});
         auto* image = new Image();
         EXPECT_TRUE(image->initWithRawData(pixels.data(), ssize_t(pixels.size()), width, height, 8, premultiplied));
         auto* t = new Texture2D();
@@ -274,7 +277,8 @@ TEST_F(SpriteTest, ABatchedParentSitsBetweenItsChildren)
 
     // Under an invisible parent a sprite's quad collapses to the origin.
     parent->setVisible(false);
-    batch->draw(Director::getInstance()->getRenderer(), Mat4::IDENTITY, 0);
+    for (Node* child : batch->getChildren()) // what the batch's draw does before it queues its command
+        child->updateTransform();
     const V3F_C4B_T2F_Quad& q = batch->getTextureAtlas()->getQuads()[above->getAtlasIndex()];
     for (const Vec3* p : {&q.bl.vertices, &q.br.vertices, &q.tl.vertices, &q.tr.vertices})
     {
@@ -286,4 +290,40 @@ TEST_F(SpriteTest, ABatchedParentSitsBetweenItsChildren)
     EXPECT_EQ(parent->getBatchNode(), nullptr);
     EXPECT_EQ(above->getBatchNode(), nullptr);
     EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 0);
+}
+
+TEST_F(SpriteTest, SelfRenderedAndBatchedSpritesReachTheScreen)
+{
+    Texture2D* red = texture(4, 4, true, Color4B(255, 0, 0, 255));
+    Texture2D* green = texture(4, 4, true, Color4B(0, 255, 0, 255));
+    Scene* scene = Scene::create();
+    const Size win = Director::getInstance()->getWinSize();
+    Sprite* own = Sprite::createWithTexture(red);
+    own->setScale(win.width / 8 / own->getContentSize().width);
+    own->setPosition(win.width / 4, win.height / 2);
+    scene->addChild(own);
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(green, 0);
+    Sprite* batched = Sprite::createWithTexture(green);
+    batched->setScale(win.width / 8 / batched->getContentSize().width);
+    batched->setPosition(win.width * 3 / 4, win.height / 2);
+    batch->addChild(batched);
+    scene->addChild(batch);
+    Sprite* away = Sprite::createWithTexture(red);
+    away->setPosition(-win.width * 4, -win.height * 4);
+    scene->addChild(away);
+    Director::getInstance()->runWithScene(scene);
+    app.stepFrames(3);
+
+    EXPECT_TRUE(qxtest::PixelNear(app.pixelAt(16, 32), PlatformHost::Pixel{255, 0, 0, 255}));
+    EXPECT_TRUE(qxtest::PixelNear(app.pixelAt(48, 32), PlatformHost::Pixel{0, 255, 0, 255}));
+    EXPECT_TRUE(qxtest::PixelNear(app.pixelAt(32, 5), PlatformHost::Pixel{0, 0, 0, 255}));
+
+    // A sprite found outside the window stays culled until its transform changes.
+    EXPECT_TRUE(own->isInsideBounds());
+    EXPECT_FALSE(away->isInsideBounds());
+    app.stepFrames(1);
+    EXPECT_FALSE(away->isInsideBounds());
+    away->setPosition(win.width / 2, win.height / 2);
+    app.stepFrames(1);
+    EXPECT_TRUE(away->isInsideBounds());
 }
