@@ -14,7 +14,16 @@ namespace directortest
 class CountingView : public engine::GLView
 {
 public:
-    void end() override { release(); }
+    void end() override
+    {
+        ++endedViews();
+        release();
+    }
+    static int& endedViews()
+    {
+        static int count = 0;
+        return count;
+    }
     bool isOpenGLReady() override { return true; }
     void swapBuffers() override { ++swaps; }
     void setIMEKeyboardState(bool) override {}

@@ -276,6 +276,31 @@ TEST_F(DirectorTest, NoRunningSceneMeansNoVisitNotice)
     EXPECT_EQ(_director->getTotalFrames(), 1u);
 }
 
+TEST_F(DirectorTest, EndPurgesAtTheNextCallback)
+{
+    Log& log = _log;
+    run(RecordingScene::create("running", &log));
+    Director* old = _director;
+    EventDispatcher* oldDispatcher = old->getEventDispatcher();
+    oldDispatcher->retain();
+    const int ended = directortest::CountingView::endedViews();
+    log.clear();
+
+    _director->end();
+    EXPECT_TRUE(log.empty());
+    _director->mainLoop();
+
+    EXPECT_EQ(log, (Log{"running:onExit", "running:cleanup", "running:deleted"}));
+    EXPECT_FALSE(oldDispatcher->isEnabled());
+    EXPECT_EQ(directortest::CountingView::endedViews(), ended + 1);
+    oldDispatcher->release();
+
+    // A new Director for whoever asks next (and for the fixture to purge).
+    _director = Director::getInstance();
+    EXPECT_EQ(_director->getRunningScene(), nullptr);
+    EXPECT_EQ(_director->getOpenGLView(), nullptr);
+}
+
 TEST_F(DirectorTest, ConvertToGLFlipsViewPointsWithThe2DProjection)
 {
     struct Case
