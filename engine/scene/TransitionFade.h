@@ -10,7 +10,7 @@ namespace engine
 class TransitionFade : public TransitionScene
 {
 public:
-    static const int kSceneFade = static_cast<int>(0xFADEFADE);
+    static constexpr int kSceneFade = static_cast<int>(0xFADEFADE);
 
     static TransitionFade* create(float duration, Scene* scene, const Color3B& color);
     // Fades through black.
