@@ -18,6 +18,8 @@
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
+#include "engine/scene/SpriteFrameCache.h"
 #include "engine/scene/Scene.h"
 
 #include <GLES2/gl2.h>
@@ -93,6 +95,7 @@ bool Director::init()
             event->setUserData(this);
     }
 
+    _textureCache = new (std::nothrow) TextureCache();
     initMatrixStack();
     _renderer = new (std::nothrow) Renderer();
     return true;
@@ -163,6 +166,9 @@ Director::~Director()
 
     delete _renderer;
     _renderer = nullptr;
+
+    // Purging destroyed it already; a Director deleted without a purge must not leave the loader running.
+    destroyTextureCache();
 
     if (_eventDispatcher != nullptr)
         _eventDispatcher->release();
@@ -509,11 +515,14 @@ void Director::purgeDirector()
     _drawnBatchesLabel = nullptr;
     _drawnVerticesLabel = nullptr;
 
+    SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
     UserDefault::destroyInstance();
     GL::invalidateStateCache();
+
+    destroyTextureCache();
 
     if (_openGLView != nullptr)
     {
@@ -523,6 +532,15 @@ void Director::purgeDirector()
     }
 
     release();
+}
+
+void Director::destroyTextureCache()
+{
+    if (_textureCache == nullptr)
+        return;
+    _textureCache->waitForQuit();
+    _textureCache->release();
+    _textureCache = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -126,6 +126,7 @@ protected:
     Director();
 
     void purgeDirector();
+    void destroyTextureCache();
     void setNextScene();
     void calculateDeltaTime();
     void showStats();
