@@ -15,7 +15,8 @@ namespace engine
 const char* GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR = "ShaderPositionTextureColor";
 const char* GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP = "ShaderPositionTextureColor_noMVP";
 const char* GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST = "ShaderPositionTextureColorAlphaTest";
-const char* GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV = "ShaderPositionTextureColorAlphaTest_NoMV";
+const char* GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV =
+    "ShaderPositionTextureColorAlphaTest_NoMV";
 const char* GLProgram::SHADER_NAME_POSITION_COLOR = "ShaderPositionColor";
 const char* GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP = "ShaderPositionColor_noMVP";
 const char* GLProgram::SHADER_NAME_POSITION_TEXTURE = "ShaderPositionTexture";
@@ -203,9 +204,12 @@ void GLProgram::bindPredefinedVertexAttribs()
         const char* name;
         GLuint location;
     } kAttributes[] = {
-        {ATTRIBUTE_NAME_POSITION, VERTEX_ATTRIB_POSITION},   {ATTRIBUTE_NAME_COLOR, VERTEX_ATTRIB_COLOR},
-        {ATTRIBUTE_NAME_TEX_COORD, VERTEX_ATTRIB_TEX_COORD}, {ATTRIBUTE_NAME_TEX_COORD1, VERTEX_ATTRIB_TEX_COORD1},
-        {ATTRIBUTE_NAME_TEX_COORD2, VERTEX_ATTRIB_TEX_COORD2}, {ATTRIBUTE_NAME_TEX_COORD3, VERTEX_ATTRIB_TEX_COORD3},
+        {ATTRIBUTE_NAME_POSITION, VERTEX_ATTRIB_POSITION},
+        {ATTRIBUTE_NAME_COLOR, VERTEX_ATTRIB_COLOR},
+        {ATTRIBUTE_NAME_TEX_COORD, VERTEX_ATTRIB_TEX_COORD},
+        {ATTRIBUTE_NAME_TEX_COORD1, VERTEX_ATTRIB_TEX_COORD1},
+        {ATTRIBUTE_NAME_TEX_COORD2, VERTEX_ATTRIB_TEX_COORD2},
+        {ATTRIBUTE_NAME_TEX_COORD3, VERTEX_ATTRIB_TEX_COORD3},
         {ATTRIBUTE_NAME_NORMAL, VERTEX_ATTRIB_NORMAL},
     };
     for (const auto& attribute : kAttributes)
@@ -272,8 +276,8 @@ void GLProgram::parseVertexAttribs()
     {
         VertexAttrib attribute{};
         GLsizei length = 0;
-        glGetActiveAttrib(_program, static_cast<GLuint>(i), maxLength, &length, &attribute.size, &attribute.type,
-                          name.data());
+        glGetActiveAttrib(_program, static_cast<GLuint>(i), maxLength, &length, &attribute.size,
+                          &attribute.type, name.data());
         name[static_cast<size_t>(maxLength)] = '\0';
         attribute.name = name.data();
         attribute.index = static_cast<GLuint>(glGetAttribLocation(_program, name.data()));
@@ -435,7 +439,8 @@ void GLProgram::setUniformsForBuiltins(const Mat4& modelView)
     {
         const float time = static_cast<float>(static_cast<double>(_director->getTotalFrames()) *
                                               static_cast<double>(_director->getAnimationInterval()));
-        setUniformLocationWith4f(_builtInUniforms[UNIFORM_TIME], time / 10.0f, time, time * 2.0f, time * 4.0f);
+        setUniformLocationWith4f(_builtInUniforms[UNIFORM_TIME], time / 10.0f, time, time * 2.0f,
+                                 time * 4.0f);
         setUniformLocationWith4f(_builtInUniforms[UNIFORM_SIN_TIME], time * 0.125f, time * 0.25f, time * 0.5f,
                                  std::sin(time));
         setUniformLocationWith4f(_builtInUniforms[UNIFORM_COS_TIME], time * 0.125f, time * 0.25f, time * 0.5f,
@@ -574,7 +579,8 @@ void GLProgram::setUniformLocationWithMatrix4fv(GLint location, const GLfloat* m
 std::string GLProgram::getDescription() const
 {
     char text[160];
-    std::snprintf(text, sizeof(text), "<GLProgram = %08zX | Program = %i, VertexShader = %i, FragmentShader = %i>",
+    std::snprintf(text, sizeof(text),
+                  "<GLProgram = %08zX | Program = %i, VertexShader = %i, FragmentShader = %i>",
                   reinterpret_cast<size_t>(this), static_cast<int>(_program), static_cast<int>(_vertShader),
                   static_cast<int>(_fragShader));
     return text;

@@ -15,9 +15,7 @@ namespace engine
 // ---------------------------------------------------------------------------------------------------------
 // UniformValue
 
-UniformValue::UniformValue() : _uniform(nullptr), _glprogram(nullptr), _useCallback(false), _value{}
-{
-}
+UniformValue::UniformValue() : _uniform(nullptr), _glprogram(nullptr), _useCallback(false), _value{} {}
 
 UniformValue::UniformValue(Uniform* uniform, GLProgram* glprogram)
     : _uniform(uniform), _glprogram(glprogram), _useCallback(false), _value{}
@@ -91,11 +89,12 @@ void UniformValue::apply()
         _glprogram->setUniformLocationWith2f(location, _value.v2Value[0], _value.v2Value[1]);
         break;
     case GL_FLOAT_VEC3:
-        _glprogram->setUniformLocationWith3f(location, _value.v3Value[0], _value.v3Value[1], _value.v3Value[2]);
+        _glprogram->setUniformLocationWith3f(location, _value.v3Value[0], _value.v3Value[1],
+                                             _value.v3Value[2]);
         break;
     case GL_FLOAT_VEC4:
-        _glprogram->setUniformLocationWith4f(location, _value.v4Value[0], _value.v4Value[1], _value.v4Value[2],
-                                             _value.v4Value[3]);
+        _glprogram->setUniformLocationWith4f(location, _value.v4Value[0], _value.v4Value[1],
+                                             _value.v4Value[2], _value.v4Value[3]);
         break;
     case GL_FLOAT_MAT4:
         _glprogram->setUniformLocationWithMatrix4fv(location, _value.matrixValue, 1);
@@ -169,7 +168,8 @@ void UniformValue::setCallback(const Callback& callback)
 // ---------------------------------------------------------------------------------------------------------
 // VertexAttribValue
 
-VertexAttribValue::VertexAttribValue() : _vertexAttrib(nullptr), _useCallback(false), _enabled(false), _value{}
+VertexAttribValue::VertexAttribValue()
+    : _vertexAttrib(nullptr), _useCallback(false), _enabled(false), _value{}
 {
 }
 
@@ -236,11 +236,12 @@ void VertexAttribValue::apply()
     {
         return;
     }
-    glVertexAttribPointer(_vertexAttrib->index, _value.pointer.size, _value.pointer.type, _value.pointer.normalized,
-                          _value.pointer.stride, _value.pointer.pointer);
+    glVertexAttribPointer(_vertexAttrib->index, _value.pointer.size, _value.pointer.type,
+                          _value.pointer.normalized, _value.pointer.stride, _value.pointer.pointer);
 }
 
-void VertexAttribValue::setPointer(GLint size, GLenum type, GLboolean normalized, GLsizei stride, GLvoid* pointer)
+void VertexAttribValue::setPointer(GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                   GLvoid* pointer)
 {
     clearCallback();
     _value.pointer.size = size;
@@ -438,7 +439,8 @@ VertexAttribValue* GLProgramState::getVertexAttribValue(const std::string& name)
     return it != _attributes.end() ? &it->second : nullptr;
 }
 
-void GLProgramState::setVertexAttribCallback(const std::string& name, const VertexAttribValue::Callback& callback)
+void GLProgramState::setVertexAttribCallback(const std::string& name,
+                                             const VertexAttribValue::Callback& callback)
 {
     VertexAttribValue* value = getVertexAttribValue(name);
     if (value != nullptr)
@@ -451,8 +453,8 @@ void GLProgramState::setVertexAttribCallback(const std::string& name, const Vert
     }
 }
 
-void GLProgramState::setVertexAttribPointer(const std::string& name, GLint size, GLenum type, GLboolean normalized,
-                                            GLsizei stride, GLvoid* pointer)
+void GLProgramState::setVertexAttribPointer(const std::string& name, GLint size, GLenum type,
+                                            GLboolean normalized, GLsizei stride, GLvoid* pointer)
 {
     VertexAttribValue* value = getVertexAttribValue(name);
     if (value != nullptr)

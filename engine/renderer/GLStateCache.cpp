@@ -153,9 +153,7 @@ void enableVertexAttribs(uint32_t flags)
     s_attributeFlags = flags;
 }
 
-void projectionChanged()
-{
-}
+void projectionChanged() {}
 
 } // namespace GL
 } // namespace engine

@@ -16,8 +16,8 @@ enum
     VERTEX_ATTRIB_FLAG_POSITION = 1 << 0,
     VERTEX_ATTRIB_FLAG_COLOR = 1 << 1,
     VERTEX_ATTRIB_FLAG_TEX_COORD = 1 << 2,
-    VERTEX_ATTRIB_FLAG_POS_COLOR_TEX = VERTEX_ATTRIB_FLAG_POSITION | VERTEX_ATTRIB_FLAG_COLOR |
-                                       VERTEX_ATTRIB_FLAG_TEX_COORD,
+    VERTEX_ATTRIB_FLAG_POS_COLOR_TEX =
+        VERTEX_ATTRIB_FLAG_POSITION | VERTEX_ATTRIB_FLAG_COLOR | VERTEX_ATTRIB_FLAG_TEX_COORD,
 };
 
 // Every change of the current program, blend function, 2D texture bindings, enabled attribute arrays and

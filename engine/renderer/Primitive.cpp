@@ -21,9 +21,7 @@ Primitive* Primitive::create(VertexData* verts, IndexBuffer* indices, int type)
     return nullptr;
 }
 
-Primitive::Primitive() : _verts(nullptr), _indices(nullptr), _start(0), _count(0), _type(GL_POINTS)
-{
-}
+Primitive::Primitive() : _verts(nullptr), _indices(nullptr), _start(0), _count(0), _type(GL_POINTS) {}
 
 Primitive::~Primitive()
 {
@@ -63,10 +61,12 @@ void Primitive::draw()
     _verts->use();
     if (_indices != nullptr)
     {
-        const GLenum type = _indices->getType() == IndexBuffer::IndexType::INDEX_TYPE_SHORT_16 ? GL_UNSIGNED_SHORT
-                                                                                               : GL_UNSIGNED_INT;
+        const GLenum type = _indices->getType() == IndexBuffer::IndexType::INDEX_TYPE_SHORT_16
+                                ? GL_UNSIGNED_SHORT
+                                : GL_UNSIGNED_INT;
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indices->getVBO());
-        const uintptr_t offset = static_cast<uintptr_t>(_start) * static_cast<uintptr_t>(_indices->getSizePerIndex());
+        const uintptr_t offset =
+            static_cast<uintptr_t>(_start) * static_cast<uintptr_t>(_indices->getSizePerIndex());
         glDrawElements(static_cast<GLenum>(_type), _count, type, reinterpret_cast<GLvoid*>(offset));
     }
     else

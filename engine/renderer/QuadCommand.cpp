@@ -10,12 +10,8 @@ namespace engine
 {
 
 QuadCommand::QuadCommand()
-    : _materialID(0)
-    , _textureID(0)
-    , _glProgramState(nullptr)
-    , _blendType(BlendFunc::DISABLE)
-    , _quads(nullptr)
-    , _quadsCount(0)
+    : _materialID(0), _textureID(0), _glProgramState(nullptr), _blendType(BlendFunc::DISABLE),
+      _quads(nullptr), _quadsCount(0)
 {
     _type = Type::QUAD_COMMAND;
 }

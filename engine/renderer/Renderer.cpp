@@ -115,24 +115,10 @@ void RenderQueue::clear()
 // Renderer
 
 Renderer::Renderer()
-    : _lastMaterialID(0)
-    , _verts{}
-    , _indices{}
-    , _buffersVAO(0)
-    , _buffersVBO{0, 0}
-    , _filledVertex(0)
-    , _filledIndex(0)
-    , _quadVerts{}
-    , _quadIndices{}
-    , _quadVAO(0)
-    , _quadbuffersVBO{0, 0}
-    , _numberQuads(0)
-    , _glViewAssigned(false)
-    , _usesVAO(false)
-    , _drawnBatches(0)
-    , _drawnVertices(0)
-    , _isRendering(false)
-    , _groupCommandManager(nullptr)
+    : _lastMaterialID(0), _verts{}, _indices{}, _buffersVAO(0), _buffersVBO{0, 0}, _filledVertex(0),
+      _filledIndex(0), _quadVerts{}, _quadIndices{}, _quadVAO(0), _quadbuffersVBO{0, 0}, _numberQuads(0),
+      _glViewAssigned(false), _usesVAO(false), _drawnBatches(0), _drawnVertices(0), _isRendering(false),
+      _groupCommandManager(nullptr)
 {
     _groupCommandManager = new (std::nothrow) GroupCommandManager();
     _commandGroupStack.push_back(0);
@@ -537,12 +523,14 @@ void Renderer::drawBatchedQuads()
     if (_usesVAO)
     {
         GL::bindVAO(_quadVAO);
-        uploadVertices(_quadbuffersVBO[0], _quadVerts, static_cast<GLsizeiptr>(sizeof(_quadVerts[0]) * 4 * _numberQuads));
+        uploadVertices(_quadbuffersVBO[0], _quadVerts,
+                       static_cast<GLsizeiptr>(sizeof(_quadVerts[0]) * 4 * _numberQuads));
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
     else
     {
-        uploadVertices(_quadbuffersVBO[0], _quadVerts, static_cast<GLsizeiptr>(sizeof(_quadVerts[0]) * 4 * _numberQuads));
+        uploadVertices(_quadbuffersVBO[0], _quadVerts,
+                       static_cast<GLsizeiptr>(sizeof(_quadVerts[0]) * 4 * _numberQuads));
         GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
         setVertexPointers();
     }
@@ -610,8 +598,8 @@ void Renderer::drawBatchedTriangles()
         setVertexPointers();
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(_indices[0]) * _filledIndex), _indices,
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(_indices[0]) * _filledIndex),
+                 _indices, GL_STATIC_DRAW);
 
     int pending = 0;
     int start = 0;

@@ -571,101 +571,102 @@ void main()
 }
 )";
 
-#define QX_LIGHTING_FRAGMENT_COMMON                                                                             \
-    "#if (MAX_DIRECTIONAL_LIGHT_NUM > 0)\n"                                                                    \
-    "uniform vec3 u_DirLightSourceColor[MAX_DIRECTIONAL_LIGHT_NUM];\n"                                         \
-    "uniform vec3 u_DirLightSourceDirection[MAX_DIRECTIONAL_LIGHT_NUM];\n"                                     \
-    "#endif\n"                                                                                                  \
-    "#if (MAX_POINT_LIGHT_NUM > 0)\n"                                                                          \
-    "uniform vec3 u_PointLightSourceColor[MAX_POINT_LIGHT_NUM];\n"                                             \
-    "uniform float u_PointLightSourceRangeInverse[MAX_POINT_LIGHT_NUM];\n"                                     \
-    "#endif\n"                                                                                                  \
-    "#if (MAX_SPOT_LIGHT_NUM > 0)\n"                                                                           \
-    "uniform vec3 u_SpotLightSourceColor[MAX_SPOT_LIGHT_NUM];\n"                                               \
-    "uniform vec3 u_SpotLightSourceDirection[MAX_SPOT_LIGHT_NUM];\n"                                           \
-    "uniform float u_SpotLightSourceInnerAngleCos[MAX_SPOT_LIGHT_NUM];\n"                                      \
-    "uniform float u_SpotLightSourceOuterAngleCos[MAX_SPOT_LIGHT_NUM];\n"                                      \
-    "uniform float u_SpotLightSourceRangeInverse[MAX_SPOT_LIGHT_NUM];\n"                                       \
-    "#endif\n"                                                                                                  \
-    "uniform vec3 u_AmbientLightSourceColor;\n"                                                                \
-    "#ifdef GL_ES\n"                                                                                            \
-    "varying mediump vec2 TextureCoordOut;\n"                                                                  \
-    "#else\n"                                                                                                   \
-    "varying vec2 TextureCoordOut;\n"                                                                          \
-    "#endif\n"                                                                                                  \
-    "#if (MAX_POINT_LIGHT_NUM > 0)\n"                                                                          \
-    "varying vec3 v_vertexToPointLightDirection[MAX_POINT_LIGHT_NUM];\n"                                       \
-    "#endif\n"                                                                                                  \
-    "#if (MAX_SPOT_LIGHT_NUM > 0)\n"                                                                           \
-    "varying vec3 v_vertexToSpotLightDirection[MAX_SPOT_LIGHT_NUM];\n"                                         \
-    "#endif\n"                                                                                                  \
-    "#if ((MAX_DIRECTIONAL_LIGHT_NUM > 0) || (MAX_POINT_LIGHT_NUM > 0) || (MAX_SPOT_LIGHT_NUM > 0))\n"         \
-    "varying vec3 v_normal;\n"                                                                                 \
-    "#endif\n"                                                                                                  \
-    "uniform vec4 u_color;\n"                                                                                  \
-    "\n"                                                                                                        \
-    "vec3 computeLighting(vec3 normalVector, vec3 lightDirection, vec3 lightColor, float attenuation)\n"       \
-    "{\n"                                                                                                       \
-    "    float diffuse = max(dot(normalVector, lightDirection), 0.0);\n"                                       \
-    "    return lightColor * diffuse * attenuation;\n"                                                         \
-    "}\n"                                                                                                       \
-    "\n"                                                                                                        \
-    "vec4 lighting()\n"                                                                                         \
-    "{\n"                                                                                                       \
-    "    vec4 combinedColor = vec4(u_AmbientLightSourceColor, 1.0);\n"                                         \
-    "#if ((MAX_DIRECTIONAL_LIGHT_NUM > 0) || (MAX_POINT_LIGHT_NUM > 0) || (MAX_SPOT_LIGHT_NUM > 0))\n"         \
-    "    vec3 normal = normalize(v_normal);\n"                                                                 \
-    "#endif\n"                                                                                                  \
-    "#if (MAX_DIRECTIONAL_LIGHT_NUM > 0)\n"                                                                    \
-    "    for (int i = 0; i < MAX_DIRECTIONAL_LIGHT_NUM; ++i)\n"                                                \
-    "    {\n"                                                                                                   \
-    "        vec3 lightDirection = normalize(u_DirLightSourceDirection[i] * 2.0);\n"                           \
-    "        combinedColor.xyz += computeLighting(normal, -lightDirection, u_DirLightSourceColor[i], 1.0);\n"  \
-    "    }\n"                                                                                                   \
-    "#endif\n"                                                                                                  \
-    "#if (MAX_POINT_LIGHT_NUM > 0)\n"                                                                          \
-    "    for (int i = 0; i < MAX_POINT_LIGHT_NUM; ++i)\n"                                                      \
-    "    {\n"                                                                                                   \
-    "        vec3 ldir = v_vertexToPointLightDirection[i] * u_PointLightSourceRangeInverse[i];\n"              \
-    "        float attenuation = clamp(1.0 - dot(ldir, ldir), 0.0, 1.0);\n"                                    \
-    "        combinedColor.xyz += computeLighting(normal, normalize(v_vertexToPointLightDirection[i]),\n"      \
-    "                                             u_PointLightSourceColor[i], attenuation);\n"                 \
-    "    }\n"                                                                                                   \
-    "#endif\n"                                                                                                  \
-    "#if (MAX_SPOT_LIGHT_NUM > 0)\n"                                                                           \
-    "    for (int i = 0; i < MAX_SPOT_LIGHT_NUM; ++i)\n"                                                       \
-    "    {\n"                                                                                                   \
-    "        vec3 ldir = v_vertexToSpotLightDirection[i] * u_SpotLightSourceRangeInverse[i];\n"                \
-    "        float attenuation = clamp(1.0 - dot(ldir, ldir), 0.0, 1.0);\n"                                    \
-    "        vec3 vertexToSpotLightDirection = normalize(v_vertexToSpotLightDirection[i]);\n"                  \
-    "        vec3 spotLightDirection = normalize(u_SpotLightSourceDirection[i] * 2.0);\n"                      \
-    "        float spotCurrentAngleCos = dot(spotLightDirection, -vertexToSpotLightDirection);\n"              \
-    "        attenuation = smoothstep(u_SpotLightSourceOuterAngleCos[i], u_SpotLightSourceInnerAngleCos[i],\n" \
-    "                                 spotCurrentAngleCos) * attenuation;\n"                                   \
-    "        combinedColor.xyz += computeLighting(normal, vertexToSpotLightDirection,\n"                       \
-    "                                             u_SpotLightSourceColor[i], attenuation);\n"                  \
-    "    }\n"                                                                                                   \
-    "#endif\n"                                                                                                  \
-    "    return combinedColor;\n"                                                                              \
+#define QX_LIGHTING_FRAGMENT_COMMON                                                                          \
+    "#if (MAX_DIRECTIONAL_LIGHT_NUM > 0)\n"                                                                  \
+    "uniform vec3 u_DirLightSourceColor[MAX_DIRECTIONAL_LIGHT_NUM];\n"                                       \
+    "uniform vec3 u_DirLightSourceDirection[MAX_DIRECTIONAL_LIGHT_NUM];\n"                                   \
+    "#endif\n"                                                                                               \
+    "#if (MAX_POINT_LIGHT_NUM > 0)\n"                                                                        \
+    "uniform vec3 u_PointLightSourceColor[MAX_POINT_LIGHT_NUM];\n"                                           \
+    "uniform float u_PointLightSourceRangeInverse[MAX_POINT_LIGHT_NUM];\n"                                   \
+    "#endif\n"                                                                                               \
+    "#if (MAX_SPOT_LIGHT_NUM > 0)\n"                                                                         \
+    "uniform vec3 u_SpotLightSourceColor[MAX_SPOT_LIGHT_NUM];\n"                                             \
+    "uniform vec3 u_SpotLightSourceDirection[MAX_SPOT_LIGHT_NUM];\n"                                         \
+    "uniform float u_SpotLightSourceInnerAngleCos[MAX_SPOT_LIGHT_NUM];\n"                                    \
+    "uniform float u_SpotLightSourceOuterAngleCos[MAX_SPOT_LIGHT_NUM];\n"                                    \
+    "uniform float u_SpotLightSourceRangeInverse[MAX_SPOT_LIGHT_NUM];\n"                                     \
+    "#endif\n"                                                                                               \
+    "uniform vec3 u_AmbientLightSourceColor;\n"                                                              \
+    "#ifdef GL_ES\n"                                                                                         \
+    "varying mediump vec2 TextureCoordOut;\n"                                                                \
+    "#else\n"                                                                                                \
+    "varying vec2 TextureCoordOut;\n"                                                                        \
+    "#endif\n"                                                                                               \
+    "#if (MAX_POINT_LIGHT_NUM > 0)\n"                                                                        \
+    "varying vec3 v_vertexToPointLightDirection[MAX_POINT_LIGHT_NUM];\n"                                     \
+    "#endif\n"                                                                                               \
+    "#if (MAX_SPOT_LIGHT_NUM > 0)\n"                                                                         \
+    "varying vec3 v_vertexToSpotLightDirection[MAX_SPOT_LIGHT_NUM];\n"                                       \
+    "#endif\n"                                                                                               \
+    "#if ((MAX_DIRECTIONAL_LIGHT_NUM > 0) || (MAX_POINT_LIGHT_NUM > 0) || (MAX_SPOT_LIGHT_NUM > 0))\n"       \
+    "varying vec3 v_normal;\n"                                                                               \
+    "#endif\n"                                                                                               \
+    "uniform vec4 u_color;\n"                                                                                \
+    "\n"                                                                                                     \
+    "vec3 computeLighting(vec3 normalVector, vec3 lightDirection, vec3 lightColor, float attenuation)\n"     \
+    "{\n"                                                                                                    \
+    "    float diffuse = max(dot(normalVector, lightDirection), 0.0);\n"                                     \
+    "    return lightColor * diffuse * attenuation;\n"                                                       \
+    "}\n"                                                                                                    \
+    "\n"                                                                                                     \
+    "vec4 lighting()\n"                                                                                      \
+    "{\n"                                                                                                    \
+    "    vec4 combinedColor = vec4(u_AmbientLightSourceColor, 1.0);\n"                                       \
+    "#if ((MAX_DIRECTIONAL_LIGHT_NUM > 0) || (MAX_POINT_LIGHT_NUM > 0) || (MAX_SPOT_LIGHT_NUM > 0))\n"       \
+    "    vec3 normal = normalize(v_normal);\n"                                                               \
+    "#endif\n"                                                                                               \
+    "#if (MAX_DIRECTIONAL_LIGHT_NUM > 0)\n"                                                                  \
+    "    for (int i = 0; i < MAX_DIRECTIONAL_LIGHT_NUM; ++i)\n"                                              \
+    "    {\n"                                                                                                \
+    "        vec3 lightDirection = normalize(u_DirLightSourceDirection[i] * 2.0);\n"                         \
+    "        combinedColor.xyz += computeLighting(normal, -lightDirection, u_DirLightSourceColor[i], "       \
+    "1.0);\n"                                                                                                \
+    "    }\n"                                                                                                \
+    "#endif\n"                                                                                               \
+    "#if (MAX_POINT_LIGHT_NUM > 0)\n"                                                                        \
+    "    for (int i = 0; i < MAX_POINT_LIGHT_NUM; ++i)\n"                                                    \
+    "    {\n"                                                                                                \
+    "        vec3 ldir = v_vertexToPointLightDirection[i] * u_PointLightSourceRangeInverse[i];\n"            \
+    "        float attenuation = clamp(1.0 - dot(ldir, ldir), 0.0, 1.0);\n"                                  \
+    "        combinedColor.xyz += computeLighting(normal, normalize(v_vertexToPointLightDirection[i]),\n"    \
+    "                                             u_PointLightSourceColor[i], attenuation);\n"               \
+    "    }\n"                                                                                                \
+    "#endif\n"                                                                                               \
+    "#if (MAX_SPOT_LIGHT_NUM > 0)\n"                                                                         \
+    "    for (int i = 0; i < MAX_SPOT_LIGHT_NUM; ++i)\n"                                                     \
+    "    {\n"                                                                                                \
+    "        vec3 ldir = v_vertexToSpotLightDirection[i] * u_SpotLightSourceRangeInverse[i];\n"              \
+    "        float attenuation = clamp(1.0 - dot(ldir, ldir), 0.0, 1.0);\n"                                  \
+    "        vec3 vertexToSpotLightDirection = normalize(v_vertexToSpotLightDirection[i]);\n"                \
+    "        vec3 spotLightDirection = normalize(u_SpotLightSourceDirection[i] * 2.0);\n"                    \
+    "        float spotCurrentAngleCos = dot(spotLightDirection, -vertexToSpotLightDirection);\n"            \
+    "        attenuation = smoothstep(u_SpotLightSourceOuterAngleCos[i], "                                   \
+    "u_SpotLightSourceInnerAngleCos[i],\n"                                                                   \
+    "                                 spotCurrentAngleCos) * attenuation;\n"                                 \
+    "        combinedColor.xyz += computeLighting(normal, vertexToSpotLightDirection,\n"                     \
+    "                                             u_SpotLightSourceColor[i], attenuation);\n"                \
+    "    }\n"                                                                                                \
+    "#endif\n"                                                                                               \
+    "    return combinedColor;\n"                                                                            \
     "}\n"
 
-#define QX_ANY_LIGHT "#if ((MAX_DIRECTIONAL_LIGHT_NUM > 0) || (MAX_POINT_LIGHT_NUM > 0) || (MAX_SPOT_LIGHT_NUM > 0))\n"
+#define QX_ANY_LIGHT                                                                                         \
+    "#if ((MAX_DIRECTIONAL_LIGHT_NUM > 0) || (MAX_POINT_LIGHT_NUM > 0) || (MAX_SPOT_LIGHT_NUM > 0))\n"
 
-const char* const colorNormalFrag3D = QX_LIGHTING_FRAGMENT_COMMON
-    "\n"
-    "void main()\n"
-    "{\n" QX_ANY_LIGHT
-    "    gl_FragColor = u_color * lighting();\n"
-    "#else\n"
-    "    gl_FragColor = u_color;\n"
-    "#endif\n"
-    "}\n";
+const char* const colorNormalFrag3D =
+    QX_LIGHTING_FRAGMENT_COMMON "\n"
+                                "void main()\n"
+                                "{\n" QX_ANY_LIGHT "    gl_FragColor = u_color * lighting();\n"
+                                "#else\n"
+                                "    gl_FragColor = u_color;\n"
+                                "#endif\n"
+                                "}\n";
 
 const char* const colorNormalTextureFrag3D = QX_LIGHTING_FRAGMENT_COMMON
     "\n"
     "void main()\n"
-    "{\n" QX_ANY_LIGHT
-    "    gl_FragColor = texture2D(u_Texture0, TextureCoordOut) * u_color * lighting();\n"
+    "{\n" QX_ANY_LIGHT "    gl_FragColor = texture2D(u_Texture0, TextureCoordOut) * u_color * lighting();\n"
     "#else\n"
     "    gl_FragColor = texture2D(u_Texture0, TextureCoordOut) * u_color;\n"
     "#endif\n"

@@ -1,15 +1,15 @@
 #include "engine/renderer/Texture2D.h"
 
 #include "engine/core/Configuration.h"
+#include "engine/core/Data.h"
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
-#include "engine/renderer/GLExtensions.h"
-#include "engine/renderer/GLProgram.h"
-#include "engine/renderer/GLProgramCache.h"
-#include "engine/core/Data.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/FontDefinition.h"
 #include "engine/platform/Image.h"
+#include "engine/renderer/GLExtensions.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"
 
 #include <algorithm>
@@ -215,25 +215,34 @@ Texture2D::PixelFormat Texture2D::convertDataToFormat(const unsigned char* data,
     {
     case PF::I8:
         converted = convertPixels(
-            dataLen, format, [data](ssize_t i) { return Rgba{data[i], data[i], data[i], 255u}; }, outData,
-            outDataLen, true);
+            dataLen, format,
+            [data](ssize_t i) {
+                return Rgba{data[i], data[i], data[i], 255u};
+            },
+            outData, outDataLen, true);
         break;
     case PF::AI88:
         converted = convertPixels(
             dataLen / 2, format,
-            [data](ssize_t i) { return Rgba{data[i * 2], data[i * 2], data[i * 2], data[i * 2 + 1]}; }, outData,
-            outDataLen, true);
+            [data](ssize_t i) {
+                return Rgba{data[i * 2], data[i * 2], data[i * 2], data[i * 2 + 1]};
+            },
+            outData, outDataLen, true);
         break;
     case PF::RGB888:
         converted = convertPixels(
             dataLen / 3, format,
-            [data](ssize_t i) { return Rgba{data[i * 3], data[i * 3 + 1], data[i * 3 + 2], 255u}; }, outData,
-            outDataLen, false);
+            [data](ssize_t i) {
+                return Rgba{data[i * 3], data[i * 3 + 1], data[i * 3 + 2], 255u};
+            },
+            outData, outDataLen, false);
         break;
     case PF::RGBA8888:
         converted = convertPixels(
             dataLen / 4, format,
-            [data](ssize_t i) { return Rgba{data[i * 4], data[i * 4 + 1], data[i * 4 + 2], data[i * 4 + 3]}; },
+            [data](ssize_t i) {
+                return Rgba{data[i * 4], data[i * 4 + 1], data[i * 4 + 2], data[i * 4 + 3]};
+            },
             outData, outDataLen, false);
         break;
     default:
@@ -266,16 +275,8 @@ GLint Texture2D::unpackAlignmentForRow(size_t bytesPerRow)
 }
 
 Texture2D::Texture2D()
-    : _pixelFormat(PF::DEFAULT)
-    , _pixelsWide(0)
-    , _pixelsHigh(0)
-    , _name(0)
-    , _maxS(0.0f)
-    , _maxT(0.0f)
-    , _hasPremultipliedAlpha(false)
-    , _hasMipmaps(false)
-    , _shaderProgram(nullptr)
-    , _antialiasEnabled(true)
+    : _pixelFormat(PF::DEFAULT), _pixelsWide(0), _pixelsHigh(0), _name(0), _maxS(0.0f), _maxT(0.0f),
+      _hasPremultipliedAlpha(false), _hasMipmaps(false), _shaderProgram(nullptr), _antialiasEnabled(true)
 {
 }
 
@@ -393,8 +394,8 @@ bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat
         }
         else
         {
-            glTexImage2D(GL_TEXTURE_2D, i, static_cast<GLint>(info.internalFormat), width, height, 0, info.format,
-                         info.type, mipmaps[i].address);
+            glTexImage2D(GL_TEXTURE_2D, i, static_cast<GLint>(info.internalFormat), width, height, 0,
+                         info.format, info.type, mipmaps[i].address);
         }
         const GLenum error = glGetError();
         if (error != GL_NO_ERROR)
@@ -416,7 +417,8 @@ bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat
     _hasMipmaps = mipmapsNum > 1;
 
     GLProgramCache* programs = GLProgramCache::getInstance();
-    setGLProgram(programs != nullptr ? programs->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE) : nullptr);
+    setGLProgram(programs != nullptr ? programs->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE)
+                                     : nullptr);
     return true;
 }
 
@@ -521,8 +523,8 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
     int width = 0;
     int height = 0;
     bool premultiplied = false;
-    Data pixels = Device::getTextureDataForText(text, definition, static_cast<Device::TextAlign>(align), width, height,
-                                                premultiplied);
+    Data pixels = Device::getTextureDataForText(text, definition, static_cast<Device::TextAlign>(align),
+                                                width, height, premultiplied);
     if (pixels.isNull() || width <= 0 || height <= 0)
     {
         return false;
@@ -571,8 +573,8 @@ bool Texture2D::updateWithData(const void* data, int offsetX, int offsetY, int w
     if (width <= 0 || height <= 0 || offsetX < 0 || offsetY < 0 || offsetX + width > _pixelsWide ||
         offsetY + height > _pixelsHigh)
     {
-        log("Texture2D: update rectangle (%d, %d, %d, %d) lies outside %d x %d", offsetX, offsetY, width, height,
-            _pixelsWide, _pixelsHigh);
+        log("Texture2D: update rectangle (%d, %d, %d, %d) lies outside %d x %d", offsetX, offsetY, width,
+            height, _pixelsWide, _pixelsHigh);
         return false;
     }
     GL::bindTexture2D(_name);
@@ -594,7 +596,8 @@ void Texture2D::setAliasTexParameters()
         return;
     }
     GL::bindTexture2D(_name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, _hasMipmaps ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    _hasMipmaps ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 
@@ -655,8 +658,9 @@ unsigned int Texture2D::getBitsPerPixelForFormat() const
 std::string Texture2D::getDescription() const
 {
     char text[160];
-    std::snprintf(text, sizeof(text), "<Texture2D | Name = %u | Dimensions = %ld x %ld | Coordinates = (%.2f, %.2f)>",
-                  _name, static_cast<long>(_pixelsWide), static_cast<long>(_pixelsHigh), static_cast<double>(_maxS),
+    std::snprintf(text, sizeof(text),
+                  "<Texture2D | Name = %u | Dimensions = %ld x %ld | Coordinates = (%.2f, %.2f)>", _name,
+                  static_cast<long>(_pixelsWide), static_cast<long>(_pixelsHigh), static_cast<double>(_maxS),
                   static_cast<double>(_maxT));
     return text;
 }

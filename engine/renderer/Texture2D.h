@@ -77,8 +77,9 @@ public:
     // Converts whole pixels from one uncompressed format to another. Returns the resulting format and sets
     // outData/outDataLen: a new buffer (the caller frees it with delete[]) when a conversion happened,
     // otherwise data itself with the source format.
-    static PixelFormat convertDataToFormat(const unsigned char* data, ssize_t dataLen, PixelFormat originFormat,
-                                           PixelFormat format, unsigned char** outData, ssize_t* outDataLen);
+    static PixelFormat convertDataToFormat(const unsigned char* data, ssize_t dataLen,
+                                           PixelFormat originFormat, PixelFormat format,
+                                           unsigned char** outData, ssize_t* outDataLen);
 
     // The GL unpack alignment for one level of that row length in bytes.
     static GLint unpackAlignmentForRow(size_t bytesPerRow);
@@ -86,8 +87,8 @@ public:
     Texture2D();
     ~Texture2D() override;
 
-    bool initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide, int pixelsHigh,
-                      const Size& contentSize);
+    bool initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide,
+                      int pixelsHigh, const Size& contentSize);
     bool initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat pixelFormat, int pixelsWide,
                          int pixelsHigh);
     // The image's pixels in the default pixel format; false (without a GL texture) for a null image or one

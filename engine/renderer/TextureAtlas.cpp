@@ -49,15 +49,8 @@ TextureAtlas* TextureAtlas::createWithTexture(Texture2D* texture, ssize_t capaci
 }
 
 TextureAtlas::TextureAtlas()
-    : _indices(nullptr)
-    , _VAOname(0)
-    , _buffersVBO{0, 0}
-    , _dirty(false)
-    , _totalQuads(0)
-    , _capacity(0)
-    , _texture(nullptr)
-    , _quads(nullptr)
-    , _usesVAO(false)
+    : _indices(nullptr), _VAOname(0), _buffersVBO{0, 0}, _dirty(false), _totalQuads(0), _capacity(0),
+      _texture(nullptr), _quads(nullptr), _usesVAO(false)
 {
 }
 
@@ -234,13 +227,15 @@ void TextureAtlas::insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)
     if (quad == nullptr || index < 0 || index > _totalQuads || _totalQuads >= _capacity)
     {
         log("TextureAtlas: insertQuad index %lld with %lld of %lld quads in use refused",
-            static_cast<long long>(index), static_cast<long long>(_totalQuads), static_cast<long long>(_capacity));
+            static_cast<long long>(index), static_cast<long long>(_totalQuads),
+            static_cast<long long>(_capacity));
         return;
     }
     const ssize_t moving = _totalQuads - index;
     if (moving > 0)
     {
-        std::memmove(&_quads[index + 1], &_quads[index], sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(moving));
+        std::memmove(&_quads[index + 1], &_quads[index],
+                     sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(moving));
     }
     _quads[index] = *quad;
     _totalQuads++;
@@ -251,14 +246,15 @@ void TextureAtlas::removeQuadAtIndex(ssize_t index)
 {
     if (index < 0 || index >= _totalQuads)
     {
-        log("TextureAtlas: removeQuadAtIndex %lld with %lld quads in use refused", static_cast<long long>(index),
-            static_cast<long long>(_totalQuads));
+        log("TextureAtlas: removeQuadAtIndex %lld with %lld quads in use refused",
+            static_cast<long long>(index), static_cast<long long>(_totalQuads));
         return;
     }
     const ssize_t moving = _totalQuads - 1 - index;
     if (moving > 0)
     {
-        std::memmove(&_quads[index], &_quads[index + 1], sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(moving));
+        std::memmove(&_quads[index], &_quads[index + 1],
+                     sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(moving));
     }
     _totalQuads--;
     _dirty = true;
@@ -285,7 +281,8 @@ bool TextureAtlas::resizeCapacity(ssize_t capacity)
     {
         _quads = quads;
     }
-    auto* indices = static_cast<GLushort*>(std::realloc(_indices, (count > 0 ? count * 6 : 1) * sizeof(GLushort)));
+    auto* indices =
+        static_cast<GLushort*>(std::realloc(_indices, (count > 0 ? count * 6 : 1) * sizeof(GLushort)));
     if (indices != nullptr)
     {
         _indices = indices;
@@ -299,7 +296,8 @@ bool TextureAtlas::resizeCapacity(ssize_t capacity)
     }
     if (capacity > oldCapacity)
     {
-        std::memset(&_quads[oldCapacity], 0, sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(capacity - oldCapacity));
+        std::memset(&_quads[oldCapacity], 0,
+                    sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(capacity - oldCapacity));
     }
     setupIndices();
     if (_usesVAO)
@@ -343,8 +341,8 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
             bool uploaded = false;
             if (glext::hasMapBuffer())
             {
-                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad) * _capacity), nullptr,
-                             GL_DYNAMIC_DRAW);
+                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad) * _capacity),
+                             nullptr, GL_DYNAMIC_DRAW);
                 void* mapped = glext::mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
                 if (mapped != nullptr)
                 {
@@ -355,8 +353,8 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
             }
             if (!uploaded)
             {
-                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad) * _capacity), nullptr,
-                             GL_DYNAMIC_DRAW);
+                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad) * _capacity),
+                             nullptr, GL_DYNAMIC_DRAW);
                 glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _quads);
             }
             glBindBuffer(GL_ARRAY_BUFFER, 0);

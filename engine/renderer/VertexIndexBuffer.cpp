@@ -17,9 +17,7 @@ VertexBuffer* VertexBuffer::create(int sizePerVertex, int vertexNumber, GLenum u
     return nullptr;
 }
 
-VertexBuffer::VertexBuffer() : _vbo(0), _sizePerVertex(0), _vertexNumber(0)
-{
-}
+VertexBuffer::VertexBuffer() : _vbo(0), _sizePerVertex(0), _vertexNumber(0) {}
 
 VertexBuffer::~VertexBuffer()
 {
@@ -69,9 +67,7 @@ IndexBuffer* IndexBuffer::create(IndexType type, int number, GLenum usage)
     return nullptr;
 }
 
-IndexBuffer::IndexBuffer() : _vbo(0), _type(IndexType::INDEX_TYPE_SHORT_16), _indexNumber(0)
-{
-}
+IndexBuffer::IndexBuffer() : _vbo(0), _type(IndexType::INDEX_TYPE_SHORT_16), _indexNumber(0) {}
 
 IndexBuffer::~IndexBuffer()
 {
@@ -91,7 +87,8 @@ bool IndexBuffer::init(IndexType type, int number, GLenum usage)
     _indexNumber = number;
     glGenBuffers(1, &_vbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _vbo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(getSizePerIndex()) * number, nullptr, usage);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(getSizePerIndex()) * number, nullptr,
+                 usage);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     return true;
 }

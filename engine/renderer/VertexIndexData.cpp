@@ -82,8 +82,9 @@ void VertexData::use()
     {
         const VertexStreamAttribute& stream = entry.second.stream;
         glBindBuffer(GL_ARRAY_BUFFER, entry.second.buffer->getVBO());
-        glVertexAttribPointer(static_cast<GLuint>(stream.semantic), stream.size, static_cast<GLenum>(stream.type),
-                              stream.normalize ? GL_TRUE : GL_FALSE, entry.second.buffer->getSizePerVertex(),
+        glVertexAttribPointer(static_cast<GLuint>(stream.semantic), stream.size,
+                              static_cast<GLenum>(stream.type), stream.normalize ? GL_TRUE : GL_FALSE,
+                              entry.second.buffer->getSizePerVertex(),
                               reinterpret_cast<GLvoid*>(static_cast<uintptr_t>(stream.offset)));
     }
 }

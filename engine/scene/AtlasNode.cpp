@@ -27,16 +27,9 @@ AtlasNode* AtlasNode::create(const std::string& filename, int tileWidth, int til
 }
 
 AtlasNode::AtlasNode()
-    : _itemsPerRow(0)
-    , _itemsPerColumn(0)
-    , _itemWidth(0)
-    , _itemHeight(0)
-    , _textureAtlas(nullptr)
-    , _isOpacityModifyRGB(false)
-    , _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED)
-    , _quadsToDraw(0)
-    , _uniformColor(0)
-    , _ignoreContentScaleFactor(false)
+    : _itemsPerRow(0), _itemsPerColumn(0), _itemWidth(0), _itemHeight(0), _textureAtlas(nullptr),
+      _isOpacityModifyRGB(false), _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED), _quadsToDraw(0),
+      _uniformColor(0), _ignoreContentScaleFactor(false)
 {
 }
 
@@ -90,13 +83,12 @@ bool AtlasNode::initWithTexture(Texture2D* texture, int tileWidth, int tileHeigh
     updateOpacityModifyRGB();
     calculateMaxItems();
     _quadsToDraw = itemsToRender;
-    setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
+    setGLProgramState(
+        GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
     return true;
 }
 
-void AtlasNode::updateAtlasValues()
-{
-}
+void AtlasNode::updateAtlasValues() {}
 
 void AtlasNode::calculateMaxItems()
 {
@@ -106,7 +98,8 @@ void AtlasNode::calculateMaxItems()
         _itemsPerRow = _itemsPerColumn = 0;
         return;
     }
-    const Size size = _ignoreContentScaleFactor ? texture->getContentSizeInPixels() : texture->getContentSize();
+    const Size size =
+        _ignoreContentScaleFactor ? texture->getContentSizeInPixels() : texture->getContentSize();
     _itemsPerColumn = static_cast<int>(size.height / static_cast<float>(_itemHeight));
     _itemsPerRow = static_cast<int>(size.width / static_cast<float>(_itemWidth));
 }
@@ -174,9 +167,10 @@ void AtlasNode::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags
     }
     Texture2D* texture = getTexture();
     // Never more quads than the atlas holds.
-    const ssize_t count = _quadsToDraw < _textureAtlas->getCapacity() ? _quadsToDraw : _textureAtlas->getCapacity();
-    _quadCommand.init(_globalZOrder, texture != nullptr ? texture->getName() : 0, getGLProgramState(), _blendFunc,
-                      _textureAtlas->getQuads(), count, transform);
+    const ssize_t count =
+        _quadsToDraw < _textureAtlas->getCapacity() ? _quadsToDraw : _textureAtlas->getCapacity();
+    _quadCommand.init(_globalZOrder, texture != nullptr ? texture->getName() : 0, getGLProgramState(),
+                      _blendFunc, _textureAtlas->getQuads(), count, transform);
     renderer->addCommand(&_quadCommand);
 }
 

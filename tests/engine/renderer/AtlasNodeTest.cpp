@@ -27,8 +27,8 @@ protected:
     {
         std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 255);
         auto* image = new Image();
-        EXPECT_TRUE(image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), width, height, 8,
-                                           premultiplied));
+        EXPECT_TRUE(image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), width, height,
+                                           8, premultiplied));
         auto* texture = new Texture2D();
         EXPECT_TRUE(texture->initWithImage(image));
         image->release();

@@ -39,9 +39,10 @@ struct GLCallLog
     void reset() { *this = GLCallLog(); }
     int glCalls() const
     {
-        return useProgram + uniform1i + uniform4f + uniformMatrix4fv + blendFunc + enableBlend + disableBlend +
-               activeTexture + bindTexture + texParameteri + enableVertexAttribArray + disableVertexAttribArray +
-               static_cast<int>(drawElements.size()) + static_cast<int>(drawArrays.size());
+        return useProgram + uniform1i + uniform4f + uniformMatrix4fv + blendFunc + enableBlend +
+               disableBlend + activeTexture + bindTexture + texParameteri + enableVertexAttribArray +
+               disableVertexAttribArray + static_cast<int>(drawElements.size()) +
+               static_cast<int>(drawArrays.size());
     }
 };
 

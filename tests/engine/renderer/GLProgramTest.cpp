@@ -67,7 +67,8 @@ TEST_F(GLProgramTest, EveryBuiltInProgramCompilesAndLinks)
 TEST_F(GLProgramTest, UnknownTypeBuildsNothing)
 {
     auto* program = new GLProgram();
-    EXPECT_FALSE(GLProgramCache::getInstance()->loadDefaultGLProgram(program, GLProgramCache::kShaderType_MAX));
+    EXPECT_FALSE(
+        GLProgramCache::getInstance()->loadDefaultGLProgram(program, GLProgramCache::kShaderType_MAX));
     EXPECT_EQ(program->getProgram(), 0u);
     program->release();
 }
@@ -81,8 +82,9 @@ TEST_F(GLProgramTest, BrokenShadersAreReportedNotStored)
     broken->release();
 
     auto* mismatched = new GLProgram();
-    EXPECT_TRUE(mismatched->initWithByteArrays("varying vec2 v; void main() { v = vec2(1.0); gl_Position = vec4(0.0); }",
-                                               "varying vec3 v; void main() { gl_FragColor = vec4(v, 1.0); }"));
+    EXPECT_TRUE(mismatched->initWithByteArrays(
+        "varying vec2 v; void main() { v = vec2(1.0); gl_Position = vec4(0.0); }",
+        "varying vec3 v; void main() { gl_FragColor = vec4(v, 1.0); }"));
     EXPECT_FALSE(mismatched->link());
     EXPECT_TRUE(mismatched->getVertexAttribs().empty());
     EXPECT_TRUE(mismatched->getUserUniforms().empty());
@@ -112,7 +114,8 @@ TEST_F(GLProgramTest, LinkFreesTheShadersAndReadsTheTables)
     EXPECT_EQ(program->getUniform("u_PMatrix"), nullptr);
 
     ASSERT_NE(program->getVertexAttrib("a_position"), nullptr);
-    EXPECT_EQ(program->getVertexAttrib("a_position")->index, static_cast<GLuint>(GLProgram::VERTEX_ATTRIB_POSITION));
+    EXPECT_EQ(program->getVertexAttrib("a_position")->index,
+              static_cast<GLuint>(GLProgram::VERTEX_ATTRIB_POSITION));
     EXPECT_EQ(program->getVertexAttrib("a_color"), nullptr);
     program->release();
 }

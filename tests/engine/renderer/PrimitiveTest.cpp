@@ -75,7 +75,8 @@ TEST_F(PrimitiveTest, CommandCountsItsDraw)
 {
     Primitive* primitive = Primitive::create(vertices, nullptr, GL_POINTS);
     primitive->setCount(5);
-    GLProgramState* state = GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_U_COLOR);
+    GLProgramState* state =
+        GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_U_COLOR);
     ASSERT_NE(state, nullptr);
     PrimitiveCommand command;
     command.init(0.0f, 0, state, BlendFunc::DISABLE, primitive, Mat4::IDENTITY);

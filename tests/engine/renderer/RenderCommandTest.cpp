@@ -37,9 +37,10 @@ TEST_F(RenderCommandTest, FreshCommandsAreNeutral)
     TrianglesCommand triangles;
     GroupCommand group;
     const RenderCommand* commands[] = {&quad, &custom, &batch, &primitive, &triangles, &group};
-    const RenderCommand::Type types[] = {RenderCommand::Type::QUAD_COMMAND,      RenderCommand::Type::CUSTOM_COMMAND,
-                                         RenderCommand::Type::BATCH_COMMAND,     RenderCommand::Type::PRIMITIVE_COMMAND,
-                                         RenderCommand::Type::TRIANGLES_COMMAND, RenderCommand::Type::GROUP_COMMAND};
+    const RenderCommand::Type types[] = {
+        RenderCommand::Type::QUAD_COMMAND,      RenderCommand::Type::CUSTOM_COMMAND,
+        RenderCommand::Type::BATCH_COMMAND,     RenderCommand::Type::PRIMITIVE_COMMAND,
+        RenderCommand::Type::TRIANGLES_COMMAND, RenderCommand::Type::GROUP_COMMAND};
     for (int i = 0; i < 6; ++i)
     {
         EXPECT_EQ(commands[i]->getType(), types[i]);
@@ -83,9 +84,10 @@ TEST_F(RenderCommandTest, GroupNumbersAreReused)
 TEST_F(RenderCommandTest, SamplerUniformBindsItsUnitOnce)
 {
     auto* program = new GLProgram();
-    ASSERT_TRUE(program->initWithByteArrays("attribute vec4 a_position; void main() { gl_Position = a_position; }",
-                                            "uniform sampler2D mask; void main() { gl_FragColor = texture2D(mask, "
-                                            "vec2(0.5)); }"));
+    ASSERT_TRUE(
+        program->initWithByteArrays("attribute vec4 a_position; void main() { gl_Position = a_position; }",
+                                    "uniform sampler2D mask; void main() { gl_FragColor = texture2D(mask, "
+                                    "vec2(0.5)); }"));
     ASSERT_TRUE(program->link());
     program->updateUniforms();
     GLProgramState* state = GLProgramState::create(program);
@@ -115,16 +117,19 @@ TEST_F(RenderCommandTest, SamplerUniformBindsItsUnitOnce)
 TEST_F(RenderCommandTest, UniformCallbacksReplaceValues)
 {
     auto* program = new GLProgram();
-    ASSERT_TRUE(program->initWithByteArrays("attribute vec4 a_position; void main() { gl_Position = a_position; }",
-                                            "uniform vec4 tint; void main() { gl_FragColor = tint; }"));
+    ASSERT_TRUE(
+        program->initWithByteArrays("attribute vec4 a_position; void main() { gl_Position = a_position; }",
+                                    "uniform vec4 tint; void main() { gl_FragColor = tint; }"));
     ASSERT_TRUE(program->link());
     program->updateUniforms();
     GLProgramState* state = GLProgramState::create(program);
     int calls = 0;
-    state->setUniformCallback("tint", [&calls](GLProgram*, Uniform* uniform) {
-        ++calls;
-        EXPECT_EQ(uniform->name, "tint");
-    });
+    state->setUniformCallback("tint",
+                              [&calls](GLProgram*, Uniform* uniform)
+                              {
+                                  ++calls;
+                                  EXPECT_EQ(uniform->name, "tint");
+                              });
     state->setUniformCallback("absent", [&calls](GLProgram*, Uniform*) { calls += 100; });
     state->apply(Mat4::IDENTITY);
     EXPECT_EQ(calls, 1);

@@ -37,7 +37,8 @@ Texture2D* solidTexture(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
 {
     const uint8_t pixels[16] = {r, g, b, a, r, g, b, a, r, g, b, a, r, g, b, a};
     auto* texture = new Texture2D();
-    EXPECT_TRUE(texture->initWithData(pixels, sizeof(pixels), Texture2D::PixelFormat::RGBA8888, 2, 2, Size(2, 2)));
+    EXPECT_TRUE(
+        texture->initWithData(pixels, sizeof(pixels), Texture2D::PixelFormat::RGBA8888, 2, 2, Size(2, 2)));
     return texture;
 }
 
@@ -49,7 +50,8 @@ protected:
         ASSERT_TRUE(qxtest::RenderTestContext::ensure());
         renderer = std::make_unique<Renderer>();
         renderer->initGLView();
-        spriteState = GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+        spriteState = GLProgramState::getOrCreateWithGLProgramName(
+            GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
         ASSERT_NE(spriteState, nullptr);
         red = solidTexture(255, 0, 0);
         green = solidTexture(0, 255, 0);
@@ -67,8 +69,9 @@ protected:
     void initSprite(QuadCommand& command, V3F_C4B_T2F_Quad* quads, int64_t count, float order = 0.0f,
                     Texture2D* texture = nullptr, GLProgramState* state = nullptr)
     {
-        command.init(order, (texture != nullptr ? texture : red)->getName(), state != nullptr ? state : spriteState,
-                     BlendFunc::ALPHA_PREMULTIPLIED, quads, count, Mat4::IDENTITY);
+        command.init(order, (texture != nullptr ? texture : red)->getName(),
+                     state != nullptr ? state : spriteState, BlendFunc::ALPHA_PREMULTIPLIED, quads, count,
+                     Mat4::IDENTITY);
     }
 
     std::unique_ptr<Renderer> renderer;
@@ -106,7 +109,8 @@ TEST_F(RendererTest, GlobalOrdersSortWithinTheQueue)
 
 TEST_F(RendererTest, QuadsOfOneMaterialShareOneDraw)
 {
-    V3F_C4B_T2F_Quad quads[3] = {makeQuad(-1, -1, -0.5f, 1), makeQuad(-0.5f, -1, 0, 1), makeQuad(0, -1, 0.5f, 1)};
+    V3F_C4B_T2F_Quad quads[3] = {makeQuad(-1, -1, -0.5f, 1), makeQuad(-0.5f, -1, 0, 1),
+                                 makeQuad(0, -1, 0.5f, 1)};
     QuadCommand a, b, c;
     initSprite(a, &quads[0], 1);
     initSprite(b, &quads[1], 1);

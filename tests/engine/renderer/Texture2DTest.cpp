@@ -21,7 +21,8 @@ std::vector<uint8_t> convert(const std::vector<uint8_t>& in, PF from, PF to, PF*
 {
     unsigned char* out = nullptr;
     ssize_t outLength = 0;
-    *result = Texture2D::convertDataToFormat(in.data(), static_cast<ssize_t>(in.size()), from, to, &out, &outLength);
+    *result = Texture2D::convertDataToFormat(in.data(), static_cast<ssize_t>(in.size()), from, to, &out,
+                                             &outLength);
     std::vector<uint8_t> bytes(out, out + outLength);
     if (out != in.data())
     {
@@ -111,8 +112,13 @@ TEST(PixelFormatConversion, UnhandledPairsReturnTheInput)
         PF from;
         PF to;
     } cases[] = {
-        {PF::I8, PF::A8},        {PF::RGB888, PF::A8}, {PF::RGB565, PF::RGBA8888}, {PF::A8, PF::RGBA8888},
-        {PF::BGRA8888, PF::RGBA8888}, {PF::RGBA8888, PF::AUTO}, {PF::RGBA8888, PF::RGBA8888},
+        {PF::I8, PF::A8},
+        {PF::RGB888, PF::A8},
+        {PF::RGB565, PF::RGBA8888},
+        {PF::A8, PF::RGBA8888},
+        {PF::BGRA8888, PF::RGBA8888},
+        {PF::RGBA8888, PF::AUTO},
+        {PF::RGBA8888, PF::RGBA8888},
         {PF::RGBA8888, PF::PVRTC4},
     };
     const std::vector<uint8_t> in = {1, 2, 3, 4};
@@ -165,7 +171,8 @@ TEST_F(Texture2DTest, UploadsAndDescribesItself)
     EXPECT_NE(texture->getGLProgram(), nullptr);
     char expected[128];
     std::snprintf(expected, sizeof(expected),
-                  "<Texture2D | Name = %u | Dimensions = 3 x 1 | Coordinates = (1.00, 1.00)>", texture->getName());
+                  "<Texture2D | Name = %u | Dimensions = 3 x 1 | Coordinates = (1.00, 1.00)>",
+                  texture->getName());
     EXPECT_EQ(texture->getDescription(), expected);
     texture->release();
 }
