@@ -3,6 +3,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerTouch.h"
+#include "engine/core/EventTouch.h"
 #include "engine/platform/Touch.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
@@ -55,6 +56,55 @@ TEST_F(TouchRoutingTest, ViewTouchesReachSceneGraphListenersInGLCoordinates)
     EXPECT_NEAR(ended[0].x, 640.0f, 1e-3f);
     EXPECT_NEAR(ended[0].y, 0.0f, 1e-3f);
     EXPECT_TRUE(listener->getClaimedTouches().empty());
+}
+
+} // namespace
+
+namespace
+{
+
+// Without a running scene there is nothing to order scene-graph listeners against: they keep the order they
+// have and are sorted once a scene runs.
+TEST_F(TouchRoutingTest, SceneGraphSortWaitsForARunningScene)
+{
+    Scene* scene = Scene::create();
+    Node* below = Node::create();
+    Node* above = Node::create();
+    scene->addChild(below);
+    scene->addChild(above);
+
+    std::vector<Node*> heard;
+    EventDispatcher* dispatcher = _director->getEventDispatcher();
+    for (Node* node : {below, above})
+    {
+        auto* listener = EventListenerTouchOneByOne::create();
+        listener->onTouchBegan = [&heard](Touch*, Event* event) {
+            heard.push_back(event->getCurrentTarget());
+            return false;
+        };
+        dispatcher->addEventListenerWithSceneGraphPriority(listener, node);
+    }
+
+    Touch touch;
+    touch.setTouchInfo(0, 1.0f, 1.0f);
+    auto send = [&] {
+        EventTouch event;
+        event.setEventCode(EventTouch::EventCode::BEGAN);
+        event.addTouch(&touch);
+        dispatcher->dispatchEvent(&event);
+    };
+
+    scene->onEnter(); // running nodes, but no running scene
+    send();
+    EXPECT_EQ(heard, (std::vector<Node*>{below, above}));
+    scene->onExit();
+
+    _director->runWithScene(scene);
+    step();
+    step();
+    heard.clear();
+    send();
+    EXPECT_EQ(heard, (std::vector<Node*>{above, below}));
 }
 
 } // namespace
