@@ -7,6 +7,8 @@
 #include "engine/renderer/QuadCommand.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Sprite.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,9 +44,7 @@ void onMalloc(const volatile void*, size_t)
         t_counter->fetch_add(1, std::memory_order_relaxed);
     }
 }
-void onFree(const volatile void*)
-{
-}
+void onFree(const volatile void*) {}
 const int s_hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
 #endif
 
@@ -82,8 +82,8 @@ void BM_RenderQuads(benchmark::State& state)
         GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
     std::vector<uint8_t> pixels(32 * 32 * 4, 200);
     auto* texture = new Texture2D();
-    texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), Texture2D::PixelFormat::RGBA8888, 32,
-                          32, Size(32, 32));
+    texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()),
+                          Texture2D::PixelFormat::RGBA8888, 32, 32, Size(32, 32));
 
     Scene scene;
     scene.quads.resize(static_cast<size_t>(sprites));
@@ -101,7 +101,8 @@ void BM_RenderQuads(benchmark::State& state)
                                 &scene.transforms[static_cast<size_t>(i)]);
     }
 
-    auto frame = [&] {
+    auto frame = [&]
+    {
         renderer->clearDrawStats();
         t_counter = &s_queueAllocations;
         for (int i = 0; i < sprites; ++i)
@@ -137,5 +138,70 @@ void BM_RenderQuads(benchmark::State& state)
 }
 
 BENCHMARK(BM_RenderQuads)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The same frame with the scene graph: sprites under one parent are visited (transforms, culling, queueing)
+// and rendered.
+void BM_VisitAndRenderSprites(benchmark::State& state)
+{
+    const int sprites = static_cast<int>(state.range(0));
+    PlatformHost* host = PlatformHost::sharedHeadless(640, 960);
+    if (host == nullptr)
+    {
+        state.SkipWithError("no headless OpenGL ES context");
+        return;
+    }
+    Director* director = Director::getInstance();
+    Renderer* renderer = director->getRenderer();
+    if (renderer == nullptr)
+    {
+        state.SkipWithError("the Director has no renderer");
+        return;
+    }
+    std::vector<uint8_t> pixels(32 * 32 * 4, 200);
+    auto* texture = new Texture2D();
+    texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()),
+                          Texture2D::PixelFormat::RGBA8888, 32, 32, Size(32, 32));
+
+    Node* root = Node::create();
+    root->retain();
+    for (int i = 0; i < sprites; ++i)
+    {
+        Sprite* sprite = Sprite::createWithTexture(texture);
+        sprite->setPosition(
+            Vec2(static_cast<float>((i * 37) % 608) + 16.0f, static_cast<float>((i * 53) % 928) + 16.0f));
+        root->addChild(sprite);
+    }
+
+    auto frame = [&]
+    {
+        renderer->clearDrawStats();
+        t_counter = &s_queueAllocations;
+        root->visit(renderer, Mat4::IDENTITY, 0);
+        t_counter = &s_renderAllocations;
+        renderer->render();
+        t_counter = nullptr;
+    };
+    frame();
+    s_queueAllocations = 0;
+    s_renderAllocations = 0;
+
+    int64_t drawCalls = 0;
+    for (auto _ : state)
+    {
+        frame();
+        drawCalls = renderer->getDrawnBatches();
+    }
+    state.counters["draw_calls"] = static_cast<double>(drawCalls);
+#ifdef QX_COUNT_ALLOCATIONS
+    state.counters["allocs_visit"] = benchmark::Counter(static_cast<double>(s_queueAllocations.exchange(0)),
+                                                        benchmark::Counter::kAvgIterations);
+    state.counters["allocs_render_with_driver"] = benchmark::Counter(
+        static_cast<double>(s_renderAllocations.exchange(0)), benchmark::Counter::kAvgIterations);
+#endif
+    root->release();
+    texture->release();
+}
+
+BENCHMARK(BM_VisitAndRenderSprites)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
