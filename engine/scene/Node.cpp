@@ -114,6 +114,16 @@ Node::~Node()
     releaseChildren();
 }
 
+size_t Node::nextChildIndex(const Node* child, size_t index) const
+{
+    if (index < _children.size() && _children[index] == child)
+    {
+        return index + 1;
+    }
+    auto it = std::find(_children.begin(), _children.end(), child);
+    return it == _children.end() ? index : static_cast<size_t>(it - _children.begin()) + 1;
+}
+
 void Node::releaseChildren()
 {
     std::vector<Node*> children;
@@ -635,6 +645,13 @@ void Node::removeChild(Node* child, bool cleanup)
 
 void Node::detachChild(Node* child, size_t index, bool doCleanup)
 {
+    if (child->_beingRemoved)
+    {
+        return;
+    }
+    // Kept alive until the detach is over, whatever its exit handlers do to the list.
+    child->retain();
+    child->_beingRemoved = true;
     if (_running)
     {
         child->onExitTransitionDidStart();
@@ -656,6 +673,8 @@ void Node::detachChild(Node* child, size_t index, bool doCleanup)
         _children.erase(_children.begin() + static_cast<ptrdiff_t>(index));
         child->release();
     }
+    child->_beingRemoved = false;
+    child->release();
 }
 
 void Node::removeChildByTag(int tag, bool cleanup)
@@ -681,20 +700,26 @@ void Node::removeAllChildren()
 
 void Node::removeAllChildrenWithCleanup(bool cleanup)
 {
-    for (size_t i = 0; i < _children.size(); ++i)
-    {
-        Node* child = _children.at(i);
-        if (_running)
+    forEachChildKeptAlive(
+        [this, cleanup](Node* child)
         {
-            child->onExitTransitionDidStart();
-            child->onExit();
-        }
-        if (cleanup)
-        {
-            child->cleanup();
-        }
-        child->setParent(nullptr);
-    }
+            if (child->_beingRemoved)
+            {
+                return;
+            }
+            child->_beingRemoved = true;
+            if (_running)
+            {
+                child->onExitTransitionDidStart();
+                child->onExit();
+            }
+            if (cleanup)
+            {
+                child->cleanup();
+            }
+            child->setParent(nullptr);
+            child->_beingRemoved = false;
+        });
     releaseChildren();
 }
 
@@ -789,10 +814,7 @@ void Node::onEnter()
         _onEnterCallback();
     }
     _isTransitionFinished = false;
-    for (size_t i = 0; i < _children.size(); ++i)
-    {
-        _children.at(i)->onEnter();
-    }
+    forEachChildKeptAlive([](Node* child) { child->onEnter(); });
     resume();
     _running = true;
 }
@@ -804,10 +826,7 @@ void Node::onEnterTransitionDidFinish()
         _onEnterTransitionDidFinishCallback();
     }
     _isTransitionFinished = true;
-    for (size_t i = 0; i < _children.size(); ++i)
-    {
-        _children.at(i)->onEnterTransitionDidFinish();
-    }
+    forEachChildKeptAlive([](Node* child) { child->onEnterTransitionDidFinish(); });
 }
 
 void Node::onExitTransitionDidStart()
@@ -816,10 +835,7 @@ void Node::onExitTransitionDidStart()
     {
         _onExitTransitionDidStartCallback();
     }
-    for (size_t i = 0; i < _children.size(); ++i)
-    {
-        _children.at(i)->onExitTransitionDidStart();
-    }
+    forEachChildKeptAlive([](Node* child) { child->onExitTransitionDidStart(); });
 }
 
 void Node::onExit()
@@ -830,20 +846,14 @@ void Node::onExit()
     }
     pause();
     _running = false;
-    for (size_t i = 0; i < _children.size(); ++i)
-    {
-        _children.at(i)->onExit();
-    }
+    forEachChildKeptAlive([](Node* child) { child->onExit(); });
 }
 
 void Node::cleanup()
 {
     stopAllActions();
     unscheduleAllCallbacks();
-    for (size_t i = 0; i < _children.size(); ++i)
-    {
-        _children.at(i)->cleanup();
-    }
+    forEachChildKeptAlive([](Node* child) { child->cleanup(); });
 }
 
 // ---- drawing ----

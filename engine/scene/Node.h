@@ -388,9 +388,29 @@ protected:
     std::function<void()> _onEnterTransitionDidFinishCallback;
     std::function<void()> _onExitTransitionDidStartCallback;
 
+    // Set while the node is being taken out of its parent; a second removal asked for from its exit
+    // handlers is ignored instead of running the exit again without end.
+    bool _beingRemoved = false;
+
     static int s_globalOrderOfArrival;
 
 private:
+    // Calls `f` on every child in order. Each child is kept alive during its call, and the walk re-reads the
+    // list, so handlers that add or remove children cannot make it touch freed memory.
+    template <class F> void forEachChildKeptAlive(F&& f)
+    {
+        for (size_t i = 0; i < _children.size();)
+        {
+            Node* child = _children[i];
+            child->retain();
+            f(child);
+            i = nextChildIndex(child, i);
+            child->release();
+        }
+    }
+    // Where a walk goes on after visiting `child` at `index`: the next place, or the same one when the child
+    // left the list.
+    size_t nextChildIndex(const Node* child, size_t index) const;
     // Releases every child in order, leaving the list empty.
     void releaseChildren();
     void markTransformDirty()

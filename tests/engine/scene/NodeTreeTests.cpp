@@ -365,3 +365,74 @@ TEST_F(Enumerate, RecursiveSearchNeverReturnsTheStartNodeAndStopsAtTheFirstTrue)
 }
 
 } // namespace
+
+namespace
+{
+
+using engine::Node;
+using nodetest::Log;
+using nodetest::NodeTest;
+using nodetest::Probe;
+
+using NodeTreeReentry = NodeTest;
+
+TEST_F(NodeTreeReentry, ChildThatRemovesItselfOnExitIsNotFreedUnderItsOwnCallAndItsSiblingStillExits)
+{
+    Probe* parent = Probe::make("p");
+    parent->retain();
+    Probe* leaving = Probe::make("leaving", &log);
+    Probe* sibling = Probe::make("sibling", &log);
+    parent->addChild(leaving);
+    parent->addChild(sibling);
+    leaving->setOnExitCallback([leaving]() { leaving->removeFromParent(); });
+    engine::PoolManager::getInstance()->getCurrentPool()->clear();
+    parent->onEnter();
+    log.clear();
+
+    parent->onExit();
+    EXPECT_EQ(log, (Log{"leaving exit", "leaving cleanup", "leaving destroyed", "sibling exit"}));
+    EXPECT_FALSE(sibling->isRunning());
+    EXPECT_EQ(parent->getChildrenCount(), 1u);
+    parent->release();
+}
+
+TEST_F(NodeTreeReentry, ChildThatRemovesASiblingOnEnterLeavesAConsistentTree)
+{
+    Probe* parent = Probe::make("p");
+    parent->retain();
+    Probe* first = Probe::make("first", &log);
+    Probe* victim = Probe::make("victim", &log);
+    Probe* last = Probe::make("last", &log);
+    parent->addChild(first);
+    parent->addChild(victim);
+    parent->addChild(last);
+    first->setOnEnterCallback([parent]() { parent->removeChildByName("victim"); });
+    engine::PoolManager::getInstance()->getCurrentPool()->clear();
+
+    parent->onEnter();
+    EXPECT_EQ(log, (Log{"first enter", "victim cleanup", "victim destroyed", "last enter"}));
+    EXPECT_TRUE(last->isRunning());
+    parent->onExit();
+    parent->release();
+}
+
+TEST_F(NodeTreeReentry, RemoveAllChildrenSurvivesAChildThatLeavesOnItsOwnDuringExit)
+{
+    Probe* parent = Probe::make("p");
+    parent->retain();
+    Probe* leaving = Probe::make("leaving", &log);
+    parent->addChild(leaving);
+    parent->addChild(Probe::make("other", &log));
+    leaving->setOnExitCallback([leaving]() { leaving->removeFromParent(); });
+    engine::PoolManager::getInstance()->getCurrentPool()->clear();
+    parent->onEnter();
+    log.clear();
+
+    parent->removeAllChildren();
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
+    EXPECT_EQ(log.back(), "other destroyed");
+    parent->onExit();
+    parent->release();
+}
+
+} // namespace
