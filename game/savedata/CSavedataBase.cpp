@@ -1,0 +1,446 @@
+#include "game/savedata/CSavedataBase.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/UserDefault.h"
+#include "engine/platform/FileUtils.h"
+#include "game/savedata/SavedataLoadReport.h"
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+// Far above any section (a map section is about 100 KB); a larger file is not read into memory.
+constexpr off_t kMaxStoredFileSize = 64 * 1024 * 1024;
+constexpr int kMaxKeptTexts = 9;
+
+enum class ReadResult
+{
+    Ok,
+    Missing,
+    Failed,
+};
+
+ReadResult readWholeFile(const std::string& path, std::string& out)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxStoredFileSize)
+    {
+        ::close(fd);
+        return ReadResult::Failed;
+    }
+    out.clear();
+    out.reserve(static_cast<size_t>(info.st_size));
+    char buffer[65536];
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n < 0)
+        {
+            ::close(fd);
+            return ReadResult::Failed;
+        }
+        if (n == 0)
+        {
+            break;
+        }
+        if (out.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxStoredFileSize))
+        {
+            ::close(fd);
+            return ReadResult::Failed;
+        }
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ReadResult::Ok;
+}
+
+bool isSpace(char ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+}
+
+// The first whitespace-delimited token of the text.
+std::string firstToken(const std::string& text)
+{
+    size_t begin = 0;
+    while (begin < text.size() && isSpace(text[begin]))
+    {
+        ++begin;
+    }
+    size_t end = begin;
+    while (end < text.size() && !isSpace(text[end]))
+    {
+        ++end;
+    }
+    return text.substr(begin, end - begin);
+}
+
+const picojson::value* findValue(const CSavedataBase::FieldMap& fields, const std::string& key)
+{
+    const auto found = fields.find(key);
+    return found != fields.end() ? &found->second : nullptr;
+}
+
+bool readNumber(const CSavedataBase::FieldMap& fields, const std::string& key, double& number)
+{
+    const picojson::value* value = findValue(fields, key);
+    if (!value || !value->is<double>())
+    {
+        return false;
+    }
+    number = value->get<double>();
+    return std::isfinite(number);
+}
+
+} // namespace
+
+CSavedataBase::CSavedataBase() = default;
+
+CSavedataBase::~CSavedataBase() = default;
+
+std::string CSavedataBase::makeStoredText()
+{
+    FieldMap fields;
+    writeFields(fields);
+    return savedatatext::encode(fields);
+}
+
+bool CSavedataBase::stageSave(bool force, std::string& text, bool& ok)
+{
+    ok = true;
+    if (!force && !mDirty)
+    {
+        return false;
+    }
+    if (!keepPendingTexts())
+    {
+        ok = false;
+        return false;
+    }
+    text = makeStoredText();
+    writeUserDefault(getFileName(), text);
+    return true;
+}
+
+bool CSavedataBase::finishSave(const std::string& text)
+{
+    if (!writeFile(getFilePath(), text))
+    {
+        return false;
+    }
+    mDirty = false;
+    return true;
+}
+
+bool CSavedataBase::save(bool force)
+{
+    std::string text;
+    bool ok = true;
+    if (!stageSave(force, text, ok))
+    {
+        return ok;
+    }
+    // The user-defaults copy is read first at load, so it must never be older than the file.
+    if (!engine::UserDefault::getInstance()->flush())
+    {
+        engine::log("Savedata: %s not saved: the user-defaults store cannot be written", getFileName().c_str());
+        return false;
+    }
+    return finishSave(text);
+}
+
+bool CSavedataBase::load()
+{
+    const std::string name = getFileName();
+    if (loadFromUserDefault(name))
+    {
+        return true;
+    }
+    return loadFromFile(getFilePath());
+}
+
+std::string CSavedataBase::getFilePath() const
+{
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    if (!files)
+    {
+        return std::string();
+    }
+    return files->getWritablePath() + getFileName();
+}
+
+bool CSavedataBase::writeFile(const std::string& path, const std::string& text)
+{
+    if (path.empty())
+    {
+        engine::log("Savedata: no writable folder for %s", getFileName().c_str());
+        return false;
+    }
+    return engine::FileUtils::writeFileAtomically(path, text.data(), text.size());
+}
+
+void CSavedataBase::writeUserDefault(const std::string& key, const std::string& text)
+{
+    engine::UserDefault::getInstance()->setStringForKey(key.c_str(), text);
+}
+
+bool CSavedataBase::loadFromUserDefault(const std::string& key)
+{
+    const std::string text = engine::UserDefault::getInstance()->getStringForKey(key.c_str());
+    if (text.empty())
+    {
+        return false;
+    }
+    return parse(text);
+}
+
+bool CSavedataBase::loadFromFile(const std::string& path)
+{
+    if (path.empty())
+    {
+        return true;
+    }
+    std::string contents;
+    switch (readWholeFile(path, contents))
+    {
+    case ReadResult::Missing: return true;
+    case ReadResult::Failed:
+    {
+        // Moved aside rather than left to be replaced by the next save.
+        engine::log("Savedata: %s cannot be read (%s)", path.c_str(), std::strerror(errno));
+        const std::string aside = path + ".bad";
+        if (std::rename(path.c_str(), aside.c_str()) != 0)
+        {
+            engine::log("Savedata: %s cannot be moved aside either", path.c_str());
+        }
+        reportSavedataLoadError(getFileName(), "1");
+        return false;
+    }
+    case ReadResult::Ok: break;
+    }
+    return parse(firstToken(contents));
+}
+
+bool CSavedataBase::parse(const std::string& text)
+{
+    FieldMap fields;
+    switch (savedatatext::decode(text, fields))
+    {
+    case savedatatext::DecodeResult::Ok: readFields(fields); return true;
+    case savedatatext::DecodeResult::Empty:
+        engine::log("Savedata: %s is empty", getFileName().c_str());
+        reportSavedataLoadError(getFileName(), "2");
+        return false;
+    case savedatatext::DecodeResult::BadSyntax:
+    case savedatatext::DecodeResult::NotObject: break;
+    }
+    engine::log("Savedata: %s holds a text that cannot be read; keeping it aside", getFileName().c_str());
+    if (!keepText(text))
+    {
+        mPendingTexts.push_back(text);
+    }
+    reportSavedataLoadError(getFileName(), "1");
+    return false;
+}
+
+bool CSavedataBase::keepPendingTexts()
+{
+    while (!mPendingTexts.empty())
+    {
+        if (!keepText(mPendingTexts.back()))
+        {
+            engine::log("Savedata: %s not saved: its unreadable old text cannot be kept aside yet",
+                        getFileName().c_str());
+            return false;
+        }
+        mPendingTexts.pop_back();
+    }
+    return true;
+}
+
+bool CSavedataBase::keepText(const std::string& text)
+{
+    const std::string base = getFilePath();
+    if (base.empty())
+    {
+        return false;
+    }
+    // The first free name, or one that already holds this very text.
+    std::string target;
+    for (int n = 1; n <= kMaxKeptTexts; ++n)
+    {
+        target = n == 1 ? base + ".bad" : base + ".bad" + std::to_string(n);
+        std::string existing;
+        const ReadResult read = readWholeFile(target, existing);
+        if (read == ReadResult::Missing)
+        {
+            break;
+        }
+        if (read == ReadResult::Ok && existing == text)
+        {
+            return true;
+        }
+    }
+    return engine::FileUtils::writeFileAtomically(target, text.data(), text.size());
+}
+
+std::string CSavedataBase::keyWithId(const std::string& key, uint32_t id)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof(digits), "_%u", id);
+    return key + digits;
+}
+
+void CSavedataBase::setUInt(FieldMap& fields, const std::string& key, uint32_t value)
+{
+    fields[key] = picojson::value(static_cast<double>(value));
+}
+
+void CSavedataBase::setUInt64(FieldMap& fields, const std::string& key, uint64_t value)
+{
+    fields[key] = picojson::value(static_cast<double>(value));
+}
+
+void CSavedataBase::setBool(FieldMap& fields, const std::string& key, bool value)
+{
+    fields[key] = picojson::value(value);
+}
+
+void CSavedataBase::setFloat(FieldMap& fields, const std::string& key, float value)
+{
+    // A non-finite number has no JSON form; writing one would make the whole section unreadable.
+    fields[key] = picojson::value(std::isfinite(value) ? static_cast<double>(value) : 0.0);
+}
+
+void CSavedataBase::setString(FieldMap& fields, const std::string& key, const std::string& value)
+{
+    fields[key] = picojson::value(value);
+}
+
+void CSavedataBase::setUIntWithId(FieldMap& fields, const std::string& key, uint32_t id, uint32_t value)
+{
+    setUInt(fields, keyWithId(key, id), value);
+}
+
+void CSavedataBase::setUInt64WithId(FieldMap& fields, const std::string& key, uint32_t id, uint64_t value)
+{
+    setUInt64(fields, keyWithId(key, id), value);
+}
+
+void CSavedataBase::setBoolWithId(FieldMap& fields, const std::string& key, uint32_t id, bool value)
+{
+    setBool(fields, keyWithId(key, id), value);
+}
+
+void CSavedataBase::setFloatWithId(FieldMap& fields, const std::string& key, uint32_t id, float value)
+{
+    setFloat(fields, keyWithId(key, id), value);
+}
+
+bool CSavedataBase::getUInt(const FieldMap& fields, const std::string& key, uint32_t& target)
+{
+    double number = 0.0;
+    if (!readNumber(fields, key, number))
+    {
+        return false;
+    }
+    if (number <= 0.0)
+        target = 0;
+    else if (number >= 4294967296.0)
+        target = UINT32_MAX;
+    else
+        target = static_cast<uint32_t>(number);
+    return true;
+}
+
+bool CSavedataBase::getUInt64(const FieldMap& fields, const std::string& key, uint64_t& target)
+{
+    double number = 0.0;
+    if (!readNumber(fields, key, number))
+    {
+        return false;
+    }
+    if (number <= 0.0)
+        target = 0;
+    else if (number >= 18446744073709551616.0)
+        target = UINT64_MAX;
+    else
+        target = static_cast<uint64_t>(number);
+    return true;
+}
+
+bool CSavedataBase::getBool(const FieldMap& fields, const std::string& key, bool& target)
+{
+    const picojson::value* value = findValue(fields, key);
+    if (!value || !value->is<bool>())
+    {
+        return false;
+    }
+    target = value->get<bool>();
+    return true;
+}
+
+bool CSavedataBase::getFloat(const FieldMap& fields, const std::string& key, float& target)
+{
+    double number = 0.0;
+    if (!readNumber(fields, key, number))
+    {
+        return false;
+    }
+    if (number > FLT_MAX)
+        target = FLT_MAX;
+    else if (number < -FLT_MAX)
+        target = -FLT_MAX;
+    else
+        target = static_cast<float>(number);
+    return true;
+}
+
+bool CSavedataBase::getString(const FieldMap& fields, const std::string& key, std::string& target)
+{
+    const picojson::value* value = findValue(fields, key);
+    if (!value || !value->is<std::string>())
+    {
+        return false;
+    }
+    target = value->get<std::string>();
+    return true;
+}
+
+bool CSavedataBase::getUIntWithId(const FieldMap& fields, const std::string& key, uint32_t id, uint32_t& target)
+{
+    return getUInt(fields, keyWithId(key, id), target);
+}
+
+bool CSavedataBase::getUInt64WithId(const FieldMap& fields, const std::string& key, uint32_t id,
+                                    uint64_t& target)
+{
+    return getUInt64(fields, keyWithId(key, id), target);
+}
+
+bool CSavedataBase::getBoolWithId(const FieldMap& fields, const std::string& key, uint32_t id, bool& target)
+{
+    return getBool(fields, keyWithId(key, id), target);
+}
+
+bool CSavedataBase::getFloatWithId(const FieldMap& fields, const std::string& key, uint32_t id, float& target)
+{
+    return getFloat(fields, keyWithId(key, id), target);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "engine/core/Ref.h"
+#include "game/savedata/SavedataText.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The base of every save section: one slice of the player's progress, stored as scrambled flat JSON both in
+// a file of the writable folder and under the same name in the user-defaults store (read first).
+//
+// Nothing the player has is ever dropped silently:
+// - the user-defaults copy is flushed before the file is replaced, and the file is replaced atomically
+//   (temporary file, fsync, rename), so the copy read first is never older than the file;
+// - any failing step fails the save and keeps the section dirty, so the next save point tries again;
+// - a stored text that cannot be read is reported and kept beside the file as "<name>.bad" (then ".bad2"
+//   to ".bad9") before anything can overwrite it; while it cannot be kept, the section refuses to save.
+class CSavedataBase : public engine::Ref
+{
+public:
+    using FieldMap = savedatatext::FieldMap;
+
+    ~CSavedataBase() override;
+
+    // Writes the section when force is set or it is dirty. True when nothing had to be written or when
+    // every step succeeded; false (still dirty) otherwise.
+    virtual bool save(bool force);
+    // Reads the section back: from the user-defaults copy, else from the file. True when a stored text was
+    // read or there is none; false when the only text there is cannot be read (defaults then stay).
+    virtual bool load();
+
+    virtual void writeFields(FieldMap& fields) = 0;
+    virtual void readFields(const FieldMap& fields) = 0;
+    virtual std::string getFileName() const = 0;
+
+    bool isDirty() const { return mDirty; }
+
+    // The stored text of the current fields (what save writes in both places).
+    std::string makeStoredText();
+
+    // The two halves of a save, for the container, which flushes the user-defaults store once for many
+    // sections. stageSave: whether the section must be written; if so, its text is set in the
+    // user-defaults store (not flushed) and returned. false in *ok when it may not be written now.
+    bool stageSave(bool force, std::string& text, bool& ok);
+    // After the store was flushed: replaces the file; clears the dirty flag when that worked.
+    bool finishSave(const std::string& text);
+
+    // Writable path + file name.
+    std::string getFilePath() const;
+
+protected:
+    CSavedataBase();
+
+    void markDirty() { mDirty = true; }
+
+    static void setUInt(FieldMap& fields, const std::string& key, uint32_t value);
+    static void setUInt64(FieldMap& fields, const std::string& key, uint64_t value);
+    static void setBool(FieldMap& fields, const std::string& key, bool value);
+    static void setFloat(FieldMap& fields, const std::string& key, float value);
+    static void setString(FieldMap& fields, const std::string& key, const std::string& value);
+    static void setUIntWithId(FieldMap& fields, const std::string& key, uint32_t id, uint32_t value);
+    static void setUInt64WithId(FieldMap& fields, const std::string& key, uint32_t id, uint64_t value);
+    static void setBoolWithId(FieldMap& fields, const std::string& key, uint32_t id, bool value);
+    static void setFloatWithId(FieldMap& fields, const std::string& key, uint32_t id, float value);
+
+    // Each reader leaves target unchanged when the key is absent or holds another JSON type, and returns
+    // whether it took a value. Numbers are truncated toward zero into the unsigned types (negative gives
+    // 0, too large gives the type's largest value); floats are limited to the finite float range.
+    static bool getUInt(const FieldMap& fields, const std::string& key, uint32_t& target);
+    static bool getUInt64(const FieldMap& fields, const std::string& key, uint64_t& target);
+    static bool getBool(const FieldMap& fields, const std::string& key, bool& target);
+    static bool getFloat(const FieldMap& fields, const std::string& key, float& target);
+    static bool getString(const FieldMap& fields, const std::string& key, std::string& target);
+    static bool getUIntWithId(const FieldMap& fields, const std::string& key, uint32_t id, uint32_t& target);
+    static bool getUInt64WithId(const FieldMap& fields, const std::string& key, uint32_t id, uint64_t& target);
+    static bool getBoolWithId(const FieldMap& fields, const std::string& key, uint32_t id, bool& target);
+    static bool getFloatWithId(const FieldMap& fields, const std::string& key, uint32_t id, float& target);
+
+    static std::string keyWithId(const std::string& key, uint32_t id);
+
+    static void scramble(std::string& text) { savedatatext::scramble(text); }
+    bool writeFile(const std::string& path, const std::string& text);
+    void writeUserDefault(const std::string& key, const std::string& text);
+    bool loadFromUserDefault(const std::string& key);
+    bool loadFromFile(const std::string& path);
+    // Reads a stored text into the fields; reports and keeps the text when it cannot be read.
+    bool parse(const std::string& text);
+
+private:
+    // Writes every unreadable text still waiting to be kept; false when one cannot be written.
+    bool keepPendingTexts();
+    bool keepText(const std::string& text);
+
+    bool mDirty = false;
+    std::vector<std::string> mPendingTexts;
+};
