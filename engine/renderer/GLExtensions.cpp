@@ -17,6 +17,11 @@ PFNGLDELETEVERTEXARRAYSOESPROC deleteVertexArrays = nullptr;
 PFNGLMAPBUFFEROESPROC mapBuffer = nullptr;
 PFNGLUNMAPBUFFEROESPROC unmapBuffer = nullptr;
 
+namespace
+{
+bool s_loaded = false;
+}
+
 bool hasExtension(const char* name)
 {
     const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
@@ -72,7 +77,13 @@ bool load()
             unmapBuffer = unmap;
         }
     }
+    s_loaded = true;
     return true;
+}
+
+bool isLoaded()
+{
+    return s_loaded;
 }
 
 bool hasVertexArrayObject()

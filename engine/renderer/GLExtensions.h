@@ -19,6 +19,8 @@ extern PFNGLUNMAPBUFFEROESPROC unmapBuffer;
 // Reads the current context's extension text and looks the entry points up. Safe to call again (a new
 // context re-reads the text). Returns false when no context is current.
 bool load();
+// True once load() has succeeded.
+bool isLoaded();
 
 // True when the extension's entry points were found.
 bool hasVertexArrayObject();

@@ -161,7 +161,10 @@ void Renderer::initGLView()
         out[4] = static_cast<GLushort>(v + 2);
         out[5] = static_cast<GLushort>(v + 1);
     }
-    glext::load();
+    if (!glext::isLoaded())
+    {
+        glext::load();
+    }
     setupBuffer();
     _glViewAssigned = true;
 }

@@ -2,6 +2,7 @@
 #include "RenderTestContext.h"
 
 #include "engine/renderer/CustomCommand.h"
+#include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
@@ -9,6 +10,7 @@
 #include "engine/renderer/QuadCommand.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureAtlas.h"
 
 #include <gtest/gtest.h>
 
@@ -312,4 +314,51 @@ TEST_F(RendererTest, GroupDrawsItsQueueInPlaceAfterTheOpenBatch)
     EXPECT_EQ(drawn, "inside(1)after");
 
     group.useQueue(ownQueue, 0.0f);
+}
+
+namespace
+{
+// Makes the render code take its paths for drivers without vertex array objects while it lives.
+class WithoutVertexArrayObjects
+{
+public:
+    WithoutVertexArrayObjects() : _saved(glext::bindVertexArray)
+    {
+        GL::bindVAO(0);
+        glext::bindVertexArray = nullptr;
+    }
+    ~WithoutVertexArrayObjects() { glext::bindVertexArray = _saved; }
+
+private:
+    PFNGLBINDVERTEXARRAYOESPROC _saved;
+};
+} // namespace
+
+TEST_F(RendererTest, DrawsWithoutVertexArrayObjects)
+{
+    WithoutVertexArrayObjects noVAO;
+    auto plain = std::make_unique<Renderer>();
+    plain->initGLView();
+
+    V3F_C4B_T2F_Quad quads[2] = {makeQuad(-1, -1, 0, 1), makeQuad(0, -1, 1, 1)};
+    QuadCommand a, b;
+    initSprite(a, &quads[0], 1);
+    initSprite(b, &quads[1], 1, 0.0f, green);
+    plain->addCommand(&a);
+    plain->addCommand(&b);
+    plain->render();
+    EXPECT_EQ(qxtest::glCalls().drawElements, std::vector<GLsizei>({6, 6}));
+    EXPECT_EQ(qxtest::RenderTestContext::pixelAt(16, 32).r, 255);
+    EXPECT_EQ(qxtest::RenderTestContext::pixelAt(48, 32).g, 255);
+
+    // The atlas uploads with buffer sub-data and sets its pointers itself.
+    qxtest::RenderTestContext::clear();
+    TextureAtlas* atlas = TextureAtlas::createWithTexture(green, 2);
+    ASSERT_NE(atlas, nullptr);
+    atlas->updateQuad(&quads[0], 0);
+    spriteState->apply(Mat4::IDENTITY);
+    GL::blendFunc(GL_ONE, GL_ZERO);
+    atlas->drawQuads();
+    EXPECT_EQ(qxtest::RenderTestContext::pixelAt(16, 32).g, 255);
+    EXPECT_EQ(qxtest::RenderTestContext::pixelAt(48, 32).g, 0);
 }
