@@ -44,7 +44,8 @@ struct TouchWorld
             Node* node = Node::create();
             scene->addChild(node, i % 7 - 3);
             auto* listener = EventListenerTouchOneByOne::create();
-            listener->onTouchBegan = [this, claim](Touch*, Event*) {
+            listener->onTouchBegan = [this, claim](Touch*, Event*)
+            {
                 ++calls;
                 return claim;
             };

@@ -19,8 +19,8 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
-#include "engine/scene/SpriteFrameCache.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SpriteFrameCache.h"
 
 #include <GLES2/gl2.h>
 
@@ -257,7 +257,8 @@ void Director::setProjection(Projection projection)
     {
         loadIdentityMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
         Mat4 orthographic;
-        Mat4::createOrthographicOffCenter(0.0f, size.width, 0.0f, size.height, -1024.0f, 1024.0f, &orthographic);
+        Mat4::createOrthographicOffCenter(0.0f, size.width, 0.0f, size.height, -1024.0f, 1024.0f,
+                                          &orthographic);
         multiplyMatrix(MatrixStackType::MATRIX_STACK_PROJECTION, orthographic);
         loadIdentityMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
         break;
@@ -267,11 +268,13 @@ void Director::setProjection(Projection projection)
         const float zEye = getZEye();
         loadIdentityMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
         Mat4 perspective;
-        Mat4::createPerspective(60.0f, size.width / size.height, 10.0f, zEye + size.height / 2.0f, &perspective);
+        Mat4::createPerspective(60.0f, size.width / size.height, 10.0f, zEye + size.height / 2.0f,
+                                &perspective);
         multiplyMatrix(MatrixStackType::MATRIX_STACK_PROJECTION, perspective);
         Mat4 lookAt;
         Mat4::createLookAt(Vec3(size.width / 2.0f, size.height / 2.0f, zEye),
-                           Vec3(size.width / 2.0f, size.height / 2.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f), &lookAt);
+                           Vec3(size.width / 2.0f, size.height / 2.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f),
+                           &lookAt);
         multiplyMatrix(MatrixStackType::MATRIX_STACK_PROJECTION, lookAt);
         loadIdentityMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
         break;
@@ -288,14 +291,13 @@ void Director::setProjection(Projection projection)
 
 // The statistics labels need the atlas label and its digits image, which this build does not have yet: no
 // labels are made, and the display shows nothing while the timing figures are still kept.
-void Director::createStatsLabel()
-{
-}
+void Director::createStatsLabel() {}
 
 void Director::showStats()
 {
     _accumDt += _deltaTime;
-    if (!_displayStats || _FPSLabel == nullptr || _drawnBatchesLabel == nullptr || _drawnVerticesLabel == nullptr)
+    if (!_displayStats || _FPSLabel == nullptr || _drawnBatchesLabel == nullptr ||
+        _drawnVerticesLabel == nullptr)
         return;
 }
 
@@ -417,7 +419,8 @@ void Director::calculateDeltaTime()
 void Director::drawScene()
 {
     calculateDeltaTime();
-    // A frame without elapsed time (the first after a start, a clock that failed or ran back) is skipped whole.
+    // A frame without elapsed time (the first after a start, a clock that failed or ran back) is skipped
+    // whole.
     if (_deltaTime < FLT_EPSILON)
         return;
 
@@ -650,7 +653,8 @@ float Director::getZEye() const
 
 Mat4 Director::getClipTransform()
 {
-    return getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION) * getMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
+    return getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION) *
+           getMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
 }
 
 Vec2 Director::convertToGL(const Vec2& point)
@@ -666,7 +670,8 @@ Vec2 Director::convertToGL(const Vec2& point)
     const Mat4 transformInv = transform.getInversed();
     const float zClip = transform.m[14] / transform.m[15];
 
-    const Vec4 clipCoord(2.0f * point.x / glSize.width - 1.0f, 1.0f - 2.0f * point.y / glSize.height, zClip, 1.0f);
+    const Vec4 clipCoord(2.0f * point.x / glSize.width - 1.0f, 1.0f - 2.0f * point.y / glSize.height, zClip,
+                         1.0f);
     Vec4 glCoord;
     transformInv.transformVector(clipCoord, &glCoord);
     const float factor = 1.0f / glCoord.w;

@@ -30,9 +30,10 @@ enum class MatrixStackType : int
     MATRIX_STACK_TEXTURE = 2,
 };
 
-// The process-wide owner of the frame: its services, the running scene, the window size and the matrix stacks.
-// Once per display refresh the platform calls `mainLoop`, which measures the step, ticks the scheduler,
-// switches scenes when asked, renders the running scene, swaps the buffers and drains the autorelease pool.
+// The process-wide owner of the frame: its services, the running scene, the window size and the matrix
+// stacks. Once per display refresh the platform calls `mainLoop`, which measures the step, ticks the
+// scheduler, switches scenes when asked, renders the running scene, swaps the buffers and drains the
+// autorelease pool.
 class Director : public Ref
 {
 public:

@@ -5,9 +5,7 @@ namespace engine
 
 Acceleration::~Acceleration() = default;
 
-EventAcceleration::EventAcceleration(const Acceleration& acc) : Event(Type::ACCELERATION), _acc(acc)
-{
-}
+EventAcceleration::EventAcceleration(const Acceleration& acc) : Event(Type::ACCELERATION), _acc(acc) {}
 
 EventAcceleration::~EventAcceleration() = default;
 

@@ -12,7 +12,8 @@ public:
     Acceleration() = default;
     Acceleration(double ax, double ay, double az, double time) : x(ax), y(ay), z(az), timestamp(time) {}
     // Copies the sample only; the copy has its own reference count.
-    Acceleration(const Acceleration& other) : Ref(), x(other.x), y(other.y), z(other.z), timestamp(other.timestamp)
+    Acceleration(const Acceleration& other)
+        : Ref(), x(other.x), y(other.y), z(other.z), timestamp(other.timestamp)
     {
     }
     Acceleration& operator=(const Acceleration& other)

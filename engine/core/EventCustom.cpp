@@ -3,9 +3,7 @@
 namespace engine
 {
 
-EventCustom::EventCustom(const std::string& eventName) : Event(Type::CUSTOM), _eventName(eventName)
-{
-}
+EventCustom::EventCustom(const std::string& eventName) : Event(Type::CUSTOM), _eventName(eventName) {}
 
 EventCustom::~EventCustom() = default;
 

@@ -156,8 +156,9 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
     addEventListener(listener);
 }
 
-EventListenerCustom* EventDispatcher::addCustomEventListener(const std::string& eventName,
-                                                             const std::function<void(EventCustom*)>& callback)
+EventListenerCustom*
+EventDispatcher::addCustomEventListener(const std::string& eventName,
+                                        const std::function<void(EventCustom*)>& callback)
 {
     EventListenerCustom* listener = EventListenerCustom::create(eventName, callback);
     addEventListenerWithFixedPriority(listener, 1);
@@ -230,7 +231,8 @@ void EventDispatcher::removeEventListener(EventListener* listener)
         return;
 
     bool isFound = false;
-    auto removeFrom = [this, listener, &isFound](std::vector<EventListener*>* listeners) {
+    auto removeFrom = [this, listener, &isFound](std::vector<EventListener*>* listeners)
+    {
         if (listeners == nullptr)
             return;
         auto it = std::find(listeners->begin(), listeners->end(), listener);
@@ -339,7 +341,8 @@ void EventDispatcher::removeEventListenersForId(const std::string& id)
     if (found != _listenerMap.end())
     {
         EventListenerVector* listeners = found->second;
-        auto removeAll = [this](std::vector<EventListener*>* list) {
+        auto removeAll = [this](std::vector<EventListener*>* list)
+        {
             if (list == nullptr)
                 return;
             for (auto* listener : *list)
@@ -596,12 +599,14 @@ void EventDispatcher::dispatchEvent(Event* event)
     auto found = _listenerMap.find(listenerID);
     if (found != _listenerMap.end())
     {
-        dispatchEventToListeners(found->second, [event](EventListener* listener) {
-            event->setCurrentTarget(listener->getAssociatedNode());
-            if (listener->_onEvent)
-                listener->_onEvent(event);
-            return event->isStopped();
-        });
+        dispatchEventToListeners(found->second,
+                                 [event](EventListener* listener)
+                                 {
+                                     event->setCurrentTarget(listener->getAssociatedNode());
+                                     if (listener->_onEvent)
+                                         listener->_onEvent(event);
+                                     return event->isStopped();
+                                 });
     }
 
     updateListeners(event);
@@ -654,7 +659,8 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
             Touch* touch = event->getTouches()[t];
             bool isSwallowed = false;
 
-            auto onTouchEvent = [&](EventListener* l) -> bool {
+            auto onTouchEvent = [&](EventListener* l) -> bool
+            {
                 auto* listener = static_cast<EventListenerTouchOneByOne*>(l);
                 if (!listener->isRegistered())
                     return false;
@@ -684,8 +690,9 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
                     case EventTouch::EventCode::ENDED:
                     case EventTouch::EventCode::CANCELLED:
                     {
-                        const auto& callback = code == EventTouch::EventCode::ENDED ? listener->onTouchEnded
-                                                                                    : listener->onTouchCancelled;
+                        const auto& callback = code == EventTouch::EventCode::ENDED
+                                                   ? listener->onTouchEnded
+                                                   : listener->onTouchCancelled;
                         if (callback)
                             callback(touch, event);
                         // Searched again: the callback may have changed the list.
@@ -733,7 +740,8 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
     allAtOnceListeners = allAtOnceFound == _listenerMap.end() ? nullptr : allAtOnceFound->second;
     if (allAtOnceListeners != nullptr && !mutableTouches.empty())
     {
-        auto onTouchesEvent = [&](EventListener* l) -> bool {
+        auto onTouchesEvent = [&](EventListener* l) -> bool
+        {
             auto* listener = static_cast<EventListenerTouchAllAtOnce*>(l);
             if (!listener->isRegistered())
                 return false;
@@ -786,7 +794,8 @@ void EventDispatcher::updateListenersForId(const std::string& listenerID)
         return;
 
     std::vector<EventListener*> removed;
-    auto compact = [&removed](std::vector<EventListener*>* list, int* negativeCount) {
+    auto compact = [&removed](std::vector<EventListener*>* list, int* negativeCount)
+    {
         if (list == nullptr)
             return;
         size_t write = 0;
@@ -901,9 +910,9 @@ void EventDispatcher::sortEventListenersOfFixedPriority(const std::string& liste
     if (fixed == nullptr)
         return;
 
-    std::sort(fixed->begin(), fixed->end(), [](const EventListener* a, const EventListener* b) {
-        return a->getFixedPriority() < b->getFixedPriority();
-    });
+    std::sort(fixed->begin(), fixed->end(),
+              [](const EventListener* a, const EventListener* b)
+              { return a->getFixedPriority() < b->getFixedPriority(); });
 
     int index = 0;
     for (auto* listener : *fixed)
@@ -928,13 +937,14 @@ void EventDispatcher::sortEventListenersOfSceneGraphPriority(const std::string& 
     _nodePriorityMap.clear();
     visitTarget(rootNode, true);
 
-    auto priorityOf = [this](Node* node) {
+    auto priorityOf = [this](Node* node)
+    {
         auto it = _nodePriorityMap.find(node);
         return it == _nodePriorityMap.end() ? 0 : it->second;
     };
-    std::sort(sceneGraph->begin(), sceneGraph->end(), [&priorityOf](const EventListener* a, const EventListener* b) {
-        return priorityOf(a->getAssociatedNode()) > priorityOf(b->getAssociatedNode());
-    });
+    std::sort(sceneGraph->begin(), sceneGraph->end(),
+              [&priorityOf](const EventListener* a, const EventListener* b)
+              { return priorityOf(a->getAssociatedNode()) > priorityOf(b->getAssociatedNode()); });
 }
 
 void EventDispatcher::visitTarget(Node* node, bool isRootNode)

@@ -112,8 +112,7 @@ protected:
     void dispatchTouchEvent(EventTouch* event);
 
     // Calls `onEvent` for each live listener in walk order until it returns true.
-    template <typename F>
-    void dispatchEventToListeners(EventListenerVector* listeners, const F& onEvent);
+    template <typename F> void dispatchEventToListeners(EventListenerVector* listeners, const F& onEvent);
 
     void sortEventListeners(const std::string& listenerID);
     void sortEventListenersOfSceneGraphPriority(const std::string& listenerID, Node* rootNode);

@@ -27,7 +27,8 @@ EventListenerAcceleration* EventListenerAcceleration::create(const AccelerationC
 
 bool EventListenerAcceleration::init(const AccelerationCallback& callback)
 {
-    auto router = [this](Event* event) {
+    auto router = [this](Event* event)
+    {
         auto* accEvent = static_cast<EventAcceleration*>(event);
         onAccelerationEvent(accEvent->getAcceleration(), event);
     };

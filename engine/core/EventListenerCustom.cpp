@@ -26,7 +26,8 @@ EventListenerCustom* EventListenerCustom::create(const std::string& eventName, c
 bool EventListenerCustom::init(const std::string& eventName, const CustomCallback& callback)
 {
     onCustomEvent = callback;
-    auto router = [this](Event* event) {
+    auto router = [this](Event* event)
+    {
         if (onCustomEvent)
             onCustomEvent(static_cast<EventCustom*>(event));
     };

@@ -27,7 +27,8 @@ EventListenerKeyboard* EventListenerKeyboard::create()
 
 bool EventListenerKeyboard::init()
 {
-    auto router = [this](Event* event) {
+    auto router = [this](Event* event)
+    {
         auto* keyEvent = static_cast<EventKeyboard*>(event);
         if (keyEvent->isPressed())
         {

@@ -115,7 +115,8 @@ void Camera::lookAt(const Vec3& target, const Vec3& up)
     const float rotationZ = -std::atan2(2.0f * (qw * qz + qx * qy), 1.0f - 2.0f * (qy * qy + qz * qz));
 
     constexpr float degreesPerRadian = 57.29578f;
-    setRotation3D(Vec3(rotationX * degreesPerRadian, rotationY * degreesPerRadian, rotationZ * degreesPerRadian));
+    setRotation3D(
+        Vec3(rotationX * degreesPerRadian, rotationY * degreesPerRadian, rotationZ * degreesPerRadian));
 }
 
 const Mat4& Camera::getViewMatrix() const

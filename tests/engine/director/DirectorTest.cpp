@@ -239,13 +239,15 @@ TEST_F(DirectorTest, EngineNoticesCarryTheDirector)
     run(Scene::create());
     Log log;
     EventDispatcher* dispatcher = _director->getEventDispatcher();
-    for (const char* name : {Director::EVENT_AFTER_UPDATE, Director::EVENT_AFTER_VISIT, Director::EVENT_AFTER_DRAW,
-                             Director::EVENT_PROJECTION_CHANGED})
+    for (const char* name : {Director::EVENT_AFTER_UPDATE, Director::EVENT_AFTER_VISIT,
+                             Director::EVENT_AFTER_DRAW, Director::EVENT_PROJECTION_CHANGED})
     {
-        dispatcher->addCustomEventListener(name, [this, &log](EventCustom* event) {
-            log.push_back(event->getEventName());
-            EXPECT_EQ(event->getUserData(), _director);
-        });
+        dispatcher->addCustomEventListener(name,
+                                           [this, &log](EventCustom* event)
+                                           {
+                                               log.push_back(event->getEventName());
+                                               EXPECT_EQ(event->getUserData(), _director);
+                                           });
     }
 
     step();
@@ -267,8 +269,8 @@ TEST_F(DirectorTest, EngineNoticesCarryTheDirector)
 TEST_F(DirectorTest, NoRunningSceneMeansNoVisitNotice)
 {
     Log log;
-    _director->getEventDispatcher()->addCustomEventListener(
-        Director::EVENT_AFTER_VISIT, [&](EventCustom*) { log.push_back("visit"); });
+    _director->getEventDispatcher()->addCustomEventListener(Director::EVENT_AFTER_VISIT,
+                                                            [&](EventCustom*) { log.push_back("visit"); });
     _director->startAnimation();
     step();
     step();

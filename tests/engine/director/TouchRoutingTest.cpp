@@ -33,7 +33,8 @@ TEST_F(TouchRoutingTest, ViewTouchesReachSceneGraphListenersInGLCoordinates)
     std::vector<Vec2> began;
     std::vector<Vec2> ended;
     auto* listener = EventListenerTouchOneByOne::create();
-    listener->onTouchBegan = [&](Touch* touch, Event* event) {
+    listener->onTouchBegan = [&](Touch* touch, Event* event)
+    {
         EXPECT_EQ(event->getCurrentTarget(), node);
         began.push_back(touch->getLocation());
         return true;
@@ -78,7 +79,8 @@ TEST_F(TouchRoutingTest, SceneGraphSortWaitsForARunningScene)
     for (Node* node : {below, above})
     {
         auto* listener = EventListenerTouchOneByOne::create();
-        listener->onTouchBegan = [&heard](Touch*, Event* event) {
+        listener->onTouchBegan = [&heard](Touch*, Event* event)
+        {
             heard.push_back(event->getCurrentTarget());
             return false;
         };
@@ -87,7 +89,8 @@ TEST_F(TouchRoutingTest, SceneGraphSortWaitsForARunningScene)
 
     Touch touch;
     touch.setTouchInfo(0, 1.0f, 1.0f);
-    auto send = [&] {
+    auto send = [&]
+    {
         EventTouch event;
         event.setEventCode(EventTouch::EventCode::BEGAN);
         event.addTouch(&touch);

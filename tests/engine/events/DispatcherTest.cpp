@@ -76,19 +76,17 @@ protected:
     EventListenerTouchOneByOne* oneByOne(const std::string& name, bool claim = true, bool swallow = false)
     {
         auto* listener = EventListenerTouchOneByOne::create();
-        listener->onTouchBegan = [this, name, claim](Touch* touch, Event*) {
+        listener->onTouchBegan = [this, name, claim](Touch* touch, Event*)
+        {
             _log.push_back(name + ":began" + touchName(touch));
             return claim;
         };
-        listener->onTouchMoved = [this, name](Touch* touch, Event*) {
-            _log.push_back(name + ":moved" + touchName(touch));
-        };
-        listener->onTouchEnded = [this, name](Touch* touch, Event*) {
-            _log.push_back(name + ":ended" + touchName(touch));
-        };
-        listener->onTouchCancelled = [this, name](Touch* touch, Event*) {
-            _log.push_back(name + ":cancelled" + touchName(touch));
-        };
+        listener->onTouchMoved = [this, name](Touch* touch, Event*)
+        { _log.push_back(name + ":moved" + touchName(touch)); };
+        listener->onTouchEnded = [this, name](Touch* touch, Event*)
+        { _log.push_back(name + ":ended" + touchName(touch)); };
+        listener->onTouchCancelled = [this, name](Touch* touch, Event*)
+        { _log.push_back(name + ":cancelled" + touchName(touch)); };
         listener->setSwallowTouches(swallow);
         return listener;
     }
@@ -96,7 +94,8 @@ protected:
     EventListenerTouchAllAtOnce* allAtOnce(const std::string& name)
     {
         auto* listener = EventListenerTouchAllAtOnce::create();
-        listener->onTouchesBegan = [this, name](const std::vector<Touch*>& touches, Event*) {
+        listener->onTouchesBegan = [this, name](const std::vector<Touch*>& touches, Event*)
+        {
             std::string entry = name + ":began";
             for (Touch* touch : touches)
                 entry += touchName(touch);
@@ -146,7 +145,8 @@ TEST_F(DispatcherTest, NegativeFixedThenSceneGraphTopMostFirstThenPositiveFixed)
 
     began({&_first});
 
-    EXPECT_EQ(_log, (Log{"fixed-5:began#1", "fixed-1:began#1", "above:began#1", "below:began#1", "fixed3:began#1"}));
+    EXPECT_EQ(_log, (Log{"fixed-5:began#1", "fixed-1:began#1", "above:began#1", "below:began#1",
+                         "fixed3:began#1"}));
     EXPECT_EQ(_dispatcher->getNegativeFixedPriorityCount(oneByOneID()), 2);
 }
 
@@ -154,7 +154,8 @@ TEST_F(DispatcherTest, CustomEventListenerOfTheDispatcherRunsAfterSceneGraphList
 {
     Node* node = addNode(_scene);
     _dispatcher->addCustomEventListener("test_event", [this](EventCustom*) { _log.push_back("custom"); });
-    auto* sceneGraph = EventListenerCustom::create("test_event", [this](EventCustom*) { _log.push_back("node"); });
+    auto* sceneGraph =
+        EventListenerCustom::create("test_event", [this](EventCustom*) { _log.push_back("node"); });
     _dispatcher->addEventListenerWithSceneGraphPriority(sceneGraph, node);
 
     _dispatcher->dispatchCustomEvent("test_event");
@@ -253,7 +254,8 @@ TEST_F(DispatcherTest, OnlyClaimedTouchesFollowToMovedEndedAndCancelled)
 TEST_F(DispatcherTest, OneByOneWithOnlyBeganSkipsTheOtherSteps)
 {
     auto* listener = EventListenerTouchOneByOne::create();
-    listener->onTouchBegan = [this](Touch*, Event*) {
+    listener->onTouchBegan = [this](Touch*, Event*)
+    {
         _log.push_back("began");
         return true;
     };
@@ -269,7 +271,8 @@ TEST_F(DispatcherTest, SwallowedTouchesAreMissingFromAllAtOnceListeners)
 {
     auto* swallowFirst = EventListenerTouchOneByOne::create();
     bool swallowBoth = false;
-    swallowFirst->onTouchBegan = [this, &swallowBoth](Touch* touch, Event*) { return swallowBoth || touch == &_first; };
+    swallowFirst->onTouchBegan = [this, &swallowBoth](Touch* touch, Event*)
+    { return swallowBoth || touch == &_first; };
     swallowFirst->setSwallowTouches(true);
     _dispatcher->addEventListenerWithFixedPriority(swallowFirst, -1);
     _dispatcher->addEventListenerWithFixedPriority(allAtOnce("all"), 1);
@@ -293,7 +296,8 @@ TEST_F(DispatcherTest, AllAtOnceAloneGetsTheWholeBatch)
 TEST_F(DispatcherTest, StopPropagationEndsTheWholeTouchDispatch)
 {
     auto* stopper = EventListenerTouchOneByOne::create();
-    stopper->onTouchBegan = [this](Touch*, Event* event) {
+    stopper->onTouchBegan = [this](Touch*, Event* event)
+    {
         _log.push_back("stopper");
         event->stopPropagation();
         return true;
@@ -309,7 +313,8 @@ TEST_F(DispatcherTest, StopPropagationEndsTheWholeTouchDispatch)
 TEST_F(DispatcherTest, ListenerRemovedInItsCallbackHearsNothingMoreAndLeavesAtTheEnd)
 {
     auto* self = EventListenerTouchOneByOne::create();
-    self->onTouchBegan = [this, self](Touch* touch, Event*) {
+    self->onTouchBegan = [this, self](Touch* touch, Event*)
+    {
         _log.push_back("self" + touchName(touch));
         _dispatcher->removeEventListener(self);
         EXPECT_FALSE(self->isRegistered());
@@ -335,7 +340,8 @@ TEST_F(DispatcherTest, ListenerRemovedInItsCallbackHearsNothingMoreAndLeavesAtTh
 TEST_F(DispatcherTest, ListenerAddedInACallbackWaitsForTheNextDispatch)
 {
     auto* adder = EventListenerTouchOneByOne::create();
-    adder->onTouchBegan = [this](Touch*, Event*) {
+    adder->onTouchBegan = [this](Touch*, Event*)
+    {
         if (_log.empty())
         {
             _dispatcher->addEventListenerWithFixedPriority(oneByOne("added"), 2);
@@ -360,7 +366,8 @@ TEST_F(DispatcherTest, RemovingAQueuedListenerTakesItOutAndReleasesIt)
     EventListenerTouchOneByOne* queued = oneByOne("queued");
     queued->retain();
     auto* adder = EventListenerTouchOneByOne::create();
-    adder->onTouchBegan = [this, queued](Touch*, Event*) {
+    adder->onTouchBegan = [this, queued](Touch*, Event*)
+    {
         _dispatcher->addEventListenerWithFixedPriority(queued, 2);
         EXPECT_EQ(queued->getReferenceCount(), 3u); // test, pool, dispatcher
         _dispatcher->removeEventListener(queued);
@@ -383,7 +390,8 @@ TEST_F(DispatcherTest, NestedDispatchOfTheSameIdDoesNotDisturbTheOuterWalk)
 {
     EventListenerTouchOneByOne* early = oneByOne("early");
     auto* nester = EventListenerTouchOneByOne::create();
-    nester->onTouchBegan = [this, early](Touch* touch, Event*) {
+    nester->onTouchBegan = [this, early](Touch* touch, Event*)
+    {
         _log.push_back("nester" + touchName(touch));
         if (touch == &_first)
         {
@@ -413,20 +421,19 @@ TEST_F(DispatcherTest, NestedDispatchOfTheSameIdDoesNotDisturbTheOuterWalk)
 
 TEST_F(DispatcherTest, NestedDispatchOfAnotherIdDeliversAtOnceButInsertsOnlyAtTheOutermostEnd)
 {
-    auto* removedInner = EventListenerCustom::create("other_event", [this](EventCustom*) {
-        _log.push_back("removedInner");
-    });
+    auto* removedInner =
+        EventListenerCustom::create("other_event", [this](EventCustom*) { _log.push_back("removedInner"); });
     _dispatcher->addEventListenerWithFixedPriority(removedInner, 1);
-    _dispatcher->addEventListenerWithFixedPriority(EventListenerCustom::create("other_event", [this](EventCustom*) {
-                                                       _log.push_back("inner");
-                                                   }),
-                                                   2);
+    _dispatcher->addEventListenerWithFixedPriority(
+        EventListenerCustom::create("other_event", [this](EventCustom*) { _log.push_back("inner"); }), 2);
 
     auto* outer = EventListenerTouchOneByOne::create();
-    outer->onTouchBegan = [this, removedInner](Touch*, Event*) {
+    outer->onTouchBegan = [this, removedInner](Touch*, Event*)
+    {
         _dispatcher->removeEventListener(removedInner);
         _dispatcher->addEventListenerWithFixedPriority(
-            EventListenerCustom::create("other_event", [this](EventCustom*) { _log.push_back("queued"); }), 3);
+            EventListenerCustom::create("other_event", [this](EventCustom*) { _log.push_back("queued"); }),
+            3);
         _dispatcher->dispatchCustomEvent("other_event");
         // Compacted for its own id ...
         EXPECT_EQ(_dispatcher->getListenerCount("other_event"), 1u);
@@ -454,7 +461,8 @@ TEST_F(DispatcherTest, AllAtOnceEntryDroppedDuringTheOneByOnePhaseIsNotUsedAfter
     EventListenerTouchOneByOne* neverRegistered = oneByOne("never");
     bool nested = false;
     auto* remover = EventListenerTouchOneByOne::create();
-    remover->onTouchBegan = [&](Touch*, Event*) {
+    remover->onTouchBegan = [&](Touch*, Event*)
+    {
         if (!nested)
         {
             nested = true;
@@ -522,7 +530,8 @@ TEST_F(DispatcherTest, DestroyingANodeDuringADispatchUnregistersItsListeners)
     Node* top = addNode(_scene);
     _dispatcher->addEventListenerWithSceneGraphPriority(oneByOne("doomed"), doomed);
     auto* killer = EventListenerTouchOneByOne::create();
-    killer->onTouchBegan = [this, doomed](Touch*, Event*) {
+    killer->onTouchBegan = [this, doomed](Touch*, Event*)
+    {
         _log.push_back("killer");
         doomed->removeFromParent();
         return false;

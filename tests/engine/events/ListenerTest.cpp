@@ -51,7 +51,8 @@ TEST_F(ListenerTest, RegistrationNeedsTheCallbacksTheKindRoutesTo)
     const std::vector<AvailabilityCase> cases = {
         {"one-by-one without began", [] { return EventListenerTouchOneByOne::create(); }, false},
         {"one-by-one with moved, ended and cancelled but no began",
-         [] {
+         []
+         {
              auto* l = EventListenerTouchOneByOne::create();
              l->onTouchMoved = [](Touch*, Event*) {};
              l->onTouchEnded = [](Touch*, Event*) {};
@@ -60,7 +61,8 @@ TEST_F(ListenerTest, RegistrationNeedsTheCallbacksTheKindRoutesTo)
          },
          false},
         {"one-by-one with only began",
-         [] {
+         []
+         {
              auto* l = EventListenerTouchOneByOne::create();
              l->onTouchBegan = [](Touch*, Event*) { return true; };
              return l;
@@ -68,7 +70,8 @@ TEST_F(ListenerTest, RegistrationNeedsTheCallbacksTheKindRoutesTo)
          true},
         {"all-at-once with none", [] { return EventListenerTouchAllAtOnce::create(); }, false},
         {"all-at-once with only ended",
-         [] {
+         []
+         {
              auto* l = EventListenerTouchAllAtOnce::create();
              l->onTouchesEnded = [](const std::vector<Touch*>&, Event*) {};
              return l;
@@ -76,7 +79,8 @@ TEST_F(ListenerTest, RegistrationNeedsTheCallbacksTheKindRoutesTo)
          true},
         {"keyboard with none", [] { return EventListenerKeyboard::create(); }, false},
         {"keyboard with only released",
-         [] {
+         []
+         {
              auto* l = EventListenerKeyboard::create();
              l->onKeyReleased = [](EventKeyboard::KeyCode, Event*) {};
              return l;
@@ -84,7 +88,8 @@ TEST_F(ListenerTest, RegistrationNeedsTheCallbacksTheKindRoutesTo)
          true},
         {"custom without callback", [] { return EventListenerCustom::create("x", nullptr); }, false},
         {"custom with callback", [] { return EventListenerCustom::create("x", [](EventCustom*) {}); }, true},
-        {"acceleration", [] { return EventListenerAcceleration::create([](Acceleration*, Event*) {}); }, true},
+        {"acceleration", [] { return EventListenerAcceleration::create([](Acceleration*, Event*) {}); },
+         true},
     };
 
     for (const auto& c : cases)
@@ -119,7 +124,8 @@ TEST_F(ListenerTest, KeyboardRouterCallsOnlyTheCallbackForTheKeyDirection)
     int pressed = 0;
     int released = 0;
     auto* onlyReleased = EventListenerKeyboard::create();
-    onlyReleased->onKeyReleased = [&](EventKeyboard::KeyCode code, Event*) {
+    onlyReleased->onKeyReleased = [&](EventKeyboard::KeyCode code, Event*)
+    {
         EXPECT_EQ(code, EventKeyboard::KeyCode::KEY_BACK);
         ++released;
     };
@@ -146,10 +152,12 @@ TEST_F(ListenerTest, CustomListenerReceivesOnlyEventsOfItsName)
 {
     std::vector<std::string> received;
     void* userData = nullptr;
-    auto* listener = EventListenerCustom::create("director_after_draw", [&](EventCustom* event) {
-        received.push_back(event->getEventName());
-        userData = event->getUserData();
-    });
+    auto* listener = EventListenerCustom::create("director_after_draw",
+                                                 [&](EventCustom* event)
+                                                 {
+                                                     received.push_back(event->getEventName());
+                                                     userData = event->getUserData();
+                                                 });
     _dispatcher->addEventListenerWithFixedPriority(listener, 1);
 
     int marker = 0;
@@ -177,10 +185,12 @@ TEST_F(ListenerTest, AccelerationRouterHandsOverTheEventsSample)
 {
     Acceleration seen;
     Event* seenEvent = nullptr;
-    auto* listener = EventListenerAcceleration::create([&](Acceleration* acc, Event* event) {
-        seen = *acc;
-        seenEvent = event;
-    });
+    auto* listener = EventListenerAcceleration::create(
+        [&](Acceleration* acc, Event* event)
+        {
+            seen = *acc;
+            seenEvent = event;
+        });
     _dispatcher->addEventListenerWithFixedPriority(listener, 1);
 
     EventAcceleration event(Acceleration(0.5, -1.0, 0.25, 12.5));
@@ -201,7 +211,8 @@ TEST_F(ListenerTest, CloneOfOneByOneKeepsClaimsAndSwallowButStartsUnregistered)
 
     int began = 0;
     auto* listener = EventListenerTouchOneByOne::create();
-    listener->onTouchBegan = [&](Touch*, Event*) {
+    listener->onTouchBegan = [&](Touch*, Event*)
+    {
         ++began;
         return true;
     };
