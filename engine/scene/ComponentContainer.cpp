@@ -131,9 +131,32 @@ void ComponentContainer::visit(float delta)
         return;
     }
     _owner->retain();
+    // Updates may add or remove components: walk a retained snapshot, and skip those removed meanwhile.
+    std::vector<Component*> nested;
+    std::vector<Component*>& visiting = _inVisit ? nested : _visiting;
+    const bool outer = !_inVisit;
+    _inVisit = true;
+    visiting.clear();
     for (auto& entry : *_components)
     {
-        entry.second->update(delta);
+        entry.second->retain();
+        visiting.push_back(entry.second);
+    }
+    for (Component* component : visiting)
+    {
+        if (component->getOwner() == _owner)
+        {
+            component->update(delta);
+        }
+    }
+    for (Component* component : visiting)
+    {
+        component->release();
+    }
+    visiting.clear();
+    if (outer)
+    {
+        _inVisit = false;
     }
     _owner->release();
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace engine
 {
@@ -36,6 +37,10 @@ private:
 
     std::unordered_map<std::string, Component*>* _components = nullptr;
     Node* _owner;
+    // The components of the visit in progress, kept so that updates may add or remove components safely;
+    // reused from frame to frame.
+    std::vector<Component*> _visiting;
+    bool _inVisit = false;
 };
 
 } // namespace engine

@@ -311,3 +311,49 @@ TEST_F(NodeServices, RemovingAllComponentsStopsTheNodesUpdate)
 }
 
 } // namespace
+
+namespace
+{
+
+class SelfRemovingComponent : public engine::Component
+{
+public:
+    static SelfRemovingComponent* create(const std::string& name, int* updates)
+    {
+        auto* component = new SelfRemovingComponent();
+        component->setName(name);
+        component->_updates = updates;
+        component->autorelease();
+        return component;
+    }
+    void update(float) override
+    {
+        ++*_updates;
+        // Removes every component of the owner, itself included, while the container is walking them.
+        getOwner()->removeComponent("a");
+        getOwner()->removeComponent("b");
+    }
+
+private:
+    int* _updates = nullptr;
+};
+
+using NodeComponents = nodetest::NodeTest;
+
+TEST_F(NodeComponents, ComponentsRemovedDuringTheUpdateWalkAreSkippedAndFreedSafely)
+{
+    int updates = 0;
+    Node* owner = Node::create();
+    owner->retain();
+    owner->addComponent(SelfRemovingComponent::create("a", &updates));
+    owner->addComponent(SelfRemovingComponent::create("b", &updates));
+    // Only the owner's reference to each component is left now.
+    engine::PoolManager::getInstance()->getCurrentPool()->clear();
+    owner->update(0.1f);
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(owner->getComponent("a"), nullptr);
+    EXPECT_EQ(owner->getComponent("b"), nullptr);
+    owner->release();
+}
+
+} // namespace
