@@ -126,6 +126,9 @@ TEST(ImageDecoding, LibraryFormatsRefuseDamagedData)
     EXPECT_FALSE(load(image.image, "truncated.png"));
     EXPECT_EQ(image->getData(), nullptr);
     EXPECT_EQ(image->getDataLen(), 0);
+    // Beyond the largest texture, or far more pixels than the compressed data can hold.
+    EXPECT_FALSE(load(image.image, "huge.png"));
+    EXPECT_FALSE(load(image.image, "tall.png"));
 
     for (const char* file : {"colour.jpg", "rgb.tif", "rgba.webp"})
     {
@@ -215,6 +218,7 @@ TEST(ImageDecoding, TgaOrientationRunLengthAndRefusals)
 
     ImageHolder image;
     EXPECT_FALSE(load(image.image, "colourmap.tga"));
+    EXPECT_FALSE(load(image.image, "rle_huge.tga")); // five bytes of runs cannot fill 8000 x 8000 pixels
     // A header claiming a huge image, or more pixels than the file holds, is refused before allocating.
     unsigned char header[18] = {0, 0, 2};
     header[12] = header[13] = header[14] = header[15] = 0xFF;
