@@ -150,6 +150,11 @@ Renderer::~Renderer()
 
 void Renderer::initGLView()
 {
+    // The buffers live as long as the renderer; a second view must not leak a second set.
+    if (_glViewAssigned)
+    {
+        return;
+    }
     for (int i = 0; i < MAX_QUADS_PER_BATCH; ++i)
     {
         const GLushort v = static_cast<GLushort>(i * 4);
