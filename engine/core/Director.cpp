@@ -1,6 +1,7 @@
 #include "engine/core/Director.h"
 
 #include "engine/actions/ActionManager.h"
+#include "engine/actions/AnimationCache.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Configuration.h"
 #include "engine/core/EventCustom.h"
@@ -518,6 +519,7 @@ void Director::purgeDirector()
     _drawnBatchesLabel = nullptr;
     _drawnVerticesLabel = nullptr;
 
+    AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
