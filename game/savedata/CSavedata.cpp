@@ -1,0 +1,174 @@
+#include "game/savedata/CSavedata.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/UserDefault.h"
+#include "game/data/CDatabase.h"
+#include "game/savedata/CSavedataAchievement.h"
+#include "game/savedata/CSavedataCombo.h"
+#include "game/savedata/CSavedataConfig.h"
+#include "game/savedata/CSavedataItem.h"
+#include "game/savedata/CSavedataLog.h"
+#include "game/savedata/CSavedataMap.h"
+#include "game/savedata/CSavedataMission.h"
+#include "game/savedata/CSavedataOrder.h"
+#include "game/savedata/CSavedataPowerSpot.h"
+#include "game/savedata/CSavedataQuest.h"
+#include "game/savedata/CSavedataRummyMission.h"
+#include "game/savedata/CSavedataShrine.h"
+#include "game/savedata/CSavedataTemple.h"
+#include "game/savedata/CSavedataTime.h"
+#include "game/savedata/CSavedataUpgrade.h"
+#include "game/savedata/CSavedataUser.h"
+#include "game/savedata/CSavedataVillage.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+CSavedata::CSavedata()
+{
+    createParts();
+}
+
+CSavedata::~CSavedata()
+{
+    releaseParts();
+}
+
+CSavedataBase* CSavedata::sectionAt(int index) const
+{
+    CSavedataBase* const sections[kSectionCount] = {
+        mpUser,  mpTemple,  mpVillage,  mpPowerSpot, mpQuest,        mpItem,           mpOrder,         mpMission,
+        mpShrine, mpCombo, mpUpgrade, mpTime,      mpLog,          mpAchievement, mpRummyMission, mpConfig,
+    };
+    return index >= 0 && index < kSectionCount ? sections[index] : nullptr;
+}
+
+void CSavedata::releaseParts()
+{
+    for (int i = 0; i < kSectionCount; ++i)
+    {
+        if (CSavedataBase* section = sectionAt(i))
+        {
+            section->release();
+        }
+    }
+    mpUser = nullptr;
+    mpTemple = nullptr;
+    mpVillage = nullptr;
+    mpPowerSpot = nullptr;
+    mpQuest = nullptr;
+    mpItem = nullptr;
+    mpOrder = nullptr;
+    mpMission = nullptr;
+    mpShrine = nullptr;
+    mpCombo = nullptr;
+    mpUpgrade = nullptr;
+    mpTime = nullptr;
+    mpLog = nullptr;
+    mpAchievement = nullptr;
+    mpRummyMission = nullptr;
+    mpConfig = nullptr;
+    for (auto& pair : mMaps)
+    {
+        pair.second->release();
+    }
+    mMaps.clear();
+}
+
+void CSavedata::createParts()
+{
+    releaseParts();
+    mpUser = new CSavedataUser();
+    mpTemple = new CSavedataTemple();
+    mpVillage = new CSavedataVillage();
+    mpPowerSpot = new CSavedataPowerSpot();
+    mpQuest = new CSavedataQuest();
+    mpItem = new CSavedataItem();
+    mpOrder = new CSavedataOrder();
+    mpMission = new CSavedataMission();
+    mpShrine = new CSavedataShrine();
+    mpCombo = new CSavedataCombo();
+    mpUpgrade = new CSavedataUpgrade();
+    mpTime = new CSavedataTime();
+    mpLog = new CSavedataLog();
+    mpAchievement = new CSavedataAchievement();
+    mpRummyMission = new CSavedataRummyMission();
+    mpConfig = new CSavedataConfig();
+    const unsigned mapCount = CDatabase::getMapCount();
+    for (unsigned mapNo = 1; mapNo <= mapCount; ++mapNo)
+    {
+        mMaps[mapNo] = new CSavedataMap(mapNo);
+    }
+}
+
+CSavedataMap* CSavedata::getSavedataMap(unsigned mapNo) const
+{
+    const auto found = mMaps.find(mapNo);
+    return found != mMaps.end() ? found->second : nullptr;
+}
+
+bool CSavedata::save(bool force)
+{
+    if (!mLoaded)
+    {
+        engine::log("Savedata: not saved, nothing was loaded yet");
+        return false;
+    }
+    std::vector<CSavedataBase*> sections;
+    sections.reserve(mMaps.size() + kSectionCount);
+    for (const auto& pair : mMaps)
+    {
+        sections.push_back(pair.second);
+    }
+    for (int i = 0; i < kSectionCount; ++i)
+    {
+        sections.push_back(sectionAt(i));
+    }
+
+    bool result = true;
+    std::vector<std::pair<CSavedataBase*, std::string>> staged;
+    for (CSavedataBase* section : sections)
+    {
+        std::string text;
+        bool ok = true;
+        if (section->stageSave(force, text, ok))
+        {
+            staged.emplace_back(section, std::move(text));
+        }
+        result = result && ok;
+    }
+    if (staged.empty())
+    {
+        return result;
+    }
+    // One flush for all, and before any file: the copy read first is never older than a file.
+    if (!engine::UserDefault::getInstance()->flush())
+    {
+        engine::log("Savedata: not saved: the user-defaults store cannot be written");
+        return false;
+    }
+    for (const auto& [section, text] : staged)
+    {
+        const bool written = section->finishSave(text);
+        result = result && written;
+    }
+    return result;
+}
+
+bool CSavedata::load()
+{
+    bool result = true;
+    for (int i = 0; i < kSectionCount; ++i)
+    {
+        const bool loaded = sectionAt(i)->load();
+        result = result && loaded;
+    }
+    for (const auto& pair : mMaps)
+    {
+        const bool loaded = pair.second->load();
+        result = result && loaded;
+    }
+    mLoaded = true;
+    return result;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <map>
+
+class CSavedataAchievement;
+class CSavedataBase;
+class CSavedataCombo;
+class CSavedataConfig;
+class CSavedataItem;
+class CSavedataLog;
+class CSavedataMap;
+class CSavedataMission;
+class CSavedataOrder;
+class CSavedataPowerSpot;
+class CSavedataQuest;
+class CSavedataRummyMission;
+class CSavedataShrine;
+class CSavedataTemple;
+class CSavedataTime;
+class CSavedataUpgrade;
+class CSavedataUser;
+class CSavedataVillage;
+
+// Every save section of one game: sixteen fixed sections and one map section per map of the master data.
+// The master data must exist before the container is made.
+class CSavedata
+{
+public:
+    static constexpr int kSectionCount = 16;
+
+    CSavedata();
+    virtual ~CSavedata();
+
+    CSavedata(const CSavedata&) = delete;
+    CSavedata& operator=(const CSavedata&) = delete;
+
+    // Writes every section that is dirty (all of them when forced). Refused with false before the first
+    // load, so defaults never replace a stored game that was not read yet. Every section is tried; false
+    // when any could not be written (those stay dirty). The user-defaults store is flushed once, before any
+    // file is replaced.
+    virtual bool save(bool force);
+    // Loads every section; false when any could not be read (it keeps its defaults). Marks the container
+    // loaded either way.
+    virtual bool load();
+
+    virtual CSavedataUser* getSavedataUser() const { return mpUser; }
+    virtual CSavedataTemple* getSavedataTemple() const { return mpTemple; }
+    virtual CSavedataVillage* getSavedataVillage() const { return mpVillage; }
+    virtual CSavedataPowerSpot* getSavedataPowerSpot() const { return mpPowerSpot; }
+    virtual CSavedataQuest* getSavedataQuest() const { return mpQuest; }
+    virtual CSavedataItem* getSavedataItem() const { return mpItem; }
+    virtual CSavedataOrder* getSavedataOrder() const { return mpOrder; }
+    virtual CSavedataMission* getSavedataMission() const { return mpMission; }
+    virtual CSavedataShrine* getSavedataShrine() const { return mpShrine; }
+    virtual CSavedataCombo* getSavedataCombo() const { return mpCombo; }
+    virtual CSavedataUpgrade* getSavedataUpgrade() const { return mpUpgrade; }
+    virtual CSavedataTime* getSavedataTime() const { return mpTime; }
+    virtual CSavedataLog* getSavedataLog() const { return mpLog; }
+    virtual CSavedataAchievement* getSavedataAchievement() const { return mpAchievement; }
+    virtual CSavedataRummyMission* getSavedataRummyMission() const { return mpRummyMission; }
+    virtual CSavedataConfig* getSavedataConfig() const { return mpConfig; }
+
+    // Null for a number without a map section.
+    CSavedataMap* getSavedataMap(unsigned mapNo) const;
+
+    // Replaces every section with a new one holding its defaults (the loaded flag stays).
+    void createParts();
+
+    bool isLoaded() const { return mLoaded; }
+
+private:
+    void releaseParts();
+    // The sixteen sections in their fixed order.
+    CSavedataBase* sectionAt(int index) const;
+
+    CSavedataUser* mpUser = nullptr;
+    CSavedataTemple* mpTemple = nullptr;
+    CSavedataVillage* mpVillage = nullptr;
+    CSavedataPowerSpot* mpPowerSpot = nullptr;
+    CSavedataQuest* mpQuest = nullptr;
+    CSavedataItem* mpItem = nullptr;
+    CSavedataOrder* mpOrder = nullptr;
+    CSavedataMission* mpMission = nullptr;
+    CSavedataShrine* mpShrine = nullptr;
+    CSavedataCombo* mpCombo = nullptr;
+    CSavedataUpgrade* mpUpgrade = nullptr;
+    CSavedataTime* mpTime = nullptr;
+    CSavedataLog* mpLog = nullptr;
+    CSavedataAchievement* mpAchievement = nullptr;
+    CSavedataRummyMission* mpRummyMission = nullptr;
+    CSavedataConfig* mpConfig = nullptr;
+    // Each map section holds one reference of the container's.
+    std::map<unsigned, CSavedataMap*> mMaps;
+    bool mLoaded = false;
+};

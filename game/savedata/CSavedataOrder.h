@@ -1,0 +1,51 @@
+#pragma once
+
+#include "game/savedata/CSavedataBase.h"
+
+#include <cstdint>
+#include <map>
+
+// The nine order slots of the villagers walking the field, with their timers. Stored as "order.dat".
+class CSavedataOrder : public CSavedataBase
+{
+public:
+    static constexpr uint32_t kSlotCount = 9;
+
+    struct Unit
+    {
+        uint32_t id = 0;
+        uint32_t chara = 0;
+        uint32_t item = 0;
+        uint32_t quantity = 0;
+        uint32_t exp = 0;
+        uint32_t wing = 0;
+        uint32_t timetoshow = 0;
+        uint32_t timelimit = 0;
+        uint32_t hint = 0;
+        bool activated = false;
+
+        // 0 waiting, 1 empty, 2 open, 3 expired (a hint order whose time ran out); tested in that order.
+        unsigned getState() const;
+        bool isHint() const { return hint != 0; }
+        // Every field but the id back to 0 or false.
+        void clear();
+    };
+
+    CSavedataOrder();
+
+    void writeFields(FieldMap& fields) override;
+    void readFields(const FieldMap& fields) override;
+    std::string getFileName() const override { return "order.dat"; }
+
+    // A copy; a record with id 0 for a slot number outside 1 to 9.
+    Unit getUnit(uint32_t id) const;
+    // Stores the record under its id (a record of another id is not stored).
+    void setUnit(const Unit& unit);
+    void setActivated(uint32_t id, bool value);
+    // The first open slot of that character, 0 when none.
+    uint32_t findOpenOrderByChara(uint32_t chara) const;
+    bool hasOpenOrder() const;
+
+private:
+    std::map<uint32_t, Unit> mUnits;
+};

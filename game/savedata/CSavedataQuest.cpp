@@ -1,0 +1,49 @@
+#include "game/savedata/CSavedataQuest.h"
+
+#include "game/data/CDatabase.h"
+#include "game/data/CDatabaseQuest.h"
+
+CSavedataQuest::CSavedataQuest()
+{
+    for (const auto& row : CDatabase::sharedDatabaseQuest()->getDataList())
+    {
+        mUnits[row.id].id = row.id;
+    }
+}
+
+void CSavedataQuest::writeFields(FieldMap& fields)
+{
+    for (const auto& pair : mUnits)
+    {
+        setBoolWithId(fields, "cleared", pair.first, pair.second.cleared);
+    }
+}
+
+void CSavedataQuest::readFields(const FieldMap& fields)
+{
+    for (auto& pair : mUnits)
+    {
+        getBoolWithId(fields, "cleared", pair.first, pair.second.cleared);
+    }
+}
+
+CSavedataQuest::Unit* CSavedataQuest::findUnit(uint32_t id)
+{
+    const auto found = mUnits.find(id);
+    return found != mUnits.end() ? &found->second : nullptr;
+}
+
+bool CSavedataQuest::isCleared(uint32_t id) const
+{
+    const auto found = mUnits.find(id);
+    return found != mUnits.end() && found->second.cleared;
+}
+
+void CSavedataQuest::setCleared(uint32_t id, bool value)
+{
+    if (Unit* unit = findUnit(id))
+    {
+        unit->cleared = value;
+    }
+    markDirty();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "game/savedata/CSavedataBase.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+// Which of the guide's missions are done. Stored as "rummy.dat".
+class CSavedataRummyMission : public CSavedataBase
+{
+public:
+    struct Unit
+    {
+        uint32_t id = 0;
+        bool cleared = false;
+    };
+
+    // One record per row of the master table.
+    CSavedataRummyMission();
+
+    void writeFields(FieldMap& fields) override;
+    void readFields(const FieldMap& fields) override;
+    std::string getFileName() const override { return "rummy.dat"; }
+
+    // The stored record, or null for an id without one.
+    Unit* findUnit(uint32_t id);
+
+    bool isCleared(uint32_t id) const;
+    void setCleared(uint32_t id, bool value);
+
+private:
+    std::map<uint32_t, Unit> mUnits;
+};

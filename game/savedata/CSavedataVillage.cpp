@@ -1,0 +1,195 @@
+#include "game/savedata/CSavedataVillage.h"
+
+#include "game/data/CDatabase.h"
+#include "game/data/CDatabaseVillage.h"
+#include "game/savedata/SavedataScalar.h"
+
+#include <algorithm>
+
+CSavedataVillage::CSavedataVillage()
+{
+    for (const CVillageData& row : CDatabase::sharedDatabaseVillage()->getDataList())
+    {
+        mUnits[row.id].id = row.id;
+    }
+}
+
+void CSavedataVillage::writeFields(FieldMap& fields)
+{
+    for (const auto& [id, unit] : mUnits)
+    {
+        setUIntWithId(fields, "level", id, unit.level);
+        setUIntWithId(fields, "item", id, unit.item);
+        setUIntWithId(fields, "eventtime", id, unit.eventtime);
+        setUIntWithId(fields, "itemtime", id, unit.itemtime);
+        setBoolWithId(fields, "new", id, unit.isNew);
+    }
+}
+
+void CSavedataVillage::readFields(const FieldMap& fields)
+{
+    for (auto& [id, unit] : mUnits)
+    {
+        getUIntWithId(fields, "level", id, unit.level);
+        getUIntWithId(fields, "item", id, unit.item);
+        getUIntWithId(fields, "eventtime", id, unit.eventtime);
+        getUIntWithId(fields, "itemtime", id, unit.itemtime);
+        getBoolWithId(fields, "new", id, unit.isNew);
+    }
+}
+
+CSavedataVillage::Unit* CSavedataVillage::findUnit(uint32_t id)
+{
+    const auto found = mUnits.find(id);
+    return found != mUnits.end() ? &found->second : nullptr;
+}
+
+CSavedataVillage::Unit CSavedataVillage::get(uint32_t id) const
+{
+    const auto found = mUnits.find(id);
+    return found != mUnits.end() ? found->second : Unit();
+}
+
+std::vector<CSavedataVillage::Unit> CSavedataVillage::getUnits() const
+{
+    std::vector<Unit> units;
+    for (const auto& pair : mUnits)
+    {
+        units.push_back(pair.second);
+    }
+    return units;
+}
+
+std::vector<CSavedataVillage::Unit> CSavedataVillage::getRevivedUnits() const
+{
+    std::vector<Unit> units;
+    for (const auto& pair : mUnits)
+    {
+        if (pair.second.isRevived())
+        {
+            units.push_back(pair.second);
+        }
+    }
+    return units;
+}
+
+bool CSavedataVillage::isRevived(uint32_t id) const
+{
+    return get(id).isRevived();
+}
+
+uint32_t CSavedataVillage::getLevel(uint32_t id) const
+{
+    return get(id).level;
+}
+
+void CSavedataVillage::setLevel(uint32_t id, uint32_t level)
+{
+    if (Unit* unit = findUnit(id))
+    {
+        unit->level = std::min(level, CDatabase::sharedDatabaseVillage()->getData(id).maxLevel);
+    }
+    markDirty();
+}
+
+void CSavedataVillage::addLevel(uint32_t id, uint32_t n)
+{
+    setLevel(id, savedatascalar::addSaturated(getLevel(id), n));
+}
+
+uint32_t CSavedataVillage::getItem(uint32_t id) const
+{
+    return get(id).item;
+}
+
+void CSavedataVillage::setItem(uint32_t id, uint32_t item)
+{
+    if (Unit* unit = findUnit(id))
+    {
+        unit->item = item;
+    }
+    markDirty();
+}
+
+uint32_t CSavedataVillage::getEventTime(uint32_t id) const
+{
+    return get(id).eventtime;
+}
+
+void CSavedataVillage::setEventTime(uint32_t id, uint32_t seconds)
+{
+    if (Unit* unit = findUnit(id))
+    {
+        unit->eventtime = seconds;
+    }
+    markDirty();
+}
+
+void CSavedataVillage::subEventTime(uint32_t id, uint32_t seconds)
+{
+    setEventTime(id, savedatascalar::subFloored(getEventTime(id), seconds));
+}
+
+void CSavedataVillage::setItemTime(uint32_t id, uint32_t seconds)
+{
+    if (Unit* unit = findUnit(id))
+    {
+        unit->itemtime = seconds;
+    }
+    markDirty();
+}
+
+void CSavedataVillage::subItemTime(uint32_t id, uint32_t seconds)
+{
+    setItemTime(id, savedatascalar::subFloored(get(id).itemtime, seconds));
+}
+
+bool CSavedataVillage::isNew(uint32_t id) const
+{
+    return get(id).isNew;
+}
+
+void CSavedataVillage::setNew(uint32_t id, bool value)
+{
+    if (Unit* unit = findUnit(id))
+    {
+        unit->isNew = value;
+    }
+    markDirty();
+}
+
+bool CSavedataVillage::hasRevivedOfType(unsigned type) const
+{
+    const CDatabaseVillage* table = CDatabase::sharedDatabaseVillage();
+    for (const auto& [id, unit] : mUnits)
+    {
+        if (id != kStartVillageId && unit.isRevived() && table->getData(id).type == type)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CSavedataVillage::hasRevivedVillage() const
+{
+    return hasRevivedOfType(1);
+}
+
+bool CSavedataVillage::hasRevivedTown() const
+{
+    return hasRevivedOfType(2);
+}
+
+bool CSavedataVillage::hasNewTown() const
+{
+    const CDatabaseVillage* table = CDatabase::sharedDatabaseVillage();
+    for (const auto& [id, unit] : mUnits)
+    {
+        if (unit.isNew && table->getData(id).type == 2)
+        {
+            return true;
+        }
+    }
+    return false;
+}
