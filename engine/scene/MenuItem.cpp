@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/StringUtils.h"
+#include "engine/scene/Sprite.h"
 
 namespace engine
 {
@@ -233,6 +234,73 @@ void MenuItemSprite::updateImagesVisibility()
     {
         _disabledImage->setVisible(showDisabled);
     }
+}
+
+// MenuItemImage
+
+MenuItemImage* MenuItemImage::create()
+{
+    auto* item = new (std::nothrow) MenuItemImage();
+    if (item == nullptr)
+    {
+        return nullptr;
+    }
+    item->init();
+    item->autorelease();
+    return item;
+}
+
+MenuItemImage* MenuItemImage::create(const std::string& normalImage, const std::string& selectedImage)
+{
+    return create(normalImage, selectedImage, "", Callback());
+}
+
+MenuItemImage* MenuItemImage::create(const std::string& normalImage, const std::string& selectedImage,
+                                     const Callback& callback)
+{
+    return create(normalImage, selectedImage, "", callback);
+}
+
+MenuItemImage* MenuItemImage::create(const std::string& normalImage, const std::string& selectedImage,
+                                     const std::string& disabledImage, const Callback& callback)
+{
+    auto* item = new (std::nothrow) MenuItemImage();
+    if (item == nullptr)
+    {
+        return nullptr;
+    }
+    item->initWithNormalImage(normalImage, selectedImage, disabledImage, callback);
+    item->autorelease();
+    return item;
+}
+
+bool MenuItemImage::init()
+{
+    return initWithNormalImage("", "", "", Callback());
+}
+
+bool MenuItemImage::initWithNormalImage(const std::string& normalImage, const std::string& selectedImage,
+                                        const std::string& disabledImage, const Callback& callback)
+{
+    Node* normal = normalImage.empty() ? nullptr : Sprite::create(normalImage);
+    Node* selected = selectedImage.empty() ? nullptr : Sprite::create(selectedImage);
+    Node* disabled = disabledImage.empty() ? nullptr : Sprite::create(disabledImage);
+    return initWithNormalSprite(normal, selected, disabled, callback);
+}
+
+void MenuItemImage::setNormalSpriteFrame(SpriteFrame* frame)
+{
+    setNormalImage(Sprite::createWithSpriteFrame(frame));
+}
+
+void MenuItemImage::setSelectedSpriteFrame(SpriteFrame* frame)
+{
+    setSelectedImage(Sprite::createWithSpriteFrame(frame));
+}
+
+void MenuItemImage::setDisabledSpriteFrame(SpriteFrame* frame)
+{
+    setDisabledImage(Sprite::createWithSpriteFrame(frame));
 }
 
 } // namespace engine

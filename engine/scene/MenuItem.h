@@ -8,6 +8,8 @@
 namespace engine
 {
 
+class SpriteFrame;
+
 // A node a Menu can select and activate; activation calls the callback with the item itself.
 class MenuItem : public Node
 {
@@ -82,6 +84,31 @@ protected:
     Node* _normalImage = nullptr;
     Node* _selectedImage = nullptr;
     Node* _disabledImage = nullptr;
+};
+
+// A sprite item whose images are sprites made from image files or sprite frames.
+class MenuItemImage : public MenuItemSprite
+{
+public:
+    // An item without images or callback.
+    static MenuItemImage* create();
+    static MenuItemImage* create(const std::string& normalImage, const std::string& selectedImage);
+    static MenuItemImage* create(const std::string& normalImage, const std::string& selectedImage,
+                                 const Callback& callback);
+    static MenuItemImage* create(const std::string& normalImage, const std::string& selectedImage,
+                                 const std::string& disabledImage, const Callback& callback);
+
+    bool init() override;
+    // An empty file name gives no image of that role.
+    bool initWithNormalImage(const std::string& normalImage, const std::string& selectedImage,
+                             const std::string& disabledImage, const Callback& callback);
+
+    void setNormalSpriteFrame(SpriteFrame* frame);
+    void setSelectedSpriteFrame(SpriteFrame* frame);
+    void setDisabledSpriteFrame(SpriteFrame* frame);
+
+protected:
+    MenuItemImage() = default;
 };
 
 } // namespace engine

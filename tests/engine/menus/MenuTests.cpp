@@ -10,6 +10,8 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItem.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrame.h"
 
 namespace
 {
@@ -295,6 +297,41 @@ TEST_F(MenuTest, SettingARolesImageAgainAddsItOnce)
     EXPECT_EQ(item->getContentSize().width, 120);
     EXPECT_EQ(normal->getParent(), nullptr);
     EXPECT_EQ(item->getChildrenCount(), 3u);
+}
+
+TEST_F(MenuTest, ImageItemsFromFilesAndSpriteFrames)
+{
+    const std::string image = std::string(QX_TEST_FIXTURES) + "/actions/walk_sheet.png";
+    int calls = 0;
+    MenuItemImage* item = MenuItemImage::create(image, image, "", [&](Ref*) { ++calls; });
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->getNormalImage(), nullptr);
+    ASSERT_NE(item->getSelectedImage(), nullptr);
+    EXPECT_EQ(item->getDisabledImage(), nullptr);
+    EXPECT_EQ(item->getContentSize().width, 32);
+    EXPECT_EQ(item->getContentSize().height, 8);
+
+    // A missing file gives no image; the item still works.
+    MenuItemImage* missing = MenuItemImage::create(image + ".missing", "", [&](Ref*) { ++calls; });
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->getNormalImage(), nullptr);
+    missing->activate();
+    EXPECT_EQ(calls, 1);
+
+    auto* texture = static_cast<Sprite*>(item->getNormalImage())->getTexture();
+    MenuItemImage* framed = MenuItemImage::create();
+    ASSERT_NE(framed, nullptr);
+    EXPECT_EQ(framed->getChildrenCount(), 0u);
+    framed->setNormalSpriteFrame(SpriteFrame::createWithTexture(texture, Rect(0, 0, 8, 8)));
+    framed->setSelectedSpriteFrame(SpriteFrame::createWithTexture(texture, Rect(8, 0, 8, 8)));
+    framed->setDisabledSpriteFrame(SpriteFrame::createWithTexture(texture, Rect(16, 0, 8, 8)));
+    framed->setSelectedSpriteFrame(SpriteFrame::createWithTexture(texture, Rect(24, 0, 8, 8)));
+    EXPECT_EQ(framed->getChildrenCount(), 3u);
+    EXPECT_EQ(framed->getContentSize().width, 8);
+    EXPECT_EQ(static_cast<Sprite*>(framed->getSelectedImage())->getTextureRect().origin.x, 24);
+    framed->setEnabled(false);
+    EXPECT_TRUE(framed->getDisabledImage()->isVisible());
+    EXPECT_FALSE(framed->getNormalImage()->isVisible());
 }
 
 } // namespace
