@@ -286,8 +286,7 @@ void Director::setProjection(Projection projection)
 
     _projection = projection;
     GL::projectionChanged();
-    if (_eventDispatcher != nullptr && _eventProjectionChanged != nullptr)
-        _eventDispatcher->dispatchEvent(_eventProjectionChanged);
+    dispatchNotice(_eventProjectionChanged);
 }
 
 // The statistics labels need the atlas label and its digits image, which this build does not have yet: no
@@ -432,7 +431,7 @@ void Director::drawScene()
     {
         if (_scheduler != nullptr)
             _scheduler->update(_deltaTime);
-        _eventDispatcher->dispatchEvent(_eventAfterUpdate);
+        dispatchNotice(_eventAfterUpdate);
     }
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -446,7 +445,7 @@ void Director::drawScene()
     {
         _renderer->clearDrawStats();
         _runningScene->render(_renderer);
-        _eventDispatcher->dispatchEvent(_eventAfterVisit);
+        dispatchNotice(_eventAfterVisit);
     }
 
     if (_displayStats)
@@ -455,7 +454,7 @@ void Director::drawScene()
     if (_renderer != nullptr)
         _renderer->render();
 
-    _eventDispatcher->dispatchEvent(_eventAfterDraw);
+    dispatchNotice(_eventAfterDraw);
 
     popMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
 
@@ -537,6 +536,12 @@ void Director::purgeDirector()
     }
 
     release();
+}
+
+void Director::dispatchNotice(EventCustom* notice)
+{
+    if (_eventDispatcher != nullptr && notice != nullptr)
+        _eventDispatcher->dispatchEvent(notice);
 }
 
 void Director::destroyTextureCache()

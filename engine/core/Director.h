@@ -128,6 +128,7 @@ protected:
 
     void purgeDirector();
     void destroyTextureCache();
+    void dispatchNotice(EventCustom* notice);
     void setNextScene();
     void calculateDeltaTime();
     void showStats();
