@@ -11,6 +11,7 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
+#include "engine/renderer/TrianglesCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -361,4 +362,33 @@ TEST_F(RendererTest, DrawsWithoutVertexArrayObjects)
     atlas->drawQuads();
     EXPECT_EQ(qxtest::RenderTestContext::pixelAt(16, 32).g, 255);
     EXPECT_EQ(qxtest::RenderTestContext::pixelAt(48, 32).g, 0);
+}
+
+TEST_F(RendererTest, TrianglesOfOneMaterialShareOneDraw)
+{
+    // Two quads as triangle lists; the second one's indices must be moved past the first one's vertices.
+    V3F_C4B_T2F_Quad left = makeQuad(-1, -1, 0, 1);
+    V3F_C4B_T2F_Quad right = makeQuad(0, -1, 1, 1);
+    unsigned short indices[6] = {0, 1, 2, 3, 2, 1};
+    TrianglesCommand a, b;
+    a.init(0.0f, red->getName(), spriteState, BlendFunc::ALPHA_PREMULTIPLIED, {&left.tl, indices, 4, 6},
+           Mat4::IDENTITY);
+    b.init(0.0f, red->getName(), spriteState, BlendFunc::ALPHA_PREMULTIPLIED, {&right.tl, indices, 4, 6},
+           Mat4::IDENTITY);
+    renderer->addCommand(&a);
+    renderer->addCommand(&b);
+    renderer->render();
+    EXPECT_EQ(qxtest::glCalls().drawElements, std::vector<GLsizei>({12}));
+    EXPECT_EQ(qxtest::RenderTestContext::pixelAt(16, 32).r, 255);
+    EXPECT_EQ(qxtest::RenderTestContext::pixelAt(48, 32).r, 255);
+
+    // A command larger than the staging arrays is refused, not copied past them.
+    std::vector<V3F_C4B_T2F> many(Renderer::VBO_SIZE + 1, left.tl);
+    TrianglesCommand huge;
+    huge.init(0.0f, red->getName(), spriteState, BlendFunc::ALPHA_PREMULTIPLIED,
+              {many.data(), indices, static_cast<int64_t>(many.size()), 6}, Mat4::IDENTITY);
+    qxtest::glCalls().reset();
+    renderer->addCommand(&huge);
+    renderer->render();
+    EXPECT_TRUE(qxtest::glCalls().drawElements.empty());
 }
