@@ -6,6 +6,7 @@
 #include "game/data/CDatabaseCombo.h"
 #include "game/data/CDatabaseGameParameter.h"
 #include "game/data/CDatabaseItem.h"
+#include "game/data/CDatabaseMap.h"
 #include "game/data/CDatabaseMapCharacter.h"
 #include "game/data/CDatabasePowerSpot.h"
 #include "game/data/CDatabaseQuest.h"
@@ -23,6 +24,10 @@ CDatabase::CDatabase()
       mpMapCharacter(new CDatabaseMapCharacter()), mpRummyMission(new CDatabaseRummyMission()),
       mpText(new CDatabaseText()), mpGameParameter(new CDatabaseGameParameter())
 {
+    loadMaps(&CDatabase::isMapFileExist, [](unsigned mapNo) {
+        auto map = std::make_shared<CDatabaseMap>();
+        return map->load(mapNo) ? map : nullptr;
+    });
 }
 
 CDatabase::~CDatabase()
