@@ -146,6 +146,10 @@ bool CSavedata::save(bool force)
     if (!engine::UserDefault::getInstance()->flush())
     {
         engine::log("Savedata: not saved: the user-defaults store cannot be written");
+        for (const auto& pair : staged)
+        {
+            pair.first->markFailed();
+        }
         return false;
     }
     for (const auto& [section, text] : staged)

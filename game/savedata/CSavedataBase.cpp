@@ -131,6 +131,8 @@ bool CSavedataBase::stageSave(bool force, std::string& text, bool& ok)
     }
     if (!keepPendingTexts())
     {
+        // A forced save of a clean section that fails must be tried again at the next ordinary one.
+        mDirty = true;
         ok = false;
         return false;
     }
@@ -143,6 +145,7 @@ bool CSavedataBase::finishSave(const std::string& text)
 {
     if (!writeFile(getFilePath(), text))
     {
+        mDirty = true;
         return false;
     }
     mDirty = false;
@@ -161,6 +164,7 @@ bool CSavedataBase::save(bool force)
     if (!engine::UserDefault::getInstance()->flush())
     {
         engine::log("Savedata: %s not saved: the user-defaults store cannot be written", getFileName().c_str());
+        markFailed();
         return false;
     }
     return finishSave(text);

@@ -46,6 +46,9 @@ public:
     // After the store was flushed: replaces the file; clears the dirty flag when that worked.
     bool finishSave(const std::string& text);
 
+    // A save that could not finish: the section is written again at the next save point.
+    void markFailed() { mDirty = true; }
+
     // Writable path + file name.
     std::string getFilePath() const;
 
