@@ -201,3 +201,46 @@ TEST_F(GLProgramTest, ProgramStatesAreSharedPerProgram)
     EXPECT_EQ(a->getReferenceCount(), 1u);
     a->release();
 }
+
+TEST_F(GLProgramTest, DerivedBuiltinsFollowTheModelView)
+{
+    GLProgram* program = buildProgram("attribute vec4 a_position; attribute vec3 a_normal; varying vec3 n;"
+                                      "void main() { n = u_NormalMatrix * a_normal; gl_Position = "
+                                      "u_MVPMatrix * a_position + u_Time + u_Random01; }",
+                                      "varying vec3 n; void main() { gl_FragColor = vec4(n, 1.0); }");
+    ASSERT_NE(program, nullptr);
+    program->use();
+
+    Mat4 modelView;
+    Mat4::createScale(2.0f, 4.0f, 1.0f, &modelView);
+    modelView.m[12] = 7.0f;
+    program->setUniformsForBuiltins(modelView);
+
+    GLfloat normal[9] = {};
+    glGetUniformfv(program->getProgram(),
+                   program->getBuiltinUniformLocation(GLProgram::UNIFORM_NORMAL_MATRIX), normal);
+    const GLfloat expectedNormal[9] = {0.5f, 0, 0, 0, 0.25f, 0, 0, 0, 1.0f};
+    for (int i = 0; i < 9; ++i)
+    {
+        EXPECT_FLOAT_EQ(normal[i], expectedNormal[i]) << i;
+    }
+
+    // The projection is the identity here, so the product is the model-view itself.
+    GLfloat mvp[16] = {};
+    glGetUniformfv(program->getProgram(), program->getBuiltinUniformLocation(GLProgram::UNIFORM_MVP_MATRIX),
+                   mvp);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_FLOAT_EQ(mvp[i], modelView.m[i]) << i;
+    }
+
+    GLfloat random[4] = {};
+    glGetUniformfv(program->getProgram(), program->getBuiltinUniformLocation(GLProgram::UNIFORM_RANDOM01),
+                   random);
+    for (float value : random)
+    {
+        EXPECT_GE(value, 0.0f);
+        EXPECT_LT(value, 1.0f);
+    }
+    program->release();
+}
