@@ -1,0 +1,111 @@
+// Saving and loading a full game: the sixteen sections and nine map sections of 2,400 cells each, with the
+// files and the user-defaults store in a temporary folder. Also the text encoding alone, without disk.
+#include "engine/core/UserDefault.h"
+#include "engine/platform/linux/PlatformPaths.h"
+#include "game/data/CDatabase.h"
+#include "game/data/CDatabaseMap.h"
+#include "game/savedata/CSavedata.h"
+#include "game/savedata/CSavedataMap.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+std::shared_ptr<CDatabaseMap> makeMap(unsigned mapNo)
+{
+    auto map = std::make_shared<CDatabaseMap>();
+    map->mMapNo = mapNo;
+    map->mMapSize = engine::Size(40, 30);
+    for (uint32_t id = 1; id <= 1200; ++id)
+    {
+        CMapData cell;
+        cell.id = id;
+        cell.isLand = id % 3 != 0;
+        map->mMapDataList.push_back(cell);
+    }
+    return map;
+}
+
+// A temporary writable folder, nine maps in the master data and a loaded container with progress.
+class FullGame
+{
+public:
+    FullGame()
+    {
+        char pattern[] = "/tmp/savedatabenchXXXXXX";
+        const char* made = mkdtemp(pattern);
+        mRoot = made ? made : "/tmp";
+        engine::PlatformPaths::setWritablePath(mRoot + "/data/");
+        engine::PlatformPaths::setCachesPath(mRoot + "/caches/");
+        engine::UserDefault::destroyInstance();
+        CDatabase::sharedInstance()->loadMaps([](unsigned mapNo) { return mapNo <= 9; }, makeMap);
+        mData = std::make_unique<CSavedata>();
+        mData->load();
+        for (unsigned mapNo = 1; mapNo <= 9; ++mapNo)
+        {
+            CSavedataMap* map = mData->getSavedataMap(mapNo);
+            for (uint32_t id = 1; id <= 1200; id += 2)
+            {
+                CSavedataMap::Unit unit = map->getUnit(id);
+                unit.green = true;
+                map->setUnit(unit);
+            }
+        }
+    }
+
+    ~FullGame()
+    {
+        mData.reset();
+        engine::UserDefault::destroyInstance();
+        CDatabase::sharedInstance()->loadMaps([](unsigned) { return false; }, nullptr);
+        engine::PlatformPaths::reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(mRoot, ignored);
+    }
+
+    CSavedata& data() { return *mData; }
+
+private:
+    std::string mRoot;
+    std::unique_ptr<CSavedata> mData;
+};
+
+void BM_SaveFullGame(benchmark::State& state)
+{
+    FullGame game;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(game.data().save(true));
+    }
+}
+BENCHMARK(BM_SaveFullGame)->Unit(benchmark::kMillisecond);
+
+void BM_LoadFullGame(benchmark::State& state)
+{
+    FullGame game;
+    game.data().save(true);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(game.data().load());
+    }
+}
+BENCHMARK(BM_LoadFullGame)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeMapSection(benchmark::State& state)
+{
+    FullGame game;
+    CSavedataMap* map = game.data().getSavedataMap(1);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(map->makeStoredText());
+    }
+}
+BENCHMARK(BM_EncodeMapSection)->Unit(benchmark::kMicrosecond);
+
+} // namespace
