@@ -22,7 +22,10 @@ namespace engine
 namespace
 {
 // Oddness of the truncated value with its sign kept: -1 is not odd here.
-bool isOdd(float value) { return static_cast<int>(value) % 2 == 1; }
+bool isOdd(float value)
+{
+    return static_cast<int>(value) % 2 == 1;
+}
 } // namespace
 
 TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)
@@ -65,8 +68,8 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
         texture = cache ? cache->addImage(tilesetInfo->sourceImage) : nullptr;
         if (!texture)
         {
-            log("TMXLayer: layer '%s' is left empty: tileset image '%s' cannot be loaded", layerInfo->name.c_str(),
-                tilesetInfo->sourceImage.c_str());
+            log("TMXLayer: layer '%s' is left empty: tileset image '%s' cannot be loaded",
+                layerInfo->name.c_str(), tilesetInfo->sourceImage.c_str());
         }
     }
     const Size& size = layerInfo->layerSize;

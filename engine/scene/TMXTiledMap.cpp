@@ -99,7 +99,8 @@ void TMXTiledMap::buildWithMapInfo(TMXMapInfo* mapInfo)
         Node::addChild(layer, idx, idx);
         const Size& layerSize = layer->getContentSize();
         const Size& current = getContentSize();
-        setContentSize(Size(std::max(current.width, layerSize.width), std::max(current.height, layerSize.height)));
+        setContentSize(
+            Size(std::max(current.width, layerSize.width), std::max(current.height, layerSize.height)));
         ++idx;
     }
 }

@@ -24,12 +24,12 @@ struct NamedCode
     uint32_t code;
 };
 
-constexpr NamedCode kGimmicks[] = {{"rock", 1},  {"big_rock", 2},  {"ice", 3},      {"big_ice", 4},
+constexpr NamedCode kGimmicks[] = {{"rock", 1},  {"big_rock", 2},  {"ice", 3},     {"big_ice", 4},
                                    {"magma", 5}, {"big_magma", 6}, {"treasure", 7}};
 constexpr NamedCode kSpringBridges[] = {{"spring", 1}, {"bridge", 2}};
 constexpr NamedCode kObjects[] = {{"village", 1}, {"power_spot", 2}, {"shrine", 3}};
-constexpr NamedCode kFlags[] = {{"event_gimmick", 1}, {"treasure", 2}, {"board", 3}, {"mission_area", 4},
-                                {"tutorial", 5}};
+constexpr NamedCode kFlags[] = {
+    {"event_gimmick", 1}, {"treasure", 2}, {"board", 3}, {"mission_area", 4}, {"tutorial", 5}};
 
 template <size_t N> uint32_t codeFor(const NamedCode (&table)[N], const std::string& name)
 {
@@ -49,7 +49,10 @@ int cellCoord(float value)
     return value >= 0.0f && value < 1.0e6f ? static_cast<int>(value) : -1;
 }
 
-bool isBigGimmick(uint32_t type) { return type == 2 || type == 4 || type == 6; }
+bool isBigGimmick(uint32_t type)
+{
+    return type == 2 || type == 4 || type == 6;
+}
 
 const engine::Value* find(const engine::ValueMap& map, const char* key)
 {
@@ -153,8 +156,8 @@ bool CDatabaseMap::loadFromTiledMap(unsigned mapNo, engine::TMXTiledMap* tiledMa
         if (layer && !layer->getLayerSize().equals(mapSize))
         {
             engine::log("CDatabaseMap: map %u: layer '%s' is %g x %g, the map %d x %d", mapNo,
-                        layer->getLayerName().c_str(), layer->getLayerSize().width, layer->getLayerSize().height,
-                        width, height);
+                        layer->getLayerName().c_str(), layer->getLayerSize().width,
+                        layer->getLayerSize().height, width, height);
             return false;
         }
     }
@@ -204,7 +207,8 @@ bool CDatabaseMap::loadFromTiledMap(unsigned mapNo, engine::TMXTiledMap* tiledMa
         const int y = static_cast<int>(cell.gridPoint.y);
         if (cell.isAnchor && isBigGimmick(cell.gimmickType) && (x + 1 >= width || y + 1 >= height))
         {
-            engine::log("CDatabaseMap: map %u: the big gimmick at (%d, %d) reaches past the map", mapNo, x, y);
+            engine::log("CDatabaseMap: map %u: the big gimmick at (%d, %d) reaches past the map", mapNo, x,
+                        y);
             return false;
         }
     }
@@ -228,11 +232,11 @@ bool CDatabaseMap::loadFromTiledMap(unsigned mapNo, engine::TMXTiledMap* tiledMa
             ++group;
             if (isBigGimmick(cell.gimmickType))
             {
-                for (const auto& offset : {std::make_pair(0, 0), std::make_pair(1, 0), std::make_pair(0, 1),
-                                           std::make_pair(1, 1)})
+                for (const auto& offset :
+                     {std::make_pair(0, 0), std::make_pair(1, 0), std::make_pair(0, 1), std::make_pair(1, 1)})
                 {
-                    CMapData& covered = mMapDataList[static_cast<size_t>(x + offset.first +
-                                                                         (y + offset.second) * width)];
+                    CMapData& covered =
+                        mMapDataList[static_cast<size_t>(x + offset.first + (y + offset.second) * width)];
                     covered.gimmickType = cell.gimmickType;
                     covered.anchor = &cell;
                     covered.groupNo = group;
@@ -311,8 +315,7 @@ bool CDatabaseMap::loadFromTiledMap(unsigned mapNo, engine::TMXTiledMap* tiledMa
         }
         const engine::ValueMap& object = value.asValueMap();
         const engine::Rect r = getGridRect(object);
-        CMapData* cell = const_cast<CMapData*>(
-            findMapData(cellCoord(r.getMinX()), cellCoord(r.getMinY())));
+        CMapData* cell = const_cast<CMapData*>(findMapData(cellCoord(r.getMinX()), cellCoord(r.getMinY())));
         if (!cell || !find(object, "no"))
         {
             engine::log("CDatabaseMap: map %u: a character position outside the map or without 'no'; skipped",
@@ -330,8 +333,7 @@ bool CDatabaseMap::loadFromTiledMap(unsigned mapNo, engine::TMXTiledMap* tiledMa
         }
         const engine::ValueMap& object = value.asValueMap();
         const engine::Rect r = getGridRect(object);
-        CMapData* cell = const_cast<CMapData*>(
-            findMapData(cellCoord(r.getMinX()), cellCoord(r.getMinY())));
+        CMapData* cell = const_cast<CMapData*>(findMapData(cellCoord(r.getMinX()), cellCoord(r.getMinY())));
         if (!cell)
         {
             engine::log("CDatabaseMap: map %u: a special flag lies outside the map; skipped", mapNo);

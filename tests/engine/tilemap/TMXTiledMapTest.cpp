@@ -37,20 +37,21 @@ std::string layer(const std::string& name, int width, int height, const std::vec
                   const std::string& extra = "", const std::string& properties = "")
 {
     std::ostringstream out;
-    out << "<layer name=\"" << name << "\" width=\"" << width << "\" height=\"" << height << "\"" << extra << ">"
-        << properties << "<data>";
+    out << "<layer name=\"" << name << "\" width=\"" << width << "\" height=\"" << height << "\"" << extra
+        << ">" << properties << "<data>";
     for (uint32_t gid : gids)
         out << "<tile gid=\"" << gid << "\"/>";
     out << "</data></layer>";
     return out.str();
 }
 
-std::string map(int width, int height, int tile, const std::string& body, const std::string& orientation = "orthogonal")
+std::string map(int width, int height, int tile, const std::string& body,
+                const std::string& orientation = "orthogonal")
 {
     std::ostringstream out;
-    out << "<?xml version=\"1.0\"?><map version=\"1.0\" orientation=\"" << orientation << "\" width=\"" << width
-        << "\" height=\"" << height << "\" tilewidth=\"" << tile << "\" tileheight=\"" << tile << "\">" << body
-        << "</map>";
+    out << "<?xml version=\"1.0\"?><map version=\"1.0\" orientation=\"" << orientation << "\" width=\""
+        << width << "\" height=\"" << height << "\" tilewidth=\"" << tile << "\" tileheight=\"" << tile
+        << "\">" << body << "</map>";
     return out.str();
 }
 
@@ -75,7 +76,10 @@ protected:
     qxtest::HeadlessApp app{64, 64};
 };
 
-std::vector<uint32_t> filled(int count, uint32_t gid) { return std::vector<uint32_t>(size_t(count), gid); }
+std::vector<uint32_t> filled(int count, uint32_t gid)
+{
+    return std::vector<uint32_t>(size_t(count), gid);
+}
 
 // The texture coordinate shown at a quad's corner that lies at (x, y) in the layer.
 bool texCoordAt(const V3F_C4B_T2F_Quad& quad, float x, float y, Tex2F* out)
@@ -97,8 +101,8 @@ TEST_F(TMXTiledMapTest, HiddenLayersGetNoNodeAndTheMapCoversTheLargestLayer)
 {
     const std::string xml =
         map(20, 10, 32,
-            tileset() + layer("A", 10, 10, filled(100, 1)) + layer("B", 20, 10, filled(200, 1), " visible=\"0\"") +
-                layer("C", 20, 5, filled(100, 2)));
+            tileset() + layer("A", 10, 10, filled(100, 1)) +
+                layer("B", 20, 10, filled(200, 1), " visible=\"0\"") + layer("C", 20, 5, filled(100, 2)));
     TMXTiledMap* tiled = build(xml);
     ASSERT_NE(tiled, nullptr);
 
@@ -127,7 +131,8 @@ TEST_F(TMXTiledMapTest, NamesInAnyScriptFindLayersGroupsAndProperties)
         "<tileset firstgid=\"1\" name=\"t\" tilewidth=\"8\" tileheight=\"8\"><image source=\"tiles.png\" "
         "width=\"32\" height=\"8\"/><tile id=\"4\"><properties><property name=\"isLand\" value=\"x\"/>"
         "</properties></tile></tileset>" +
-            layer("土地フラグ", 2, 1, {5, 0}, "", "<properties><property name=\"深さ\" value=\"3\"/></properties>") +
+            layer("土地フラグ", 2, 1, {5, 0}, "",
+                  "<properties><property name=\"深さ\" value=\"3\"/></properties>") +
             "<objectgroup name=\"オブジェクト\"><object name=\"o\" x=\"0\" y=\"0\" width=\"8\" height=\"8\"/>"
             "</objectgroup><objectgroup name=\"空\"/>");
     TMXTiledMap* tiled = build(xml);
@@ -206,8 +211,8 @@ TEST_F(TMXTiledMapTest, VertexZFromTheLayerProperty)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.value);
-        const std::string props =
-            std::string("<properties><property name=\"engine_vertexz\" value=\"") + c.value + "\"/></properties>";
+        const std::string props = std::string("<properties><property name=\"engine_vertexz\" value=\"") +
+                                  c.value + "\"/></properties>";
         TMXTiledMap* tiled = build(map(1, 10, 8, tileset() + layer("L", 1, 10, filled(10, 1), "", props)));
         ASSERT_NE(tiled, nullptr);
         TMXLayer* l = tiled->getLayer("L");

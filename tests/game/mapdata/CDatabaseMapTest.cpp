@@ -74,8 +74,8 @@ TEST_F(CDatabaseMapTest, CellsRunInReadingOrderWithTheirIds)
         ASSERT_EQ(map.mMapDataList[i].searchRadius, 0u);
 
     // Lookups outside the grid give the default record instead of reading past the list.
-    for (const engine::Vec2& outside :
-         {engine::Vec2(-1, 0), engine::Vec2(40, 0), engine::Vec2(0, 30), engine::Vec2(0.5f, 0), engine::Vec2(NAN, 1)})
+    for (const engine::Vec2& outside : {engine::Vec2(-1, 0), engine::Vec2(40, 0), engine::Vec2(0, 30),
+                                        engine::Vec2(0.5f, 0), engine::Vec2(NAN, 1)})
     {
         const CMapData none = map.getMapData(outside);
         EXPECT_EQ(none.id, 0u);
@@ -93,7 +93,7 @@ TEST_F(CDatabaseMapTest, GimmicksGetOneGroupPerAnchorInReadingOrder)
         int x, y;
         uint32_t gimmick, springBridge, group;
     } const anchors[] = {
-        {0, 0, 2, 0, 1},   {5, 0, 1, 0, 2},   {2, 1, 0, 1, 3},   {6, 3, 4, 0, 4}, {20, 5, 5, 0, 5},
+        {0, 0, 2, 0, 1},   {5, 0, 1, 0, 2},   {2, 1, 0, 1, 3},   {6, 3, 4, 0, 4},  {20, 5, 5, 0, 5},
         {10, 10, 0, 2, 6}, {12, 12, 0, 0, 0}, {38, 28, 6, 0, 7}, {0, 29, 7, 0, 8},
     };
     for (const Anchor& a : anchors)
@@ -197,16 +197,11 @@ TEST_F(CDatabaseMapTest, SpecialFlagsFillTheirFieldsOnTheTopLeftCell)
         const char* boardName;
         const char* boardText;
     } const flags[] = {
-        {5, 0, 1, 2, false, 0, "", ""},
-        {0, 29, 2, 0, false, 30, "", ""},
-        {31, 0, 2, 0, false, 1, "", ""},
-        {32, 0, 2, 0, true, 2, "", ""},
-        {33, 0, 2, 0, true, 3, "", ""},
-        {8, 8, 3, 0, false, 0, "看板", "ようこそ"},
-        {9, 9, 4, 3, false, 0, "", ""},
-        {10, 9, 0, 0, false, 0, "", ""},
-        {11, 11, 5, 6, false, 0, "", ""},
-        {13, 13, 0, 0, false, 0, "", ""},
+        {5, 0, 1, 2, false, 0, "", ""},   {0, 29, 2, 0, false, 30, "", ""},
+        {31, 0, 2, 0, false, 1, "", ""},  {32, 0, 2, 0, true, 2, "", ""},
+        {33, 0, 2, 0, true, 3, "", ""},   {8, 8, 3, 0, false, 0, "看板", "ようこそ"},
+        {9, 9, 4, 3, false, 0, "", ""},   {10, 9, 0, 0, false, 0, "", ""},
+        {11, 11, 5, 6, false, 0, "", ""}, {13, 13, 0, 0, false, 0, "", ""},
     };
     for (const Flag& f : flags)
     {
