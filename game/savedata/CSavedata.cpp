@@ -38,8 +38,8 @@ CSavedata::~CSavedata()
 CSavedataBase* CSavedata::sectionAt(int index) const
 {
     CSavedataBase* const sections[kSectionCount] = {
-        mpUser,  mpTemple,  mpVillage,  mpPowerSpot, mpQuest,        mpItem,           mpOrder,         mpMission,
-        mpShrine, mpCombo, mpUpgrade, mpTime,      mpLog,          mpAchievement, mpRummyMission, mpConfig,
+        mpUser,   mpTemple, mpVillage, mpPowerSpot, mpQuest, mpItem,        mpOrder,        mpMission,
+        mpShrine, mpCombo,  mpUpgrade, mpTime,      mpLog,   mpAchievement, mpRummyMission, mpConfig,
     };
     return index >= 0 && index < kSectionCount ? sections[index] : nullptr;
 }

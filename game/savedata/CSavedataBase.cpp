@@ -163,7 +163,8 @@ bool CSavedataBase::save(bool force)
     // The user-defaults copy is read first at load, so it must never be older than the file.
     if (!engine::UserDefault::getInstance()->flush())
     {
-        engine::log("Savedata: %s not saved: the user-defaults store cannot be written", getFileName().c_str());
+        engine::log("Savedata: %s not saved: the user-defaults store cannot be written",
+                    getFileName().c_str());
         markFailed();
         return false;
     }
@@ -224,11 +225,12 @@ bool CSavedataBase::loadFromFile(const std::string& path)
     std::string contents;
     switch (readWholeFile(path, contents))
     {
-    case ReadResult::Missing: return true;
+    case ReadResult::Missing:
+        return true;
     case ReadResult::Failed:
     {
         // Moved aside rather than left to be replaced by the next save.
-        engine::log("Savedata: %s cannot be read (%s)", path.c_str(), std::strerror(errno));
+        engine::log("Savedata: %s cannot be read (not a regular file, too large or no access)", path.c_str());
         const std::string aside = path + ".bad";
         if (std::rename(path.c_str(), aside.c_str()) != 0)
         {
@@ -237,7 +239,8 @@ bool CSavedataBase::loadFromFile(const std::string& path)
         reportSavedataLoadError(getFileName(), "1");
         return false;
     }
-    case ReadResult::Ok: break;
+    case ReadResult::Ok:
+        break;
     }
     return parse(firstToken(contents));
 }
@@ -247,13 +250,16 @@ bool CSavedataBase::parse(const std::string& text)
     FieldMap fields;
     switch (savedatatext::decode(text, fields))
     {
-    case savedatatext::DecodeResult::Ok: readFields(fields); return true;
+    case savedatatext::DecodeResult::Ok:
+        readFields(fields);
+        return true;
     case savedatatext::DecodeResult::Empty:
         engine::log("Savedata: %s is empty", getFileName().c_str());
         reportSavedataLoadError(getFileName(), "2");
         return false;
     case savedatatext::DecodeResult::BadSyntax:
-    case savedatatext::DecodeResult::NotObject: break;
+    case savedatatext::DecodeResult::NotObject:
+        break;
     }
     engine::log("Savedata: %s holds a text that cannot be read; keeping it aside", getFileName().c_str());
     if (!keepText(text))
@@ -428,7 +434,8 @@ bool CSavedataBase::getString(const FieldMap& fields, const std::string& key, st
     return true;
 }
 
-bool CSavedataBase::getUIntWithId(const FieldMap& fields, const std::string& key, uint32_t id, uint32_t& target)
+bool CSavedataBase::getUIntWithId(const FieldMap& fields, const std::string& key, uint32_t id,
+                                  uint32_t& target)
 {
     return getUInt(fields, keyWithId(key, id), target);
 }

@@ -76,7 +76,8 @@ protected:
     static bool getFloat(const FieldMap& fields, const std::string& key, float& target);
     static bool getString(const FieldMap& fields, const std::string& key, std::string& target);
     static bool getUIntWithId(const FieldMap& fields, const std::string& key, uint32_t id, uint32_t& target);
-    static bool getUInt64WithId(const FieldMap& fields, const std::string& key, uint32_t id, uint64_t& target);
+    static bool getUInt64WithId(const FieldMap& fields, const std::string& key, uint32_t id,
+                                uint64_t& target);
     static bool getBoolWithId(const FieldMap& fields, const std::string& key, uint32_t id, bool& target);
     static bool getFloatWithId(const FieldMap& fields, const std::string& key, uint32_t id, float& target);
 

@@ -14,7 +14,8 @@ template <class T> T addSaturated(T value, T amount)
 {
     if constexpr (std::is_integral_v<T>)
     {
-        return amount > std::numeric_limits<T>::max() - value ? std::numeric_limits<T>::max() : value + amount;
+        return amount > std::numeric_limits<T>::max() - value ? std::numeric_limits<T>::max()
+                                                              : value + amount;
     }
     else
     {
@@ -29,23 +30,35 @@ template <class T> T subFloored(T value, T amount)
 
 } // namespace savedatascalar
 
-#define QX_SAVEDATA_GETSET(Name, member, Type, cap)                                                              \
-    virtual Type get##Name() const { return member; }                                                            \
-    virtual void set##Name(Type value)                                                                           \
-    {                                                                                                            \
-        member = std::min<Type>(value, cap);                                                                     \
-        markDirty();                                                                                             \
+#define QX_SAVEDATA_GETSET(Name, member, Type, cap)                                                          \
+    virtual Type get##Name() const                                                                           \
+    {                                                                                                        \
+        return member;                                                                                       \
+    }                                                                                                        \
+    virtual void set##Name(Type value)                                                                       \
+    {                                                                                                        \
+        member = std::min<Type>(value, cap);                                                                 \
+        markDirty();                                                                                         \
     }
 
-#define QX_SAVEDATA_SCALAR(Name, member, Type, cap)                                                              \
-    QX_SAVEDATA_GETSET(Name, member, Type, cap)                                                                  \
-    virtual void add##Name(Type amount) { set##Name(savedatascalar::addSaturated<Type>(get##Name(), amount)); } \
-    virtual void sub##Name(Type amount) { set##Name(savedatascalar::subFloored<Type>(get##Name(), amount)); }
+#define QX_SAVEDATA_SCALAR(Name, member, Type, cap)                                                          \
+    QX_SAVEDATA_GETSET(Name, member, Type, cap)                                                              \
+    virtual void add##Name(Type amount)                                                                      \
+    {                                                                                                        \
+        set##Name(savedatascalar::addSaturated<Type>(get##Name(), amount));                                  \
+    }                                                                                                        \
+    virtual void sub##Name(Type amount)                                                                      \
+    {                                                                                                        \
+        set##Name(savedatascalar::subFloored<Type>(get##Name(), amount));                                    \
+    }
 
-#define QX_SAVEDATA_FLAG(Name, member)                                                                           \
-    virtual bool is##Name() const { return member; }                                                             \
-    virtual void set##Name(bool value)                                                                           \
-    {                                                                                                            \
-        member = value;                                                                                          \
-        markDirty();                                                                                             \
+#define QX_SAVEDATA_FLAG(Name, member)                                                                       \
+    virtual bool is##Name() const                                                                            \
+    {                                                                                                        \
+        return member;                                                                                       \
+    }                                                                                                        \
+    virtual void set##Name(bool value)                                                                       \
+    {                                                                                                        \
+        member = value;                                                                                      \
+        markDirty();                                                                                         \
     }

@@ -27,17 +27,18 @@ namespace
 
 using savedatatest::SavedataFixture;
 
-const char* const kFiles[] = {"user.dat",   "temple.dat", "village.dat", "spot.dat",        "quest.dat", "item.dat",
-                              "order.dat",  "mission.dat", "shrine.dat", "combo.dat",       "upgrade.dat",
-                              "time.dat",   "log.dat",    "achievement.dat", "rummy.dat",   "config.dat"};
+const char* const kFiles[] = {"user.dat",   "temple.dat",      "village.dat", "spot.dat",
+                              "quest.dat",  "item.dat",        "order.dat",   "mission.dat",
+                              "shrine.dat", "combo.dat",       "upgrade.dat", "time.dat",
+                              "log.dat",    "achievement.dat", "rummy.dat",   "config.dat"};
 
 std::vector<CSavedataBase*> sectionsOf(const CSavedata& data)
 {
-    return {data.getSavedataUser(),    data.getSavedataTemple(),      data.getSavedataVillage(),
-            data.getSavedataPowerSpot(), data.getSavedataQuest(),     data.getSavedataItem(),
-            data.getSavedataOrder(),   data.getSavedataMission(),     data.getSavedataShrine(),
-            data.getSavedataCombo(),   data.getSavedataUpgrade(),     data.getSavedataTime(),
-            data.getSavedataLog(),     data.getSavedataAchievement(), data.getSavedataRummyMission(),
+    return {data.getSavedataUser(),      data.getSavedataTemple(),      data.getSavedataVillage(),
+            data.getSavedataPowerSpot(), data.getSavedataQuest(),       data.getSavedataItem(),
+            data.getSavedataOrder(),     data.getSavedataMission(),     data.getSavedataShrine(),
+            data.getSavedataCombo(),     data.getSavedataUpgrade(),     data.getSavedataTime(),
+            data.getSavedataLog(),       data.getSavedataAchievement(), data.getSavedataRummyMission(),
             data.getSavedataConfig()};
 }
 

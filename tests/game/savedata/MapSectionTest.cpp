@@ -108,7 +108,8 @@ TEST_F(MapSectionTest, MapWithoutLandHasRateZero)
 TEST_F(MapSectionTest, CellsMissingFromTheTextStayFreshAndLandIsNeverRead)
 {
     installMaps(2, {10});
-    setUserDefault("map2.dat", stored("{\"green_10\":true,\"gimmick_11\":true,\"land_12\":true,\"allrecover\":true}"));
+    setUserDefault("map2.dat",
+                   stored("{\"green_10\":true,\"gimmick_11\":true,\"land_12\":true,\"allrecover\":true}"));
     Section map(2);
     ASSERT_TRUE(map->load());
     EXPECT_TRUE(map->getUnit(10).green);

@@ -75,7 +75,8 @@ TEST_F(SavedataBaseTest, StoredTextIsSortedFlatJsonWithSixDecimalsAndNoWhitespac
 TEST_F(SavedataBaseTest, StringsAreEscapedAsStored)
 {
     savedatatext::FieldMap fields;
-    fields["s"] = picojson::value(std::string("q\"b\\s/\b\f\n\r\t\x01\x7f" "é"));
+    fields["s"] = picojson::value(std::string("q\"b\\s/\b\f\n\r\t\x01\x7f"
+                                              "é"));
     std::string json;
     savedatatext::writeJson(fields, json);
     EXPECT_EQ(json, "{\"s\":\"q\\\"b\\\\s\\/\\b\\f\\n\\r\\t\\u0001\\u007fé\"}");
@@ -369,9 +370,9 @@ TEST_F(SavedataBaseTest, NonFiniteFloatIsNeverWrittenAsJson)
 TEST_F(SavedataBaseTest, ParserRefusesMalformedJson)
 {
     const char* bad[] = {
-        "",          "{",         "{\"a\"}",     "{\"a\":}",        "{\"a\":1,}",   "{a:1}",
-        "{\"a\":01}", "{\"a\":1.}", "{\"a\":.5}", "{\"a\":tru}",     "\"\\x\"",      "\"\\ud800\"",
-        "\"\\udc00\"", "\"a\nb\"",  "[1 2]",     "-",               "1e",           "{\"a\":\"abc",
+        "",           "{",          "{\"a\"}",     "{\"a\":}",     "{\"a\":1,}",  "{a:1}",       "{\"a\":01}",
+        "{\"a\":1.}", "{\"a\":.5}", "{\"a\":tru}", "\"\\x\"",      "\"\\ud800\"", "\"\\udc00\"", "\"a\nb\"",
+        "[1 2]",      "-",          "1e",          "{\"a\":\"abc",
     };
     for (const char* text : bad)
     {

@@ -28,9 +28,8 @@ protected:
         ASSERT_TRUE(engine::PlatformPaths::setWritablePath(mFolder.path() + "data/"));
         ASSERT_TRUE(engine::PlatformPaths::setCachesPath(mFolder.path() + "caches/"));
         engine::UserDefault::destroyInstance();
-        mPrevious = setSavedataLoadReporter([this](const std::string& file, const char* value) {
-            mReports.emplace_back(file, value);
-        });
+        mPrevious = setSavedataLoadReporter([this](const std::string& file, const char* value)
+                                            { mReports.emplace_back(file, value); });
     }
 
     void TearDown() override

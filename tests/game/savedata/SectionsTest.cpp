@@ -219,7 +219,8 @@ TEST_F(SectionsTest, RowsAddedOrRemovedSinceTheSaveAreHandled)
     const uint32_t first = CDatabase::sharedDatabaseQuest()->getDataAt(0).id;
     const uint32_t second = CDatabase::sharedDatabaseQuest()->getDataAt(1).id;
     // A text from a table where only the first row existed, plus a row that is gone now.
-    setUserDefault("quest.dat", stored("{\"cleared_" + std::to_string(first) + "\":true,\"cleared_99999\":true}"));
+    setUserDefault("quest.dat",
+                   stored("{\"cleared_" + std::to_string(first) + "\":true,\"cleared_99999\":true}"));
     Owned<CSavedataQuest> quest;
     ASSERT_TRUE(quest->load());
     EXPECT_TRUE(quest->isCleared(first));
@@ -301,7 +302,7 @@ TEST_F(SectionsTest, OrderSlotStates)
         unsigned state;
     };
     const Case cases[] = {
-        {12, 5, 0, 0, 0}, // waiting comes first
+        {12, 5, 0, 0, 0},                  // waiting comes first
         {0, 0, 0, 0, 1},  {0, 5, 0, 0, 2}, // an ordinary order never expires
         {0, 5, 3, 10, 2}, {0, 5, 3, 0, 3},
     };
@@ -312,7 +313,8 @@ TEST_F(SectionsTest, OrderSlotStates)
         unit.item = c.item;
         unit.hint = c.hint;
         unit.timelimit = c.timelimit;
-        EXPECT_EQ(unit.getState(), c.state) << c.timetoshow << " " << c.item << " " << c.hint << " " << c.timelimit;
+        EXPECT_EQ(unit.getState(), c.state)
+            << c.timetoshow << " " << c.item << " " << c.hint << " " << c.timelimit;
     }
 
     // Character 7 waits in slot 1, has expired in slot 2 and is open in slot 3.
