@@ -1,0 +1,170 @@
+// Cost of building a field-sized tile map (40 x 30 cells, three full layers) and of one frame of it: visit
+// (each layer is one batch of quads) and render on the headless surface, with allocations counted.
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/Director.h"
+#include "engine/platform/Image.h"
+#include "engine/platform/linux/PlatformHost.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/scene/TMXTiledMap.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QX_COUNT_ALLOCATIONS 1
+#endif
+#endif
+
+#ifdef QX_COUNT_ALLOCATIONS
+#include <sanitizer/allocator_interface.h>
+#endif
+
+namespace
+{
+
+using namespace engine;
+
+thread_local std::atomic<long>* t_counter = nullptr;
+std::atomic<long> s_visitAllocations{0};
+
+#ifdef QX_COUNT_ALLOCATIONS
+void onMalloc(const volatile void*, size_t)
+{
+    if (t_counter != nullptr)
+    {
+        t_counter->fetch_add(1, std::memory_order_relaxed);
+    }
+}
+void onFree(const volatile void*) {}
+const int s_hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+#endif
+
+constexpr int kWidth = 40;
+constexpr int kHeight = 30;
+
+// A folder holding the tileset image (4 x 4 tiles of 16 pixels); empty when it cannot be made.
+std::string tilesetFolder()
+{
+    static std::string folder;
+    if (folder.empty())
+    {
+        char pattern[] = "/tmp/qxbench_tilemapXXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+        {
+            return folder;
+        }
+        std::vector<unsigned char> pixels(64 * 64 * 4);
+        for (size_t i = 0; i < pixels.size(); ++i)
+        {
+            pixels[i] = static_cast<unsigned char>(i * 7);
+        }
+        Image image;
+        if (image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 64, 64, 8, false) &&
+            image.saveToFile(std::string(pattern) + "/tiles.png", false))
+        {
+            folder = std::string(pattern) + "/";
+        }
+    }
+    return folder;
+}
+
+std::string fieldMapXml()
+{
+    std::ostringstream out;
+    out << "<?xml version=\"1.0\"?><map version=\"1.0\" orientation=\"orthogonal\" width=\"" << kWidth
+        << "\" height=\"" << kHeight << "\" tilewidth=\"16\" tileheight=\"16\">"
+        << "<tileset firstgid=\"1\" name=\"t\" tilewidth=\"16\" tileheight=\"16\"><image "
+           "source=\"tiles.png\" "
+           "width=\"64\" height=\"64\"/></tileset>";
+    for (int layer = 0; layer < 3; ++layer)
+    {
+        out << "<layer name=\"l" << layer << "\" width=\"" << kWidth << "\" height=\"" << kHeight
+            << "\"><data>";
+        for (int i = 0; i < kWidth * kHeight; ++i)
+        {
+            out << "<tile gid=\"" << 1 + (i + layer) % 16 << "\"/>";
+        }
+        out << "</data></layer>";
+    }
+    out << "</map>";
+    return out.str();
+}
+
+bool ready(benchmark::State& state)
+{
+    if (PlatformHost::sharedHeadless(640, 960) == nullptr || tilesetFolder().empty())
+    {
+        state.SkipWithError("no headless OpenGL ES context or temporary folder");
+        return false;
+    }
+    return true;
+}
+
+void BM_BuildFieldTileMap(benchmark::State& state)
+{
+    if (!ready(state))
+    {
+        return;
+    }
+    const std::string xml = fieldMapXml();
+    for (auto _ : state)
+    {
+        TMXTiledMap* map = TMXTiledMap::createWithXML(xml, tilesetFolder());
+        benchmark::DoNotOptimize(map);
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+}
+
+BENCHMARK(BM_BuildFieldTileMap)->Unit(benchmark::kMillisecond);
+
+void BM_VisitAndRenderFieldTileMap(benchmark::State& state)
+{
+    if (!ready(state))
+    {
+        return;
+    }
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    TMXTiledMap* map = TMXTiledMap::createWithXML(fieldMapXml(), tilesetFolder());
+    if (renderer == nullptr || map == nullptr)
+    {
+        state.SkipWithError("no renderer or map");
+        return;
+    }
+    map->retain();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+
+    auto frame = [&]
+    {
+        renderer->clearDrawStats();
+        t_counter = &s_visitAllocations;
+        map->visit(renderer, Mat4::IDENTITY, 0);
+        t_counter = nullptr;
+        renderer->render();
+    };
+    frame();
+    s_visitAllocations = 0;
+
+    int64_t drawCalls = 0;
+    for (auto _ : state)
+    {
+        frame();
+        drawCalls = renderer->getDrawnBatches();
+    }
+    state.counters["draw_calls"] = static_cast<double>(drawCalls);
+#ifdef QX_COUNT_ALLOCATIONS
+    state.counters["allocs_visit"] = benchmark::Counter(static_cast<double>(s_visitAllocations.exchange(0)),
+                                                        benchmark::Counter::kAvgIterations);
+#endif
+    map->release();
+}
+
+BENCHMARK(BM_VisitAndRenderFieldTileMap)->Unit(benchmark::kMicrosecond);
+
+} // namespace
