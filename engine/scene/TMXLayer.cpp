@@ -21,10 +21,11 @@ namespace engine
 
 namespace
 {
-// Oddness of the truncated value with its sign kept: -1 is not odd here.
+// Oddness of the truncated value with its sign kept: -1 is not odd here. Offsets come from the file, so
+// values beyond int are handled without converting.
 bool isOdd(float value)
 {
-    return static_cast<int>(value) % 2 == 1;
+    return std::isfinite(value) && std::fmod(std::trunc(static_cast<double>(value)), 2.0) == 1.0;
 }
 } // namespace
 
@@ -116,8 +117,7 @@ Vec2 TMXLayer::calculateLayerOffset(const Vec2& offset) const
     case TMXOrientationIsometric:
         return Vec2(w / 2 * (offset.x - offset.y), h / 2 * (-offset.x - offset.y));
     case TMXOrientationStaggered:
-        return Vec2(offset.x * w + (std::abs(static_cast<int>(offset.y)) % 2 == 1 ? w / 2 : 0.0f),
-                    -offset.y * h / 2);
+        return Vec2(offset.x * w + (isOdd(std::fabs(offset.y)) ? w / 2 : 0.0f), -offset.y * h / 2);
     default:
         return Vec2::ZERO;
     }

@@ -314,3 +314,33 @@ TEST_F(TMXTiledMapTest, ALayerDrawsAllItsTilesInOneCall)
     EXPECT_TRUE(qxtest::PixelNear(app.pixelAt(56, 56), PlatformHost::Pixel{0, 0, 255, 255}));
     EXPECT_TRUE(qxtest::PixelNear(app.pixelAt(8, 56), PlatformHost::Pixel{255, 0, 0, 255}));
 }
+
+TEST_F(TMXTiledMapTest, LayerOffsetsFollowTheOrientation)
+{
+    // A layer shifted by (1, 3) tiles of 32 pixels; staggered rows shift by half a tile when odd.
+    struct Case
+    {
+        const char* orientation;
+        const char* y;
+        Vec2 position;
+    } const cases[] = {
+        {"orthogonal", "3", Vec2(32, -96)},
+        {"isometric", "3", Vec2(-32, -64)},
+        {"staggered", "3", Vec2(48, -48)},
+        {"staggered", "2", Vec2(32, -32)},
+        {"hexagonal", "3", Vec2(0, 0)},
+        // An offset far beyond any int is still placed, not converted.
+        {"staggered", "1e30", Vec2(32, -1.6e31f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.orientation) + " y=" + c.y);
+        const std::string extra = std::string(" x=\"1\" y=\"") + c.y + "\"";
+        TMXTiledMap* tiled =
+            build(map(2, 2, 32, tileset() + layer("L", 2, 2, {1, 1, 1, 1}, extra), c.orientation));
+        ASSERT_NE(tiled, nullptr);
+        const Vec2& position = tiled->getLayer("L")->getPosition();
+        EXPECT_FLOAT_EQ(position.x, c.position.x);
+        EXPECT_FLOAT_EQ(position.y, c.position.y);
+    }
+}
