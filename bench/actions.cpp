@@ -83,12 +83,13 @@ ActionInterval* makeAction(int kind, int* calls)
     case 0:
         return RepeatForever::create(MoveBy::create(1.0f, Vec2(10, 0)));
     case 1:
-        return RepeatForever::create(Sequence::create(FadeTo::create(0.5f, 40), FadeTo::create(0.5f, 255), nullptr));
+        return RepeatForever::create(
+            Sequence::create(FadeTo::create(0.5f, 40), FadeTo::create(0.5f, 255), nullptr));
     default:
-        return RepeatForever::create(Sequence::create(MoveBy::create(0.3f, Vec2(0, 5)), DelayTime::create(0.1f),
-                                                      CallFunc::create([calls] { ++*calls; }),
-                                                      EaseSineInOut::create(ScaleTo::create(0.4f, 1.5f)),
-                                                      MoveBy::create(0.2f, Vec2(0, -5)), nullptr));
+        return RepeatForever::create(Sequence::create(
+            MoveBy::create(0.3f, Vec2(0, 5)), DelayTime::create(0.1f),
+            CallFunc::create([calls] { ++*calls; }), EaseSineInOut::create(ScaleTo::create(0.4f, 1.5f)),
+            MoveBy::create(0.2f, Vec2(0, -5)), nullptr));
     }
 }
 

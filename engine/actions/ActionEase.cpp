@@ -99,19 +99,28 @@ ActionInterval* ActionEase::getInnerAction()
 
 // Rate eases
 
-#define QX_EASE_RATE_IMPL(NAME, CURVE, REVERSE_RATE)                                                          \
-    NAME* NAME::create(ActionInterval* action, float rate)                                                    \
-    {                                                                                                         \
-        NAME* ease = wrap(new (std::nothrow) NAME(), action);                                                 \
-        if (ease != nullptr)                                                                                  \
-        {                                                                                                     \
-            ease->_rate = rate;                                                                               \
-        }                                                                                                     \
-        return ease;                                                                                          \
-    }                                                                                                         \
-    NAME* NAME::clone() const { return NAME::create(cloneOf(_inner), _rate); }                                \
-    NAME* NAME::reverse() const { return NAME::create(reverseOf(_inner), REVERSE_RATE); }                     \
-    void NAME::update(float t) { _inner->update(tweenfunc::CURVE(t, _rate)); }
+#define QX_EASE_RATE_IMPL(NAME, CURVE, REVERSE_RATE)                                                         \
+    NAME* NAME::create(ActionInterval* action, float rate)                                                   \
+    {                                                                                                        \
+        NAME* ease = wrap(new (std::nothrow) NAME(), action);                                                \
+        if (ease != nullptr)                                                                                 \
+        {                                                                                                    \
+            ease->_rate = rate;                                                                              \
+        }                                                                                                    \
+        return ease;                                                                                         \
+    }                                                                                                        \
+    NAME* NAME::clone() const                                                                                \
+    {                                                                                                        \
+        return NAME::create(cloneOf(_inner), _rate);                                                         \
+    }                                                                                                        \
+    NAME* NAME::reverse() const                                                                              \
+    {                                                                                                        \
+        return NAME::create(reverseOf(_inner), REVERSE_RATE);                                                \
+    }                                                                                                        \
+    void NAME::update(float t)                                                                               \
+    {                                                                                                        \
+        _inner->update(tweenfunc::CURVE(t, _rate));                                                          \
+    }
 
 QX_EASE_RATE_IMPL(EaseIn, easeIn, 1.0f / _rate)
 QX_EASE_RATE_IMPL(EaseOut, easeOut, 1.0f / _rate)
@@ -120,20 +129,32 @@ QX_EASE_RATE_IMPL(EaseInOut, easeInOut, _rate)
 
 // Elastic eases
 
-#define QX_EASE_ELASTIC_IMPL(NAME, CURVE, REVERSE)                                                            \
-    NAME* NAME::create(ActionInterval* action) { return NAME::create(action, 0.3f); }                         \
-    NAME* NAME::create(ActionInterval* action, float period)                                                  \
-    {                                                                                                         \
-        NAME* ease = wrap(new (std::nothrow) NAME(), action);                                                 \
-        if (ease != nullptr)                                                                                  \
-        {                                                                                                     \
-            ease->_period = period;                                                                           \
-        }                                                                                                     \
-        return ease;                                                                                          \
-    }                                                                                                         \
-    NAME* NAME::clone() const { return NAME::create(cloneOf(_inner), _period); }                              \
-    EaseElastic* NAME::reverse() const { return REVERSE::create(reverseOf(_inner), _period); }                \
-    void NAME::update(float t) { _inner->update(tweenfunc::CURVE(t, _period)); }
+#define QX_EASE_ELASTIC_IMPL(NAME, CURVE, REVERSE)                                                           \
+    NAME* NAME::create(ActionInterval* action)                                                               \
+    {                                                                                                        \
+        return NAME::create(action, 0.3f);                                                                   \
+    }                                                                                                        \
+    NAME* NAME::create(ActionInterval* action, float period)                                                 \
+    {                                                                                                        \
+        NAME* ease = wrap(new (std::nothrow) NAME(), action);                                                \
+        if (ease != nullptr)                                                                                 \
+        {                                                                                                    \
+            ease->_period = period;                                                                          \
+        }                                                                                                    \
+        return ease;                                                                                         \
+    }                                                                                                        \
+    NAME* NAME::clone() const                                                                                \
+    {                                                                                                        \
+        return NAME::create(cloneOf(_inner), _period);                                                       \
+    }                                                                                                        \
+    EaseElastic* NAME::reverse() const                                                                       \
+    {                                                                                                        \
+        return REVERSE::create(reverseOf(_inner), _period);                                                  \
+    }                                                                                                        \
+    void NAME::update(float t)                                                                               \
+    {                                                                                                        \
+        _inner->update(tweenfunc::CURVE(t, _period));                                                        \
+    }
 
 QX_EASE_ELASTIC_IMPL(EaseElasticIn, elasticEaseIn, EaseElasticOut)
 QX_EASE_ELASTIC_IMPL(EaseElasticOut, elasticEaseOut, EaseElasticIn)
@@ -142,11 +163,23 @@ QX_EASE_ELASTIC_IMPL(EaseElasticInOut, elasticEaseInOut, EaseElasticInOut)
 
 // Plain eases
 
-#define QX_EASE_IMPL(NAME, CURVE, REVERSE)                                                                    \
-    NAME* NAME::create(ActionInterval* action) { return wrap(new (std::nothrow) NAME(), action); }            \
-    NAME* NAME::clone() const { return NAME::create(cloneOf(_inner)); }                                       \
-    ActionEase* NAME::reverse() const { return REVERSE::create(reverseOf(_inner)); }                          \
-    void NAME::update(float t) { _inner->update(tweenfunc::CURVE(t)); }
+#define QX_EASE_IMPL(NAME, CURVE, REVERSE)                                                                   \
+    NAME* NAME::create(ActionInterval* action)                                                               \
+    {                                                                                                        \
+        return wrap(new (std::nothrow) NAME(), action);                                                      \
+    }                                                                                                        \
+    NAME* NAME::clone() const                                                                                \
+    {                                                                                                        \
+        return NAME::create(cloneOf(_inner));                                                                \
+    }                                                                                                        \
+    ActionEase* NAME::reverse() const                                                                        \
+    {                                                                                                        \
+        return REVERSE::create(reverseOf(_inner));                                                           \
+    }                                                                                                        \
+    void NAME::update(float t)                                                                               \
+    {                                                                                                        \
+        _inner->update(tweenfunc::CURVE(t));                                                                 \
+    }
 
 QX_EASE_IMPL(EaseExponentialIn, expoEaseIn, EaseExponentialOut)
 QX_EASE_IMPL(EaseExponentialOut, expoEaseOut, EaseExponentialIn)

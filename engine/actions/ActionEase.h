@@ -60,17 +60,17 @@ protected:
     EaseBounce() = default;
 };
 
-#define QX_EASE_RATE_CLASS(NAME)                                                                              \
-    class NAME : public EaseRateAction                                                                        \
-    {                                                                                                         \
-    public:                                                                                                   \
-        static NAME* create(ActionInterval* action, float rate);                                              \
-        NAME* clone() const override;                                                                         \
-        NAME* reverse() const override;                                                                       \
-        void update(float t) override;                                                                        \
-                                                                                                              \
-    protected:                                                                                                \
-        NAME() = default;                                                                                     \
+#define QX_EASE_RATE_CLASS(NAME)                                                                             \
+    class NAME : public EaseRateAction                                                                       \
+    {                                                                                                        \
+    public:                                                                                                  \
+        static NAME* create(ActionInterval* action, float rate);                                             \
+        NAME* clone() const override;                                                                        \
+        NAME* reverse() const override;                                                                      \
+        void update(float t) override;                                                                       \
+                                                                                                             \
+    protected:                                                                                               \
+        NAME() = default;                                                                                    \
     };
 
 QX_EASE_RATE_CLASS(EaseIn)
@@ -79,19 +79,19 @@ QX_EASE_RATE_CLASS(EaseInOut)
 #undef QX_EASE_RATE_CLASS
 
 // Elastic eases: the one-argument factory uses the period 0.3.
-#define QX_EASE_ELASTIC_CLASS(NAME, REVERSE)                                                                  \
-    class REVERSE;                                                                                            \
-    class NAME : public EaseElastic                                                                           \
-    {                                                                                                         \
-    public:                                                                                                   \
-        static NAME* create(ActionInterval* action);                                                          \
-        static NAME* create(ActionInterval* action, float period);                                            \
-        NAME* clone() const override;                                                                         \
-        EaseElastic* reverse() const override;                                                                \
-        void update(float t) override;                                                                        \
-                                                                                                              \
-    protected:                                                                                                \
-        NAME() = default;                                                                                     \
+#define QX_EASE_ELASTIC_CLASS(NAME, REVERSE)                                                                 \
+    class REVERSE;                                                                                           \
+    class NAME : public EaseElastic                                                                          \
+    {                                                                                                        \
+    public:                                                                                                  \
+        static NAME* create(ActionInterval* action);                                                         \
+        static NAME* create(ActionInterval* action, float period);                                           \
+        NAME* clone() const override;                                                                        \
+        EaseElastic* reverse() const override;                                                               \
+        void update(float t) override;                                                                       \
+                                                                                                             \
+    protected:                                                                                               \
+        NAME() = default;                                                                                    \
     };
 
 QX_EASE_ELASTIC_CLASS(EaseElasticIn, EaseElasticOut)
@@ -99,17 +99,17 @@ QX_EASE_ELASTIC_CLASS(EaseElasticOut, EaseElasticIn)
 QX_EASE_ELASTIC_CLASS(EaseElasticInOut, EaseElasticInOut)
 #undef QX_EASE_ELASTIC_CLASS
 
-#define QX_EASE_CLASS(NAME, BASE)                                                                             \
-    class NAME : public BASE                                                                                  \
-    {                                                                                                         \
-    public:                                                                                                   \
-        static NAME* create(ActionInterval* action);                                                          \
-        NAME* clone() const override;                                                                         \
-        ActionEase* reverse() const override;                                                                 \
-        void update(float t) override;                                                                        \
-                                                                                                              \
-    protected:                                                                                                \
-        NAME() = default;                                                                                     \
+#define QX_EASE_CLASS(NAME, BASE)                                                                            \
+    class NAME : public BASE                                                                                 \
+    {                                                                                                        \
+    public:                                                                                                  \
+        static NAME* create(ActionInterval* action);                                                         \
+        NAME* clone() const override;                                                                        \
+        ActionEase* reverse() const override;                                                                \
+        void update(float t) override;                                                                       \
+                                                                                                             \
+    protected:                                                                                               \
+        NAME() = default;                                                                                    \
     };
 
 QX_EASE_CLASS(EaseExponentialIn, ActionEase)

@@ -1,7 +1,12 @@
 #include "engine/actions/ActionInterval.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <new>
+
+#include "engine/actions/ActionInstant.h"
+#include "engine/scene/Node.h"
 
 namespace engine
 {
@@ -54,12 +59,6 @@ void ActionInterval::step(float dt)
 
 // ---------------------------------------------------------------------------------------------------------
 // Composite, transform, colour and timing actions
-
-#include <algorithm>
-#include <new>
-
-#include "engine/actions/ActionInstant.h"
-#include "engine/scene/Node.h"
 
 namespace engine
 {
@@ -128,7 +127,8 @@ float reduceAngle(float angle, float period)
 // its ends rather than wrap round.
 GLubyte lerpByte(GLubyte from, GLubyte to, float t)
 {
-    const float value = static_cast<float>(from) + static_cast<float>(static_cast<int>(to) - static_cast<int>(from)) * t;
+    const float value =
+        static_cast<float>(from) + static_cast<float>(static_cast<int>(to) - static_cast<int>(from)) * t;
     if (!(value > 0.0f))
     {
         return 0;
@@ -141,8 +141,7 @@ GLubyte lerpByte(GLubyte from, GLubyte to, float t)
 }
 
 // Fold a list from the left into nested pairs made by `pair`.
-template <typename T, typename Pair>
-T* foldList(FiniteTimeAction* first, va_list args, Pair pair)
+template <typename T, typename Pair> T* foldList(FiniteTimeAction* first, va_list args, Pair pair)
 {
     if (first == nullptr)
     {
@@ -210,19 +209,16 @@ ExtraAction* ExtraAction::reverse() const
     return ExtraAction::create();
 }
 
-void ExtraAction::update(float /*t*/)
-{
-}
+void ExtraAction::update(float /*t*/) {}
 
-void ExtraAction::step(float /*dt*/)
-{
-}
+void ExtraAction::step(float /*dt*/) {}
 
 // Sequence
 
 Sequence* Sequence::createWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second)
 {
-    return make(new (std::nothrow) Sequence(), [&](Sequence* s) { return s->initWithTwoActions(first, second); });
+    return make(new (std::nothrow) Sequence(),
+                [&](Sequence* s) { return s->initWithTwoActions(first, second); });
 }
 
 Sequence* Sequence::create(FiniteTimeAction* first, ...)
@@ -439,7 +435,8 @@ bool Repeat::isDone() const
 
 RepeatForever* RepeatForever::create(ActionInterval* action)
 {
-    return make(new (std::nothrow) RepeatForever(), [&](RepeatForever* r) { return r->initWithAction(action); });
+    return make(new (std::nothrow) RepeatForever(),
+                [&](RepeatForever* r) { return r->initWithAction(action); });
 }
 
 RepeatForever::~RepeatForever()
@@ -609,22 +606,26 @@ RotateTo* RotateTo::create(float duration, float angle)
 
 RotateTo* RotateTo::create(float duration, float angleX, float angleY)
 {
-    return make(new (std::nothrow) RotateTo(), [&](RotateTo* a) {
-        a->initWithDuration(duration);
-        a->_dstAngle = Vec3(angleX, angleY, 0.0f);
-        a->_is3D = false;
-        return true;
-    });
+    return make(new (std::nothrow) RotateTo(),
+                [&](RotateTo* a)
+                {
+                    a->initWithDuration(duration);
+                    a->_dstAngle = Vec3(angleX, angleY, 0.0f);
+                    a->_is3D = false;
+                    return true;
+                });
 }
 
 RotateTo* RotateTo::create(float duration, const Vec3& angles)
 {
-    return make(new (std::nothrow) RotateTo(), [&](RotateTo* a) {
-        a->initWithDuration(duration);
-        a->_dstAngle = angles;
-        a->_is3D = true;
-        return true;
-    });
+    return make(new (std::nothrow) RotateTo(),
+                [&](RotateTo* a)
+                {
+                    a->initWithDuration(duration);
+                    a->_dstAngle = angles;
+                    a->_is3D = true;
+                    return true;
+                });
 }
 
 RotateTo* RotateTo::clone() const
@@ -688,22 +689,26 @@ RotateBy* RotateBy::create(float duration, float deltaAngle)
 
 RotateBy* RotateBy::create(float duration, float deltaAngleX, float deltaAngleY)
 {
-    return make(new (std::nothrow) RotateBy(), [&](RotateBy* a) {
-        a->initWithDuration(duration);
-        a->_deltaAngle = Vec3(deltaAngleX, deltaAngleY, 0.0f);
-        a->_is3D = false;
-        return true;
-    });
+    return make(new (std::nothrow) RotateBy(),
+                [&](RotateBy* a)
+                {
+                    a->initWithDuration(duration);
+                    a->_deltaAngle = Vec3(deltaAngleX, deltaAngleY, 0.0f);
+                    a->_is3D = false;
+                    return true;
+                });
 }
 
 RotateBy* RotateBy::create(float duration, const Vec3& deltaAngle3D)
 {
-    return make(new (std::nothrow) RotateBy(), [&](RotateBy* a) {
-        a->initWithDuration(duration);
-        a->_deltaAngle = deltaAngle3D;
-        a->_is3D = true;
-        return true;
-    });
+    return make(new (std::nothrow) RotateBy(),
+                [&](RotateBy* a)
+                {
+                    a->initWithDuration(duration);
+                    a->_deltaAngle = deltaAngle3D;
+                    a->_is3D = true;
+                    return true;
+                });
 }
 
 RotateBy* RotateBy::clone() const
@@ -759,11 +764,13 @@ void RotateBy::update(float t)
 
 MoveBy* MoveBy::create(float duration, const Vec2& deltaPosition)
 {
-    return make(new (std::nothrow) MoveBy(), [&](MoveBy* a) {
-        a->initWithDuration(duration);
-        a->_positionDelta = deltaPosition;
-        return true;
-    });
+    return make(new (std::nothrow) MoveBy(),
+                [&](MoveBy* a)
+                {
+                    a->initWithDuration(duration);
+                    a->_positionDelta = deltaPosition;
+                    return true;
+                });
 }
 
 MoveBy* MoveBy::clone() const
@@ -798,11 +805,13 @@ void MoveBy::update(float t)
 
 MoveTo* MoveTo::create(float duration, const Vec2& position)
 {
-    return make(new (std::nothrow) MoveTo(), [&](MoveTo* a) {
-        a->initWithDuration(duration);
-        a->_endPosition = position;
-        return true;
-    });
+    return make(new (std::nothrow) MoveTo(),
+                [&](MoveTo* a)
+                {
+                    a->initWithDuration(duration);
+                    a->_endPosition = position;
+                    return true;
+                });
 }
 
 MoveTo* MoveTo::clone() const
@@ -821,12 +830,14 @@ void MoveTo::startWithTarget(Node* target)
 
 SkewTo* SkewTo::create(float duration, float skewX, float skewY)
 {
-    return make(new (std::nothrow) SkewTo(), [&](SkewTo* a) {
-        a->initWithDuration(duration);
-        a->_endSkewX = skewX;
-        a->_endSkewY = skewY;
-        return true;
-    });
+    return make(new (std::nothrow) SkewTo(),
+                [&](SkewTo* a)
+                {
+                    a->initWithDuration(duration);
+                    a->_endSkewX = skewX;
+                    a->_endSkewY = skewY;
+                    return true;
+                });
 }
 
 SkewTo* SkewTo::clone() const
@@ -863,13 +874,15 @@ void SkewTo::update(float t)
 
 JumpBy* JumpBy::create(float duration, const Vec2& delta, float height, int jumps)
 {
-    return make(new (std::nothrow) JumpBy(), [&](JumpBy* a) {
-        a->initWithDuration(duration);
-        a->_delta = delta;
-        a->_height = height;
-        a->_jumps = std::max(jumps, 0);
-        return true;
-    });
+    return make(new (std::nothrow) JumpBy(),
+                [&](JumpBy* a)
+                {
+                    a->initWithDuration(duration);
+                    a->_delta = delta;
+                    a->_height = height;
+                    a->_jumps = std::max(jumps, 0);
+                    return true;
+                });
 }
 
 JumpBy* JumpBy::clone() const
@@ -908,13 +921,15 @@ void JumpBy::update(float t)
 
 JumpTo* JumpTo::create(float duration, const Vec2& position, float height, int jumps)
 {
-    return make(new (std::nothrow) JumpTo(), [&](JumpTo* a) {
-        a->initWithDuration(duration);
-        a->_endPosition = position;
-        a->_height = height;
-        a->_jumps = std::max(jumps, 0);
-        return true;
-    });
+    return make(new (std::nothrow) JumpTo(),
+                [&](JumpTo* a)
+                {
+                    a->initWithDuration(duration);
+                    a->_endPosition = position;
+                    a->_height = height;
+                    a->_jumps = std::max(jumps, 0);
+                    return true;
+                });
 }
 
 JumpTo* JumpTo::clone() const
@@ -946,11 +961,13 @@ float bezierAt(float a, float b, float c, float d, float t)
 
 BezierBy* BezierBy::create(float duration, const BezierConfig& config)
 {
-    return make(new (std::nothrow) BezierBy(), [&](BezierBy* a) {
-        a->initWithDuration(duration);
-        a->_config = config;
-        return true;
-    });
+    return make(new (std::nothrow) BezierBy(),
+                [&](BezierBy* a)
+                {
+                    a->initWithDuration(duration);
+                    a->_config = config;
+                    return true;
+                });
 }
 
 BezierBy* BezierBy::clone() const
@@ -982,8 +999,10 @@ void BezierBy::update(float t)
     {
         return;
     }
-    const float x = bezierAt(0.0f, _config.controlPoint_1.x, _config.controlPoint_2.x, _config.endPosition.x, t);
-    const float y = bezierAt(0.0f, _config.controlPoint_1.y, _config.controlPoint_2.y, _config.endPosition.y, t);
+    const float x =
+        bezierAt(0.0f, _config.controlPoint_1.x, _config.controlPoint_2.x, _config.endPosition.x, t);
+    const float y =
+        bezierAt(0.0f, _config.controlPoint_1.y, _config.controlPoint_2.y, _config.endPosition.y, t);
 
     const Vec2& current = _target->getPosition();
     _startPosition.x += current.x - _previousPosition.x;
@@ -995,11 +1014,13 @@ void BezierBy::update(float t)
 
 BezierTo* BezierTo::create(float duration, const BezierConfig& config)
 {
-    return make(new (std::nothrow) BezierTo(), [&](BezierTo* a) {
-        a->initWithDuration(duration);
-        a->_toConfig = config;
-        return true;
-    });
+    return make(new (std::nothrow) BezierTo(),
+                [&](BezierTo* a)
+                {
+                    a->initWithDuration(duration);
+                    a->_toConfig = config;
+                    return true;
+                });
 }
 
 BezierTo* BezierTo::clone() const
@@ -1044,7 +1065,8 @@ ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY)
 
 ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY, float scaleZ)
 {
-    return make(new (std::nothrow) ScaleTo(), [&](ScaleTo* a) { return a->initWithDuration(duration, scaleX, scaleY, scaleZ); });
+    return make(new (std::nothrow) ScaleTo(),
+                [&](ScaleTo* a) { return a->initWithDuration(duration, scaleX, scaleY, scaleZ); });
 }
 
 ScaleTo* ScaleTo::clone() const
@@ -1091,7 +1113,8 @@ ScaleBy* ScaleBy::create(float duration, float factorX, float factorY)
 
 ScaleBy* ScaleBy::create(float duration, float factorX, float factorY, float factorZ)
 {
-    return make(new (std::nothrow) ScaleBy(), [&](ScaleBy* a) { return a->initWithDuration(duration, factorX, factorY, factorZ); });
+    return make(new (std::nothrow) ScaleBy(),
+                [&](ScaleBy* a) { return a->initWithDuration(duration, factorX, factorY, factorZ); });
 }
 
 ScaleBy* ScaleBy::clone() const
@@ -1116,11 +1139,13 @@ void ScaleBy::startWithTarget(Node* target)
 
 FadeTo* FadeTo::create(float duration, GLubyte opacity)
 {
-    return make(new (std::nothrow) FadeTo(), [&](FadeTo* a) {
-        a->initWithDuration(duration);
-        a->_toOpacity = opacity;
-        return true;
-    });
+    return make(new (std::nothrow) FadeTo(),
+                [&](FadeTo* a)
+                {
+                    a->initWithDuration(duration);
+                    a->_toOpacity = opacity;
+                    return true;
+                });
 }
 
 FadeTo* FadeTo::clone() const
@@ -1152,11 +1177,13 @@ void FadeTo::update(float t)
 
 FadeIn* FadeIn::create(float duration)
 {
-    return make(new (std::nothrow) FadeIn(), [&](FadeIn* a) {
-        a->initWithDuration(duration);
-        a->_toOpacity = 255;
-        return true;
-    });
+    return make(new (std::nothrow) FadeIn(),
+                [&](FadeIn* a)
+                {
+                    a->initWithDuration(duration);
+                    a->_toOpacity = 255;
+                    return true;
+                });
 }
 
 FadeIn::~FadeIn()
@@ -1194,11 +1221,13 @@ void FadeIn::startWithTarget(Node* target)
 
 FadeOut* FadeOut::create(float duration)
 {
-    return make(new (std::nothrow) FadeOut(), [&](FadeOut* a) {
-        a->initWithDuration(duration);
-        a->_toOpacity = 0;
-        return true;
-    });
+    return make(new (std::nothrow) FadeOut(),
+                [&](FadeOut* a)
+                {
+                    a->initWithDuration(duration);
+                    a->_toOpacity = 0;
+                    return true;
+                });
 }
 
 FadeOut::~FadeOut()
@@ -1238,11 +1267,13 @@ void FadeOut::startWithTarget(Node* target)
 
 TintTo* TintTo::create(float duration, GLubyte red, GLubyte green, GLubyte blue)
 {
-    return make(new (std::nothrow) TintTo(), [&](TintTo* a) {
-        a->initWithDuration(duration);
-        a->_to = Color3B(red, green, blue);
-        return true;
-    });
+    return make(new (std::nothrow) TintTo(),
+                [&](TintTo* a)
+                {
+                    a->initWithDuration(duration);
+                    a->_to = Color3B(red, green, blue);
+                    return true;
+                });
 }
 
 TintTo* TintTo::clone() const
@@ -1290,8 +1321,6 @@ DelayTime* DelayTime::reverse() const
     return create(_duration);
 }
 
-void DelayTime::update(float /*t*/)
-{
-}
+void DelayTime::update(float /*t*/) {}
 
 } // namespace engine

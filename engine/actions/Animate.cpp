@@ -71,7 +71,8 @@ bool Animate::initWithAnimation(Animation* animation)
     for (AnimationFrame* frame : frames)
     {
         // Frames without any time all start at once instead of at a NaN.
-        _splitTimes.push_back(single > 0.0f && total > 0.0f ? (accumulated * (single / total)) / single : 0.0f);
+        _splitTimes.push_back(single > 0.0f && total > 0.0f ? (accumulated * (single / total)) / single
+                                                            : 0.0f);
         accumulated += frame->getDelayUnits();
     }
     return true;

@@ -60,7 +60,8 @@ AnimationFrame* AnimationFrame::clone() const
     {
         return nullptr;
     }
-    frame->initWithSpriteFrame(_spriteFrame != nullptr ? _spriteFrame->clone() : nullptr, _delayUnits, _userInfo);
+    frame->initWithSpriteFrame(_spriteFrame != nullptr ? _spriteFrame->clone() : nullptr, _delayUnits,
+                               _userInfo);
     frame->autorelease();
     return frame;
 }
@@ -78,7 +79,8 @@ Animation* Animation::create()
     return animation;
 }
 
-Animation* Animation::create(const std::vector<AnimationFrame*>& frames, float delayPerUnit, unsigned int loops)
+Animation* Animation::create(const std::vector<AnimationFrame*>& frames, float delayPerUnit,
+                             unsigned int loops)
 {
     auto* animation = new (std::nothrow) Animation();
     if (animation == nullptr)

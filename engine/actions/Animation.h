@@ -56,12 +56,14 @@ class Animation : public Ref, public Clonable
 {
 public:
     static Animation* create();
-    static Animation* create(const std::vector<AnimationFrame*>& frames, float delayPerUnit, unsigned int loops = 1);
+    static Animation* create(const std::vector<AnimationFrame*>& frames, float delayPerUnit,
+                             unsigned int loops = 1);
 
     ~Animation() override;
 
     // Frames are retained; their delay units are added to the total.
-    bool initWithAnimationFrames(const std::vector<AnimationFrame*>& frames, float delayPerUnit, unsigned int loops);
+    bool initWithAnimationFrames(const std::vector<AnimationFrame*>& frames, float delayPerUnit,
+                                 unsigned int loops);
 
     // Appends a frame of 1 delay unit.
     void addSpriteFrame(SpriteFrame* frame);

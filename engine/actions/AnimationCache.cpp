@@ -234,7 +234,8 @@ void AnimationCache::parseVersion2(const ValueMap& animations)
             }
             const ValueMap& frameDict = item.asValueMap();
             const Value* name = find(frameDict, "spriteframe");
-            SpriteFrame* spriteFrame = frameCache->getSpriteFrameByName(name != nullptr ? name->asString() : "");
+            SpriteFrame* spriteFrame =
+                frameCache->getSpriteFrameByName(name != nullptr ? name->asString() : "");
             if (spriteFrame == nullptr)
             {
                 continue;

@@ -130,9 +130,7 @@ void Menu::onExit()
     Layer::onExit();
 }
 
-void Menu::setOpacityModifyRGB(bool /*value*/)
-{
-}
+void Menu::setOpacityModifyRGB(bool /*value*/) {}
 
 bool Menu::isOpacityModifyRGB() const
 {

@@ -60,10 +60,9 @@ void TransitionFade::onEnter()
     _inScene->setVisible(false);
     addChild(layer, 2, kSceneFade);
     Node* fade = getChildByTag(kSceneFade);
-    fade->runAction(Sequence::create(FadeIn::create(_duration / 2),
-                                     CallFunc::create([this] { hideOutShowIn(); }),
-                                     FadeOut::create(_duration / 2), CallFunc::create([this] { finish(); }),
-                                     nullptr));
+    fade->runAction(
+        Sequence::create(FadeIn::create(_duration / 2), CallFunc::create([this] { hideOutShowIn(); }),
+                         FadeOut::create(_duration / 2), CallFunc::create([this] { finish(); }), nullptr));
 }
 
 void TransitionFade::onExit()

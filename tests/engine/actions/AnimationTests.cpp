@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/HeadlessApp.h"
-#include "engine/actions/Animate.h"
 #include "engine/actions/ActionManager.h"
+#include "engine/actions/Animate.h"
 #include "engine/actions/AnimationCache.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
@@ -15,6 +14,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "support/HeadlessApp.h"
 
 namespace
 {
@@ -57,7 +57,9 @@ protected:
         }
         sprite = FrameRecorder::make();
         listener = Director::getInstance()->getEventDispatcher()->addCustomEventListener(
-            "AnimationFrameDisplayedNotification", [this](EventCustom* event) {
+            "AnimationFrameDisplayedNotification",
+            [this](EventCustom* event)
+            {
                 auto* info = static_cast<AnimationFrame::DisplayedEventInfo*>(event->getUserData());
                 notified.push_back(info->userInfo->at("id").asInt());
                 EXPECT_EQ(info->target, sprite);
@@ -243,7 +245,7 @@ TEST_F(AnimationTest, CacheReadsBothFileVersions)
     EXPECT_EQ(step->getLoops(), 3u);
     EXPECT_TRUE(step->getRestoreOriginalFrame());
     EXPECT_FLOAT_EQ(step->getDelayPerUnit(), 0.1f);
-    ASSERT_EQ(step->getFrames().size(), 3u); // the missing frame is left out
+    ASSERT_EQ(step->getFrames().size(), 3u);     // the missing frame is left out
     EXPECT_EQ(step->getTotalDelayUnits(), 3.0f); // 1 + 2 + 0 (no delay units given)
     EXPECT_EQ(step->getFrames()[1]->getUserInfo().at("sound").asString(), "step");
     EXPECT_TRUE(step->getFrames()[2]->getUserInfo().empty());
@@ -263,7 +265,7 @@ TEST_F(AnimationTest, CacheReadsBothFileVersions)
     EXPECT_EQ(walk->getFrames().size(), 2u);
     EXPECT_FLOAT_EQ(walk->getDelayPerUnit(), 0.25f);
     EXPECT_EQ(walk->getLoops(), 1u);
-    EXPECT_EQ(cache->getAnimation("ghost"), nullptr); // version 1 stores nothing without frames
+    EXPECT_EQ(cache->getAnimation("ghost"), nullptr);  // version 1 stores nothing without frames
     EXPECT_EQ(cache->getAnimation("broken"), nullptr); // no "delay"
 
     cache->addAnimationsWithFile(folder + "does_not_exist.plist");
@@ -274,14 +276,16 @@ TEST_F(AnimationTest, CacheDictionaryEdgeCases)
     SpriteFrameCache::getInstance()->addSpriteFrame(frames[0], "a.png");
     AnimationCache* cache = AnimationCache::getInstance();
 
-    auto v2 = [](ValueMap animation) {
+    auto v2 = [](ValueMap animation)
+    {
         ValueMap properties{{"format", Value(2)}, {"spritesheets", Value(ValueVector())}};
         ValueMap animations{{"x", Value(animation)}};
         return ValueMap{{"properties", Value(properties)}, {"animations", Value(animations)}};
     };
     ValueMap frame{{"spriteframe", Value("a.png")}, {"delayUnits", Value(2)}};
 
-    cache->addAnimationsWithDictionary(v2({{"frames", Value(ValueVector{Value(frame)})}, {"loops", Value(0)}}), "");
+    cache->addAnimationsWithDictionary(
+        v2({{"frames", Value(ValueVector{Value(frame)})}, {"loops", Value(0)}}), "");
     ASSERT_NE(cache->getAnimation("x"), nullptr);
     EXPECT_EQ(cache->getAnimation("x")->getLoops(), 0u);
     EXPECT_EQ(cache->getAnimation("x")->getTotalDelayUnits(), 2.0f);

@@ -48,10 +48,13 @@ TEST_F(CompositeActionTest, CallbackThatStopsEveryActionOfItsOwnNodeIsSafe)
     int calls = 0;
     auto* move = MoveBy::create(2.0f, Vec2(100, 0));
     run(move);
-    run(Sequence::create(DelayTime::create(0.5f), CallFunc::create([&] {
-                             ++calls;
-                             node->stopAllActions();
-                         }),
+    run(Sequence::create(DelayTime::create(0.5f),
+                         CallFunc::create(
+                             [&]
+                             {
+                                 ++calls;
+                                 node->stopAllActions();
+                             }),
                          DelayTime::create(1.0f), CallFunc::create([&] { ++calls; }), nullptr));
     run(RepeatForever::create(RotateBy::create(1.0f, 90.0f)));
     frames(6, 0.25f);
@@ -88,7 +91,8 @@ TEST_F(CompositeActionTest, SingleActionIsPairedWithAFillerThatRunsOnceAfterIt)
 
 TEST_F(CompositeActionTest, SequenceFinishesTheFirstActionBeforeStartingTheSecondEvenWhenTimeJumps)
 {
-    auto* sequence = Sequence::create(Probe::create(1.0f, &log, "a"), Probe::create(1.0f, &log, "b"), nullptr);
+    auto* sequence =
+        Sequence::create(Probe::create(1.0f, &log, "a"), Probe::create(1.0f, &log, "b"), nullptr);
     sequence->startWithTarget(node);
     sequence->update(0.2f);
     sequence->update(0.8f);
@@ -108,7 +112,8 @@ TEST_F(CompositeActionTest, SequenceFinishesTheFirstActionBeforeStartingTheSecon
 TEST_F(CompositeActionTest, InstantFirstMemberRunsInTheVeryFirstFrame)
 {
     int calls = 0;
-    auto* sequence = Sequence::create(CallFunc::create([&] { ++calls; }), Probe::create(1.0f, &log, "b"), nullptr);
+    auto* sequence =
+        Sequence::create(CallFunc::create([&] { ++calls; }), Probe::create(1.0f, &log, "b"), nullptr);
     sequence->startWithTarget(node);
     sequence->step(1.0f / 60);
     EXPECT_EQ(calls, 1);
@@ -250,7 +255,8 @@ TEST_F(CompositeActionTest, SpawnOfOneActionPairsItWithAFiller)
 
 TEST_F(CompositeActionTest, ClonesAreIndependentOfTheirSource)
 {
-    auto* sequence = Sequence::create(MoveBy::create(1.0f, Vec2(10, 0)), MoveBy::create(1.0f, Vec2(0, 10)), nullptr);
+    auto* sequence =
+        Sequence::create(MoveBy::create(1.0f, Vec2(10, 0)), MoveBy::create(1.0f, Vec2(0, 10)), nullptr);
     sequence->setTag(4);
     auto* copy = sequence->clone();
     EXPECT_NE(copy, sequence);

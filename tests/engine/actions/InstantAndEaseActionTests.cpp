@@ -98,7 +98,8 @@ TEST_F(InstantActionTest, SelectorFormCallsTheRetainedTargetAlsoFromAClone)
     call->clone()->execute();
     EXPECT_EQ(receiver->pings, 2);
 
-    CallFuncN* callN = CallFuncN::create(receiver, static_cast<CallFuncN::SEL_CallFuncN>(&Receiver::pingNode));
+    CallFuncN* callN =
+        CallFuncN::create(receiver, static_cast<CallFuncN::SEL_CallFuncN>(&Receiver::pingNode));
     run(callN->clone());
     frames(1, 0.1f);
     EXPECT_EQ(receiver->nodes, (std::vector<Node*>{node}));
@@ -145,7 +146,8 @@ TEST_F(EaseActionTest, ReversePartners)
     EXPECT_NE(dynamic_cast<EaseBounceOut*>(EaseBounceIn::create(move())->reverse()), nullptr);
     EXPECT_NE(dynamic_cast<EaseBackIn*>(EaseBackOut::create(move())->reverse()), nullptr);
     EXPECT_NE(dynamic_cast<EaseCubicActionOut*>(EaseCubicActionOut::create(move())->reverse()), nullptr);
-    EXPECT_NE(dynamic_cast<EaseQuarticActionInOut*>(EaseQuarticActionInOut::create(move())->reverse()), nullptr);
+    EXPECT_NE(dynamic_cast<EaseQuarticActionInOut*>(EaseQuarticActionInOut::create(move())->reverse()),
+              nullptr);
 
     auto* bezier = EaseBezierAction::create(move());
     bezier->setBezierParameters(0.0f, 0.2f, 0.9f, 1.0f);

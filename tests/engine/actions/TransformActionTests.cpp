@@ -35,8 +35,8 @@ TEST_P(RotateToShortestWay, TurnsTheShortWayFromTheReducedStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, RotateToShortestWay,
-                         ::testing::Values(RotateCase{350, 10, 360, 370},    // +20
-                                           RotateCase{10, 350, 0, -10},      // -20
+                         ::testing::Values(RotateCase{350, 10, 360, 370},     // +20
+                                           RotateCase{10, 350, 0, -10},       // -20
                                            RotateCase{-190, 170, -190, -190}, // wraps to no turn
                                            RotateCase{720, 90, 45, 90}));
 
@@ -265,12 +265,20 @@ TEST_F(TransformActionTest, SkewToReducesXByHalfATurnAndYByAWholeOne)
 
 TEST_F(TransformActionTest, EveryActionOfThisFamilyClonesToAnUnstartedCopyOfItsConfiguration)
 {
-    std::vector<ActionInterval*> actions = {
-        RotateTo::create(2, 30),         RotateBy::create(2, 10, 20), MoveBy::create(2, Vec2(3, 4)),
-        MoveTo::create(2, Vec2(3, 4)),   SkewTo::create(2, 5, 6),     JumpBy::create(2, Vec2(1, 2), 3, 4),
-        ScaleTo::create(2, 3),           ScaleBy::create(2, 3),       FadeTo::create(2, 9),
-        FadeIn::create(2),               FadeOut::create(2),          TintTo::create(2, 1, 2, 3),
-        DelayTime::create(2),            EaseSineIn::create(MoveBy::create(2, Vec2(1, 1)))};
+    std::vector<ActionInterval*> actions = {RotateTo::create(2, 30),
+                                            RotateBy::create(2, 10, 20),
+                                            MoveBy::create(2, Vec2(3, 4)),
+                                            MoveTo::create(2, Vec2(3, 4)),
+                                            SkewTo::create(2, 5, 6),
+                                            JumpBy::create(2, Vec2(1, 2), 3, 4),
+                                            ScaleTo::create(2, 3),
+                                            ScaleBy::create(2, 3),
+                                            FadeTo::create(2, 9),
+                                            FadeIn::create(2),
+                                            FadeOut::create(2),
+                                            TintTo::create(2, 1, 2, 3),
+                                            DelayTime::create(2),
+                                            EaseSineIn::create(MoveBy::create(2, Vec2(1, 1)))};
     for (ActionInterval* action : actions)
     {
         Node* a = makeNode();

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/HeadlessApp.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerTouch.h"
@@ -12,6 +11,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
+#include "support/HeadlessApp.h"
 
 namespace
 {
@@ -83,7 +83,8 @@ protected:
     Menu* show(const std::vector<MenuItem*>& items, Node* parent = nullptr)
     {
         Menu* menu = Menu::createWithArray(items);
-        // A menu's origin starts at the window's centre; put it at the corner so item and window points agree.
+        // A menu's origin starts at the window's centre; put it at the corner so item and window points
+        // agree.
         menu->setPosition(0, 0);
         (parent != nullptr ? parent : scene)->addChild(menu);
         app->stepFrames(1); // the dispatcher orders scene-graph listeners by the last visit
@@ -112,7 +113,8 @@ TEST_F(MenuTest, DragFromOneItemToAnotherActivatesOnlyTheSecond)
     move(100, 200); // between the items
     move(100, 300);
     up(100, 300);
-    EXPECT_EQ(log, (Log{"A selected", "A unselected", "B selected", "B unselected", "B activate", "B callback"}));
+    EXPECT_EQ(log,
+              (Log{"A selected", "A unselected", "B selected", "B unselected", "B activate", "B callback"}));
     EXPECT_EQ(menu->getState(), Menu::WAITING);
 }
 
@@ -130,7 +132,8 @@ TEST_F(MenuTest, TouchOutsideEveryItemReachesTheListenersBehind)
     Node* behind = sizedNode(kWidth, kHeight);
     scene->addChild(behind, -1);
     auto* listener = EventListenerTouchOneByOne::create();
-    listener->onTouchBegan = [](Touch*, Event*) {
+    listener->onTouchBegan = [](Touch*, Event*)
+    {
         log.push_back("behind");
         return true;
     };
@@ -205,10 +208,12 @@ TEST_F(MenuTest, CallbackMayRemoveTheMenuAndTheItemDuringTheLift)
     auto* item = LoggingItem::make("A", Vec2(100, 100));
     const size_t before = scene->getChildrenCount();
     Menu* menu = show({item});
-    item->setCallback([menu, item](Ref*) {
-        menu->removeChild(item, true);
-        menu->removeFromParent();
-    });
+    item->setCallback(
+        [menu, item](Ref*)
+        {
+            menu->removeChild(item, true);
+            menu->removeFromParent();
+        });
     tap(100, 100);
     EXPECT_EQ(scene->getChildrenCount(), before);
     tap(100, 100);

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support/HeadlessApp.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/TransitionFade.h"
+#include "support/HeadlessApp.h"
 
 namespace
 {
@@ -25,7 +25,8 @@ Log log;
 class ColourScene : public Scene
 {
 public:
-    static ColourScene* make(const std::string& name, const Color4B& colour, Log* log, bool* destroyed = nullptr)
+    static ColourScene* make(const std::string& name, const Color4B& colour, Log* log,
+                             bool* destroyed = nullptr)
     {
         auto* scene = new ColourScene();
         scene->init();
@@ -37,11 +38,13 @@ public:
         scene->addChild(layer);
 
         auto* listener = EventListenerTouchOneByOne::create();
-        listener->onTouchBegan = [scene](Touch*, Event*) {
+        listener->onTouchBegan = [scene](Touch*, Event*)
+        {
             scene->_log->push_back(scene->_name + " touch");
             return true;
         };
-        Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, layer);
+        Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
+                                                                                              layer);
         return scene;
     }
     ~ColourScene() override
