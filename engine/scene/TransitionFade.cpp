@@ -68,6 +68,11 @@ void TransitionFade::onEnter()
 void TransitionFade::onExit()
 {
     TransitionScene::onExit();
+    // A transition cut short leaves its fade sequence behind; it calls back into this scene, so it goes now.
+    if (Node* layer = getChildByTag(kSceneFade))
+    {
+        layer->stopAllActions();
+    }
     removeChildByTag(kSceneFade, false);
 }
 

@@ -173,4 +173,23 @@ TEST_F(TransitionFadeTest, WithoutARunningSceneAnEmptySceneIsFadedFrom)
     EXPECT_TRUE(PixelNear(app->pixelAt(10, 10), {0, 0, 255, 255}));
 }
 
+TEST_F(TransitionFadeTest, TransitionCutShortByAnotherSceneLeavesInputOnAndNothingBehind)
+{
+    Director* director = Director::getInstance();
+    director->runWithScene(ColourScene::make("A", Color4B(255, 0, 0, 255), &log));
+    app->stepFrames(2, 0.025);
+    director->replaceScene(
+        TransitionFade::create(0.2f, ColourScene::make("B", Color4B(0, 255, 0, 255), &log)));
+    app->stepFrames(3, 0.025);
+    ASSERT_TRUE(director->getRunningScene()->isTransitionScene());
+    EXPECT_FALSE(director->getEventDispatcher()->isEnabled());
+
+    ColourScene* c = ColourScene::make("C", Color4B(0, 0, 255, 255), &log);
+    director->replaceScene(c);
+    app->stepFrames(10, 0.025);
+    EXPECT_EQ(director->getRunningScene(), c);
+    EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
+    EXPECT_TRUE(PixelNear(app->pixelAt(32, 48), {0, 0, 255, 255}));
+}
+
 } // namespace
