@@ -481,7 +481,7 @@ void Renderer::visitTransparentRenderQueue(const std::vector<RenderCommand*>& qu
 void Renderer::fillQuads(QuadCommand* command, int64_t firstQuad, int quadCount)
 {
     V3F_C4B_T2F* destination = &_quadVerts[_numberQuads * 4];
-    std::memcpy(destination, command->getQuads() + firstQuad, sizeof(V3F_C4B_T2F_Quad) * quadCount);
+    std::memcpy(static_cast<void*>(destination), command->getQuads() + firstQuad, sizeof(V3F_C4B_T2F_Quad) * quadCount);
     transformPositions(destination, static_cast<int64_t>(quadCount) * 4, command->getModelView());
     _numberQuads += quadCount;
 }

@@ -296,7 +296,7 @@ bool TextureAtlas::resizeCapacity(ssize_t capacity)
     }
     if (capacity > oldCapacity)
     {
-        std::memset(&_quads[oldCapacity], 0,
+        std::memset(static_cast<void*>(&_quads[oldCapacity]), 0,
                     sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(capacity - oldCapacity));
     }
     setupIndices();
