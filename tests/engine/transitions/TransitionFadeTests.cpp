@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/actions/ActionManager.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerTouch.h"
@@ -183,13 +184,17 @@ TEST_F(TransitionFadeTest, TransitionCutShortByAnotherSceneLeavesInputOnAndNothi
     app->stepFrames(3, 0.025);
     ASSERT_TRUE(director->getRunningScene()->isTransitionScene());
     EXPECT_FALSE(director->getEventDispatcher()->isEnabled());
+    Node* fadeLayer = director->getRunningScene()->getChildByTag(TransitionFade::kSceneFade);
+    ASSERT_NE(fadeLayer, nullptr);
+    fadeLayer->retain();
 
     ColourScene* c = ColourScene::make("C", Color4B(0, 0, 255, 255), &log);
     director->replaceScene(c);
     app->stepFrames(10, 0.025);
     EXPECT_EQ(director->getRunningScene(), c);
     EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
-    EXPECT_TRUE(PixelNear(app->pixelAt(32, 48), {0, 0, 255, 255}));
+    EXPECT_EQ(director->getActionManager()->getNumberOfRunningActionsInTarget(fadeLayer), 0u);
+    fadeLayer->release();
 }
 
 } // namespace
