@@ -23,7 +23,11 @@ void* allocate(std::size_t size)
 }
 } // namespace
 
-// Every plain form is replaced, so that each allocation pairs with the matching release.
+// Every plain form is replaced, so that each allocation pairs with the matching release. gcc cannot see
+// that the replaced forms pair malloc with free.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t size)
 {
     if (void* p = allocate(size))
