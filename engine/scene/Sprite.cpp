@@ -1,5 +1,7 @@
 #include "engine/scene/Sprite.h"
 
+#include "engine/actions/Animation.h"
+#include "engine/actions/AnimationCache.h"
 #include "engine/core/Director.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/GLProgram.h"
@@ -315,6 +317,16 @@ void Sprite::setSpriteFrame(SpriteFrame* frame)
         setTexture(texture);
     _rectRotated = frame->isRotated();
     setTextureRect(frame->getRect(), _rectRotated, frame->getOriginalSize());
+}
+
+void Sprite::setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex)
+{
+    Animation* animation = AnimationCache::getInstance()->getAnimation(animationName);
+    if (!animation || frameIndex < 0 || size_t(frameIndex) >= animation->getFrames().size())
+        return;
+    AnimationFrame* frame = animation->getFrames()[size_t(frameIndex)];
+    if (frame)
+        setSpriteFrame(frame->getSpriteFrame());
 }
 
 bool Sprite::isFrameDisplayed(SpriteFrame* frame) const

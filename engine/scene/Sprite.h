@@ -57,6 +57,8 @@ public:
     virtual SpriteFrame* getSpriteFrame() const;
     virtual SpriteFrame* displayFrame() const { return getSpriteFrame(); }
     virtual SpriteFrame* getDisplayFrame() const { return getSpriteFrame(); }
+    // The sprite frame of the animation's frame at the index; nothing when either does not exist.
+    virtual void setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex);
 
     virtual bool isDirty() const { return _dirty; }
     virtual void setDirty(bool dirty) { _dirty = dirty; }

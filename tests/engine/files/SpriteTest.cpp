@@ -1,5 +1,7 @@
 #include "support/HeadlessApp.h"
 
+#include "engine/actions/Animation.h"
+#include "engine/actions/AnimationCache.h"
 #include "engine/core/Director.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/Texture2D.h"
@@ -326,4 +328,21 @@ TEST_F(SpriteTest, SelfRenderedAndBatchedSpritesReachTheScreen)
     away->setPosition(win.width / 2, win.height / 2);
     app.stepFrames(1);
     EXPECT_TRUE(away->isInsideBounds());
+}
+
+TEST_F(SpriteTest, AnimationFramesAreShownByIndex)
+{
+    Texture2D* tex = texture(8, 8, true);
+    Animation* animation = Animation::create();
+    animation->addSpriteFrame(SpriteFrame::createWithTexture(tex, Rect(0, 0, 2, 2)));
+    animation->addSpriteFrame(SpriteFrame::createWithTexture(tex, Rect(2, 2, 4, 4)));
+    AnimationCache::getInstance()->addAnimation(animation, "walk");
+    Sprite* s = Sprite::createWithTexture(tex);
+    s->setDisplayFrameWithAnimationName("walk", 1);
+    EXPECT_FLOAT_EQ(s->getTextureRect().size.width, 4);
+    // Unknown names and indices leave the sprite as it is.
+    s->setDisplayFrameWithAnimationName("walk", 2);
+    s->setDisplayFrameWithAnimationName("run", 0);
+    EXPECT_FLOAT_EQ(s->getTextureRect().size.width, 4);
+    AnimationCache::getInstance()->removeAnimation("walk");
 }
