@@ -82,7 +82,7 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName)
 
 Sprite::Sprite()
 {
-    std::memset(&_quad, 0, sizeof(_quad));
+    std::memset(static_cast<void*>(&_quad), 0, sizeof(_quad));
 }
 
 Sprite::~Sprite()
@@ -116,7 +116,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
         _flippedX = _flippedY = false;
         setAnchorPoint(Vec2(0.5f, 0.5f));
         _offsetPosition = Vec2(0, 0);
-        std::memset(&_quad, 0, sizeof(_quad));
+        std::memset(static_cast<void*>(&_quad), 0, sizeof(_quad));
         const Color4B white(255, 255, 255, 255);
         _quad.bl.colors = _quad.br.colors = _quad.tl.colors = _quad.tr.colors = white;
         setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
