@@ -1,4 +1,5 @@
 #include "engine/core/Scheduler.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -439,29 +440,8 @@ TEST_F(SchedulerTest, DestroyingTheSchedulerDropsEverything)
 
 } // namespace
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QX_HAVE_MALLOC_HOOKS 1
-#endif
-#endif
-
-#ifdef QX_HAVE_MALLOC_HOOKS
-#include <sanitizer/allocator_interface.h>
-
-#include <atomic>
-
 namespace
 {
-std::atomic<bool> g_countAllocations{false};
-std::atomic<int> g_allocations{0};
-
-void countMalloc(const volatile void*, size_t)
-{
-    if (g_countAllocations.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-}
-void ignoreFree(const volatile void*) {}
-
 class Updatable : public engine::Ref
 {
 public:
@@ -472,8 +452,7 @@ public:
 
 TEST(SchedulerAllocation, SteadyStateTickAllocatesNothing)
 {
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(countMalloc, ignoreFree) != 0;
-    ASSERT_TRUE(installed);
+    ASSERT_TRUE(qxtest::AllocationCounter::available());
 
     auto* scheduler = new Scheduler();
     std::vector<Updatable> targets(200);
@@ -487,12 +466,14 @@ TEST(SchedulerAllocation, SteadyStateTickAllocatesNothing)
     for (int i = 0; i < 5; ++i)
         scheduler->update(1.0f / 60);
 
-    g_allocations = 0;
-    g_countAllocations = true;
-    for (int i = 0; i < 120; ++i)
-        scheduler->update(1.0f / 60);
-    g_countAllocations = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    long allocations = 0;
+    {
+        qxtest::AllocationCounter counter;
+        for (int i = 0; i < 120; ++i)
+            scheduler->update(1.0f / 60);
+        allocations = counter.count();
+    }
+    EXPECT_EQ(allocations, 0);
     EXPECT_EQ(posted, 1);
     EXPECT_GT(targets[0].total, 1.0f);
 
@@ -500,4 +481,3 @@ TEST(SchedulerAllocation, SteadyStateTickAllocatesNothing)
     scheduler->release();
 }
 } // namespace
-#endif

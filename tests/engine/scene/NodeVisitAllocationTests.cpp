@@ -1,45 +1,5 @@
-#include <cstdlib>
-#include <new>
-
 #include "NodeProbe.h"
-
-// Counts every allocation made through the global operator new of this test program.
-namespace
-{
-long g_allocations = 0;
-}
-
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    void* p = std::malloc(size != 0 ? size : 1);
-    if (p == nullptr)
-    {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    ++g_allocations;
-    return std::malloc(size != 0 ? size : 1);
-}
-
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+#include "support/AllocationCounter.h"
 
 namespace
 {
@@ -72,9 +32,10 @@ TEST_F(NodeVisitAllocation, AFrameOfVisitingAllocatesNothingEvenWhenNodesMoveAnd
     moving->setPosition(Vec2(3, 4));
     root->setScale(2.0f);
     reordered->setLocalZOrder(-5);
-    const long before = g_allocations;
+    ASSERT_TRUE(qxtest::AllocationCounter::available());
+    qxtest::AllocationCounter counter;
     root->visit(nullptr, Mat4::IDENTITY, 0);
-    EXPECT_EQ(g_allocations - before, 0);
+    EXPECT_EQ(counter.count(), 0);
 }
 
 } // namespace

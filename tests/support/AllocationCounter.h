@@ -1,0 +1,28 @@
+#pragma once
+
+namespace qxtest
+{
+
+// Counts the heap allocations (malloc, operator new, any thread) made while the object lives. It listens
+// through the sanitizer allocator's hook, so operator new stays ASan's own and its new/delete mismatch
+// checks keep working. Counters may nest; each sees the allocations made since it was made.
+class AllocationCounter
+{
+public:
+    AllocationCounter();
+    ~AllocationCounter();
+    AllocationCounter(const AllocationCounter&) = delete;
+    AllocationCounter& operator=(const AllocationCounter&) = delete;
+
+    // False when the program is built without the sanitizer allocator; the count then stays 0.
+    static bool available();
+
+    // Allocations made since construction (or the last reset()).
+    long count() const;
+    void reset();
+
+private:
+    long _start = 0;
+};
+
+} // namespace qxtest
