@@ -1,6 +1,4 @@
 #include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -12,66 +10,7 @@
 #include "engine/core/AutoreleasePool.h"
 #include "engine/scene/Node.h"
 
-namespace
-{
-std::atomic<long> g_allocations{0};
-
-void* allocate(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-} // namespace
-
-// Every plain form is replaced, so that each allocation pairs with the matching release. gcc cannot see
-// that the replaced forms pair malloc with free.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t size)
-{
-    if (void* p = allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    if (void* p = allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
+#include "bench/support/AllocationCounter.h"
 
 namespace
 {
@@ -118,15 +57,15 @@ void BM_StepTenThousandActions(benchmark::State& state)
     }
     manager->update(1.0f / 60); // every first tick
 
-    long allocations = 0;
+    std::atomic<long> counted{0};
     long frames = 0;
     for (auto _ : state)
     {
-        const long before = g_allocations.load(std::memory_order_relaxed);
+        qxbench::CountAllocationsInto counting(counted);
         manager->update(1.0f / 60);
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
         ++frames;
     }
+    const long allocations = counted.load();
     state.counters["allocs_per_frame"] = frames > 0 ? static_cast<double>(allocations) / frames : 0.0;
     state.counters["actions"] = count;
     if (allocations != 0)

@@ -17,36 +17,15 @@
 #include <memory>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QX_COUNT_ALLOCATIONS 1
-#endif
-#endif
-
-#ifdef QX_COUNT_ALLOCATIONS
-#include <sanitizer/allocator_interface.h>
-#endif
+#include "bench/support/AllocationCounter.h"
 
 namespace
 {
 
 // Allocations made on this thread while a frame is queued, and while it is rendered. The render phase
 // includes the GL driver's own (Mesa allocates when a vertex buffer is orphaned and while it rasterises).
-thread_local std::atomic<long>* t_counter = nullptr;
 std::atomic<long> s_queueAllocations{0};
 std::atomic<long> s_renderAllocations{0};
-
-#ifdef QX_COUNT_ALLOCATIONS
-void onMalloc(const volatile void*, size_t)
-{
-    if (t_counter != nullptr)
-    {
-        t_counter->fetch_add(1, std::memory_order_relaxed);
-    }
-}
-void onFree(const volatile void*) {}
-const int s_hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
-#endif
 
 } // namespace
 
@@ -104,7 +83,7 @@ void BM_RenderQuads(benchmark::State& state)
     auto frame = [&]
     {
         renderer->clearDrawStats();
-        t_counter = &s_queueAllocations;
+        qxbench::t_allocationSink = &s_queueAllocations;
         for (int i = 0; i < sprites; ++i)
         {
             const size_t k = static_cast<size_t>(i);
@@ -112,9 +91,9 @@ void BM_RenderQuads(benchmark::State& state)
                                    &scene.quads[k], 1, scene.transforms[k]);
             renderer->addCommand(&scene.commands[k]);
         }
-        t_counter = &s_renderAllocations;
+        qxbench::t_allocationSink = &s_renderAllocations;
         renderer->render();
-        t_counter = nullptr;
+        qxbench::t_allocationSink = nullptr;
     };
     // The first frame grows the command lists once; later frames must not allocate.
     frame();
@@ -128,12 +107,13 @@ void BM_RenderQuads(benchmark::State& state)
         drawCalls = renderer->getDrawnBatches();
     }
     state.counters["draw_calls"] = static_cast<double>(drawCalls);
-#ifdef QX_COUNT_ALLOCATIONS
     state.counters["allocs_queue"] = benchmark::Counter(static_cast<double>(s_queueAllocations.exchange(0)),
                                                         benchmark::Counter::kAvgIterations);
-    state.counters["allocs_render_with_driver"] = benchmark::Counter(
-        static_cast<double>(s_renderAllocations.exchange(0)), benchmark::Counter::kAvgIterations);
-#endif
+    if (qxbench::kCountsMalloc)
+    {
+        state.counters["allocs_render_with_driver"] = benchmark::Counter(
+            static_cast<double>(s_renderAllocations.exchange(0)), benchmark::Counter::kAvgIterations);
+    }
     texture->release();
 }
 
@@ -175,11 +155,11 @@ void BM_VisitAndRenderSprites(benchmark::State& state)
     auto frame = [&]
     {
         renderer->clearDrawStats();
-        t_counter = &s_queueAllocations;
+        qxbench::t_allocationSink = &s_queueAllocations;
         root->visit(renderer, Mat4::IDENTITY, 0);
-        t_counter = &s_renderAllocations;
+        qxbench::t_allocationSink = &s_renderAllocations;
         renderer->render();
-        t_counter = nullptr;
+        qxbench::t_allocationSink = nullptr;
     };
     frame();
     s_queueAllocations = 0;
@@ -192,12 +172,13 @@ void BM_VisitAndRenderSprites(benchmark::State& state)
         drawCalls = renderer->getDrawnBatches();
     }
     state.counters["draw_calls"] = static_cast<double>(drawCalls);
-#ifdef QX_COUNT_ALLOCATIONS
     state.counters["allocs_visit"] = benchmark::Counter(static_cast<double>(s_queueAllocations.exchange(0)),
                                                         benchmark::Counter::kAvgIterations);
-    state.counters["allocs_render_with_driver"] = benchmark::Counter(
-        static_cast<double>(s_renderAllocations.exchange(0)), benchmark::Counter::kAvgIterations);
-#endif
+    if (qxbench::kCountsMalloc)
+    {
+        state.counters["allocs_render_with_driver"] = benchmark::Counter(
+            static_cast<double>(s_renderAllocations.exchange(0)), benchmark::Counter::kAvgIterations);
+    }
     root->release();
     texture->release();
 }

@@ -16,35 +16,15 @@
 #include <unistd.h>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QX_COUNT_ALLOCATIONS 1
-#endif
-#endif
-
-#ifdef QX_COUNT_ALLOCATIONS
-#include <sanitizer/allocator_interface.h>
-#endif
+#include "bench/support/AllocationCounter.h"
 
 namespace
 {
 
 using namespace engine;
 
-thread_local std::atomic<long>* t_counter = nullptr;
 std::atomic<long> s_visitAllocations{0};
 
-#ifdef QX_COUNT_ALLOCATIONS
-void onMalloc(const volatile void*, size_t)
-{
-    if (t_counter != nullptr)
-    {
-        t_counter->fetch_add(1, std::memory_order_relaxed);
-    }
-}
-void onFree(const volatile void*) {}
-const int s_hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
-#endif
 
 constexpr int kWidth = 40;
 constexpr int kHeight = 30;
@@ -143,9 +123,9 @@ void BM_VisitAndRenderFieldTileMap(benchmark::State& state)
     auto frame = [&]
     {
         renderer->clearDrawStats();
-        t_counter = &s_visitAllocations;
+        qxbench::t_allocationSink = &s_visitAllocations;
         map->visit(renderer, Mat4::IDENTITY, 0);
-        t_counter = nullptr;
+        qxbench::t_allocationSink = nullptr;
         renderer->render();
     };
     frame();
@@ -158,10 +138,8 @@ void BM_VisitAndRenderFieldTileMap(benchmark::State& state)
         drawCalls = renderer->getDrawnBatches();
     }
     state.counters["draw_calls"] = static_cast<double>(drawCalls);
-#ifdef QX_COUNT_ALLOCATIONS
     state.counters["allocs_visit"] = benchmark::Counter(static_cast<double>(s_visitAllocations.exchange(0)),
                                                         benchmark::Counter::kAvgIterations);
-#endif
     map->release();
 }
 
