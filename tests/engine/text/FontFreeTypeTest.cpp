@@ -197,3 +197,27 @@ TEST(FontFreeTypeDistanceMap, EdgesSitNearTheMiddleValue)
     EXPECT_NEAR(at(8, 11), 128, 24);         // last glyph row
     EXPECT_LT(at(8, 17), at(8, 12));
 }
+
+// The hand-made square font: one square letter, an empty space and nothing else.
+TEST_F(FontFreeTypeTest, MissingLettersAreInvalidAndEmptyLettersKeepTheirAdvance)
+{
+    AtlasHolder holder(FontAtlasCache::getFontAtlasTTF(TTFConfig(QX_TEST_FIXTURES "/text/square.ttf", 20)));
+    ASSERT_NE(holder.atlas, nullptr);
+    ASSERT_TRUE(holder.atlas->prepareLetterDefinitions(u"A Z"));
+    const struct
+    {
+        char16_t letter;
+        bool valid;
+        bool hasImage;
+    } cases[] = {{u'A', true, true}, {u' ', true, false}, {u'Z', false, false}};
+    for (const auto& c : cases)
+    {
+        FontLetterDefinition def;
+        ASSERT_TRUE(holder.atlas->getLetterDefinitionForChar(c.letter, def)) << char(c.letter);
+        EXPECT_EQ(def.validDefinition, c.valid) << char(c.letter);
+        EXPECT_EQ(def.width > 0, c.hasImage) << char(c.letter);
+    }
+    FontLetterDefinition square;
+    holder.atlas->getLetterDefinitionForChar(u'A', square);
+    EXPECT_EQ(square.xAdvance, 12); // 600 of 1000 units at 20 pixels
+}
