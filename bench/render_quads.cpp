@@ -12,22 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "bench/support/AllocationCounter.h"
-
-namespace
-{
-
-// Allocations made on this thread while a frame is queued, and while it is rendered. The render phase
-// includes the GL driver's own (Mesa allocates when a vertex buffer is orphaned and while it rasterises).
-std::atomic<long> s_queueAllocations{0};
-std::atomic<long> s_renderAllocations{0};
-
-} // namespace
+#include "bench/support/HeadlessFrames.h"
 
 namespace
 {
@@ -44,15 +33,14 @@ struct Scene
 void BM_RenderQuads(benchmark::State& state)
 {
     const int sprites = static_cast<int>(state.range(0));
-    PlatformHost* host = PlatformHost::sharedHeadless(640, 960);
-    if (host == nullptr)
+    if (!qxbench::headlessSurface(state))
     {
-        state.SkipWithError("no headless OpenGL ES context");
         return;
     }
     Director* director = Director::getInstance();
     Mat4 projection;
-    Mat4::createOrthographicOffCenter(0, 640, 0, 960, -1024, 1024, &projection);
+    Mat4::createOrthographicOffCenter(0, qxbench::kSurfaceWidth, 0, qxbench::kSurfaceHeight, -1024, 1024,
+                                      &projection);
     director->loadMatrix(MatrixStackType::MATRIX_STACK_PROJECTION, projection);
 
     auto renderer = std::make_unique<Renderer>();
@@ -80,40 +68,18 @@ void BM_RenderQuads(benchmark::State& state)
                                 &scene.transforms[static_cast<size_t>(i)]);
     }
 
-    auto frame = [&]
-    {
-        renderer->clearDrawStats();
-        qxbench::t_allocationSink = &s_queueAllocations;
-        for (int i = 0; i < sprites; ++i)
-        {
-            const size_t k = static_cast<size_t>(i);
-            scene.commands[k].init(0.0f, texture->getName(), programState, BlendFunc::ALPHA_PREMULTIPLIED,
-                                   &scene.quads[k], 1, scene.transforms[k]);
-            renderer->addCommand(&scene.commands[k]);
-        }
-        qxbench::t_allocationSink = &s_renderAllocations;
-        renderer->render();
-        qxbench::t_allocationSink = nullptr;
-    };
-    // The first frame grows the command lists once; later frames must not allocate.
-    frame();
-    s_queueAllocations = 0;
-    s_renderAllocations = 0;
-
-    int64_t drawCalls = 0;
-    for (auto _ : state)
-    {
-        frame();
-        drawCalls = renderer->getDrawnBatches();
-    }
-    state.counters["draw_calls"] = static_cast<double>(drawCalls);
-    state.counters["allocs_queue"] = benchmark::Counter(static_cast<double>(s_queueAllocations.exchange(0)),
-                                                        benchmark::Counter::kAvgIterations);
-    if (qxbench::kCountsMalloc)
-    {
-        state.counters["allocs_render_with_driver"] = benchmark::Counter(
-            static_cast<double>(s_renderAllocations.exchange(0)), benchmark::Counter::kAvgIterations);
-    }
+    qxbench::measureFrames(state, renderer.get(), "allocs_queue",
+                           [&]
+                           {
+                               for (int i = 0; i < sprites; ++i)
+                               {
+                                   const size_t k = static_cast<size_t>(i);
+                                   scene.commands[k].init(0.0f, texture->getName(), programState,
+                                                          BlendFunc::ALPHA_PREMULTIPLIED, &scene.quads[k], 1,
+                                                          scene.transforms[k]);
+                                   renderer->addCommand(&scene.commands[k]);
+                               }
+                           });
     texture->release();
 }
 
@@ -124,17 +90,9 @@ BENCHMARK(BM_RenderQuads)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 void BM_VisitAndRenderSprites(benchmark::State& state)
 {
     const int sprites = static_cast<int>(state.range(0));
-    PlatformHost* host = PlatformHost::sharedHeadless(640, 960);
-    if (host == nullptr)
-    {
-        state.SkipWithError("no headless OpenGL ES context");
-        return;
-    }
-    Director* director = Director::getInstance();
-    Renderer* renderer = director->getRenderer();
+    Renderer* renderer = qxbench::headlessRenderer(state);
     if (renderer == nullptr)
     {
-        state.SkipWithError("the Director has no renderer");
         return;
     }
     std::vector<uint8_t> pixels(32 * 32 * 4, 200);
@@ -152,33 +110,7 @@ void BM_VisitAndRenderSprites(benchmark::State& state)
         root->addChild(sprite);
     }
 
-    auto frame = [&]
-    {
-        renderer->clearDrawStats();
-        qxbench::t_allocationSink = &s_queueAllocations;
-        root->visit(renderer, Mat4::IDENTITY, 0);
-        qxbench::t_allocationSink = &s_renderAllocations;
-        renderer->render();
-        qxbench::t_allocationSink = nullptr;
-    };
-    frame();
-    s_queueAllocations = 0;
-    s_renderAllocations = 0;
-
-    int64_t drawCalls = 0;
-    for (auto _ : state)
-    {
-        frame();
-        drawCalls = renderer->getDrawnBatches();
-    }
-    state.counters["draw_calls"] = static_cast<double>(drawCalls);
-    state.counters["allocs_visit"] = benchmark::Counter(static_cast<double>(s_queueAllocations.exchange(0)),
-                                                        benchmark::Counter::kAvgIterations);
-    if (qxbench::kCountsMalloc)
-    {
-        state.counters["allocs_render_with_driver"] = benchmark::Counter(
-            static_cast<double>(s_renderAllocations.exchange(0)), benchmark::Counter::kAvgIterations);
-    }
+    qxbench::measureFrames(state, renderer, "allocs_visit", [&] { root->visit(renderer, Mat4::IDENTITY, 0); });
     root->release();
     texture->release();
 }

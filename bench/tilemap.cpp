@@ -9,21 +9,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-#include "bench/support/AllocationCounter.h"
+#include "bench/support/HeadlessFrames.h"
 
 namespace
 {
 
 using namespace engine;
-
-std::atomic<long> s_visitAllocations{0};
 
 
 constexpr int kWidth = 40;
@@ -79,9 +76,13 @@ std::string fieldMapXml()
 
 bool ready(benchmark::State& state)
 {
-    if (PlatformHost::sharedHeadless(640, 960) == nullptr || tilesetFolder().empty())
+    if (!qxbench::headlessSurface(state))
     {
-        state.SkipWithError("no headless OpenGL ES context or temporary folder");
+        return false;
+    }
+    if (tilesetFolder().empty())
+    {
+        state.SkipWithError("no temporary folder");
         return false;
     }
     return true;
@@ -120,26 +121,7 @@ void BM_VisitAndRenderFieldTileMap(benchmark::State& state)
     map->retain();
     PoolManager::getInstance()->getCurrentPool()->clear();
 
-    auto frame = [&]
-    {
-        renderer->clearDrawStats();
-        qxbench::t_allocationSink = &s_visitAllocations;
-        map->visit(renderer, Mat4::IDENTITY, 0);
-        qxbench::t_allocationSink = nullptr;
-        renderer->render();
-    };
-    frame();
-    s_visitAllocations = 0;
-
-    int64_t drawCalls = 0;
-    for (auto _ : state)
-    {
-        frame();
-        drawCalls = renderer->getDrawnBatches();
-    }
-    state.counters["draw_calls"] = static_cast<double>(drawCalls);
-    state.counters["allocs_visit"] = benchmark::Counter(static_cast<double>(s_visitAllocations.exchange(0)),
-                                                        benchmark::Counter::kAvgIterations);
+    qxbench::measureFrames(state, renderer, "allocs_visit", [&] { map->visit(renderer, Mat4::IDENTITY, 0); });
     map->release();
 }
 
