@@ -51,6 +51,22 @@ protected:
     EventListener();
     bool init(Type type, const ListenerID& listenerID, const std::function<void(Event*)>& callback);
 
+    // The tail of a kind's create(): hands a made and initialised listener to the autorelease pool; deletes
+    // one whose init failed. Null when nothing was made or init failed.
+    template <typename Listener>
+    static Listener* autoreleaseIfInitialized(Listener* listener, bool initialized)
+    {
+        if (listener == nullptr)
+            return nullptr;
+        if (!initialized)
+        {
+            delete listener;
+            return nullptr;
+        }
+        listener->autorelease();
+        return listener;
+    }
+
     void setRegistered(bool registered) { _isRegistered = registered; }
     void setPaused(bool paused) { _paused = paused; }
     void setFixedPriority(int priority) { _fixedPriority = priority; }

@@ -14,15 +14,7 @@ EventListenerKeyboard::~EventListenerKeyboard() = default;
 EventListenerKeyboard* EventListenerKeyboard::create()
 {
     auto* ret = new (std::nothrow) EventListenerKeyboard();
-    if (ret == nullptr)
-        return nullptr;
-    if (!ret->init())
-    {
-        delete ret;
-        return nullptr;
-    }
-    ret->autorelease();
-    return ret;
+    return autoreleaseIfInitialized(ret, ret != nullptr && ret->init());
 }
 
 bool EventListenerKeyboard::init()

@@ -15,15 +15,7 @@ EventListenerTouchOneByOne::~EventListenerTouchOneByOne() = default;
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::create()
 {
     auto* ret = new (std::nothrow) EventListenerTouchOneByOne();
-    if (ret == nullptr)
-        return nullptr;
-    if (!ret->init())
-    {
-        delete ret;
-        return nullptr;
-    }
-    ret->autorelease();
-    return ret;
+    return autoreleaseIfInitialized(ret, ret != nullptr && ret->init());
 }
 
 bool EventListenerTouchOneByOne::init()
@@ -58,15 +50,7 @@ EventListenerTouchAllAtOnce::~EventListenerTouchAllAtOnce() = default;
 EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::create()
 {
     auto* ret = new (std::nothrow) EventListenerTouchAllAtOnce();
-    if (ret == nullptr)
-        return nullptr;
-    if (!ret->init())
-    {
-        delete ret;
-        return nullptr;
-    }
-    ret->autorelease();
-    return ret;
+    return autoreleaseIfInitialized(ret, ret != nullptr && ret->init());
 }
 
 bool EventListenerTouchAllAtOnce::init()
