@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ActionTestSupport.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/scene/Node.h"
@@ -14,19 +15,17 @@ namespace
 using engine::Action;
 using engine::ActionManager;
 using engine::Node;
-using Log = std::vector<std::string>;
+using actiontest::Log;
 
 // An interval action that logs what the manager does to it and can run a hook from its update.
-class ProbeAction : public engine::ActionInterval
+class ProbeAction : public actiontest::LoggingInterval
 {
 public:
     // Not autoreleased: the test hands its reference over explicitly.
     static ProbeAction* make(float duration, Log* log, const std::string& name)
     {
         auto* action = new ProbeAction();
-        action->initWithDuration(duration);
-        action->_log = log;
-        action->_name = name;
+        action->initLogging(duration, log, name);
         return action;
     }
     ~ProbeAction() override { record("destroyed"); }
@@ -56,18 +55,6 @@ public:
     }
 
     std::function<void()> onUpdate;
-
-private:
-    void record(const std::string& what)
-    {
-        if (_log != nullptr)
-        {
-            _log->push_back(_name + " " + what);
-        }
-    }
-
-    Log* _log = nullptr;
-    std::string _name;
 };
 
 // A node that reports its destruction and can run a hook from its destructor.

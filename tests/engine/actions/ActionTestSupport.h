@@ -17,16 +17,37 @@ namespace actiontest
 
 using Log = std::vector<std::string>;
 
+// An interval action that writes "<name> <what>" lines to a log (when it has one).
+class LoggingInterval : public engine::ActionInterval
+{
+protected:
+    void initLogging(float duration, Log* log, const std::string& name)
+    {
+        initWithDuration(duration);
+        _log = log;
+        _name = name;
+    }
+
+    void record(const std::string& what)
+    {
+        if (_log != nullptr)
+        {
+            _log->push_back(_name + " " + what);
+        }
+    }
+
+    Log* _log = nullptr;
+    std::string _name;
+};
+
 // An interval action that logs how its driver calls it. Its reverse is a probe named with a trailing "'".
-class Probe : public engine::ActionInterval
+class Probe : public LoggingInterval
 {
 public:
     static Probe* create(float duration, Log* log, const std::string& name)
     {
         auto* probe = new Probe();
-        probe->initWithDuration(duration);
-        probe->_log = log;
-        probe->_name = name;
+        probe->initLogging(duration, log, name);
         probe->autorelease();
         return probe;
     }
@@ -50,18 +71,6 @@ public:
         record("stop");
         ActionInterval::stop();
     }
-
-private:
-    void record(const std::string& what)
-    {
-        if (_log != nullptr)
-        {
-            _log->push_back(_name + " " + what);
-        }
-    }
-
-    Log* _log = nullptr;
-    std::string _name;
 };
 
 // A scoped autorelease pool, a manager of its own and a node attached to it.
