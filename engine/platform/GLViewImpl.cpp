@@ -34,18 +34,6 @@ SurfaceSettings& surfaceSettings()
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 960;
 
-bool displayAvailable()
-{
-    const char* headless = std::getenv("QX_HEADLESS");
-    if (headless && *headless && std::string(headless) != "0")
-    {
-        return false;
-    }
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
-}
-
 } // namespace
 
 void GLViewImpl::setGLContextAttrs(const GLContextAttrs& attrs)
@@ -143,7 +131,7 @@ bool GLViewImpl::initWithRect(const std::string&, const Rect& rect)
     const int width = static_cast<int>(rect.size.width * scale);
     const int height = static_cast<int>(rect.size.height * scale);
     std::unique_ptr<GLSurface> surface;
-    if (displayAvailable())
+    if (PlatformSettings::hasDisplay())
     {
         surface = SdlGLSurface::create("quorax", width, height);
     }

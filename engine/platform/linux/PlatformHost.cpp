@@ -6,6 +6,7 @@
 #include "engine/platform/GLViewImpl.h"
 #include "engine/platform/linux/FrameClock.h"
 #include "engine/platform/linux/HeadlessGLSurface.h"
+#include "engine/platform/linux/PlatformSettings.h"
 #include "engine/platform/linux/SdlGLSurface.h"
 #include "engine/platform/linux/SdlInput.h"
 
@@ -26,18 +27,6 @@ void onStopSignal(int)
     gStopRequested = 1;
 }
 
-bool displayAvailable()
-{
-    const char* headless = std::getenv("QX_HEADLESS");
-    if (headless && *headless && std::string(headless) != "0")
-    {
-        return false;
-    }
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
-}
-
 } // namespace
 
 std::unique_ptr<PlatformHost> PlatformHost::create(const Options& options)
@@ -53,7 +42,8 @@ std::unique_ptr<PlatformHost> PlatformHost::create(const Options& options)
 bool PlatformHost::init(const Options& options)
 {
     std::unique_ptr<GLSurface> surface;
-    if (options.kind == SurfaceKind::Window || (options.kind == SurfaceKind::Auto && displayAvailable()))
+    if (options.kind == SurfaceKind::Window ||
+        (options.kind == SurfaceKind::Auto && PlatformSettings::hasDisplay()))
     {
         surface = SdlGLSurface::create(options.title, options.width, options.height);
         if (!surface && options.kind == SurfaceKind::Window)

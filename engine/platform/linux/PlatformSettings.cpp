@@ -84,6 +84,18 @@ void PlatformSettings::setIdiom(Idiom idiom)
     settings().idiom = idiom;
 }
 
+bool PlatformSettings::hasDisplay()
+{
+    const char* headless = std::getenv("QX_HEADLESS");
+    if (headless && *headless && std::string(headless) != "0")
+    {
+        return false;
+    }
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
 bool PlatformSettings::isInteractive()
 {
     return settings().interactive;

@@ -28,6 +28,9 @@ public:
     static bool isInteractive();
     static void setInteractive(bool interactive);
 
+    // True when an X11 or Wayland display is named in the environment and QX_HEADLESS is unset or "0".
+    static bool hasDisplay();
+
     // "Linux" and the kernel release from uname.
     static std::string getModel();
     static std::string getSystemVersion();
