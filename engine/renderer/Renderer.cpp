@@ -10,6 +10,7 @@
 #include "engine/renderer/GroupCommand.h"
 #include "engine/renderer/PrimitiveCommand.h"
 #include "engine/renderer/QuadCommand.h"
+#include "engine/renderer/QuadIndices.h"
 #include "engine/renderer/TrianglesCommand.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
@@ -155,17 +156,7 @@ void Renderer::initGLView()
     {
         return;
     }
-    for (int i = 0; i < MAX_QUADS_PER_BATCH; ++i)
-    {
-        const GLushort v = static_cast<GLushort>(i * 4);
-        GLushort* out = &_quadIndices[i * 6];
-        out[0] = v;
-        out[1] = static_cast<GLushort>(v + 1);
-        out[2] = static_cast<GLushort>(v + 2);
-        out[3] = static_cast<GLushort>(v + 3);
-        out[4] = static_cast<GLushort>(v + 2);
-        out[5] = static_cast<GLushort>(v + 1);
-    }
+    fillQuadIndices(_quadIndices, MAX_QUADS_PER_BATCH);
     if (!glext::isLoaded())
     {
         glext::load();

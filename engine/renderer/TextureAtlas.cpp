@@ -5,6 +5,7 @@
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/QuadIndices.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 
@@ -144,18 +145,8 @@ void TextureAtlas::setTexture(Texture2D* texture)
 
 void TextureAtlas::setupIndices()
 {
-    for (ssize_t i = 0; i < _capacity; ++i)
-    {
-        // Indices wrap past vertex 65,535; such quads are never drawn (see drawNumberOfQuads).
-        const GLushort v = static_cast<GLushort>(i * 4);
-        GLushort* out = &_indices[i * 6];
-        out[0] = v;
-        out[1] = static_cast<GLushort>(v + 1);
-        out[2] = static_cast<GLushort>(v + 2);
-        out[3] = static_cast<GLushort>(v + 3);
-        out[4] = static_cast<GLushort>(v + 2);
-        out[5] = static_cast<GLushort>(v + 1);
-    }
+    // Indices wrap past vertex 65,535; such quads are never drawn (see drawNumberOfQuads).
+    fillQuadIndices(_indices, _capacity);
 }
 
 void TextureAtlas::setupVBOAndVAO()
