@@ -544,10 +544,7 @@ void Renderer::drawBatchedQuads()
         {
             if (pending > 0)
             {
-                glDrawElements(GL_TRIANGLES, pending, GL_UNSIGNED_SHORT,
-                               reinterpret_cast<GLvoid*>(sizeof(GLushort) * static_cast<size_t>(start)));
-                _drawnBatches++;
-                _drawnVertices += pending;
+                drawIndexRun(start, pending);
                 start += pending;
                 pending = 0;
             }
@@ -558,21 +555,10 @@ void Renderer::drawBatchedQuads()
     }
     if (pending > 0)
     {
-        glDrawElements(GL_TRIANGLES, pending, GL_UNSIGNED_SHORT,
-                       reinterpret_cast<GLvoid*>(sizeof(GLushort) * static_cast<size_t>(start)));
-        _drawnBatches++;
-        _drawnVertices += pending;
+        drawIndexRun(start, pending);
     }
 
-    if (_usesVAO)
-    {
-        GL::bindVAO(0);
-    }
-    else
-    {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
+    unbindBatchBuffers();
     _batchQuadCommands.clear();
     _numberQuads = 0;
 }
@@ -609,10 +595,7 @@ void Renderer::drawBatchedTriangles()
         {
             if (pending > 0)
             {
-                glDrawElements(GL_TRIANGLES, pending, GL_UNSIGNED_SHORT,
-                               reinterpret_cast<GLvoid*>(sizeof(GLushort) * static_cast<size_t>(start)));
-                _drawnBatches++;
-                _drawnVertices += pending;
+                drawIndexRun(start, pending);
                 start += pending;
                 pending = 0;
             }
@@ -623,12 +606,25 @@ void Renderer::drawBatchedTriangles()
     }
     if (pending > 0)
     {
-        glDrawElements(GL_TRIANGLES, pending, GL_UNSIGNED_SHORT,
-                       reinterpret_cast<GLvoid*>(sizeof(GLushort) * static_cast<size_t>(start)));
-        _drawnBatches++;
-        _drawnVertices += pending;
+        drawIndexRun(start, pending);
     }
 
+    unbindBatchBuffers();
+    _batchedCommands.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+}
+
+void Renderer::drawIndexRun(int start, int count)
+{
+    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
+                   reinterpret_cast<GLvoid*>(sizeof(GLushort) * static_cast<size_t>(start)));
+    _drawnBatches++;
+    _drawnVertices += count;
+}
+
+void Renderer::unbindBatchBuffers()
+{
     if (_usesVAO)
     {
         GL::bindVAO(0);
@@ -638,9 +634,6 @@ void Renderer::drawBatchedTriangles()
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
-    _batchedCommands.clear();
-    _filledVertex = 0;
-    _filledIndex = 0;
 }
 
 void Renderer::flush()

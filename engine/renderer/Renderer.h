@@ -116,6 +116,10 @@ private:
     void drawBatchedTriangles();
     void flush();
     void uploadVertices(GLuint vbo, const void* data, GLsizeiptr bytes);
+    // Draws count bound indices from start as triangles and counts the batch.
+    void drawIndexRun(int start, int count);
+    // Unbinds what a batched draw bound.
+    void unbindBatchBuffers();
 
     std::vector<int> _commandGroupStack;
     std::vector<RenderQueue> _renderGroups;
