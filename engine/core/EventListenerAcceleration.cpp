@@ -14,15 +14,7 @@ EventListenerAcceleration::~EventListenerAcceleration() = default;
 EventListenerAcceleration* EventListenerAcceleration::create(const AccelerationCallback& callback)
 {
     auto* ret = new (std::nothrow) EventListenerAcceleration();
-    if (ret == nullptr)
-        return nullptr;
-    if (!ret->init(callback))
-    {
-        delete ret;
-        return nullptr;
-    }
-    ret->autorelease();
-    return ret;
+    return autoreleaseIfInitialized(ret, ret != nullptr && ret->init(callback));
 }
 
 bool EventListenerAcceleration::init(const AccelerationCallback& callback)

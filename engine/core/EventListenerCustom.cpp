@@ -12,15 +12,7 @@ EventListenerCustom::~EventListenerCustom() = default;
 EventListenerCustom* EventListenerCustom::create(const std::string& eventName, const CustomCallback& callback)
 {
     auto* ret = new (std::nothrow) EventListenerCustom();
-    if (ret == nullptr)
-        return nullptr;
-    if (!ret->init(eventName, callback))
-    {
-        delete ret;
-        return nullptr;
-    }
-    ret->autorelease();
-    return ret;
+    return autoreleaseIfInitialized(ret, ret != nullptr && ret->init(eventName, callback));
 }
 
 bool EventListenerCustom::init(const std::string& eventName, const CustomCallback& callback)
