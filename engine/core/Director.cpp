@@ -22,6 +22,8 @@
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "engine/text/FontFNT.h"
+#include "engine/text/FontFreeType.h"
 
 #include <GLES2/gl2.h>
 
@@ -518,6 +520,8 @@ void Director::purgeDirector()
     _drawnBatchesLabel = nullptr;
     _drawnVerticesLabel = nullptr;
 
+    FontFNT::purgeCachedData();
+    FontFreeType::shutdownFreeType();
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
