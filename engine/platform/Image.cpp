@@ -606,12 +606,17 @@ bool Image::decode(const unsigned char* data, ssize_t dataLen)
     return ok;
 }
 
-bool Image::initWithRawData(const unsigned char* data, ssize_t, int width, int height, int, bool preMulti)
+bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height, int, bool preMulti)
 {
     reset();
     if (!data || width <= 0 || height <= 0)
         return false;
     const size_t length = size_t(width) * size_t(height) * 4;
+    if (dataLen < 0 || size_t(dataLen) < length)
+    {
+        log("Image: %zd bytes of raw data cannot fill %dx%d RGBA pixels", dataLen, width, height);
+        return false;
+    }
     _data = static_cast<unsigned char*>(std::malloc(length));
     if (!_data)
         return false;

@@ -404,3 +404,13 @@ TEST(ImageSaving, PngAndJpegByNameWithRealResults)
     ImageHolder empty;
     EXPECT_FALSE(empty->saveToFile(folder.path() + "empty.png"));
 }
+
+TEST(ImageDecoding, RawDataShorterThanItsSizeIsRefused)
+{
+    const unsigned char pixels[4 * 4] = {};
+    engine::Image image;
+    EXPECT_FALSE(image.initWithRawData(pixels, sizeof(pixels), 4, 4, 8, false));
+    EXPECT_EQ(image.getData(), nullptr);
+    EXPECT_TRUE(image.initWithRawData(pixels, sizeof(pixels), 2, 2, 8, false));
+    EXPECT_EQ(image.getWidth(), 2);
+}
