@@ -1,0 +1,707 @@
+#include "engine/text/Label.h"
+
+#include "engine/core/Director.h"
+#include "engine/core/EventCustom.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListenerCustom.h"
+#include "engine/core/Log.h"
+#include "engine/core/StringUtils.h"
+#include "engine/math/Vec4.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/GLProgramState.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureAtlas.h"
+#include "engine/scene/Sprite.h"
+#include "engine/text/Font.h"
+#include "engine/text/LabelTextFormatter.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace engine
+{
+
+const char* const Label::kPurgeEventName = "__cc_FontAtlasPurgeTextures";
+
+namespace
+{
+
+float contentScale()
+{
+    Director* director = Director::getInstance();
+    float scale = director ? director->getContentScaleFactor() : 1.f;
+    return scale > 0.f ? scale : 1.f;
+}
+
+} // namespace
+
+Label* Label::create()
+{
+    auto* label = new (std::nothrow) Label(nullptr, TextHAlignment::LEFT, TextVAlignment::TOP, false, false);
+    if (label)
+        label->autorelease();
+    return label;
+}
+
+Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+                            const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment)
+{
+    auto* label = new (std::nothrow) Label(nullptr, hAlignment, vAlignment, false, false);
+    if (!label)
+        return nullptr;
+    if (FileUtils::getInstance()->isFileExist(fontFile))
+    {
+        TTFConfig config(fontFile.c_str(), static_cast<int>(fontSize), GlyphCollection::DYNAMIC);
+        if (label->setTTFConfig(config))
+        {
+            label->setDimensions(static_cast<unsigned int>(std::max(0.f, dimensions.width)),
+                                 static_cast<unsigned int>(std::max(0.f, dimensions.height)));
+            label->setString(text);
+            label->autorelease();
+            return label;
+        }
+    }
+    else
+    {
+        log("Label: font file not found: %s", fontFile.c_str());
+    }
+    delete label;
+    return nullptr;
+}
+
+Label* Label::createWithBMFont(const std::string& bmfontFilePath, const std::string& text,
+                               TextHAlignment alignment, int maxLineWidth, const Vec2& imageOffset)
+{
+    auto* label = new (std::nothrow) Label(nullptr, alignment, TextVAlignment::TOP, false, false);
+    if (!label)
+        return nullptr;
+    if (label->setBMFontFilePath(bmfontFilePath, imageOffset))
+    {
+        label->setMaxLineWidth(static_cast<unsigned int>(std::max(0, maxLineWidth)));
+        label->setString(text);
+        label->autorelease();
+        return label;
+    }
+    delete label;
+    return nullptr;
+}
+
+Label::Label(FontAtlas* atlas, TextHAlignment hAlignment, TextVAlignment vAlignment, bool useDistanceField,
+             bool useA8Shader)
+    : _hAlignment(hAlignment), _vAlignment(vAlignment), _useDistanceField(useDistanceField),
+      _useA8Shader(useA8Shader)
+{
+    _fontAtlas = atlas;
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    reset();
+
+    _purgeListener = EventListenerCustom::create(kPurgeEventName, [this](EventCustom* event) {
+        onPurge(event ? event->getUserData() : nullptr);
+    });
+    if (_purgeListener && _eventDispatcher)
+        _eventDispatcher->addEventListenerWithSceneGraphPriority(_purgeListener, this);
+}
+
+Label::~Label()
+{
+    delete[] _horizontalKernings;
+    if (_purgeListener && _eventDispatcher)
+        _eventDispatcher->removeEventListener(_purgeListener);
+    if (_fontAtlas)
+        FontAtlasCache::releaseFontAtlas(_fontAtlas);
+    if (_reusedLetter)
+    {
+        _reusedLetter->setBatchNode(nullptr);
+        _reusedLetter->release();
+    }
+}
+
+void Label::reset()
+{
+    _fontConfig = TTFConfig();
+    _systemFontDirty = false;
+    _systemFont = "Helvetica";
+    _systemFontSize = 12.f;
+    _batchNodes.clear();
+    _batchNodes.push_back(this);
+    if (_fontAtlas)
+    {
+        FontAtlasCache::releaseFontAtlas(_fontAtlas);
+        _fontAtlas = nullptr;
+    }
+    _currentLabelType = LabelType::STRING_TEXTURE;
+    _currLabelEffect = LabelEffect::NORMAL;
+    Node::removeAllChildrenWithCleanup(true);
+    _descendants.clear();
+    _textSprite = nullptr;
+    if (_reusedLetter)
+    {
+        _reusedLetter->setBatchNode(nullptr);
+        _reusedLetter->release();
+        _reusedLetter = nullptr;
+    }
+    _textColor = Color4B(255, 255, 255, 255);
+    _textColorF = Color4F(1.f, 1.f, 1.f, 1.f);
+    setColor(Color3B(255, 255, 255));
+    _clipEnabled = false;
+}
+
+bool Label::setTTFConfig(const TTFConfig& ttfConfig)
+{
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(ttfConfig);
+    if (!atlas)
+    {
+        log("Label: cannot load TrueType font %s", ttfConfig.fontFilePath.c_str());
+        reset();
+        return false;
+    }
+    _systemFontDirty = false;
+    _currentLabelType = LabelType::TTF;
+    setFontAtlas(atlas, ttfConfig.distanceFieldEnabled, true);
+    _fontConfig = ttfConfig;
+    if (_fontConfig.outlineSize > 0)
+    {
+        _fontConfig.distanceFieldEnabled = false;
+        _useDistanceField = false;
+        _useA8Shader = false;
+        _outlineSize = _fontConfig.outlineSize;
+        _currLabelEffect = LabelEffect::OUTLINE;
+        updateShaderProgram();
+    }
+    else
+    {
+        _currLabelEffect = LabelEffect::NORMAL;
+        updateShaderProgram();
+        if (ttfConfig.distanceFieldEnabled)
+        {
+            _fontScale = (static_cast<float>(_fontConfig.fontSize) / DistanceFieldFontSize) * contentScale();
+            Node::setScale(_fontScale);
+        }
+    }
+    return true;
+}
+
+bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& imageOffset)
+{
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasFNT(bmfontFilePath, imageOffset);
+    if (!atlas)
+    {
+        log("Label: cannot load bitmap font %s", bmfontFilePath.c_str());
+        reset();
+        return false;
+    }
+    _bmFontPath = bmfontFilePath;
+    _currentLabelType = LabelType::BMFONT;
+    setFontAtlas(atlas, false, false);
+    return true;
+}
+
+void Label::setFontAtlas(FontAtlas* atlas, bool distanceFont, bool useA8Shader)
+{
+    if (atlas == _fontAtlas)
+    {
+        if (atlas)
+            FontAtlasCache::releaseFontAtlas(atlas);
+        return;
+    }
+    if (_fontAtlas)
+        FontAtlasCache::releaseFontAtlas(_fontAtlas);
+    _fontAtlas = atlas;
+    if (!_fontAtlas)
+        return;
+
+    if (_textureAtlas)
+        _textureAtlas->setTexture(_fontAtlas->getTexture(0));
+    else
+        SpriteBatchNode::initWithTexture(_fontAtlas->getTexture(0), 30);
+
+    if (!_reusedLetter)
+    {
+        _reusedLetter = Sprite::create();
+        if (_reusedLetter)
+        {
+            _reusedLetter->setOpacityModifyRGB(_isOpacityModifyRGB);
+            _reusedLetter->retain();
+            _reusedLetter->setAnchorPoint(Vec2(0.f, 1.f));
+            _reusedLetter->setBatchNode(this);
+        }
+    }
+    _commonLineHeight = _fontAtlas->getCommonLineHeight();
+    _contentDirty = true;
+    _useDistanceField = distanceFont;
+    _useA8Shader = useA8Shader;
+    if (_currentLabelType != LabelType::TTF)
+    {
+        _currLabelEffect = LabelEffect::NORMAL;
+        updateShaderProgram();
+    }
+}
+
+void Label::updateShaderProgram()
+{
+    const char* name = GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR;
+    if (_currLabelEffect == LabelEffect::OUTLINE)
+        name = GLProgram::SHADER_NAME_LABEL_OUTLINE;
+    else if (_useDistanceField)
+        name = _currLabelEffect == LabelEffect::GLOW ? GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_GLOW
+                                                      : GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_NORMAL;
+    else if (_useA8Shader)
+        name = GLProgram::SHADER_NAME_LABEL_NORMAL;
+    GLProgram* program = GLProgramCache::getInstance()->getGLProgram(name);
+    if (!program)
+        return;
+    _textColorUniform = name != GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR;
+    if (!_textColorUniform)
+    {
+        setGLProgramState(GLProgramState::getOrCreateWithGLProgram(program));
+        return;
+    }
+    // Text colour is a uniform here, so each label keeps its own state.
+    setGLProgramState(GLProgramState::create(program));
+}
+
+void Label::setSystemFontName(const std::string& systemFont)
+{
+    if (systemFont != _systemFont)
+    {
+        _systemFont = systemFont;
+        _systemFontDirty = true;
+    }
+}
+
+void Label::setSystemFontSize(float fontSize)
+{
+    if (_systemFontSize != fontSize)
+    {
+        _systemFontSize = fontSize;
+        _systemFontDirty = true;
+    }
+}
+
+void Label::setString(const std::string& text)
+{
+    if (text == _originalUTF8String)
+        return;
+    _originalUTF8String = text;
+    _contentDirty = true;
+    std::u16string utf16;
+    if (StringUtils::UTF8ToUTF16(text, utf16))
+        _currentUTF16String = utf16;
+}
+
+void Label::setTextColor(const Color4B& color)
+{
+    _textColor = color;
+    _textColorF = Color4F(color.r / 255.f, color.g / 255.f, color.b / 255.f, color.a / 255.f);
+}
+
+void Label::setAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment)
+{
+    if (hAlignment != _hAlignment || vAlignment != _vAlignment)
+    {
+        _hAlignment = hAlignment;
+        _vAlignment = vAlignment;
+        _contentDirty = true;
+    }
+}
+
+void Label::setLineBreakWithoutSpace(bool breakWithoutSpace)
+{
+    if (breakWithoutSpace != _lineBreakWithoutSpaces)
+    {
+        _lineBreakWithoutSpaces = breakWithoutSpace;
+        _contentDirty = true;
+    }
+}
+
+void Label::setMaxLineWidth(unsigned int maxLineWidth)
+{
+    if (_labelWidth == 0 && _maxLineWidth != maxLineWidth)
+    {
+        _maxLineWidth = maxLineWidth;
+        _contentDirty = true;
+    }
+}
+
+void Label::setDimensions(unsigned int width, unsigned int height)
+{
+    if (height != _labelHeight || width != _labelWidth)
+    {
+        _labelWidth = width;
+        _labelHeight = height;
+        _labelDimensions = Size(static_cast<float>(width), static_cast<float>(height));
+        _maxLineWidth = width;
+        _contentDirty = true;
+    }
+}
+
+void Label::setAdditionalKerning(float space)
+{
+    if (_additionalKerning != space)
+    {
+        _additionalKerning = space;
+        _contentDirty = true;
+    }
+}
+
+int Label::getStringNumLines() const
+{
+    layoutIfDirty();
+    return _currNumLines;
+}
+
+void Label::computeStringNumLines()
+{
+    const size_t length = _currentUTF16String.length();
+    if (length == 0)
+    {
+        _currNumLines = 0;
+        return;
+    }
+    int lines = 1;
+    for (size_t i = 0; i + 1 < length; ++i)
+    {
+        if (_currentUTF16String[i] == u'\n')
+            ++lines;
+    }
+    _currNumLines = lines;
+}
+
+void Label::computeHorizontalKernings(const std::u16string& text)
+{
+    delete[] _horizontalKernings;
+    _horizontalKernings = nullptr;
+    _horizontalKerningCount = 0;
+    if (!_fontAtlas || !_fontAtlas->getFont())
+        return;
+    int count = 0;
+    _horizontalKernings = _fontAtlas->getFont()->getHorizontalKerningForTextUTF16(text, count);
+    _horizontalKerningCount = _horizontalKernings ? count : 0;
+}
+
+void Label::updateContent()
+{
+    std::u16string utf16;
+    if (StringUtils::UTF8ToUTF16(_originalUTF8String, utf16))
+        _currentUTF16String = utf16;
+    computeStringNumLines();
+    if (_fontAtlas)
+        computeHorizontalKernings(_currentUTF16String);
+    if (_textSprite)
+    {
+        Node::removeChild(_textSprite, true);
+        _textSprite = nullptr;
+    }
+    if (_fontAtlas)
+        alignText();
+    _contentDirty = false;
+}
+
+void Label::alignText()
+{
+    if (!_fontAtlas || _currentUTF16String.empty())
+        return;
+    for (SpriteBatchNode* batchNode : _batchNodes)
+        batchNode->getTextureAtlas()->removeAllQuads();
+
+    _fontAtlas->prepareLetterDefinitions(_currentUTF16String);
+    const auto& textures = _fontAtlas->getTextures();
+    const size_t pageCount = textures.size();
+    for (size_t page = _batchNodes.size(); page < pageCount; ++page)
+    {
+        SpriteBatchNode* batchNode = SpriteBatchNode::createWithTexture(_fontAtlas->getTexture(static_cast<int>(page)));
+        if (!batchNode)
+            break;
+        batchNode->setAnchorPoint(Vec2(0.f, 1.f));
+        batchNode->setPosition(Vec2::ZERO);
+        batchNode->setGLProgramState(getGLProgramState());
+        Node::addChild(batchNode, 0, Node::INVALID_TAG);
+        _batchNodes.push_back(batchNode);
+    }
+
+    LabelTextFormatter::createStringSprites(this);
+    if (_maxLineWidth > 0 && _contentSize.width > _maxLineWidth && LabelTextFormatter::multilineText(this))
+        LabelTextFormatter::createStringSprites(this);
+    if (_labelWidth > 0 || (_currNumLines > 1 && _hAlignment != TextHAlignment::LEFT))
+        LabelTextFormatter::alignText(this);
+
+    updateLetterSprites();
+    updateQuads();
+    updateColor();
+}
+
+void Label::updateLetterSprites()
+{
+    // Collect first: removing while walking the children would skip some.
+    const int length = static_cast<int>(_currentUTF16String.length());
+    _scratchNodes.clear();
+    for (Node* child : _children)
+    {
+        const int tag = child->getTag();
+        if (tag >= length)
+        {
+            _scratchNodes.push_back(child);
+            continue;
+        }
+        if (tag < 0)
+            continue;
+        auto* sprite = dynamic_cast<Sprite*>(child);
+        if (!sprite || tag >= static_cast<int>(_lettersInfo.size()))
+            continue;
+        const FontLetterDefinition& def = _lettersInfo[tag].def;
+        sprite->setTexture(_fontAtlas->getTexture(def.textureID));
+        sprite->setTextureRect(Rect(def.U, def.V, def.width, def.height));
+    }
+    for (Node* child : _scratchNodes)
+        removeChild(child, true);
+    _scratchNodes.clear();
+}
+
+void Label::updateQuads()
+{
+    if (!_reusedLetter)
+        return;
+    const int count = std::min(_limitShowCount, static_cast<int>(_lettersInfo.size()));
+    for (int i = 0; i < count; ++i)
+    {
+        LetterInfo& info = _lettersInfo[i];
+        if (!info.def.validDefinition)
+            continue;
+        const int page = info.def.textureID;
+        if (page < 0 || page >= static_cast<int>(_batchNodes.size()))
+            continue;
+        _reusedRect = Rect(info.def.U, info.def.V, info.def.width, info.def.height);
+        _reusedLetter->setTextureRect(_reusedRect, false, _reusedRect.size);
+        _reusedLetter->setPosition(info.position);
+        SpriteBatchNode* batchNode = _batchNodes[static_cast<size_t>(page)];
+        info.atlasIndex = static_cast<int>(batchNode->getTextureAtlas()->getTotalQuads());
+        batchNode->insertQuadFromSprite(_reusedLetter, info.atlasIndex);
+    }
+}
+
+bool Label::recordLetterInfo(const Vec2& point, const FontLetterDefinition& letterDef, int spriteIndex)
+{
+    if (spriteIndex < 0)
+        return false;
+    if (static_cast<size_t>(spriteIndex) >= _lettersInfo.size())
+        _lettersInfo.resize(static_cast<size_t>(spriteIndex) + 1);
+    LetterInfo& info = _lettersInfo[static_cast<size_t>(spriteIndex)];
+    info.def = letterDef;
+    info.position = point;
+    info.contentSize = Size(letterDef.width, letterDef.height);
+    ++_limitShowCount;
+    return letterDef.validDefinition;
+}
+
+bool Label::recordPlaceholderInfo(int spriteIndex)
+{
+    if (spriteIndex < 0)
+        return false;
+    if (static_cast<size_t>(spriteIndex) >= _lettersInfo.size())
+        _lettersInfo.resize(static_cast<size_t>(spriteIndex) + 1);
+    _lettersInfo[static_cast<size_t>(spriteIndex)].def.validDefinition = false;
+    ++_limitShowCount;
+    return false;
+}
+
+Sprite* Label::getLetter(int letterIndex)
+{
+    if (_systemFontDirty || _currentLabelType == LabelType::STRING_TEXTURE)
+        return nullptr;
+    if (_contentDirty)
+        updateContent();
+    if (_textSprite || letterIndex < 0 || letterIndex >= _limitShowCount ||
+        letterIndex >= static_cast<int>(_lettersInfo.size()))
+        return nullptr;
+    const LetterInfo& info = _lettersInfo[static_cast<size_t>(letterIndex)];
+    if (!info.def.validDefinition)
+        return nullptr;
+    if (auto* existing = dynamic_cast<Sprite*>(getChildByTag(letterIndex)))
+        return existing;
+    const int page = info.def.textureID;
+    if (page < 0 || page >= static_cast<int>(_batchNodes.size()))
+        return nullptr;
+
+    Rect rect(info.def.U, info.def.V, info.def.width, info.def.height);
+    Sprite* sprite = Sprite::createWithTexture(_fontAtlas->getTexture(page), rect, false);
+    if (!sprite)
+        return nullptr;
+    SpriteBatchNode* batchNode = _batchNodes[static_cast<size_t>(page)];
+    sprite->setBatchNode(batchNode);
+    sprite->setPosition(Vec2(info.position.x + info.def.width / 2.f, info.position.y - info.def.height / 2.f));
+    sprite->setOpacity(_realOpacity);
+    batchNode->addSpriteWithoutQuad(sprite, info.atlasIndex, letterIndex);
+    return sprite;
+}
+
+void Label::onPurge(void* userData)
+{
+    if (!_fontAtlas || userData != _fontAtlas || _currentLabelType != LabelType::TTF)
+        return;
+    Node::removeAllChildrenWithCleanup(true);
+    _descendants.clear();
+    _batchNodes.clear();
+    _batchNodes.push_back(this);
+    if (_contentDirty)
+        updateContent();
+    else
+        alignText();
+}
+
+void Label::layoutIfDirty() const
+{
+    auto* self = const_cast<Label*>(this);
+    if (_contentDirty)
+        self->updateContent();
+}
+
+std::string Label::getDescription() const
+{
+    std::string utf8;
+    StringUtils::UTF16ToUTF8(_currentUTF16String, utf8);
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "<Label | Tag = %d, Label = '", _tag);
+    return std::string(buffer) + utf8 + "'>";
+}
+
+void Label::setScaleX(float scaleX)
+{
+    Node::setScaleX(_useDistanceField ? scaleX * _fontScale : scaleX);
+}
+
+float Label::getScaleX() const
+{
+    return _useDistanceField && _fontScale != 0.f ? _scaleX / _fontScale : _scaleX;
+}
+
+void Label::setScaleY(float scaleY)
+{
+    Node::setScaleY(_useDistanceField ? scaleY * _fontScale : scaleY);
+}
+
+float Label::getScaleY() const
+{
+    return _useDistanceField && _fontScale != 0.f ? _scaleY / _fontScale : _scaleY;
+}
+
+void Label::setScale(float scale)
+{
+    Node::setScale(_useDistanceField ? scale * _fontScale : scale);
+}
+
+const Size& Label::getContentSize() const
+{
+    layoutIfDirty();
+    return _contentSize;
+}
+
+Rect Label::getBoundingBox() const
+{
+    getContentSize();
+    return Node::getBoundingBox();
+}
+
+void Label::addChild(Node* child, int zOrder, int /*tag*/)
+{
+    Node::addChild(child, zOrder, Node::INVALID_TAG);
+}
+
+void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t)
+{
+    if (!_textureAtlas || _textureAtlas->getTotalQuads() == 0)
+        return;
+    GLProgramState* state = getGLProgramState();
+    if (state && _textColorUniform)
+    {
+        state->setUniformVec4("u_textColor", Vec4(_textColorF.r, _textColorF.g, _textColorF.b, _textColorF.a));
+        if (_currLabelEffect == LabelEffect::OUTLINE || _currLabelEffect == LabelEffect::GLOW)
+            state->setUniformVec4("u_effectColor", Vec4(_effectColor.r / 255.f, _effectColor.g / 255.f,
+                                                        _effectColor.b / 255.f, _effectColor.a / 255.f));
+    }
+    for (Node* child : _children)
+    {
+        if (child->getTag() >= 0)
+            child->updateTransform();
+    }
+    _batchCommand.init(_globalZOrder, getGLProgram(), _blendFunc, _textureAtlas, transform);
+    renderer->addCommand(&_batchCommand);
+}
+
+void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (!_visible)
+        return;
+    layoutIfDirty();
+    if (!isVisitableByVisitingCamera())
+        return;
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    Director* director = Director::getInstance();
+    director->pushMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
+    director->loadMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    draw(renderer, _modelViewTransform, flags);
+    for (size_t i = 1; i < _batchNodes.size(); ++i)
+        _batchNodes[i]->visit(renderer, _modelViewTransform, flags);
+    director->popMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
+}
+
+void Label::updateDisplayedOpacity(GLubyte parentOpacity)
+{
+    _displayedOpacity = static_cast<GLubyte>(_realOpacity * parentOpacity / 255.0);
+    updateColor();
+    if (_textSprite)
+        _textSprite->updateDisplayedOpacity(_displayedOpacity);
+}
+
+void Label::updateDisplayedColor(const Color3B& parentColor)
+{
+    _displayedColor.r = static_cast<GLubyte>(_realColor.r * parentColor.r / 255.0);
+    _displayedColor.g = static_cast<GLubyte>(_realColor.g * parentColor.g / 255.0);
+    _displayedColor.b = static_cast<GLubyte>(_realColor.b * parentColor.b / 255.0);
+    updateColor();
+    if (_textSprite)
+        _textSprite->updateDisplayedColor(_displayedColor);
+}
+
+void Label::setOpacityModifyRGB(bool isOpacityModifyRGB)
+{
+    if (isOpacityModifyRGB != _isOpacityModifyRGB)
+    {
+        _isOpacityModifyRGB = isOpacityModifyRGB;
+        updateColor();
+    }
+}
+
+void Label::updateColor()
+{
+    if (!_textureAtlas)
+        return;
+    Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);
+    if (_isOpacityModifyRGB)
+    {
+        const float factor = _displayedOpacity / 255.f;
+        color.r = static_cast<GLubyte>(color.r * factor);
+        color.g = static_cast<GLubyte>(color.g * factor);
+        color.b = static_cast<GLubyte>(color.b * factor);
+    }
+    for (SpriteBatchNode* batchNode : _batchNodes)
+    {
+        TextureAtlas* atlas = batchNode->getTextureAtlas();
+        if (!atlas)
+            continue;
+        V3F_C4B_T2F_Quad* quads = atlas->getQuads();
+        const ssize_t count = atlas->getTotalQuads();
+        for (ssize_t i = 0; i < count; ++i)
+        {
+            quads[i].bl.colors = color;
+            quads[i].br.colors = color;
+            quads[i].tl.colors = color;
+            quads[i].tr.colors = color;
+            atlas->updateQuad(&quads[i], i);
+        }
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "engine/math/Color.h"
+#include "engine/math/Geometry.h"
+#include "engine/platform/FontDefinition.h"
+#include "engine/scene/SpriteBatchNode.h"
+#include "engine/text/FontAtlas.h"
+#include "engine/text/FontAtlasCache.h"
+#include "engine/text/LabelProtocol.h"
+
+#include <string>
+#include <vector>
+
+namespace engine
+{
+
+class EventListenerCustom;
+class LabelTextFormatter;
+class Sprite;
+
+// Text node. Atlas labels draw every letter as one quad of a batch node: the label itself for the atlas's
+// first page and one child batch node per further page.
+class Label : public SpriteBatchNode, public LabelProtocol
+{
+public:
+    enum class LabelType
+    {
+        TTF = 0,
+        BMFONT = 1,
+        CHARMAP = 2,
+        STRING_TEXTURE = 3
+    };
+
+    enum class LabelEffect
+    {
+        NORMAL,
+        OUTLINE,
+        SHADOW,
+        GLOW
+    };
+
+    struct LetterInfo
+    {
+        FontLetterDefinition def;
+        Vec2 position;
+        Size contentSize;
+        int atlasIndex = 0;
+    };
+
+    static constexpr int DistanceFieldFontSize = 50;
+    static const char* const kPurgeEventName;
+
+    static Label* create();
+    static Label* createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+                                const Size& dimensions = Size::ZERO, TextHAlignment hAlignment = TextHAlignment::LEFT,
+                                TextVAlignment vAlignment = TextVAlignment::TOP);
+    static Label* createWithBMFont(const std::string& bmfontFilePath, const std::string& text,
+                                   TextHAlignment alignment = TextHAlignment::LEFT, int maxLineWidth = 0,
+                                   const Vec2& imageOffset = Vec2::ZERO);
+
+    Label(FontAtlas* atlas, TextHAlignment hAlignment, TextVAlignment vAlignment, bool useDistanceField,
+          bool useA8Shader);
+    ~Label() override;
+
+    virtual bool setTTFConfig(const TTFConfig& ttfConfig);
+    virtual const TTFConfig& getTTFConfig() const { return _fontConfig; }
+    virtual bool setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& imageOffset = Vec2::ZERO);
+    const std::string& getBMFontFilePath() const { return _bmFontPath; }
+
+    virtual void setSystemFontName(const std::string& systemFont);
+    virtual const std::string& getSystemFontName() const { return _systemFont; }
+    virtual void setSystemFontSize(float fontSize);
+    virtual float getSystemFontSize() const { return _systemFontSize; }
+    virtual void requestSystemFontRefresh() { _systemFontDirty = true; }
+
+    void setString(const std::string& text) override;
+    const std::string& getString() const override { return _originalUTF8String; }
+
+    virtual void setTextColor(const Color4B& color);
+    const Color4B& getTextColor() const { return _textColor; }
+
+    virtual void updateContent();
+    virtual Sprite* getLetter(int letterIndex);
+    virtual void setFontAtlas(FontAtlas* atlas, bool distanceFont = false, bool useA8Shader = false);
+    FontAtlas* getFontAtlas() const { return _fontAtlas; }
+    virtual void alignText();
+    virtual void updateShaderProgram();
+
+    void setAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment);
+    void setAlignment(TextHAlignment hAlignment) { setAlignment(hAlignment, _vAlignment); }
+    TextHAlignment getTextAlignment() const { return _hAlignment; }
+    TextVAlignment getVerticalAlignment() const { return _vAlignment; }
+    void setLineBreakWithoutSpace(bool breakWithoutSpace);
+    void setMaxLineWidth(unsigned int maxLineWidth);
+    unsigned int getMaxLineWidth() const { return _maxLineWidth; }
+    void setWidth(unsigned int width) { setDimensions(width, _labelHeight); }
+    void setHeight(unsigned int height) { setDimensions(_labelWidth, height); }
+    void setDimensions(unsigned int width, unsigned int height);
+    const Size& getDimensions() const { return _labelDimensions; }
+    void setAdditionalKerning(float space);
+    float getAdditionalKerning() const { return _additionalKerning; }
+
+    LabelType getLabelType() const { return _currentLabelType; }
+    int getStringLength() const { return static_cast<int>(_currentUTF16String.length()); }
+    int getStringNumLines() const;
+    float getCommonLineHeight() const { return _commonLineHeight; }
+    const std::u16string& getCurrentUTF16String() const { return _currentUTF16String; }
+    const std::vector<LetterInfo>& getLettersInfo() const { return _lettersInfo; }
+    int getShownLetterCount() const { return _limitShowCount; }
+    float getFontScale() const { return _fontScale; }
+    bool isContentDirty() const { return _contentDirty; }
+    // Kerning before letter index of the current text, in pixels.
+    int getHorizontalKerning(int index) const
+    {
+        return _horizontalKernings && index >= 0 && index < _horizontalKerningCount ? _horizontalKernings[index] : 0;
+    }
+    void setClipMarginEnabled(bool clip) { _clipEnabled = clip; }
+    bool isClipMarginEnabled() const { return _clipEnabled; }
+
+    // Records of the layout step; false when the letter is not drawn.
+    bool recordLetterInfo(const Vec2& point, const FontLetterDefinition& letterDef, int spriteIndex);
+    bool recordPlaceholderInfo(int spriteIndex);
+
+    std::string getDescription() const override;
+    void setScaleX(float scaleX) override;
+    float getScaleX() const override;
+    void setScaleY(float scaleY) override;
+    float getScaleY() const override;
+    void setScale(float scale) override;
+    using SpriteBatchNode::setScale;
+    const Size& getContentSize() const override;
+    Rect getBoundingBox() const override;
+    using SpriteBatchNode::addChild;
+    void addChild(Node* child, int zOrder, int tag) override;
+    void sortAllChildren() override {}
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    void updateDisplayedOpacity(GLubyte parentOpacity) override;
+    void updateDisplayedColor(const Color3B& parentColor) override;
+    void setOpacityModifyRGB(bool isOpacityModifyRGB) override;
+    bool isOpacityModifyRGB() const override { return _isOpacityModifyRGB; }
+    void updateColor() override;
+
+private:
+    friend class LabelTextFormatter;
+
+    void reset();
+    void computeStringNumLines();
+    void computeHorizontalKernings(const std::u16string& text);
+    void updateQuads();
+    void updateLetterSprites();
+    void layoutIfDirty() const;
+    void onPurge(void* userData);
+
+    std::string _bmFontPath;
+    bool _isOpacityModifyRGB = false;
+    bool _contentDirty = false;
+    bool _systemFontDirty = false;
+    std::string _systemFont = "Helvetica";
+    float _systemFontSize = 12.f;
+    LabelType _currentLabelType = LabelType::STRING_TEXTURE;
+    std::vector<SpriteBatchNode*> _batchNodes;
+    FontAtlas* _fontAtlas = nullptr;
+    std::vector<LetterInfo> _lettersInfo;
+    TTFConfig _fontConfig;
+    Sprite* _textSprite = nullptr;
+    Sprite* _reusedLetter = nullptr;
+    Rect _reusedRect;
+    int _limitShowCount = 0;
+    float _additionalKerning = 0.f;
+    float _commonLineHeight = 0.f;
+    bool _lineBreakWithoutSpaces = false;
+    int* _horizontalKernings = nullptr;
+    int _horizontalKerningCount = 0;
+    unsigned int _maxLineWidth = 0;
+    Size _labelDimensions;
+    unsigned int _labelWidth = 0;
+    unsigned int _labelHeight = 0;
+    TextHAlignment _hAlignment;
+    TextVAlignment _vAlignment;
+    int _currNumLines = -1;
+    std::u16string _currentUTF16String;
+    std::string _originalUTF8String;
+    float _fontScale = 1.f;
+    bool _useDistanceField;
+    bool _useA8Shader;
+    LabelEffect _currLabelEffect = LabelEffect::NORMAL;
+    Color4B _effectColor = Color4B(0, 0, 0, 255);
+    Color4B _textColor = Color4B(255, 255, 255, 255);
+    Color4F _textColorF = Color4F(1.f, 1.f, 1.f, 1.f);
+    int _outlineSize = 0;
+    bool _clipEnabled = false;
+    bool _textColorUniform = false;
+    EventListenerCustom* _purgeListener = nullptr;
+    std::vector<Node*> _scratchNodes;
+};
+
+} // namespace engine
