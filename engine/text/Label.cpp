@@ -249,11 +249,17 @@ void Label::updateShaderProgram()
         name = _currLabelEffect == LabelEffect::GLOW ? GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_GLOW
                                                       : GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_NORMAL;
     else if (_useA8Shader)
-        name = GLProgram::SHADER_NAME_LABEL_NORMAL;
+        name = GLProgram::SHADER_NAME_POSITION_TEXTURE_A8_COLOR;
     GLProgram* program = GLProgramCache::getInstance()->getGLProgram(name);
     if (!program)
         return;
-    _textColorUniform = name != GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR;
+    // Plain letters take the text colour through their vertex colours (see updateColor); the effect
+    // shaders read it from a uniform.
+    _textColorUniform = name != GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR &&
+                        name != GLProgram::SHADER_NAME_POSITION_TEXTURE_A8_COLOR;
+    // Glyph pages hold bare coverage, not premultiplied colour.
+    if (_currentLabelType == LabelType::TTF)
+        _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
     if (!_textColorUniform)
     {
         setGLProgramState(GLProgramState::getOrCreateWithGLProgram(program));
@@ -296,6 +302,8 @@ void Label::setTextColor(const Color4B& color)
 {
     _textColor = color;
     _textColorF = Color4F(color.r / 255.f, color.g / 255.f, color.b / 255.f, color.a / 255.f);
+    if (!_textColorUniform)
+        updateColor();
 }
 
 void Label::setAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment)
@@ -679,6 +687,13 @@ void Label::updateColor()
     if (!_textureAtlas)
         return;
     Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);
+    if (!_textColorUniform && _currentLabelType == LabelType::TTF)
+    {
+        color.r = static_cast<GLubyte>(color.r * _textColor.r / 255);
+        color.g = static_cast<GLubyte>(color.g * _textColor.g / 255);
+        color.b = static_cast<GLubyte>(color.b * _textColor.b / 255);
+        color.a = static_cast<GLubyte>(color.a * _textColor.a / 255);
+    }
     if (_isOpacityModifyRGB)
     {
         const float factor = _displayedOpacity / 255.f;

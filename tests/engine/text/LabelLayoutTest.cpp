@@ -1,0 +1,323 @@
+#include "engine/core/Director.h"
+#include "engine/core/StringUtils.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureAtlas.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/text/Font.h"
+#include "engine/text/FontAtlas.h"
+#include "engine/text/Label.h"
+#include "tests/support/HeadlessApp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace
+{
+
+// A font whose letters are boxes: ASCII 10 pixels wide, CJK 20, lines 20 high; '#' is missing.
+class BoxFont : public Font
+{
+public:
+    FontAtlas* createFontAtlas() override
+    {
+        auto* atlas = new FontAtlas(*this);
+        atlas->setCommonLineHeight(20.f);
+        for (char16_t c = 32; c < 127; ++c)
+        {
+            if (c != u'#')
+                atlas->addLetterDefinition(letter(c, c == u' ' ? 0.f : 10.f, 10));
+        }
+        for (char16_t c : std::u16string(u"欢迎来到神殿"))
+            atlas->addLetterDefinition(letter(c, 20.f, 20));
+        auto* page = new Texture2D();
+        const std::vector<unsigned char> pixels(16 * 16, 255);
+        page->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), Texture2D::PixelFormat::A8, 16, 16,
+                           Size(16, 16));
+        atlas->addTexture(page, 0);
+        page->release();
+        return atlas;
+    }
+
+    int* getHorizontalKerningForTextUTF16(const std::u16string& text, int& outNumLetters) const override
+    {
+        outNumLetters = static_cast<int>(text.size());
+        return outNumLetters > 0 ? new int[text.size()]() : nullptr;
+    }
+
+private:
+    static FontLetterDefinition letter(char16_t c, float width, int advance)
+    {
+        FontLetterDefinition def;
+        def.letter = c;
+        def.width = width;
+        def.height = width > 0.f ? 16.f : 0.f;
+        def.U = 0.f;
+        def.V = 0.f;
+        def.xAdvance = advance;
+        def.validDefinition = true;
+        return def;
+    }
+};
+
+class LabelLayoutTest : public qxtest::HeadlessAppTest
+{
+protected:
+    void SetUp() override
+    {
+        qxtest::HeadlessAppTest::SetUp();
+        font = new BoxFont();
+        atlas = font->createFontAtlas();
+    }
+
+    void TearDown() override
+    {
+        for (Label* label : labels)
+            label->release();
+        labels.clear();
+        // Labels give atlases back through the cache, which does not know this one: it is ours to release.
+        if (atlas)
+            atlas->release();
+        if (font)
+            font->release();
+        qxtest::HeadlessAppTest::TearDown();
+    }
+
+    Label* makeLabel(const std::string& text, TextHAlignment align = TextHAlignment::LEFT)
+    {
+        Label* label = Label::create();
+        label->setAlignment(align, TextVAlignment::TOP);
+        label->setFontAtlas(atlas);
+        label->setString(text);
+        label->retain();
+        labels.push_back(label);
+        return label;
+    }
+
+    static std::string shownText(Label* label)
+    {
+        label->getContentSize();
+        std::string utf8;
+        StringUtils::UTF16ToUTF8(label->getCurrentUTF16String(), utf8);
+        return utf8;
+    }
+
+    static float rightEdge(Label* label, int index)
+    {
+        const Label::LetterInfo& info = label->getLettersInfo().at(static_cast<size_t>(index));
+        return info.position.x + info.contentSize.width;
+    }
+
+    BoxFont* font = nullptr;
+    FontAtlas* atlas = nullptr;
+    std::vector<Label*> labels;
+};
+
+TEST_F(LabelLayoutTest, WordsMoveWholeToTheNextLine)
+{
+    struct Case
+    {
+        const char* text;
+        unsigned int width;
+        bool breakWithoutSpace;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"hello world", 60, false, "hello\nworld"},          // the space before the break goes
+        {"hello world", 200, false, "hello world"},           // fits: untouched
+        {"abcdefghij", 30, false, "abcdefghij"},              // one word wider than the line overflows it
+        {"abcdef", 30, true, "abc\ndef"},                    // without spaces: before the letter that does not fit
+        {"欢迎来到", 50, false, "欢迎\n来到"},               // CJK breaks after two 20-point letters
+        {"ab\ncd efgh", 40, false, "ab\ncd\nefgh"},        // existing line feeds stay
+        {"欢迎ab", 200, false, "欢迎ab"},                     // a CJK run ending a word changes nothing that fits
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        Label* label = makeLabel(c.text);
+        label->setLineBreakWithoutSpace(c.breakWithoutSpace);
+        label->setMaxLineWidth(c.width);
+        EXPECT_EQ(shownText(label), c.expected);
+    }
+}
+
+TEST_F(LabelLayoutTest, WrappedLinesStackDownwardsAndStartAtTheLeft)
+{
+    Label* label = makeLabel("hello world");
+    label->setMaxLineWidth(60);
+    const Size size = label->getContentSize();
+    EXPECT_EQ(label->getStringNumLines(), 2);
+    EXPECT_FLOAT_EQ(size.height, 40.f);
+    EXPECT_FLOAT_EQ(size.width, 50.f);
+    const auto& info = label->getLettersInfo();
+    EXPECT_FLOAT_EQ(info[0].position.y, 40.f); // "h" on the first line
+    EXPECT_FLOAT_EQ(info[6].position.x, 0.f);  // "w" starts the second
+    EXPECT_FLOAT_EQ(info[6].position.y, 20.f);
+}
+
+TEST_F(LabelLayoutTest, LineCountsIgnoreATrailingLineFeed)
+{
+    const std::pair<const char*, int> cases[] = {{"", 0}, {"a", 1}, {"a\n", 1}, {"a\nb", 2}, {"\n\n", 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.first);
+        EXPECT_EQ(makeLabel(c.first)->getStringNumLines(), c.second);
+    }
+}
+
+TEST_F(LabelLayoutTest, AlignmentEndsLinesAtTheLabelWidth)
+{
+    struct Case
+    {
+        TextHAlignment align;
+        float expectedRight[2]; // right edges of the two lines' last letters
+    };
+    const Case cases[] = {
+        {TextHAlignment::RIGHT, {200.f, 200.f}},
+        {TextHAlignment::CENTER, {110.f, 115.f}},
+        {TextHAlignment::LEFT, {20.f, 30.f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.align));
+        Label* label = makeLabel("ab\ncde", c.align);
+        label->setDimensions(200, 0);
+        EXPECT_FLOAT_EQ(label->getContentSize().width, 200.f);
+        EXPECT_FLOAT_EQ(rightEdge(label, 1), c.expectedRight[0]);
+        EXPECT_FLOAT_EQ(rightEdge(label, 5), c.expectedRight[1]);
+    }
+}
+
+TEST_F(LabelLayoutTest, ALineEndingInAMissingLetterDoesNotShiftTheLinesAfterIt)
+{
+    // '#' is not in the font: the first line's last record is invalid.
+    Label* label = makeLabel("ab#\ncd\nef", TextHAlignment::RIGHT);
+    label->setDimensions(200, 0);
+    label->getContentSize();
+    EXPECT_FLOAT_EQ(rightEdge(label, 5), 200.f); // "d"
+    EXPECT_FLOAT_EQ(rightEdge(label, 8), 200.f); // "f"
+    EXPECT_FLOAT_EQ(rightEdge(label, 7), 190.f); // "e" moved with its line
+}
+
+TEST_F(LabelLayoutTest, AdditionalKerningSpacesLettersButNotTheEnd)
+{
+    Label* label = makeLabel("abc");
+    label->setAdditionalKerning(3.f);
+    EXPECT_FLOAT_EQ(label->getContentSize().width, 36.f);
+    EXPECT_FLOAT_EQ(label->getLettersInfo()[1].position.x, 13.f);
+    EXPECT_FLOAT_EQ(label->getLettersInfo()[2].position.x, 26.f);
+}
+
+TEST_F(LabelLayoutTest, AFixedHeightLaysOutWholeLinesOnly)
+{
+    Label* label = makeLabel("a\nb\nc");
+    label->setDimensions(0, 50); // two and a half lines
+    const Size size = label->getContentSize();
+    EXPECT_FLOAT_EQ(size.height, 50.f);
+    EXPECT_EQ(label->getShownLetterCount(), 4); // "a", line feed, "b", line feed; "c" is below the label
+    EXPECT_FLOAT_EQ(label->getLettersInfo()[0].position.y, 50.f);
+
+    label->setAlignment(TextHAlignment::LEFT, TextVAlignment::CENTER);
+    label->getContentSize();
+    EXPECT_FLOAT_EQ(label->getLettersInfo()[0].position.y, 45.f); // a 40-point block centred on 50
+}
+
+TEST_F(LabelLayoutTest, SettingsMarkTheLabelDirtyOnlyOnChange)
+{
+    Label* label = makeLabel("abc");
+    label->getContentSize();
+    label->setString("abc");
+    EXPECT_FALSE(label->isContentDirty());
+    label->setString("abd");
+    EXPECT_TRUE(label->isContentDirty());
+
+    // A non-zero width from setDimensions wins over a later maximum line width.
+    label->setDimensions(80, 0);
+    label->setMaxLineWidth(20);
+    EXPECT_EQ(label->getMaxLineWidth(), 80u);
+}
+
+TEST_F(LabelLayoutTest, EveryShownLetterHasOneQuad)
+{
+    Label* label = makeLabel("ab #\ncd");
+    label->getContentSize();
+    // "a", "b", the empty space (valid) and "c", "d"; the missing '#' and the line feed take none.
+    EXPECT_EQ(label->getTextureAtlas()->getTotalQuads(), 5);
+}
+
+using LabelRenderTest = qxtest::HeadlessAppTest;
+
+TEST_F(LabelRenderTest, LettersBecomeSpritesOnRequestAndGoWithTheirText)
+{
+    Label* label = Label::createWithBMFont(QX_TEST_FIXTURES "/text/tiny.fnt", "AV\nVA");
+    ASSERT_NE(label, nullptr);
+    Sprite* v = label->getLetter(3); // the index counts the line feed
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->getTag(), 3);
+    EXPECT_EQ(v->getParent(), label);
+    const Label::LetterInfo& info = label->getLettersInfo()[3];
+    EXPECT_FLOAT_EQ(v->getPosition().x, info.position.x + info.contentSize.width / 2);
+    EXPECT_EQ(label->getLetter(3), v);
+    EXPECT_EQ(label->getLetter(2), nullptr); // the line feed
+    EXPECT_EQ(label->getLetter(9), nullptr);
+
+    label->setString("AV");
+    label->getContentSize();
+    EXPECT_EQ(label->getChildByTag(3), nullptr);
+}
+
+TEST_F(LabelRenderTest, ChineseTrueTypeTextShowsGlyphPixels)
+{
+    const char* font = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+    Label* label = Label::createWithTTF("欢迎来到神殿", font, 32);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getLabelType(), Label::LabelType::TTF);
+    const Size size = label->getContentSize();
+    EXPECT_GT(size.width, 150.f);
+    EXPECT_GT(size.height, 20.f);
+
+    Director* director = Director::getInstance();
+    const Size visible = director->getVisibleSize();
+    engine::Scene* scene = engine::Scene::create();
+    label->setPosition(Vec2(visible.width / 2, visible.height / 2));
+    scene->addChild(label);
+    director->runWithScene(scene);
+    app->stepFrames(3);
+
+    // Some pixels of the label's box are lit and some stay dark: glyphs, not a filled box.
+    const Rect box = label->getBoundingBox();
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(app->readPixels(static_cast<int>(box.origin.x), static_cast<int>(box.origin.y),
+                                static_cast<int>(box.size.width), static_cast<int>(box.size.height), pixels));
+    int lit = 0;
+    int dark = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+    {
+        if (pixels[i] > 128)
+            ++lit;
+        else
+            ++dark;
+    }
+    EXPECT_GT(lit, 50);
+    EXPECT_GT(dark, 50);
+}
+
+TEST_F(LabelRenderTest, BitmapFontLabelAppliesKerningAndRefusesMissingFonts)
+{
+    Label* label = Label::createWithBMFont(QX_TEST_FIXTURES "/text/tiny.fnt", "AV");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getLabelType(), Label::LabelType::BMFONT);
+    label->getContentSize();
+    // "V" (x offset 0) follows "A"'s advance of 9 less the kerning of 2.
+    EXPECT_FLOAT_EQ(label->getLettersInfo()[1].position.x, 7.f);
+
+    EXPECT_EQ(Label::createWithBMFont(QX_TEST_FIXTURES "/text/missing.fnt", "AV"), nullptr);
+    EXPECT_EQ(Label::createWithTTF("a", QX_TEST_FIXTURES "/text/tiny.fnt", 12), nullptr); // not a TrueType font
+    EXPECT_EQ(Label::createWithTTF("a", QX_TEST_FIXTURES "/text/missing.ttf", 12), nullptr);
+}
+
+} // namespace
