@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/scene/AtlasNode.h"
+
+#include <string>
+
+namespace engine
+{
+
+class Texture2D;
+
+// The cheapest text node: each byte of its text is one cell of a character map (a grid of equal cells in one
+// texture, cell k showing the character first-character + k, row by row from the top left), drawn side by
+// side at the item width. No kerning, no line breaks.
+class LabelAtlas : public AtlasNode
+{
+public:
+    // An empty label with no texture atlas until initialised; autoreleased.
+    static LabelAtlas* create();
+
+    bool initWithString(const std::string& string, Texture2D* texture, int itemWidth, int itemHeight,
+                        int startCharMap);
+
+    void updateAtlasValues() override;
+    virtual void setString(const std::string& label);
+    virtual const std::string& getString() const { return _string; }
+
+    void updateColor() override;
+    // "<LabelAtlas | Tag = %d, Label = '%s'>"
+    std::string getDescription() const override;
+
+protected:
+    std::string _string;
+    int _mapStartChar = 0;
+};
+
+} // namespace engine
