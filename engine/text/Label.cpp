@@ -426,6 +426,7 @@ void Label::alignText()
         batchNode->setAnchorPoint(Vec2(0.f, 1.f));
         batchNode->setPosition(Vec2::ZERO);
         batchNode->setGLProgramState(getGLProgramState());
+        batchNode->setBlendFunc(_blendFunc);
         Node::addChild(batchNode, 0, Node::INVALID_TAG);
         _batchNodes.push_back(batchNode);
     }

@@ -306,6 +306,51 @@ TEST_F(LabelRenderTest, ChineseTrueTypeTextShowsGlyphPixels)
     EXPECT_GT(dark, 50);
 }
 
+TEST_F(LabelRenderTest, DistanceFieldLabelsScaleToTheRequestedSizeAndHideIt)
+{
+    const char* font = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+    Label* label = Label::create();
+    ASSERT_TRUE(label->setTTFConfig(TTFConfig(font, 20, GlyphCollection::DYNAMIC, nullptr, true)));
+    const float factor = Director::getInstance()->getContentScaleFactor();
+    EXPECT_FLOAT_EQ(label->getFontScale(), 20.f / Label::DistanceFieldFontSize * factor);
+    EXPECT_FLOAT_EQ(label->getScaleX(), 1.f);
+    label->setScale(2.f);
+    EXPECT_FLOAT_EQ(label->getScaleY(), 2.f);
+    EXPECT_FLOAT_EQ(label->getScale(), 2.f * label->getFontScale()); // the node's own scale
+
+    // A font that cannot be loaded turns the label back into a system-font label.
+    EXPECT_FALSE(label->setTTFConfig(TTFConfig(QX_TEST_FIXTURES "/text/tiny.fnt", 20)));
+    EXPECT_EQ(label->getLabelType(), Label::LabelType::STRING_TEXTURE);
+    EXPECT_EQ(label->getFontAtlas(), nullptr);
+}
+
+TEST_F(LabelRenderTest, TextColourTintsTheGlyphs)
+{
+    Label* label = Label::createWithTTF("神殿", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", 40);
+    ASSERT_NE(label, nullptr);
+    label->setTextColor(Color4B(255, 0, 0, 255));
+    Director* director = Director::getInstance();
+    engine::Scene* scene = engine::Scene::create();
+    label->setPosition(Vec2(director->getVisibleSize().width / 2, director->getVisibleSize().height / 2));
+    scene->addChild(label);
+    director->runWithScene(scene);
+    app->stepFrames(3);
+
+    const Rect box = label->getBoundingBox();
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(app->readPixels(static_cast<int>(box.origin.x), static_cast<int>(box.origin.y),
+                                static_cast<int>(box.size.width), static_cast<int>(box.size.height), pixels));
+    int red = 0;
+    int other = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+    {
+        red += pixels[i] > 128;
+        other += pixels[i + 1] > 16 || pixels[i + 2] > 16;
+    }
+    EXPECT_GT(red, 50);
+    EXPECT_EQ(other, 0);
+}
+
 TEST_F(LabelRenderTest, BitmapFontLabelAppliesKerningAndRefusesMissingFonts)
 {
     Label* label = Label::createWithBMFont(QX_TEST_FIXTURES "/text/tiny.fnt", "AV");

@@ -1,0 +1,80 @@
+// Laying out a 200-letter label of mixed Chinese and ASCII text, and drawing it once laid out.
+#include "bench/support/HeadlessFrames.h"
+
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/StringUtils.h"
+#include "engine/math/Mat4.h"
+#include "engine/text/Label.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace
+{
+
+using namespace engine;
+
+const char* const kFont = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+
+std::string mixedText()
+{
+    std::string text;
+    const char* const pieces[] = {"欢迎来到神殿", " temple ", "勇者", " hero 42 ", "宝箱", " gold\n"};
+    size_t letters = 0;
+    for (size_t i = 0; letters < 200; ++i)
+    {
+        std::u16string utf16;
+        const char* piece = pieces[i % 6];
+        StringUtils::UTF8ToUTF16(piece, utf16);
+        letters += utf16.size();
+        text += piece;
+    }
+    return text;
+}
+
+Label* benchLabel(benchmark::State& state)
+{
+    Label* label = Label::createWithTTF(mixedText(), kFont, 20, Size(300, 0));
+    if (!label)
+    {
+        state.SkipWithError("cannot load the Chinese TrueType font");
+        return nullptr;
+    }
+    label->retain();
+    label->getContentSize(); // renders the glyphs once
+    return label;
+}
+
+void BM_LabelLayout(benchmark::State& state)
+{
+    if (!qxbench::headlessSurface(state))
+        return;
+    Label* label = benchLabel(state);
+    if (!label)
+        return;
+    for (auto _ : state)
+    {
+        label->updateContent();
+        benchmark::DoNotOptimize(label->getContentSize());
+    }
+    label->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+BENCHMARK(BM_LabelLayout)->Unit(benchmark::kMicrosecond);
+
+void BM_LaidOutLabelFrame(benchmark::State& state)
+{
+    Renderer* renderer = qxbench::headlessRenderer(state);
+    if (!renderer)
+        return;
+    Label* label = benchLabel(state);
+    if (!label)
+        return;
+    qxbench::measureFrames(state, renderer, "allocs_visit", [&] { label->visit(renderer, Mat4::IDENTITY, 0); });
+    label->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+BENCHMARK(BM_LaidOutLabelFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace
