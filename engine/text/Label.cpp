@@ -72,6 +72,21 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
     return nullptr;
 }
 
+Label* Label::createWithSystemFont(const std::string& text, const std::string& font, float fontSize,
+                                   const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment)
+{
+    auto* label = new (std::nothrow) Label(nullptr, hAlignment, vAlignment, false, false);
+    if (!label)
+        return nullptr;
+    label->setSystemFontName(font);
+    label->setSystemFontSize(fontSize);
+    label->setDimensions(static_cast<unsigned int>(std::max(0.f, dimensions.width)),
+                         static_cast<unsigned int>(std::max(0.f, dimensions.height)));
+    label->setString(text);
+    label->autorelease();
+    return label;
+}
+
 Label* Label::createWithBMFont(const std::string& bmfontFilePath, const std::string& text,
                                TextHAlignment alignment, int maxLineWidth, const Vec2& imageOffset)
 {
@@ -404,8 +419,71 @@ void Label::updateContent()
         _textSprite = nullptr;
     }
     if (_fontAtlas)
+    {
         alignText();
+    }
+    else
+    {
+        if (!_compatibleMode)
+        {
+            _fontDefinition._fontName = _systemFont;
+            _fontDefinition._fontSize = static_cast<int>(_systemFontSize);
+            _fontDefinition._alignment = _hAlignment;
+            _fontDefinition._vertAlignment = _vAlignment;
+            _fontDefinition._dimensions = Size(static_cast<float>(_labelWidth), static_cast<float>(_labelHeight));
+            _fontDefinition._fontFillColor = Color3B(_textColor.r, _textColor.g, _textColor.b);
+            _fontDefinition._shadow._shadowEnabled = false;
+            const bool outline = _currLabelEffect == LabelEffect::OUTLINE && _outlineSize > 0;
+            _fontDefinition._stroke._strokeEnabled = outline;
+            _fontDefinition._stroke._strokeColor = Color3B(_effectColor.r, _effectColor.g, _effectColor.b);
+            _fontDefinition._stroke._strokeSize = outline ? static_cast<float>(_outlineSize) : 0.f;
+        }
+        createSpriteWithFontDefinition();
+    }
     _contentDirty = false;
+}
+
+void Label::createSpriteWithFontDefinition()
+{
+    _currentLabelType = LabelType::STRING_TEXTURE;
+    auto* texture = new (std::nothrow) Texture2D();
+    if (!texture)
+        return;
+    // A text the platform cannot render leaves an empty texture: the label then shows nothing.
+    if (!texture->initWithString(_originalUTF8String.c_str(), _fontDefinition))
+        log("Label: cannot render the text of a system-font label");
+    _textSprite = Sprite::createWithTexture(texture);
+    texture->release();
+    if (!_textSprite)
+        return;
+    _textSprite->setAnchorPoint(Vec2::ZERO);
+    setContentSize(_textSprite->getContentSize());
+    Node::addChild(_textSprite, 0, Node::INVALID_TAG);
+    _textSprite->updateDisplayedColor(_displayedColor);
+    _textSprite->updateDisplayedOpacity(_displayedOpacity);
+}
+
+void Label::setFontDefinition(const FontDefinition& textDefinition)
+{
+    _fontDefinition = textDefinition;
+    _fontDefinition._shadow._shadowEnabled = false;
+    _compatibleMode = true;
+}
+
+void Label::updateFont()
+{
+    if (_fontAtlas)
+    {
+        _batchNodes.clear();
+        _batchNodes.push_back(this);
+        FontAtlasCache::releaseFontAtlas(_fontAtlas);
+        _fontAtlas = nullptr;
+        if (_textureAtlas)
+            _textureAtlas->removeAllQuads();
+        _limitShowCount = 0;
+    }
+    _contentDirty = true;
+    _systemFontDirty = false;
 }
 
 void Label::alignText()
@@ -563,6 +641,8 @@ void Label::onPurge(void* userData)
 void Label::layoutIfDirty() const
 {
     auto* self = const_cast<Label*>(this);
+    if (_systemFontDirty)
+        self->updateFont();
     if (_contentDirty)
         self->updateContent();
 }
@@ -653,6 +733,8 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
     draw(renderer, _modelViewTransform, flags);
     for (size_t i = 1; i < _batchNodes.size(); ++i)
         _batchNodes[i]->visit(renderer, _modelViewTransform, flags);
+    if (_textSprite)
+        _textSprite->visit(renderer, _modelViewTransform, flags);
     director->popMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
 }
 

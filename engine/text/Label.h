@@ -54,6 +54,10 @@ public:
     static Label* createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                                 const Size& dimensions = Size::ZERO, TextHAlignment hAlignment = TextHAlignment::LEFT,
                                 TextVAlignment vAlignment = TextVAlignment::TOP);
+    static Label* createWithSystemFont(const std::string& text, const std::string& font, float fontSize,
+                                       const Size& dimensions = Size::ZERO,
+                                       TextHAlignment hAlignment = TextHAlignment::LEFT,
+                                       TextVAlignment vAlignment = TextVAlignment::TOP);
     static Label* createWithBMFont(const std::string& bmfontFilePath, const std::string& text,
                                    TextHAlignment alignment = TextHAlignment::LEFT, int maxLineWidth = 0,
                                    const Vec2& imageOffset = Vec2::ZERO);
@@ -85,6 +89,10 @@ public:
     FontAtlas* getFontAtlas() const { return _fontAtlas; }
     virtual void alignText();
     virtual void updateShaderProgram();
+    // The caller's rendering request for system-font text, used as it stands from now on.
+    virtual void setFontDefinition(const FontDefinition& textDefinition);
+    const FontDefinition& getFontDefinition() const { return _fontDefinition; }
+    Sprite* getTextSprite() const { return _textSprite; }
 
     void setAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment);
     void setAlignment(TextHAlignment hAlignment) { setAlignment(hAlignment, _vAlignment); }
@@ -148,6 +156,8 @@ private:
     void computeStringNumLines();
     void computeHorizontalKernings(const std::u16string& text);
     void updateQuads();
+    void updateFont();
+    void createSpriteWithFontDefinition();
     void updateLetterSprites();
     void layoutIfDirty() const;
     void onPurge(void* userData);
@@ -164,6 +174,8 @@ private:
     std::vector<LetterInfo> _lettersInfo;
     TTFConfig _fontConfig;
     Sprite* _textSprite = nullptr;
+    FontDefinition _fontDefinition;
+    bool _compatibleMode = false;
     Sprite* _reusedLetter = nullptr;
     Rect _reusedRect;
     int _limitShowCount = 0;

@@ -351,6 +351,47 @@ TEST_F(LabelRenderTest, TextColourTintsTheGlyphs)
     EXPECT_EQ(other, 0);
 }
 
+TEST_F(LabelRenderTest, SystemFontTextRendersIntoOneSprite)
+{
+    Label* label = Label::createWithSystemFont("欢迎来到神殿", "Helvetica", 24);
+    ASSERT_NE(label, nullptr);
+    const Size size = label->getContentSize();
+    EXPECT_EQ(label->getLabelType(), Label::LabelType::STRING_TEXTURE);
+    ASSERT_NE(label->getTextSprite(), nullptr);
+    EXPECT_GT(size.width, 0.f);
+    EXPECT_GT(size.height, 0.f);
+    EXPECT_EQ(label->getLetter(0), nullptr); // no letters without an atlas
+
+    Director* director = Director::getInstance();
+    engine::Scene* scene = engine::Scene::create();
+    label->setPosition(Vec2(director->getVisibleSize().width / 2, director->getVisibleSize().height / 2));
+    scene->addChild(label);
+    director->runWithScene(scene);
+    app->stepFrames(3);
+    const Rect box = label->getBoundingBox();
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(app->readPixels(static_cast<int>(box.origin.x), static_cast<int>(box.origin.y),
+                                static_cast<int>(box.size.width), static_cast<int>(box.size.height), pixels));
+    int lit = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        lit += pixels[i] > 128;
+    EXPECT_GT(lit, 50);
+}
+
+TEST_F(LabelRenderTest, ASystemFontChangeDropsTheAtlasAtTheNextLayout)
+{
+    Label* label = Label::createWithTTF("ab", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", 20);
+    ASSERT_NE(label, nullptr);
+    label->getContentSize();
+    label->setSystemFontName("Helvetica"); // the same name: nothing to do
+    EXPECT_EQ(label->getLabelType(), Label::LabelType::TTF);
+    label->setSystemFontName("Arial");
+    label->getContentSize();
+    EXPECT_EQ(label->getLabelType(), Label::LabelType::STRING_TEXTURE);
+    EXPECT_EQ(label->getFontAtlas(), nullptr);
+    EXPECT_NE(label->getTextSprite(), nullptr);
+}
+
 TEST_F(LabelRenderTest, BitmapFontLabelAppliesKerningAndRefusesMissingFonts)
 {
     Label* label = Label::createWithBMFont(QX_TEST_FIXTURES "/text/tiny.fnt", "AV");
