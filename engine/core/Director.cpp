@@ -6,6 +6,7 @@
 #include "engine/core/Configuration.h"
 #include "engine/core/EventCustom.h"
 #include "engine/core/EventDispatcher.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/UserDefault.h"
 #include "engine/math/Vec4.h"
@@ -24,12 +25,16 @@
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/text/FontFNT.h"
 #include "engine/text/FontFreeType.h"
+#include "engine/text/LabelAtlas.h"
+#include "engine/text/StatsDigitsImage.h"
 
 #include <GLES2/gl2.h>
 
 #include <cfloat>
 #include <climits>
+#include <cstdio>
 #include <new>
+#include <string>
 #include <sys/time.h>
 
 namespace engine
@@ -41,6 +46,12 @@ DisplayLinkDirector* s_sharedDirector = nullptr;
 
 constexpr size_t SCENE_STACK_RESERVE = 15;
 constexpr size_t MATRIX_STACK_RESERVE = 16;
+
+const char* const STATS_TEXTURE_KEY = "/engine_fps_images";
+// What the statistics labels last showed, and the smoothed step behind the frame rate.
+float s_statsPreviousStep = 0.0f;
+unsigned long s_statsShownBatches = 0;
+unsigned long s_statsShownVertices = 0;
 
 } // namespace
 
@@ -141,7 +152,11 @@ void Director::setDefaultValues()
 Director::~Director()
 {
     for (LabelAtlas** label : {&_FPSLabel, &_drawnBatchesLabel, &_drawnVerticesLabel})
+    {
+        if (*label != nullptr)
+            (*label)->release();
         *label = nullptr;
+    }
 
     if (_runningScene != nullptr)
     {
@@ -291,9 +306,79 @@ void Director::setProjection(Projection projection)
     dispatchNotice(_eventProjectionChanged);
 }
 
-// The statistics labels need the atlas label and its digits image, which this build does not have yet: no
-// labels are made, and the display shows nothing while the timing figures are still kept.
-void Director::createStatsLabel() {}
+void Director::createStatsLabel()
+{
+    std::string fpsString = "00.0";
+    std::string drawBatchString = "000";
+    std::string drawVerticesString = "00000";
+    if (_FPSLabel != nullptr && _drawnBatchesLabel != nullptr && _drawnVerticesLabel != nullptr)
+    {
+        fpsString = _FPSLabel->getString();
+        drawBatchString = _drawnBatchesLabel->getString();
+        drawVerticesString = _drawnVerticesLabel->getString();
+    }
+    else
+    {
+        // Fresh labels show placeholders: the next frame writes its counts whatever they are.
+        s_statsShownBatches = s_statsShownVertices = ULONG_MAX;
+    }
+    for (LabelAtlas** label : {&_FPSLabel, &_drawnBatchesLabel, &_drawnVerticesLabel})
+    {
+        if (*label != nullptr)
+            (*label)->release();
+        *label = nullptr;
+    }
+    if (_textureCache != nullptr)
+        _textureCache->removeTextureForKey(STATS_TEXTURE_KEY);
+    FileUtils::getInstance()->purgeCachedEntries();
+
+    const Texture2D::PixelFormat currentFormat = Texture2D::getDefaultAlphaPixelFormat();
+    Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+
+    Image* image = new (std::nothrow) Image();
+    Texture2D* texture = nullptr;
+    if (image != nullptr && image->initWithImageData(STATS_DIGITS_PNG, static_cast<ssize_t>(STATS_DIGITS_PNG_SIZE)) &&
+        _textureCache != nullptr)
+        texture = _textureCache->addImage(image, STATS_TEXTURE_KEY);
+    if (texture != nullptr)
+    {
+        const float factor = 1.0f / _contentScaleFactor;
+        const std::string* texts[] = {&fpsString, &drawBatchString, &drawVerticesString};
+        LabelAtlas** labels[] = {&_FPSLabel, &_drawnBatchesLabel, &_drawnVerticesLabel};
+        for (size_t i = 0; i < 3; ++i)
+        {
+            LabelAtlas* label = LabelAtlas::create();
+            if (label == nullptr)
+                continue;
+            label->retain();
+            label->setIgnoreContentScaleFactor(true);
+            if (!label->initWithString(*texts[i], texture, 12, 32, '.'))
+            {
+                label->release();
+                continue;
+            }
+            label->setScale(factor);
+            *labels[i] = label;
+        }
+    }
+    else
+    {
+        log("Director: the statistics character map could not be made");
+    }
+
+    Texture2D::setDefaultAlphaPixelFormat(currentFormat);
+    if (image != nullptr)
+        image->release();
+
+    const int height = static_cast<int>(22.0f / _contentScaleFactor);
+    const Vec2 origin = _openGLView != nullptr ? _openGLView->getVisibleOrigin() : Vec2(0.0f, 0.0f);
+    if (_drawnVerticesLabel != nullptr)
+        _drawnVerticesLabel->setPosition(Vec2(0.0f, static_cast<float>(height * 2)) + origin);
+    if (_drawnBatchesLabel != nullptr)
+        _drawnBatchesLabel->setPosition(Vec2(0.0f, static_cast<float>(height)) + origin);
+    if (_FPSLabel != nullptr)
+        _FPSLabel->setPosition(origin);
+}
 
 void Director::showStats()
 {
@@ -301,6 +386,40 @@ void Director::showStats()
     if (!_displayStats || _FPSLabel == nullptr || _drawnBatchesLabel == nullptr ||
         _drawnVerticesLabel == nullptr)
         return;
+
+    // Sized for any float: "%.1f" of a huge rate runs to some forty characters.
+    char buffer[96];
+    s_statsPreviousStep = _deltaTime * 0.1f + s_statsPreviousStep * 0.9f;
+    _frameRate = 1.0f / s_statsPreviousStep;
+    if (_accumDt > 0.1f)
+    {
+        snprintf(buffer, sizeof(buffer), "%.1f / %.3f", static_cast<double>(_frameRate),
+                 static_cast<double>(_secondsPerFrame));
+        _FPSLabel->setString(buffer);
+        _accumDt = 0.0f;
+    }
+
+    if (_renderer != nullptr)
+    {
+        const auto batches = static_cast<unsigned long>(_renderer->getDrawnBatches());
+        const auto vertices = static_cast<unsigned long>(_renderer->getDrawnVertices());
+        if (batches != s_statsShownBatches)
+        {
+            snprintf(buffer, sizeof(buffer), "GL calls:%6lu", batches);
+            _drawnBatchesLabel->setString(buffer);
+            s_statsShownBatches = batches;
+        }
+        if (vertices != s_statsShownVertices)
+        {
+            snprintf(buffer, sizeof(buffer), "GL verts:%6lu", vertices);
+            _drawnVerticesLabel->setString(buffer);
+            s_statsShownVertices = vertices;
+        }
+    }
+
+    _drawnVerticesLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _drawnBatchesLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _FPSLabel->visit(_renderer, Mat4::IDENTITY, 0);
 }
 
 void Director::calculateMPF()
@@ -516,9 +635,12 @@ void Director::purgeDirector()
 
     stopAnimation();
 
-    _FPSLabel = nullptr;
-    _drawnBatchesLabel = nullptr;
-    _drawnVerticesLabel = nullptr;
+    for (LabelAtlas** label : {&_FPSLabel, &_drawnBatchesLabel, &_drawnVerticesLabel})
+    {
+        if (*label != nullptr)
+            (*label)->release();
+        *label = nullptr;
+    }
 
     FontFNT::purgeCachedData();
     FontFreeType::shutdownFreeType();

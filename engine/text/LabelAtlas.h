@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/scene/AtlasNode.h"
+#include "engine/text/LabelProtocol.h"
 
 #include <string>
 
@@ -12,7 +13,7 @@ class Texture2D;
 // The cheapest text node: each byte of its text is one cell of a character map (a grid of equal cells in one
 // texture, cell k showing the character first-character + k, row by row from the top left), drawn side by
 // side at the item width. No kerning, no line breaks.
-class LabelAtlas : public AtlasNode
+class LabelAtlas : public AtlasNode, public LabelProtocol
 {
 public:
     // An empty label with no texture atlas until initialised; autoreleased.
@@ -22,8 +23,8 @@ public:
                         int startCharMap);
 
     void updateAtlasValues() override;
-    virtual void setString(const std::string& label);
-    virtual const std::string& getString() const { return _string; }
+    void setString(const std::string& label) override;
+    const std::string& getString() const override { return _string; }
 
     void updateColor() override;
     // "<LabelAtlas | Tag = %d, Label = '%s'>"
