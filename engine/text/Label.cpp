@@ -524,13 +524,24 @@ void Label::updateLetterSprites()
 {
     // Collect first: removing while walking the children would skip some.
     const int length = static_cast<int>(_currentUTF16String.length());
+    // Letters of later pages are children of their page's batch node: they are walked too.
     _scratchNodes.clear();
-    for (Node* child : _children)
+    for (SpriteBatchNode* batchNode : _batchNodes)
     {
+        for (Node* child : batchNode->getChildren())
+        {
+            if (child->getTag() >= 0)
+                _scratchNodes.push_back(child);
+        }
+    }
+    size_t removed = 0;
+    for (size_t n = 0; n < _scratchNodes.size(); ++n)
+    {
+        Node* child = _scratchNodes[n];
         const int tag = child->getTag();
         if (tag >= length)
         {
-            _scratchNodes.push_back(child);
+            _scratchNodes[removed++] = child;
             continue;
         }
         if (tag < 0)
@@ -542,8 +553,8 @@ void Label::updateLetterSprites()
         sprite->setTexture(_fontAtlas->getTexture(def.textureID));
         sprite->setTextureRect(Rect(def.U, def.V, def.width, def.height));
     }
-    for (Node* child : _scratchNodes)
-        removeChild(child, true);
+    for (size_t n = 0; n < removed; ++n)
+        _scratchNodes[n]->getParent()->removeChild(_scratchNodes[n], true);
     _scratchNodes.clear();
 }
 
@@ -606,11 +617,12 @@ Sprite* Label::getLetter(int letterIndex)
     const LetterInfo& info = _lettersInfo[static_cast<size_t>(letterIndex)];
     if (!info.def.validDefinition)
         return nullptr;
-    if (auto* existing = dynamic_cast<Sprite*>(getChildByTag(letterIndex)))
-        return existing;
     const int page = info.def.textureID;
     if (page < 0 || page >= static_cast<int>(_batchNodes.size()))
         return nullptr;
+    // Looked up on the letter's own page, so a letter of a later page is not made twice.
+    if (auto* existing = dynamic_cast<Sprite*>(_batchNodes[static_cast<size_t>(page)]->getChildByTag(letterIndex)))
+        return existing;
 
     Rect rect(info.def.U, info.def.V, info.def.width, info.def.height);
     Sprite* sprite = Sprite::createWithTexture(_fontAtlas->getTexture(page), rect, false);

@@ -392,6 +392,56 @@ TEST_F(LabelRenderTest, ASystemFontChangeDropsTheAtlasAtTheNextLayout)
     EXPECT_NE(label->getTextSprite(), nullptr);
 }
 
+TEST_F(LabelRenderTest, LettersOfLaterPagesGoToTheirOwnBatchNodes)
+{
+    // Sixty large distinct letters do not fit one glyph page.
+    std::u16string utf16;
+    for (char16_t c = 0x4E00; c < 0x4E00 + 60; ++c)
+        utf16.push_back(c);
+    std::string text;
+    ASSERT_TRUE(StringUtils::UTF16ToUTF8(utf16, text));
+    Label* label = Label::createWithTTF(text, "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", 80);
+    ASSERT_NE(label, nullptr);
+    label->getContentSize();
+
+    std::vector<ssize_t> lettersPerPage;
+    for (int i = 0; i < label->getShownLetterCount(); ++i)
+    {
+        const FontLetterDefinition& def = label->getLettersInfo()[static_cast<size_t>(i)].def;
+        ASSERT_TRUE(def.validDefinition);
+        if (static_cast<size_t>(def.textureID) >= lettersPerPage.size())
+            lettersPerPage.resize(static_cast<size_t>(def.textureID) + 1, 0);
+        ++lettersPerPage[static_cast<size_t>(def.textureID)];
+    }
+    ASSERT_GE(lettersPerPage.size(), 2u);
+    EXPECT_EQ(label->getTextureAtlas()->getTotalQuads(), lettersPerPage[0]);
+    std::vector<SpriteBatchNode*> pages;
+    for (Node* child : label->getChildren())
+    {
+        if (auto* page = dynamic_cast<SpriteBatchNode*>(child))
+            pages.push_back(page);
+    }
+    ASSERT_EQ(pages.size() + 1, lettersPerPage.size());
+    for (size_t i = 0; i < pages.size(); ++i)
+    {
+        EXPECT_EQ(pages[i]->getTextureAtlas()->getTotalQuads(), lettersPerPage[i + 1]);
+        EXPECT_EQ(pages[i]->getTexture(), label->getFontAtlas()->getTexture(static_cast<int>(i + 1)));
+    }
+
+    // A letter of a later page becomes a sprite of that page's batch node.
+    const int last = label->getShownLetterCount() - 1;
+    Sprite* sprite = label->getLetter(last);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->getParent(), pages.back());
+    EXPECT_EQ(label->getLetter(last), sprite); // found again, not made twice
+    EXPECT_EQ(pages.back()->getChildrenCount(), 1);
+
+    // A shorter text takes it away again.
+    label->setString("a");
+    label->getContentSize();
+    EXPECT_EQ(pages.back()->getChildByTag(last), nullptr);
+}
+
 TEST_F(LabelRenderTest, BitmapFontLabelAppliesKerningAndRefusesMissingFonts)
 {
     Label* label = Label::createWithBMFont(QX_TEST_FIXTURES "/text/tiny.fnt", "AV");
