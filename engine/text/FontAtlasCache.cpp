@@ -1,7 +1,10 @@
 #include "engine/text/FontAtlasCache.h"
 
 #include "engine/core/Director.h"
+#include "engine/core/StringUtils.h"
+#include "engine/renderer/Texture2D.h"
 #include "engine/text/FontAtlas.h"
+#include "engine/text/FontCharMap.h"
 #include "engine/text/FontFNT.h"
 #include "engine/text/FontFreeType.h"
 
@@ -90,6 +93,39 @@ FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fontFileName, cons
     if (FontAtlas* atlas = lookup(key))
         return atlas;
     return store(key, FontFNT::create(fontFileName, imageOffset));
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& plistFile)
+{
+    const std::string key = generateFontName(plistFile, 0, GlyphCollection::CUSTOM, false);
+    if (FontAtlas* atlas = lookup(key))
+        return atlas;
+    return store(key, FontCharMap::create(plistFile));
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
+{
+    if (!texture)
+        return nullptr;
+    const std::string name = StringUtils::format("name:%u_%d_%d_%d", static_cast<unsigned>(texture->getName()),
+                                                 itemWidth, itemHeight, startCharMap);
+    const std::string key = generateFontName(name, 0, GlyphCollection::CUSTOM, false);
+    if (FontAtlas* atlas = lookup(key))
+        return atlas;
+    return store(key, FontCharMap::create(texture, itemWidth, itemHeight, startCharMap));
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
+                                               int startCharMap)
+{
+    std::string name =
+        StringUtils::format("name:%s_%d_%d_%d", charMapFile.c_str(), itemWidth, itemHeight, startCharMap);
+    if (name.size() > 249)
+        name.resize(249);
+    const std::string key = generateFontName(name, 0, GlyphCollection::CUSTOM, false);
+    if (FontAtlas* atlas = lookup(key))
+        return atlas;
+    return store(key, FontCharMap::create(charMapFile, itemWidth, itemHeight, startCharMap));
 }
 
 bool FontAtlasCache::releaseFontAtlas(FontAtlas* atlas)

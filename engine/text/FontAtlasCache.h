@@ -10,6 +10,7 @@ namespace engine
 {
 
 class FontAtlas;
+class Texture2D;
 
 struct TTFConfig
 {
@@ -35,6 +36,10 @@ class FontAtlasCache
 public:
     static FontAtlas* getFontAtlasTTF(const TTFConfig& config);
     static FontAtlas* getFontAtlasFNT(const std::string& fontFileName, const Vec2& imageOffset = Vec2::ZERO);
+    static FontAtlas* getFontAtlasCharMap(const std::string& plistFile);
+    static FontAtlas* getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
+    static FontAtlas* getFontAtlasCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
+                                          int startCharMap);
     static bool releaseFontAtlas(FontAtlas* atlas);
     static std::string generateFontName(const std::string& fontFileName, int size, GlyphCollection glyphs,
                                         bool useDistanceField);
