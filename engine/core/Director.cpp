@@ -337,8 +337,8 @@ void Director::createStatsLabel()
 
     Image* image = new (std::nothrow) Image();
     Texture2D* texture = nullptr;
-    if (image != nullptr && image->initWithImageData(STATS_DIGITS_PNG, static_cast<ssize_t>(STATS_DIGITS_PNG_SIZE)) &&
-        _textureCache != nullptr)
+    if (image != nullptr && _textureCache != nullptr &&
+        image->initWithImageData(STATS_DIGITS_PNG, static_cast<ssize_t>(STATS_DIGITS_PNG_SIZE)))
         texture = _textureCache->addImage(image, STATS_TEXTURE_KEY);
     if (texture != nullptr)
     {

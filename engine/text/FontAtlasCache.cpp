@@ -103,12 +103,13 @@ FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& plistFile)
     return store(key, FontCharMap::create(plistFile));
 }
 
-FontAtlas* FontAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight,
+                                               int startCharMap)
 {
     if (!texture)
         return nullptr;
-    const std::string name = StringUtils::format("name:%u_%d_%d_%d", static_cast<unsigned>(texture->getName()),
-                                                 itemWidth, itemHeight, startCharMap);
+    const std::string name = StringUtils::format(
+        "name:%u_%d_%d_%d", static_cast<unsigned>(texture->getName()), itemWidth, itemHeight, startCharMap);
     const std::string key = generateFontName(name, 0, GlyphCollection::CUSTOM, false);
     if (FontAtlas* atlas = lookup(key))
         return atlas;

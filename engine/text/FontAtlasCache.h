@@ -37,7 +37,8 @@ public:
     static FontAtlas* getFontAtlasTTF(const TTFConfig& config);
     static FontAtlas* getFontAtlasFNT(const std::string& fontFileName, const Vec2& imageOffset = Vec2::ZERO);
     static FontAtlas* getFontAtlasCharMap(const std::string& plistFile);
-    static FontAtlas* getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
+    static FontAtlas* getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight,
+                                          int startCharMap);
     static FontAtlas* getFontAtlasCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
                                           int startCharMap);
     static bool releaseFontAtlas(FontAtlas* atlas);

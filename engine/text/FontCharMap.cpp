@@ -40,7 +40,8 @@ FontCharMap* FontCharMap::create(const std::string& plistFile)
     const std::string image = folder + (found != dict.end() ? found->second.asString() : std::string());
 
     const float scale = Director::getInstance()->getContentScaleFactor();
-    const int width = static_cast<int>(static_cast<unsigned>(static_cast<float>(intOf(dict, "itemWidth")) / scale));
+    const int width =
+        static_cast<int>(static_cast<unsigned>(static_cast<float>(intOf(dict, "itemWidth")) / scale));
     const int height =
         static_cast<int>(static_cast<unsigned>(static_cast<float>(intOf(dict, "itemHeight")) / scale));
     const int first = intOf(dict, "firstChar");
@@ -54,7 +55,8 @@ FontCharMap* FontCharMap::create(const std::string& plistFile)
     return create(texture, width, height, first);
 }
 
-FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap)
+FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, int itemHeight,
+                                 int startCharMap)
 {
     Texture2D* texture = loadTexture(charMapFile);
     if (texture == nullptr)
@@ -112,7 +114,8 @@ FontAtlas* FontCharMap::createFontAtlas()
     def.validDefinition = true;
     def.width = static_cast<float>(_itemWidth);
     def.height = static_cast<float>(_itemHeight);
-    def.xAdvance = static_cast<int>(static_cast<float>(_itemWidth) * Director::getInstance()->getContentScaleFactor());
+    def.xAdvance =
+        static_cast<int>(static_cast<float>(_itemWidth) * Director::getInstance()->getContentScaleFactor());
 
     unsigned short code = static_cast<unsigned short>(_mapStartChar);
     for (int row = 0; row < rows; ++row)

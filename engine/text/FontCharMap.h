@@ -19,7 +19,8 @@ public:
     // not load or the cells are empty.
     static FontCharMap* create(const std::string& plistFile);
     // Null when the image does not load or the cells are empty.
-    static FontCharMap* create(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap);
+    static FontCharMap* create(const std::string& charMapFile, int itemWidth, int itemHeight,
+                               int startCharMap);
     static FontCharMap* create(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
 
     ~FontCharMap() override;

@@ -54,8 +54,8 @@ void LabelAtlas::updateAtlasValues()
     for (ssize_t i = 0; i < count; ++i)
     {
         // Characters below the first one wrap round as bytes and pick cells near the end of the grid.
-        const unsigned char cell =
-            static_cast<unsigned char>(static_cast<unsigned char>(_string[static_cast<size_t>(i)]) - _mapStartChar);
+        const unsigned char cell = static_cast<unsigned char>(
+            static_cast<unsigned char>(_string[static_cast<size_t>(i)]) - _mapStartChar);
         const float row = static_cast<float>(cell / _itemsPerRow);
         const float column = static_cast<float>(cell % _itemsPerRow);
 

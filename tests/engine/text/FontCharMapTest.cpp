@@ -1,3 +1,4 @@
+#include "engine/text/FontCharMap.h"
 #include "engine/core/Director.h"
 #include "engine/core/Value.h"
 #include "engine/platform/FileUtils.h"
@@ -5,7 +6,6 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/text/FontAtlas.h"
 #include "engine/text/FontAtlasCache.h"
-#include "engine/text/FontCharMap.h"
 #include "tests/support/HeadlessApp.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,8 @@ protected:
     {
         std::vector<unsigned char> pixels(static_cast<size_t>(width * height * 4), 200);
         Image image;
-        EXPECT_TRUE(image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), width, height, 8));
+        EXPECT_TRUE(
+            image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), width, height, 8));
         const std::string path = app->writablePath() + name;
         EXPECT_TRUE(image.saveToFile(path, false));
         return path;
@@ -130,13 +131,16 @@ TEST_F(FontCharMapTest, EmptyCellsOrMissingImagesMakeNoFont)
     EXPECT_EQ(FontCharMap::create(app->writablePath() + "missing.png", 16, 32, '0'), nullptr);
 
     // A property list naming an image that is not there.
-    ValueMap dict{{"textureFilename", Value("missing.png")}, {"itemWidth", Value(16)},
-                  {"itemHeight", Value(32)}, {"firstChar", Value(48)}};
+    ValueMap dict{{"textureFilename", Value("missing.png")},
+                  {"itemWidth", Value(16)},
+                  {"itemHeight", Value(32)},
+                  {"firstChar", Value(48)}};
     const std::string plist = app->writablePath() + "missing.plist";
     ASSERT_TRUE(FileUtils::getInstance()->writeToFile(dict, plist));
     EXPECT_EQ(FontCharMap::create(plist), nullptr);
     EXPECT_EQ(FontAtlasCache::getFontAtlasCharMap(plist), nullptr);
-    EXPECT_FALSE(FontAtlasCache::hasKey(FontAtlasCache::generateFontName(plist, 0, GlyphCollection::CUSTOM, false)));
+    EXPECT_FALSE(
+        FontAtlasCache::hasKey(FontAtlasCache::generateFontName(plist, 0, GlyphCollection::CUSTOM, false)));
 }
 
 TEST_F(FontCharMapTest, KerningIsZeroForEveryLetter)
@@ -156,8 +160,11 @@ TEST_F(FontCharMapTest, KerningIsZeroForEveryLetter)
 TEST_F(FontCharMapTest, PropertyListNamesAnImageBesideIt)
 {
     writePng("digits.png", 160, 64);
-    ValueMap dict{{"textureFilename", Value("digits.png")}, {"itemWidth", Value(16)}, {"itemHeight", Value(32)},
-                  {"firstChar", Value(48)}, {"version", Value(1)}};
+    ValueMap dict{{"textureFilename", Value("digits.png")},
+                  {"itemWidth", Value(16)},
+                  {"itemHeight", Value(32)},
+                  {"firstChar", Value(48)},
+                  {"version", Value(1)}};
     const std::string plist = app->writablePath() + "digits.plist";
     ASSERT_TRUE(FileUtils::getInstance()->writeToFile(dict, plist));
 
@@ -196,8 +203,8 @@ TEST_F(FontCharMapTest, CacheKeysTellTexturesCellsAndFirstCharactersApart)
     const std::string png = writePng("cells.png", 64, 32);
     AtlasHandle e(FontAtlasCache::getFontAtlasCharMap(png, 16, 32, '0'));
     ASSERT_NE(e, nullptr);
-    EXPECT_TRUE(FontAtlasCache::hasKey(FontAtlasCache::generateFontName(
-        "name:" + png + "_16_32_48", 0, GlyphCollection::CUSTOM, false)));
+    EXPECT_TRUE(FontAtlasCache::hasKey(
+        FontAtlasCache::generateFontName("name:" + png + "_16_32_48", 0, GlyphCollection::CUSTOM, false)));
     EXPECT_EQ(FontAtlasCache::getFontAtlasCharMap(app->writablePath() + "none.png", 16, 32, '0'), nullptr);
 
     // Very long file names are cut in the key rather than overflowing it.

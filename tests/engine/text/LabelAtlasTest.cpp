@@ -1,6 +1,6 @@
+#include "engine/text/LabelAtlas.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
-#include "engine/text/LabelAtlas.h"
 #include "tests/support/HeadlessApp.h"
 
 #include <gtest/gtest.h>
@@ -52,13 +52,13 @@ TEST_F(LabelAtlasTest, EachByteSelectsItsCellRowByRow)
         char character;
         float left, top;
     } const cases[] = {
-        {'.', 0.0f, 0.0f},   // cell 0
-        {'6', 0.8f, 0.0f},   // cell 8
-        {'0', 0.2f, 0.0f},   // cell 2
-        {'7', 0.9f, 0.0f},   // last cell of the first row
-        {'8', 0.0f, 0.5f},   // first cell of the second row
-        {';', 0.3f, 0.5f},   // cell 13
-        {'-', 0.5f, 12.5f},  // below the first character: byte 255, far past the grid
+        {'.', 0.0f, 0.0f},  // cell 0
+        {'6', 0.8f, 0.0f},  // cell 8
+        {'0', 0.2f, 0.0f},  // cell 2
+        {'7', 0.9f, 0.0f},  // last cell of the first row
+        {'8', 0.0f, 0.5f},  // first cell of the second row
+        {';', 0.3f, 0.5f},  // cell 13
+        {'-', 0.5f, 12.5f}, // below the first character: byte 255, far past the grid
     };
     for (const Case& c : cases)
     {
