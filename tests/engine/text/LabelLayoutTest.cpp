@@ -1,4 +1,5 @@
 #include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
 #include "engine/core/StringUtils.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
@@ -440,6 +441,61 @@ TEST_F(LabelRenderTest, LettersOfLaterPagesGoToTheirOwnBatchNodes)
     label->setString("a");
     label->getContentSize();
     EXPECT_EQ(pages.back()->getChildByTag(last), nullptr);
+}
+
+TEST_F(LabelRenderTest, EveryQuadTakesTheDisplayedColour)
+{
+    struct Case
+    {
+        bool modifyRGB;
+        Color4B expected;
+    };
+    const Case cases[] = {
+        {false, Color4B(100, 200, 50, 128)},
+        {true, Color4B(50, 100, 25, 128)}, // premultiplied by the opacity, truncated
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.modifyRGB);
+        Label* label = Label::createWithBMFont(QX_TEST_FIXTURES "/text/tiny.fnt", "AV\nA");
+        ASSERT_NE(label, nullptr);
+        label->getContentSize();
+        label->setColor(Color3B(100, 200, 50));
+        label->setOpacity(128);
+        label->setOpacityModifyRGB(c.modifyRGB);
+        TextureAtlas* atlas = label->getTextureAtlas();
+        ASSERT_EQ(atlas->getTotalQuads(), 3);
+        for (ssize_t i = 0; i < atlas->getTotalQuads(); ++i)
+        {
+            const Color4B& corner = atlas->getQuads()[i].tr.colors;
+            EXPECT_EQ(corner.r, c.expected.r);
+            EXPECT_EQ(corner.g, c.expected.g);
+            EXPECT_EQ(corner.b, c.expected.b);
+            EXPECT_EQ(corner.a, c.expected.a);
+        }
+    }
+}
+
+TEST_F(LabelRenderTest, APurgeOfItsOwnAtlasRebuildsTheLetters)
+{
+    Label* label = Label::createWithTTF("ab", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", 20);
+    ASSERT_NE(label, nullptr);
+    label->getContentSize();
+    ASSERT_NE(label->getLetter(0), nullptr);
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(label);
+    Director::getInstance()->runWithScene(scene);
+    app->stepFrames(3);
+
+    ASSERT_TRUE(label->isRunning());
+    int other = 0;
+    dispatcher->dispatchCustomEvent(Label::kPurgeEventName, &other); // someone else's atlas
+    EXPECT_NE(label->getChildByTag(0), nullptr);
+
+    dispatcher->dispatchCustomEvent(Label::kPurgeEventName, label->getFontAtlas());
+    EXPECT_EQ(label->getChildByTag(0), nullptr);
+    EXPECT_EQ(label->getTextureAtlas()->getTotalQuads(), 2);
 }
 
 TEST_F(LabelRenderTest, BitmapFontLabelAppliesKerningAndRefusesMissingFonts)
