@@ -95,16 +95,73 @@ TEST_F(StatsDisplayTest, ShowsFrameRateDrawCallsAndVerticesInTheLowerLeftCorner)
     EXPECT_EQ(litPixels(200, 100, 100, 100), 0);
 }
 
-TEST_F(StatsDisplayTest, CountsAreRightAlignedInSixCharacters)
+// A node that reports draw calls and vertices as if it had drawn them.
+class CountingNode : public Node
+{
+public:
+    CountingNode(int64_t batches, int64_t vertices) : _batches(batches), _vertices(vertices) {}
+    void draw(Renderer* renderer, const Mat4&, uint32_t) override
+    {
+        renderer->addDrawnBatches(_batches);
+        renderer->addDrawnVertices(_vertices);
+    }
+
+private:
+    int64_t _batches;
+    int64_t _vertices;
+};
+
+TEST_F(StatsDisplayTest, CountsOfTheScenesOwnFrameAreRightAlignedInSixCharacters)
+{
+    struct Case
+    {
+        int64_t batches, vertices;
+        const char* calls;
+        const char* verts;
+    } const cases[] = {
+        {12, 48, "GL calls:    12", "GL verts:    48"},
+        {0, 0, "GL calls:     0", "GL verts:     0"},
+        {1, 123456, "GL calls:     1", "GL verts:123456"},
+        {7, 12345678, "GL calls:     7", "GL verts:12345678"},
+    };
+    director->setDisplayStats(true);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.calls);
+        Scene* scene = Scene::create();
+        auto* node = new CountingNode(c.batches, c.vertices);
+        scene->addChild(node);
+        node->release();
+        director->replaceScene(scene);
+        app->stepFrames(2);
+        EXPECT_EQ(StatsProbe::batches(director)->getString(), c.calls);
+        EXPECT_EQ(StatsProbe::vertices(director)->getString(), c.verts);
+    }
+}
+
+TEST_F(StatsDisplayTest, FrameRateTextChangesAtMostEveryTenthOfASecond)
 {
     director->setDisplayStats(true);
-    app->stepFrames(2);
-    const std::string calls = StatsProbe::batches(director)->getString();
-    const unsigned long shown = std::stoul(calls.substr(9));
-    char expected[32];
-    snprintf(expected, sizeof(expected), "GL calls:%6lu", shown);
-    EXPECT_EQ(calls, expected);
-    EXPECT_EQ(calls, "GL calls:     0") << "the empty scene draws nothing; one digit is padded to six";
+    app->stepFrames(1);
+    // Frames slowing from 60 to 30 a second, so that each rewrite shows a new rate.
+    std::string last = StatsProbe::fps(director)->getString();
+    double sinceChange = 0.0;
+    int changes = 0;
+    for (int i = 0; i < 60; ++i)
+    {
+        const double step = 1.0 / 60.0 + (1.0 / 30.0 - 1.0 / 60.0) * i / 59.0;
+        app->stepFrames(1, step);
+        sinceChange += step;
+        const std::string now = StatsProbe::fps(director)->getString();
+        if (now != last)
+        {
+            ++changes;
+            EXPECT_GT(sinceChange, 0.1 - 1e-4) << "changed again after " << sinceChange << " s";
+            sinceChange = 0.0;
+        }
+        last = now;
+    }
+    EXPECT_GE(changes, 5);
 }
 
 TEST_F(StatsDisplayTest, RebuildingTheLabelsKeepsTheirTexts)
