@@ -21,6 +21,13 @@ int intOf(const ValueMap& dict, const char* key)
     return found != dict.end() ? found->second.asInt() : 0;
 }
 
+// Pixels to points, truncated; a negative or empty size gives 0 (refused later) rather than wrapping round.
+int cellSize(int pixels, float scale)
+{
+    const float points = static_cast<float>(pixels) / scale;
+    return points >= 1.0f && points < 2147483520.0f ? static_cast<int>(points) : 0;
+}
+
 Texture2D* loadTexture(const std::string& path)
 {
     TextureCache* textures = Director::getInstance()->getTextureCache();
@@ -40,10 +47,8 @@ FontCharMap* FontCharMap::create(const std::string& plistFile)
     const std::string image = folder + (found != dict.end() ? found->second.asString() : std::string());
 
     const float scale = Director::getInstance()->getContentScaleFactor();
-    const int width =
-        static_cast<int>(static_cast<unsigned>(static_cast<float>(intOf(dict, "itemWidth")) / scale));
-    const int height =
-        static_cast<int>(static_cast<unsigned>(static_cast<float>(intOf(dict, "itemHeight")) / scale));
+    const int width = cellSize(intOf(dict, "itemWidth"), scale);
+    const int height = cellSize(intOf(dict, "itemHeight"), scale);
     const int first = intOf(dict, "firstChar");
 
     Texture2D* texture = loadTexture(image);

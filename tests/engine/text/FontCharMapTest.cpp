@@ -211,3 +211,34 @@ TEST_F(FontCharMapTest, CacheKeysTellTexturesCellsAndFirstCharactersApart)
     const std::string longName = app->writablePath() + std::string(400, 'x') + ".png";
     EXPECT_EQ(FontAtlasCache::getFontAtlasCharMap(longName, 16, 32, '0'), nullptr);
 }
+
+TEST_F(FontCharMapTest, PropertyListsWithoutUsableCellsMakeNoFont)
+{
+    writePng("cells.png", 64, 32);
+    struct Case
+    {
+        const char* name;
+        ValueMap dict;
+    } const cases[] = {
+        {"negative width",
+         {{"textureFilename", Value("cells.png")},
+          {"itemWidth", Value(-16)},
+          {"itemHeight", Value(32)},
+          {"firstChar", Value(48)}}},
+        {"zero height",
+         {{"textureFilename", Value("cells.png")},
+          {"itemWidth", Value(16)},
+          {"itemHeight", Value(0)},
+          {"firstChar", Value(48)}}},
+        {"no sizes", {{"textureFilename", Value("cells.png")}, {"firstChar", Value(48)}}},
+        {"no image", {{"itemWidth", Value(16)}, {"itemHeight", Value(32)}, {"firstChar", Value(48)}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string plist = app->writablePath() + "bad.plist";
+        ASSERT_TRUE(FileUtils::getInstance()->writeToFile(c.dict, plist));
+        FileUtils::getInstance()->purgeCachedEntries();
+        EXPECT_EQ(FontCharMap::create(plist), nullptr);
+    }
+}
