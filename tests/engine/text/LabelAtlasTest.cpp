@@ -107,6 +107,15 @@ TEST_F(LabelAtlasTest, LongerTextGrowsTheAtlasShorterTextDrawsOnlyItsLength)
     EXPECT_EQ(label->getQuadsToDraw(), 0);
     EXPECT_EQ(label->getContentSize().width, 0.0f);
     EXPECT_EQ(label->getContentSize().height, 32.0f);
+
+    // An atlas made for the empty text grows on the first real one.
+    LabelAtlas* empty = make("");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->getQuadsToDraw(), 0);
+    empty->setString("60");
+    EXPECT_EQ(empty->getQuadsToDraw(), 2);
+    EXPECT_EQ(empty->getTextureAtlas()->getTotalQuads(), 2);
+    EXPECT_FLOAT_EQ(empty->getTextureAtlas()->getQuads()[0].tl.texCoords.u, 0.8f);
 }
 
 TEST_F(LabelAtlasTest, OpacityReachesEveryQuadAndDarkensOnlyWhenItModifiesTheColour)
