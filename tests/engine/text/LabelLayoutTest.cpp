@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -496,6 +497,32 @@ TEST_F(LabelRenderTest, APurgeOfItsOwnAtlasRebuildsTheLetters)
     dispatcher->dispatchCustomEvent(Label::kPurgeEventName, label->getFontAtlas());
     EXPECT_EQ(label->getChildByTag(0), nullptr);
     EXPECT_EQ(label->getTextureAtlas()->getTotalQuads(), 2);
+}
+
+TEST_F(LabelRenderTest, TrueTypeTextWrapsAfterTheFirstWordAndAlignsRight)
+{
+    const char* font = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+    // Just wider than the wider of the two words.
+    Label* probe = Label::createWithTTF("hello", font, 20);
+    ASSERT_NE(probe, nullptr);
+    float widest = probe->getContentSize().width;
+    probe->setString("world");
+    widest = std::max(widest, probe->getContentSize().width);
+    const unsigned int width = static_cast<unsigned int>(widest) + 2;
+
+    Label* label = Label::createWithTTF("hello world", font, 20, Size(static_cast<float>(width), 0),
+                                        TextHAlignment::RIGHT);
+    ASSERT_NE(label, nullptr);
+    label->getContentSize();
+    std::string shown;
+    StringUtils::UTF16ToUTF8(label->getCurrentUTF16String(), shown);
+    EXPECT_EQ(shown, "hello\nworld");
+    EXPECT_EQ(label->getStringNumLines(), 2);
+    for (int last : {4, 10}) // "o" of hello, "d" of world
+    {
+        const Label::LetterInfo& info = label->getLettersInfo()[static_cast<size_t>(last)];
+        EXPECT_FLOAT_EQ(info.position.x + info.contentSize.width, static_cast<float>(width)) << last;
+    }
 }
 
 TEST_F(LabelRenderTest, BitmapFontLabelAppliesKerningAndRefusesMissingFonts)
