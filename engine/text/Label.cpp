@@ -87,6 +87,70 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
     return label;
 }
 
+namespace
+{
+
+// Construction shared by the char-map factories: the label is deleted when its font cannot be set up.
+template <typename Setup>
+Label* charMapLabel(const Setup& setup)
+{
+    auto* label = new (std::nothrow) Label(nullptr, TextHAlignment::LEFT, TextVAlignment::TOP, false, false);
+    if (!label)
+        return nullptr;
+    if (!setup(label))
+    {
+        delete label;
+        return nullptr;
+    }
+    label->autorelease();
+    return label;
+}
+
+} // namespace
+
+Label* Label::createWithCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap)
+{
+    return charMapLabel([&](Label* label) { return label->setCharMap(charMapFile, itemWidth, itemHeight, startCharMap); });
+}
+
+Label* Label::createWithCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
+{
+    return charMapLabel([&](Label* label) { return label->setCharMap(texture, itemWidth, itemHeight, startCharMap); });
+}
+
+Label* Label::createWithCharMap(const std::string& plistFile)
+{
+    return charMapLabel([&](Label* label) { return label->setCharMap(plistFile); });
+}
+
+bool Label::setCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap)
+{
+    return useCharMapAtlas(FontAtlasCache::getFontAtlasCharMap(charMapFile, itemWidth, itemHeight, startCharMap));
+}
+
+bool Label::setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
+{
+    return useCharMapAtlas(FontAtlasCache::getFontAtlasCharMap(texture, itemWidth, itemHeight, startCharMap));
+}
+
+bool Label::setCharMap(const std::string& plistFile)
+{
+    return useCharMapAtlas(FontAtlasCache::getFontAtlasCharMap(plistFile));
+}
+
+bool Label::useCharMapAtlas(FontAtlas* atlas)
+{
+    if (!atlas)
+    {
+        log("Label: cannot load the character map");
+        reset();
+        return false;
+    }
+    _currentLabelType = LabelType::CHARMAP;
+    setFontAtlas(atlas, false, false);
+    return true;
+}
+
 Label* Label::createWithBMFont(const std::string& bmfontFilePath, const std::string& text,
                                TextHAlignment alignment, int maxLineWidth, const Vec2& imageOffset)
 {

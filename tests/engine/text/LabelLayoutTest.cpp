@@ -525,6 +525,24 @@ TEST_F(LabelRenderTest, TrueTypeTextWrapsAfterTheFirstWordAndAlignsRight)
     }
 }
 
+TEST_F(LabelRenderTest, CharMapLabelsDrawOneQuadPerKnownDigit)
+{
+    auto* texture = new Texture2D();
+    const std::vector<unsigned char> pixels(40 * 10 * 4, 255);
+    ASSERT_TRUE(texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()),
+                                      Texture2D::PixelFormat::RGBA8888, 40, 10, Size(40, 10)));
+    Label* label = Label::createWithCharMap(texture, 10, 10, '0');
+    texture->release();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getLabelType(), Label::LabelType::CHARMAP);
+    label->setString("3120");
+    EXPECT_FLOAT_EQ(label->getContentSize().width, 40.f);
+    EXPECT_EQ(label->getTextureAtlas()->getTotalQuads(), 4);
+    EXPECT_FLOAT_EQ(label->getLettersInfo()[1].position.x, 10.f);
+
+    EXPECT_EQ(Label::createWithCharMap(QX_TEST_FIXTURES "/text/missing.png", 10, 10, '0'), nullptr);
+}
+
 TEST_F(LabelRenderTest, BitmapFontLabelAppliesKerningAndRefusesMissingFonts)
 {
     Label* label = Label::createWithBMFont(QX_TEST_FIXTURES "/text/tiny.fnt", "AV");
