@@ -11,6 +11,7 @@
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
+#include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
@@ -174,6 +175,7 @@ Label::Label(FontAtlas* atlas, TextHAlignment hAlignment, TextVAlignment vAlignm
       _useA8Shader(useA8Shader)
 {
     _fontAtlas = atlas;
+    _customCommand.func = [this] { onDraw(); };
     setAnchorPoint(Vec2(0.5f, 0.5f));
     reset();
 
@@ -344,8 +346,9 @@ void Label::updateShaderProgram()
         setGLProgramState(GLProgramState::getOrCreateWithGLProgram(program));
         return;
     }
-    // Text colour is a uniform here, so each label keeps its own state.
-    setGLProgramState(GLProgramState::create(program));
+    setGLProgramState(GLProgramState::getOrCreateWithGLProgram(program));
+    _uniformTextColor = program->getUniformLocationForName("u_textColor");
+    _uniformEffectColor = program->getUniformLocationForName("u_effectColor");
 }
 
 void Label::setSystemFontName(const std::string& systemFont)
@@ -778,21 +781,38 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t)
 {
     if (!_textureAtlas || _textureAtlas->getTotalQuads() == 0)
         return;
-    GLProgramState* state = getGLProgramState();
-    if (state && _textColorUniform)
-    {
-        state->setUniformVec4("u_textColor", Vec4(_textColorF.r, _textColorF.g, _textColorF.b, _textColorF.a));
-        if (_currLabelEffect == LabelEffect::OUTLINE || _currLabelEffect == LabelEffect::GLOW)
-            state->setUniformVec4("u_effectColor", Vec4(_effectColor.r / 255.f, _effectColor.g / 255.f,
-                                                        _effectColor.b / 255.f, _effectColor.a / 255.f));
-    }
     for (Node* child : _children)
     {
         if (child->getTag() >= 0)
             child->updateTransform();
     }
+    if (_textColorUniform)
+    {
+        _drawTransform = transform;
+        _customCommand.init(_globalZOrder);
+        renderer->addCommand(&_customCommand);
+        return;
+    }
     _batchCommand.init(_globalZOrder, getGLProgram(), _blendFunc, _textureAtlas, transform);
     renderer->addCommand(&_batchCommand);
+}
+
+void Label::onDraw()
+{
+    GLProgram* program = getGLProgram();
+    if (!program || !_textureAtlas || !_textureAtlas->getTexture())
+        return;
+    program->use();
+    program->setUniformsForBuiltins(_drawTransform);
+    if (_uniformTextColor >= 0)
+        program->setUniformLocationWith4f(_uniformTextColor, _textColorF.r, _textColorF.g, _textColorF.b,
+                                          _textColorF.a);
+    if (_uniformEffectColor >= 0)
+        program->setUniformLocationWith4f(_uniformEffectColor, _effectColor.r / 255.f, _effectColor.g / 255.f,
+                                          _effectColor.b / 255.f, _effectColor.a / 255.f);
+    GL::bindTexture2D(_textureAtlas->getTexture()->getName());
+    GL::blendFunc(_blendFunc.src, _blendFunc.dst);
+    _textureAtlas->drawQuads();
 }
 
 void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)

@@ -3,6 +3,7 @@
 #include "engine/math/Color.h"
 #include "engine/math/Geometry.h"
 #include "engine/platform/FontDefinition.h"
+#include "engine/renderer/CustomCommand.h"
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/text/FontAtlas.h"
 #include "engine/text/FontAtlasCache.h"
@@ -168,6 +169,7 @@ private:
     void updateLetterSprites();
     void layoutIfDirty() const;
     void onPurge(void* userData);
+    void onDraw();
 
     std::string _bmFontPath;
     bool _isOpacityModifyRGB = false;
@@ -210,6 +212,11 @@ private:
     int _outlineSize = 0;
     bool _clipEnabled = false;
     bool _textColorUniform = false;
+    GLint _uniformTextColor = -1;
+    GLint _uniformEffectColor = -1;
+    // Shaders with text-colour uniforms draw through this command, which applies the label's own uniforms.
+    CustomCommand _customCommand;
+    Mat4 _drawTransform;
     EventListenerCustom* _purgeListener = nullptr;
     std::vector<Node*> _scratchNodes;
 };

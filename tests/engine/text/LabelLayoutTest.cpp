@@ -543,6 +543,31 @@ TEST_F(LabelRenderTest, CharMapLabelsDrawOneQuadPerKnownDigit)
     EXPECT_EQ(Label::createWithCharMap(QX_TEST_FIXTURES "/text/missing.png", 10, 10, '0'), nullptr);
 }
 
+TEST_F(LabelRenderTest, DistanceFieldTextShowsGlyphPixels)
+{
+    Label* label = Label::create();
+    ASSERT_TRUE(label->setTTFConfig(
+        TTFConfig("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", 40, GlyphCollection::DYNAMIC, nullptr, true)));
+    label->setString("神殿");
+    Director* director = Director::getInstance();
+    engine::Scene* scene = engine::Scene::create();
+    label->setPosition(Vec2(director->getVisibleSize().width / 2, director->getVisibleSize().height / 2));
+    scene->addChild(label);
+    director->runWithScene(scene);
+    app->stepFrames(3);
+
+    const Rect box = label->getBoundingBox();
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(app->readPixels(static_cast<int>(box.origin.x), static_cast<int>(box.origin.y),
+                                static_cast<int>(box.size.width), static_cast<int>(box.size.height), pixels));
+    int lit = 0;
+    int dark = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        (pixels[i] > 128 ? lit : dark) += 1;
+    EXPECT_GT(lit, 50);
+    EXPECT_GT(dark, 50);
+}
+
 TEST_F(LabelRenderTest, BitmapFontLabelAppliesKerningAndRefusesMissingFonts)
 {
     Label* label = Label::createWithBMFont(QX_TEST_FIXTURES "/text/tiny.fnt", "AV");
