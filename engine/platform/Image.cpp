@@ -846,6 +846,26 @@ struct PvrLevelWalker
 
 } // namespace
 
+// Takes the PVR payload copy: uncompressed levels were unpacked into their own buffer, so the copy goes;
+// otherwise the copy is the image data.
+bool Image::adoptPvrPayload(unsigned char* copy, size_t payloadLen, int width, int height)
+{
+    _width = width;
+    _height = height;
+    if (_unpack)
+    {
+        std::free(copy);
+        _data = _mipmaps[0].address;
+        _dataLen = _mipmaps[0].len;
+    }
+    else
+    {
+        _data = copy;
+        _dataLen = ssize_t(payloadLen);
+    }
+    return true;
+}
+
 bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen)
 {
     if (dataLen < 52 || std::memcmp(data + 44, "PVR!", 4) != 0)
@@ -884,20 +904,7 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen)
         std::free(copy);
         return false;
     }
-    _width = int(width);
-    _height = int(height);
-    if (_unpack)
-    {
-        std::free(copy);
-        _data = _mipmaps[0].address;
-        _dataLen = _mipmaps[0].len;
-    }
-    else
-    {
-        _data = copy;
-        _dataLen = ssize_t(payloadLen);
-    }
-    return true;
+    return adoptPvrPayload(copy, payloadLen, int(width), int(height));
 }
 
 bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen)
@@ -956,20 +963,7 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen)
         std::free(copy);
         return false;
     }
-    _width = int(width);
-    _height = int(height);
-    if (_unpack)
-    {
-        std::free(copy);
-        _data = _mipmaps[0].address;
-        _dataLen = _mipmaps[0].len;
-    }
-    else
-    {
-        _data = copy;
-        _dataLen = ssize_t(payloadLen);
-    }
-    return true;
+    return adoptPvrPayload(copy, payloadLen, int(width), int(height));
 }
 
 bool Image::initWithETCData(const unsigned char* data, ssize_t dataLen)

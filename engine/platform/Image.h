@@ -95,6 +95,7 @@ protected:
     bool initWithPVRData(const unsigned char* data, ssize_t dataLen);
     bool initWithPVRv2Data(const unsigned char* data, ssize_t dataLen);
     bool initWithPVRv3Data(const unsigned char* data, ssize_t dataLen);
+    bool adoptPvrPayload(unsigned char* copy, size_t payloadLen, int width, int height);
     bool initWithETCData(const unsigned char* data, ssize_t dataLen);
     bool initWithS3TCData(const unsigned char* data, ssize_t dataLen);
     bool initWithATITCData(const unsigned char* data, ssize_t dataLen);
