@@ -175,7 +175,7 @@ Label::Label(FontAtlas* atlas, TextHAlignment hAlignment, TextVAlignment vAlignm
       _useA8Shader(useA8Shader)
 {
     _fontAtlas = atlas;
-    _customCommand.func = [this] { onDraw(); };
+    _customCommand.func = [this] { onDraw(_drawTransform, _drawTransformUpdated); };
     setAnchorPoint(Vec2(0.5f, 0.5f));
     reset();
 
@@ -215,9 +215,11 @@ void Label::reset()
     }
     _currentLabelType = LabelType::STRING_TEXTURE;
     _currLabelEffect = LabelEffect::NORMAL;
+    _shadowBlurRadius = 0;
     Node::removeAllChildrenWithCleanup(true);
     _descendants.clear();
     _textSprite = nullptr;
+    _shadowNode = nullptr;
     if (_reusedLetter)
     {
         _reusedLetter->setBatchNode(nullptr);
@@ -227,7 +229,9 @@ void Label::reset()
     _textColor = Color4B(255, 255, 255, 255);
     _textColorF = Color4F(1.f, 1.f, 1.f, 1.f);
     setColor(Color3B(255, 255, 255));
+    _shadowEnabled = false;
     _clipEnabled = false;
+    _blendFuncDirty = false;
 }
 
 bool Label::setTTFConfig(const TTFConfig& ttfConfig)
@@ -323,32 +327,41 @@ void Label::setFontAtlas(FontAtlas* atlas, bool distanceFont, bool useA8Shader)
 
 void Label::updateShaderProgram()
 {
-    const char* name = GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR;
-    if (_currLabelEffect == LabelEffect::OUTLINE)
-        name = GLProgram::SHADER_NAME_LABEL_OUTLINE;
-    else if (_useDistanceField)
-        name = _currLabelEffect == LabelEffect::GLOW ? GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_GLOW
-                                                      : GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_NORMAL;
-    else if (_useA8Shader)
-        name = GLProgram::SHADER_NAME_POSITION_TEXTURE_A8_COLOR;
-    GLProgram* program = GLProgramCache::getInstance()->getGLProgram(name);
-    if (!program)
-        return;
-    // Plain letters take the text colour through their vertex colours (see updateColor); the effect
-    // shaders read it from a uniform.
-    _textColorUniform = name != GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR &&
-                        name != GLProgram::SHADER_NAME_POSITION_TEXTURE_A8_COLOR;
-    // Glyph pages hold bare coverage, not premultiplied colour.
-    if (_currentLabelType == LabelType::TTF)
-        _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
-    if (!_textColorUniform)
+    const char* name = nullptr;
+    switch (_currLabelEffect)
     {
-        setGLProgramState(GLProgramState::getOrCreateWithGLProgram(program));
+    case LabelEffect::NORMAL:
+        name = _useDistanceField ? GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_NORMAL
+               : _useA8Shader    ? GLProgram::SHADER_NAME_LABEL_NORMAL
+                                 : GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR;
+        break;
+    case LabelEffect::OUTLINE:
+        name = GLProgram::SHADER_NAME_LABEL_OUTLINE;
+        break;
+    case LabelEffect::GLOW:
+        if (_useDistanceField)
+            name = GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_GLOW;
+        break;
+    default:
         return;
     }
-    setGLProgramState(GLProgramState::getOrCreateWithGLProgram(program));
+    if (name)
+    {
+        GLProgramState* state = GLProgramState::getOrCreateWithGLProgramName(name);
+        if (!state)
+            return;
+        setGLProgramState(state);
+        // Glyph pages hold bare coverage, not premultiplied colour.
+        if (_currentLabelType == LabelType::TTF && !_blendFuncDirty)
+            _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    }
+    GLProgram* program = getGLProgram();
+    if (!program)
+        return;
+    // A program without the uniform answers -1, which draws skip; a stale location of another program
+    // would write into one of its built-ins.
+    _uniformEffectColor = _currLabelEffect == LabelEffect::NORMAL ? -1 : program->getUniformLocationForName("u_effectColor");
     _uniformTextColor = program->getUniformLocationForName("u_textColor");
-    _uniformEffectColor = program->getUniformLocationForName("u_effectColor");
 }
 
 void Label::setSystemFontName(const std::string& systemFont)
@@ -384,8 +397,101 @@ void Label::setTextColor(const Color4B& color)
 {
     _textColor = color;
     _textColorF = Color4F(color.r / 255.f, color.g / 255.f, color.b / 255.f, color.a / 255.f);
-    if (!_textColorUniform)
-        updateColor();
+}
+
+void Label::enableShadow(const Color4B& shadowColor, const Size& offset, int /*blurRadius*/)
+{
+    _shadowEnabled = true;
+    _shadowDirty = true;
+    _shadowColor3B = Color3B(shadowColor.r, shadowColor.g, shadowColor.b);
+    _shadowOpacity = shadowColor.a / 255.f;
+    const float scale = contentScale();
+    _shadowOffset = Size(offset.width * scale, offset.height * scale);
+    _shadowBlurRadius = 0;
+    if (_textSprite && _shadowNode)
+    {
+        _shadowNode->setColor(_shadowColor3B);
+        _shadowNode->setOpacity(static_cast<GLubyte>(_shadowOpacity * _displayedOpacity));
+        _shadowNode->setPosition(Vec2(_shadowOffset.width, _shadowOffset.height));
+    }
+}
+
+void Label::enableOutline(const Color4B& outlineColor, int outlineSize)
+{
+    _effectColor = outlineColor;
+    _effectColorF = Color4F(outlineColor.r / 255.f, outlineColor.g / 255.f, outlineColor.b / 255.f,
+                            outlineColor.a / 255.f);
+    if (outlineSize <= 0)
+        return;
+    _outlineSize = outlineSize;
+    if (_currentLabelType == LabelType::TTF && _fontConfig.outlineSize != outlineSize)
+    {
+        TTFConfig config = _fontConfig;
+        config.outlineSize = outlineSize;
+        if (!setTTFConfig(config))
+            return;
+        updateShaderProgram();
+    }
+    // A system-font label draws the outline as the stroke of its rendered text.
+    _currLabelEffect = LabelEffect::OUTLINE;
+    _contentDirty = true;
+}
+
+void Label::enableGlow(const Color4B& glowColor)
+{
+    if (_currentLabelType != LabelType::TTF)
+        return;
+    if (!_fontConfig.distanceFieldEnabled)
+    {
+        TTFConfig config = _fontConfig;
+        config.outlineSize = 0;
+        config.distanceFieldEnabled = true;
+        if (!setTTFConfig(config))
+            return;
+        _contentDirty = true;
+    }
+    _currLabelEffect = LabelEffect::GLOW;
+    _effectColor = glowColor;
+    _effectColorF = Color4F(glowColor.r / 255.f, glowColor.g / 255.f, glowColor.b / 255.f, glowColor.a / 255.f);
+    updateShaderProgram();
+}
+
+void Label::disableEffect()
+{
+    // Only a TrueType label has an outline atlas to give back; a bitmap-font, char-map or system-font label
+    // would be reset by a TrueType config it never had.
+    if (_currLabelEffect == LabelEffect::OUTLINE && _currentLabelType == LabelType::TTF)
+    {
+        TTFConfig config = _fontConfig;
+        config.outlineSize = 0;
+        setTTFConfig(config);
+    }
+    _currLabelEffect = LabelEffect::NORMAL;
+    updateShaderProgram();
+    _contentDirty = true;
+    _shadowEnabled = false;
+    removeShadowSprite();
+}
+
+void Label::removeShadowSprite()
+{
+    if (_shadowNode)
+    {
+        Node::removeChild(_shadowNode, true);
+        _shadowNode = nullptr;
+    }
+}
+
+void Label::setBlendFunc(const BlendFunc& blendFunc)
+{
+    _blendFunc = blendFunc;
+    _blendFuncDirty = true;
+    if (_textSprite)
+    {
+        _textSprite->setBlendFunc(blendFunc);
+        if (_shadowNode)
+            _shadowNode->setBlendFunc(blendFunc);
+    }
 }
 
 void Label::setAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment)
@@ -484,6 +590,7 @@ void Label::updateContent()
     {
         Node::removeChild(_textSprite, true);
         _textSprite = nullptr;
+        removeShadowSprite();
     }
     if (_fontAtlas)
     {
@@ -525,6 +632,8 @@ void Label::createSpriteWithFontDefinition()
         return;
     _textSprite->setAnchorPoint(Vec2::ZERO);
     setContentSize(_textSprite->getContentSize());
+    if (_blendFuncDirty)
+        _textSprite->setBlendFunc(_blendFunc);
     Node::addChild(_textSprite, 0, Node::INVALID_TAG);
     _textSprite->updateDisplayedColor(_displayedColor);
     _textSprite->updateDisplayedOpacity(_displayedOpacity);
@@ -533,7 +642,12 @@ void Label::createSpriteWithFontDefinition()
 void Label::setFontDefinition(const FontDefinition& textDefinition)
 {
     _fontDefinition = textDefinition;
-    _fontDefinition._shadow._shadowEnabled = false;
+    if (_fontDefinition._shadow._shadowEnabled)
+    {
+        _fontDefinition._shadow._shadowEnabled = false;
+        enableShadow(Color4B(0, 0, 0, static_cast<GLubyte>(_fontDefinition._shadow._shadowOpacity * 255)),
+                     _fontDefinition._shadow._shadowOffset, static_cast<int>(_fontDefinition._shadow._shadowBlur));
+    }
     _compatibleMode = true;
 }
 
@@ -777,60 +891,128 @@ void Label::addChild(Node* child, int zOrder, int /*tag*/)
     Node::addChild(child, zOrder, Node::INVALID_TAG);
 }
 
-void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t)
+void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
-    if (!_textureAtlas || _textureAtlas->getTotalQuads() == 0)
+    // Culling is redone only when the transform changed.
+    if (flags & FLAGS_TRANSFORM_DIRTY)
+        _insideBounds = renderer->checkVisibility(transform, _contentSize);
+    if (!_insideBounds)
         return;
-    for (Node* child : _children)
-    {
-        if (child->getTag() >= 0)
-            child->updateTransform();
-    }
-    if (_textColorUniform)
-    {
-        _drawTransform = transform;
-        _customCommand.init(_globalZOrder);
-        renderer->addCommand(&_customCommand);
-        return;
-    }
-    _batchCommand.init(_globalZOrder, getGLProgram(), _blendFunc, _textureAtlas, transform);
-    renderer->addCommand(&_batchCommand);
+    _customCommand.init(_globalZOrder);
+    _drawTransform = transform;
+    _drawTransformUpdated = (flags & FLAGS_TRANSFORM_DIRTY) != 0;
+    renderer->addCommand(&_customCommand);
 }
 
-void Label::onDraw()
+void Label::updateLetterTransforms()
 {
+    // Letter sprites write their own quads; those of later pages are children of their page's batch node.
+    for (SpriteBatchNode* batchNode : _batchNodes)
+    {
+        for (Node* child : batchNode->getChildren())
+        {
+            if (child->getTag() >= 0)
+                child->updateTransform();
+        }
+    }
+}
+
+void Label::drawAllPages()
+{
+    for (SpriteBatchNode* batchNode : _batchNodes)
+    {
+        if (TextureAtlas* atlas = batchNode->getTextureAtlas())
+            atlas->drawQuads();
+    }
+}
+
+void Label::onDraw(const Mat4& transform, bool /*transformUpdated*/)
+{
+    if (!_textureAtlas || (_batchNodes.size() == 1 && _textureAtlas->getTotalQuads() == 0))
+        return;
     GLProgram* program = getGLProgram();
-    if (!program || !_textureAtlas || !_textureAtlas->getTexture())
+    if (!program)
         return;
     program->use();
-    program->setUniformsForBuiltins(_drawTransform);
-    if (_uniformTextColor >= 0)
+    GL::blendFunc(_blendFunc.src, _blendFunc.dst);
+    if (_currentLabelType == LabelType::TTF && _uniformTextColor >= 0)
         program->setUniformLocationWith4f(_uniformTextColor, _textColorF.r, _textColorF.g, _textColorF.b,
                                           _textColorF.a);
-    if (_uniformEffectColor >= 0)
-        program->setUniformLocationWith4f(_uniformEffectColor, _effectColor.r / 255.f, _effectColor.g / 255.f,
-                                          _effectColor.b / 255.f, _effectColor.a / 255.f);
-    GL::bindTexture2D(_textureAtlas->getTexture()->getName());
-    GL::blendFunc(_blendFunc.src, _blendFunc.dst);
-    _textureAtlas->drawQuads();
+    if ((_currLabelEffect == LabelEffect::OUTLINE || _currLabelEffect == LabelEffect::GLOW) &&
+        _uniformEffectColor >= 0)
+        program->setUniformLocationWith4f(_uniformEffectColor, _effectColorF.r, _effectColorF.g, _effectColorF.b,
+                                          _effectColorF.a);
+    if (_shadowEnabled && _shadowBlurRadius <= 0)
+        drawShadowWithoutBlur();
+    program->setUniformsForBuiltins(transform);
+    updateLetterTransforms();
+    drawAllPages();
+}
+
+void Label::drawShadowWithoutBlur()
+{
+    // The same quads, recoloured for the pass and back: no second set of quads is kept.
+    const Color3B realColor = _realColor;
+    const GLubyte displayedOpacity = _displayedOpacity;
+    _displayedOpacity = static_cast<GLubyte>(_shadowOpacity * _displayedOpacity);
+    setColor(_shadowColor3B);
+    getGLProgram()->setUniformsForBuiltins(_shadowTransform);
+    updateLetterTransforms();
+    drawAllPages();
+    _displayedOpacity = displayedOpacity;
+    setColor(realColor);
+}
+
+void Label::drawTextSprite(Renderer* renderer, uint32_t parentFlags)
+{
+    // A caller's own font definition keeps its fill colour: comparing it would render the text every frame.
+    if (!_compatibleMode && _fontDefinition._fontFillColor != Color3B(_textColor.r, _textColor.g, _textColor.b))
+        updateContent();
+    if (!_textSprite)
+        return;
+    if (_shadowEnabled && !_shadowNode)
+    {
+        _shadowNode = Sprite::createWithTexture(_textSprite->getTexture());
+        if (_shadowNode)
+        {
+            if (_blendFuncDirty)
+                _shadowNode->setBlendFunc(_blendFunc);
+            _shadowNode->setAnchorPoint(Vec2::ZERO);
+            _shadowNode->setColor(_shadowColor3B);
+            _shadowNode->setOpacity(static_cast<GLubyte>(_shadowOpacity * _displayedOpacity));
+            _shadowNode->setPosition(Vec2(_shadowOffset.width, _shadowOffset.height));
+            Node::addChild(_shadowNode, 0, Node::INVALID_TAG);
+        }
+    }
+    if (_shadowNode)
+        _shadowNode->visit(renderer, _modelViewTransform, parentFlags);
+    _textSprite->visit(renderer, _modelViewTransform, parentFlags);
 }
 
 void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
 {
-    if (!_visible)
+    if (!_visible || _originalUTF8String.empty() || !isVisitableByVisitingCamera())
         return;
     layoutIfDirty();
-    if (!isVisitableByVisitingCamera())
-        return;
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    if (_shadowEnabled && _shadowBlurRadius <= 0 && (_shadowDirty || (flags & FLAGS_DIRTY_MASK)))
+    {
+        _position.x += _shadowOffset.width;
+        _position.y += _shadowOffset.height;
+        _transformDirty = _inverseDirty = true;
+        _shadowTransform = transform(parentTransform);
+        _position.x -= _shadowOffset.width;
+        _position.y -= _shadowOffset.height;
+        _transformDirty = _inverseDirty = true;
+        _shadowDirty = false;
+    }
     Director* director = Director::getInstance();
     director->pushMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
     director->loadMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW, _modelViewTransform);
-    draw(renderer, _modelViewTransform, flags);
-    for (size_t i = 1; i < _batchNodes.size(); ++i)
-        _batchNodes[i]->visit(renderer, _modelViewTransform, flags);
     if (_textSprite)
-        _textSprite->visit(renderer, _modelViewTransform, flags);
+        drawTextSprite(renderer, flags);
+    else
+        draw(renderer, _modelViewTransform, flags);
     director->popMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
 }
 
@@ -839,7 +1021,11 @@ void Label::updateDisplayedOpacity(GLubyte parentOpacity)
     _displayedOpacity = static_cast<GLubyte>(_realOpacity * parentOpacity / 255.0);
     updateColor();
     if (_textSprite)
+    {
         _textSprite->updateDisplayedOpacity(_displayedOpacity);
+        if (_shadowNode)
+            _shadowNode->updateDisplayedOpacity(_displayedOpacity);
+    }
 }
 
 void Label::updateDisplayedColor(const Color3B& parentColor)
@@ -849,7 +1035,11 @@ void Label::updateDisplayedColor(const Color3B& parentColor)
     _displayedColor.b = static_cast<GLubyte>(_realColor.b * parentColor.b / 255.0);
     updateColor();
     if (_textSprite)
+    {
         _textSprite->updateDisplayedColor(_displayedColor);
+        if (_shadowNode)
+            _shadowNode->updateDisplayedColor(_displayedColor);
+    }
 }
 
 void Label::setOpacityModifyRGB(bool isOpacityModifyRGB)
@@ -866,13 +1056,6 @@ void Label::updateColor()
     if (!_textureAtlas)
         return;
     Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);
-    if (!_textColorUniform && _currentLabelType == LabelType::TTF)
-    {
-        color.r = static_cast<GLubyte>(color.r * _textColor.r / 255);
-        color.g = static_cast<GLubyte>(color.g * _textColor.g / 255);
-        color.b = static_cast<GLubyte>(color.b * _textColor.b / 255);
-        color.a = static_cast<GLubyte>(color.a * _textColor.a / 255);
-    }
     if (_isOpacityModifyRGB)
     {
         const float factor = _displayedOpacity / 255.f;

@@ -89,6 +89,12 @@ public:
 
     virtual void setTextColor(const Color4B& color);
     const Color4B& getTextColor() const { return _textColor; }
+    // Only the unblurred shadow exists: any blur radius is drawn as 0.
+    virtual void enableShadow(const Color4B& shadowColor = Color4B(0, 0, 0, 255), const Size& offset = Size(2, -2),
+                              int blurRadius = 0);
+    virtual void enableOutline(const Color4B& outlineColor, int outlineSize = -1);
+    virtual void enableGlow(const Color4B& glowColor);
+    virtual void disableEffect();
 
     virtual void updateContent();
     virtual Sprite* getLetter(int letterIndex);
@@ -100,6 +106,18 @@ public:
     virtual void setFontDefinition(const FontDefinition& textDefinition);
     const FontDefinition& getFontDefinition() const { return _fontDefinition; }
     Sprite* getTextSprite() const { return _textSprite; }
+    Sprite* getShadowSprite() const { return _shadowNode; }
+
+    LabelEffect getLabelEffectType() const { return _currLabelEffect; }
+    const Color4B& getEffectColor() const { return _effectColor; }
+    int getOutlineSize() const { return _outlineSize; }
+    bool isShadowEnabled() const { return _shadowEnabled; }
+    const Size& getShadowOffset() const { return _shadowOffset; }
+    int getShadowBlurRadius() const { return _shadowBlurRadius; }
+    const Color3B& getShadowColor() const { return _shadowColor3B; }
+    float getShadowOpacity() const { return _shadowOpacity; }
+    // Whether the last culling test found the label inside the window.
+    bool isInsideBounds() const { return _insideBounds; }
 
     void setAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment);
     void setAlignment(TextHAlignment hAlignment) { setAlignment(hAlignment, _vAlignment); }
@@ -148,6 +166,7 @@ public:
     using SpriteBatchNode::addChild;
     void addChild(Node* child, int zOrder, int tag) override;
     void sortAllChildren() override {}
+    void setBlendFunc(const BlendFunc& blendFunc) override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     void updateDisplayedOpacity(GLubyte parentOpacity) override;
@@ -169,7 +188,12 @@ private:
     void updateLetterSprites();
     void layoutIfDirty() const;
     void onPurge(void* userData);
-    void onDraw();
+    void onDraw(const Mat4& transform, bool transformUpdated);
+    void drawShadowWithoutBlur();
+    void drawTextSprite(Renderer* renderer, uint32_t parentFlags);
+    void updateLetterTransforms();
+    void drawAllPages();
+    void removeShadowSprite();
 
     std::string _bmFontPath;
     bool _isOpacityModifyRGB = false;
@@ -206,17 +230,28 @@ private:
     bool _useDistanceField;
     bool _useA8Shader;
     LabelEffect _currLabelEffect = LabelEffect::NORMAL;
-    Color4B _effectColor = Color4B(0, 0, 0, 255);
-    Color4B _textColor = Color4B(255, 255, 255, 255);
-    Color4F _textColorF = Color4F(1.f, 1.f, 1.f, 1.f);
-    int _outlineSize = 0;
-    bool _clipEnabled = false;
-    bool _textColorUniform = false;
-    GLint _uniformTextColor = -1;
+    Color4B _effectColor = Color4B(0, 0, 0, 0);
+    Color4F _effectColorF = Color4F(0.f, 0.f, 0.f, 1.f);
     GLint _uniformEffectColor = -1;
-    // Shaders with text-colour uniforms draw through this command, which applies the label's own uniforms.
+    GLint _uniformTextColor = -1;
+    // Queued once per frame; its function reads the transform stored beside it, so queueing allocates nothing.
     CustomCommand _customCommand;
     Mat4 _drawTransform;
+    bool _drawTransformUpdated = false;
+    bool _shadowDirty = false;
+    bool _shadowEnabled = false;
+    Size _shadowOffset;
+    int _shadowBlurRadius = 0;
+    Mat4 _shadowTransform;
+    Color3B _shadowColor3B = Color3B(0, 0, 0);
+    float _shadowOpacity = 0.f;
+    Sprite* _shadowNode = nullptr;
+    int _outlineSize = 0;
+    Color4B _textColor = Color4B(255, 255, 255, 255);
+    Color4F _textColorF = Color4F(1.f, 1.f, 1.f, 1.f);
+    bool _clipEnabled = false;
+    bool _blendFuncDirty = false;
+    bool _insideBounds = true;
     EventListenerCustom* _purgeListener = nullptr;
     std::vector<Node*> _scratchNodes;
 };
