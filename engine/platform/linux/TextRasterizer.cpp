@@ -30,8 +30,12 @@ struct FontState
     bool ready = false;
     FT_Library library = nullptr;
     FcConfig* config = nullptr;
-    std::map<std::string, FT_Face> faces;
+    std::map<std::string, FT_Face> faces;     // "file" or "file#index" -> face (null when unreadable)
     std::map<std::string, std::string> files; // name -> file ("" for no exact match)
+    // Faces that stand in for a code point the request's face lacks (null: nothing covers it), and the
+    // last one found for each 256-code-point block, tried before fontconfig is asked again.
+    std::unordered_map<char32_t, FT_Face> fallbacks;
+    std::unordered_map<char32_t, FT_Face> blockFallbacks;
 };
 
 FontState& fontState()
@@ -134,26 +138,127 @@ std::string exactFile(const std::string& name)
     return found->second;
 }
 
-FT_Face faceFor(const std::string& file)
+FT_Face faceFor(const std::string& file, int index = 0)
 {
     FontState& state = fontState();
-    if (!state.library || file.empty())
+    if (!state.library || file.empty() || index < 0)
     {
         return nullptr;
     }
-    auto found = state.faces.find(file);
+    const std::string key = index == 0 ? file : file + "#" + std::to_string(index);
+    auto found = state.faces.find(key);
     if (found != state.faces.end())
     {
         return found->second;
     }
     FT_Face face = nullptr;
-    if (FT_New_Face(state.library, file.c_str(), 0, &face) != 0)
+    if (FT_New_Face(state.library, file.c_str(), index, &face) != 0)
     {
         log("TextRasterizer: cannot read the font file %s", file.c_str());
         face = nullptr;
     }
-    state.faces.emplace(file, face);
+    state.faces.emplace(key, face);
     return face;
+}
+
+bool isControl(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+// Asks fontconfig for the best sans-serif face (Simplified Chinese preferred, as the game's texts are)
+// that really maps `c` to a glyph.
+FT_Face queryFallback(FontState& state, char32_t c)
+{
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* wanted = FcCharSetCreate();
+    if (!pattern || !wanted)
+    {
+        if (pattern)
+        {
+            FcPatternDestroy(pattern);
+        }
+        if (wanted)
+        {
+            FcCharSetDestroy(wanted);
+        }
+        return nullptr;
+    }
+    FcCharSetAddChar(wanted, static_cast<FcChar32>(c));
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcCharSetDestroy(wanted);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
+    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    FcConfigSubstitute(state.config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* set = FcFontSort(state.config, pattern, FcTrue, nullptr, &result);
+    FcPatternDestroy(pattern);
+    FT_Face face = nullptr;
+    for (int i = 0; set && i < set->nfont && !face; ++i)
+    {
+        FcCharSet* charset = nullptr;
+        FcChar8* path = nullptr;
+        int index = 0;
+        if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch ||
+            !FcCharSetHasChar(charset, static_cast<FcChar32>(c)) ||
+            FcPatternGetString(set->fonts[i], FC_FILE, 0, &path) != FcResultMatch || !path)
+        {
+            continue;
+        }
+        FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+        FT_Face candidate = faceFor(reinterpret_cast<const char*>(path), index);
+        // fontconfig's coverage comes from its cache; the face's own character map decides.
+        if (candidate && FT_Get_Char_Index(candidate, c) != 0)
+        {
+            face = candidate;
+        }
+    }
+    if (set)
+    {
+        FcFontSetDestroy(set);
+    }
+    return face;
+}
+
+// A face that has a glyph for `c` when the request's face has none; null when no installed font has it.
+// fontconfig is asked at most once per code point: the block's last fallback is tried first.
+FT_Face fallbackFace(char32_t c)
+{
+    FontState& state = fontState();
+    if (!state.config || isControl(c))
+    {
+        return nullptr;
+    }
+    auto found = state.fallbacks.find(c);
+    if (found != state.fallbacks.end())
+    {
+        return found->second;
+    }
+    const char32_t block = c >> 8;
+    FT_Face face = nullptr;
+    auto blockFace = state.blockFallbacks.find(block);
+    if (blockFace != state.blockFallbacks.end() && FT_Get_Char_Index(blockFace->second, c) != 0)
+    {
+        face = blockFace->second;
+    }
+    else
+    {
+        face = queryFallback(state, c);
+        if (face)
+        {
+            state.blockFallbacks[block] = face;
+        }
+    }
+    state.fallbacks.emplace(c, face);
+    return face;
+}
+
+// Outlines even where a face also carries bitmaps, so the stroke pass has something to stroke.
+FT_Int32 loadFlags(FT_Face face)
+{
+    return FT_IS_SCALABLE(face) ? FT_LOAD_NO_BITMAP : FT_LOAD_DEFAULT;
 }
 
 // UTF-8 to code points; malformed bytes become U+FFFD.
@@ -216,41 +321,60 @@ std::vector<char32_t> decode(const std::string& text)
     return out;
 }
 
+struct Glyph
+{
+    FT_Face face = nullptr;
+    FT_UInt index = 0; // 0: the face's missing glyph
+    int advance = 0;
+};
+
 struct Line
 {
     std::vector<char32_t> text;
     int width = 0;
 };
 
+// Lines are measured and drawn glyph by glyph with the face that has each character: the request's
+// face first, else a fallback found for it (else the request's missing glyph). Every face used gets the
+// pixel size, and the line metrics cover all of them so taller scripts are not clipped.
 class Layout
 {
 public:
-    Layout(FT_Face face, int pixelSize) : _face(face)
+    Layout(FT_Face face, int pixelSize) : _face(face), _pixelSize(pixelSize)
     {
-        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize));
-        const FT_Size_Metrics& metrics = face->size->metrics;
-        ascender = static_cast<int>(std::ceil(metrics.ascender / 64.0));
-        lineHeight = static_cast<int>(std::ceil(metrics.height / 64.0));
-        if (lineHeight <= 0)
+        use(face);
+    }
+
+    const Glyph& glyph(char32_t c)
+    {
+        auto found = _glyphs.find(c);
+        if (found != _glyphs.end())
         {
-            lineHeight = pixelSize;
+            return found->second;
         }
+        Glyph result;
+        result.face = _face;
+        result.index = FT_Get_Char_Index(_face, c);
+        if (result.index == 0)
+        {
+            FT_Face fallback = fallbackFace(c);
+            if (fallback)
+            {
+                result.face = fallback;
+                result.index = FT_Get_Char_Index(fallback, c);
+                use(fallback);
+            }
+        }
+        if (FT_Load_Glyph(result.face, result.index, loadFlags(result.face)) == 0)
+        {
+            result.advance = static_cast<int>(std::lround(result.face->glyph->advance.x / 64.0));
+        }
+        return _glyphs.emplace(c, result).first->second;
     }
 
     int advance(char32_t c)
     {
-        auto found = _advances.find(c);
-        if (found != _advances.end())
-        {
-            return found->second;
-        }
-        int value = 0;
-        if (FT_Load_Char(_face, c, FT_LOAD_DEFAULT) == 0)
-        {
-            value = static_cast<int>(std::lround(_face->glyph->advance.x / 64.0));
-        }
-        _advances.emplace(c, value);
-        return value;
+        return glyph(c).advance;
     }
 
     int widthOf(const std::vector<char32_t>& text, size_t from, size_t to)
@@ -279,10 +403,39 @@ public:
         return out;
     }
 
-    int ascender = 0;
-    int lineHeight = 0;
+    // Final once lines() has run over the text.
+    int ascender() const
+    {
+        return _ascender;
+    }
+    int lineHeight() const
+    {
+        return _lineHeight;
+    }
 
 private:
+    void use(FT_Face face)
+    {
+        if (std::find(_faces.begin(), _faces.end(), face) != _faces.end())
+        {
+            return;
+        }
+        _faces.push_back(face);
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(_pixelSize));
+        const FT_Size_Metrics& metrics = face->size->metrics;
+        const int ascender = static_cast<int>(std::ceil(metrics.ascender / 64.0));
+        const int descender = static_cast<int>(std::ceil(-metrics.descender / 64.0));
+        const int height = static_cast<int>(std::ceil(metrics.height / 64.0));
+        _ascender = std::max(_ascender, ascender);
+        _descender = std::max(_descender, descender);
+        _height = std::max(_height, height);
+        _lineHeight = _height > 0 ? _height : _pixelSize;
+        if (_faces.size() > 1)
+        {
+            _lineHeight = std::max(_lineHeight, _ascender + _descender);
+        }
+    }
+
     void wrap(const std::vector<char32_t>& text, size_t from, size_t to, int maxWidth, std::vector<Line>& out)
     {
         if (maxWidth <= 0 || widthOf(text, from, to) <= maxWidth)
@@ -325,7 +478,13 @@ private:
     }
 
     FT_Face _face;
-    std::unordered_map<char32_t, int> _advances;
+    int _pixelSize;
+    std::vector<FT_Face> _faces;
+    std::unordered_map<char32_t, Glyph> _glyphs;
+    int _ascender = 0;
+    int _descender = 0;
+    int _height = 0;
+    int _lineHeight = 0;
 };
 
 FT_Face faceForRequest(const std::string& fontName)
@@ -411,7 +570,7 @@ bool TextRasterizer::measure(const Request& request, int& width, int& height)
         widest = std::max(widest, line.width);
     }
     width = widest;
-    height = static_cast<int>(lines.size()) * layout.lineHeight;
+    height = static_cast<int>(lines.size()) * layout.lineHeight();
     return true;
 }
 
@@ -434,7 +593,7 @@ bool TextRasterizer::render(const Request& request, int maxSide, Bitmap& out)
     {
         measuredWidth = std::max(measuredWidth, line.width);
     }
-    const long long measuredHeight = static_cast<long long>(lines.size()) * layout.lineHeight;
+    const long long measuredHeight = static_cast<long long>(lines.size()) * layout.lineHeight();
 
     const int constraintWidth = std::max(request.constraintWidth, 0);
     const int constraintHeight = std::max(request.constraintHeight, 0);
@@ -489,15 +648,17 @@ bool TextRasterizer::render(const Request& request, int maxSide, Bitmap& out)
             {
                 x += areaWidth - line.width;
             }
-            const int baseline = margin + start + static_cast<int>(index) * layout.lineHeight + layout.ascender;
+            const int baseline =
+                margin + start + static_cast<int>(index) * layout.lineHeight() + layout.ascender();
             for (char32_t c : line.text)
             {
-                if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) != 0)
+                const Glyph& info = layout.glyph(c);
+                if (FT_Load_Glyph(info.face, info.index, loadFlags(info.face)) != 0)
                 {
                     continue;
                 }
                 FT_Glyph glyph = nullptr;
-                if (FT_Get_Glyph(face->glyph, &glyph) == 0)
+                if (FT_Get_Glyph(info.face->glyph, &glyph) == 0)
                 {
                     if (pass == 0 && glyph->format == FT_GLYPH_FORMAT_OUTLINE)
                     {
@@ -511,7 +672,7 @@ bool TextRasterizer::render(const Request& request, int maxSide, Bitmap& out)
                     }
                     FT_Done_Glyph(glyph);
                 }
-                x += layout.advance(c);
+                x += info.advance;
             }
         }
     }

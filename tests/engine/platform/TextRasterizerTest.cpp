@@ -1,0 +1,245 @@
+#include "engine/platform/linux/TextRasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using engine::TextRasterizer;
+
+constexpr int kSize = 24;
+const char* const kWelcome = "欢迎来到神殿";
+
+TextRasterizer::Request request(const std::string& text, const std::string& font = "Helvetica")
+{
+    TextRasterizer::Request r;
+    r.text = text;
+    r.fontName = font;
+    r.fontSize = kSize;
+    r.horizontal = 1;
+    r.fill = engine::Color3B(255, 0, 0);
+    return r;
+}
+
+// A rendered bitmap kept as a vector, so a failed assertion cannot leak it.
+struct Image
+{
+    std::vector<unsigned char> pixels;
+    int width = 0;
+    int height = 0;
+
+    const unsigned char* at(int x, int y) const
+    {
+        return pixels.data() + (static_cast<size_t>(y) * width + x) * 4;
+    }
+    // Pixels with any coverage in the columns [from, to).
+    int ink(int from, int to) const
+    {
+        int count = 0;
+        for (int y = 0; y < height; ++y)
+        {
+            for (int x = std::max(from, 0); x < std::min(to, width); ++x)
+            {
+                count += at(x, y)[3] > 0;
+            }
+        }
+        return count;
+    }
+    std::vector<unsigned char> alphaOf(int from, int to) const
+    {
+        std::vector<unsigned char> out;
+        for (int y = 0; y < height; ++y)
+        {
+            for (int x = from; x < to; ++x)
+            {
+                out.push_back(at(x, y)[3]);
+            }
+        }
+        return out;
+    }
+};
+
+bool render(const TextRasterizer::Request& r, Image& image)
+{
+    TextRasterizer::Bitmap bitmap;
+    if (!TextRasterizer::render(r, 4096, bitmap))
+    {
+        return false;
+    }
+    image.width = bitmap.width;
+    image.height = bitmap.height;
+    image.pixels.assign(bitmap.pixels, bitmap.pixels + static_cast<size_t>(bitmap.width) * bitmap.height * 4);
+    std::free(bitmap.pixels);
+    return true;
+}
+
+int widthOf(const std::string& text, const std::string& font = "Helvetica")
+{
+    int width = -1;
+    int height = -1;
+    EXPECT_TRUE(TextRasterizer::measure(request(text, font), width, height)) << text;
+    return width;
+}
+
+int heightOf(const std::string& text, const std::string& font = "Helvetica")
+{
+    int width = -1;
+    int height = -1;
+    EXPECT_TRUE(TextRasterizer::measure(request(text, font), width, height)) << text;
+    return height;
+}
+
+class TextRasterizerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Chinese text needs a font that covers it; the project's setup installs one.
+        ASSERT_TRUE(TextRasterizer::hasFont("WenQuanYi Zen Hei"));
+        ASSERT_FALSE(TextRasterizer::hasFont("Helvetica")) << "the Latin name must fall back to sans-serif";
+    }
+};
+
+TEST_F(TextRasterizerTest, ChineseInALatinFontIsDrawnFullWidthWithADistinctGlyphPerCharacter)
+{
+    Image image;
+    ASSERT_TRUE(render(request(kWelcome), image));
+    EXPECT_NEAR(image.width, 6 * kSize, 6 * 2) << "each advance is about one em, not a narrow box";
+    EXPECT_EQ(image.width, widthOf(kWelcome));
+    EXPECT_EQ(image.height, heightOf(kWelcome));
+
+    const int cell = image.width / 6;
+    std::vector<std::vector<unsigned char>> cells;
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_GT(image.ink(i * cell, (i + 1) * cell), cell * kSize / 8) << "glyph " << i;
+        cells.push_back(image.alphaOf(i * cell, (i + 1) * cell));
+    }
+    for (int i = 0; i < 6; ++i)
+    {
+        for (int j = i + 1; j < 6; ++j)
+        {
+            EXPECT_TRUE(cells[i] != cells[j]) << "glyphs " << i << " and " << j << " look alike, as boxes would";
+        }
+    }
+
+    // The line is as tall as the fallback face needs: nothing is cut at the top or bottom edge.
+    for (int x = 0; x < image.width; ++x)
+    {
+        EXPECT_EQ(image.at(x, 0)[3], 0) << "column " << x;
+        EXPECT_EQ(image.at(x, image.height - 1)[3], 0) << "column " << x;
+    }
+}
+
+TEST_F(TextRasterizerTest, CharactersTheRequestedFaceHasKeepItsAdvances)
+{
+    const int latin = widthOf("Hi");
+    const int chinese = widthOf("你好");
+    ASSERT_GT(latin, 0);
+    EXPECT_EQ(latin, widthOf("Hi", "DejaVu Sans")) << "ASCII stays in the sans-serif face";
+    ASSERT_NE(latin, widthOf("Hi", "WenQuanYi Zen Hei")) << "the Chinese face's Latin would be told apart";
+    EXPECT_NEAR(chinese, 2 * kSize, 2);
+    struct Case
+    {
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {
+        {"Hi你好", latin + chinese},
+        {"你好Hi", latin + chinese},
+        {"H你i好", latin + chinese},
+        {"Hi\n你好", std::max(latin, chinese)},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(widthOf(c.text), c.expected) << c.text;
+    }
+    EXPECT_NEAR(widthOf("Hi你好") - latin, 2 * kSize, 4) << "two em wider than the Latin part";
+}
+
+TEST_F(TextRasterizerTest, LineHeightCoversEveryFaceTheTextUses)
+{
+    const int latin = heightOf("Hi");
+    const int chinese = heightOf("你好");
+    const int mixed = heightOf("Hi你好");
+    EXPECT_GT(mixed, latin) << "the Chinese face is taller than the Latin one";
+    EXPECT_EQ(mixed, chinese);
+    EXPECT_EQ(heightOf("Hi\n你好"), 2 * mixed) << "one line height for the whole text";
+    EXPECT_EQ(heightOf("Hi", "DejaVu Sans"), latin) << "Latin alone is as tall as before";
+}
+
+TEST_F(TextRasterizerTest, WrappingMeasuresChineseWithTheFallbackAdvances)
+{
+    const int one = widthOf("你");
+    const int lineHeight = heightOf("你");
+    EXPECT_NEAR(one, kSize, 2);
+    TextRasterizer::Request r = request("你好你好你好");
+    r.constraintWidth = 3 * one + one / 2;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(TextRasterizer::measure(r, width, height));
+    EXPECT_EQ(width, 3 * one);
+    EXPECT_EQ(height, 2 * lineHeight);
+
+    Image image;
+    ASSERT_TRUE(render(r, image));
+    EXPECT_EQ(image.width, r.constraintWidth);
+    EXPECT_EQ(image.height, 2 * lineHeight);
+    EXPECT_GT(image.ink(0, one), 0);
+    EXPECT_EQ(image.ink(3 * one + 1, image.width), 0) << "no fourth character on a line";
+}
+
+TEST_F(TextRasterizerTest, StrokeOutlinesChineseGlyphsInTheStrokeColour)
+{
+    TextRasterizer::Request r = request("你好");
+    r.stroke = true;
+    r.strokeColor = engine::Color3B(0, 0, 255);
+    r.strokeSize = 2.0f;
+    Image image;
+    ASSERT_TRUE(render(r, image));
+    EXPECT_EQ(image.width, widthOf("你好") + 4);
+    EXPECT_EQ(image.height, heightOf("你好") + 4);
+
+    const int cell = (image.width - 4) / 2;
+    EXPECT_NEAR(cell, kSize, 2);
+    EXPECT_TRUE(image.alphaOf(2, 2 + cell) != image.alphaOf(2 + cell, 2 + 2 * cell)) << "two glyphs, not two boxes";
+    for (int i = 0; i < 2; ++i)
+    {
+        int stroked = 0;
+        int filled = 0;
+        for (int y = 0; y < image.height; ++y)
+        {
+            for (int x = 2 + i * cell; x < 2 + (i + 1) * cell; ++x)
+            {
+                const unsigned char* p = image.at(x, y);
+                stroked += p[2] > 128 && p[0] < 64;
+                filled += p[0] > 128 && p[2] < 64;
+            }
+        }
+        EXPECT_GT(stroked, 40) << "glyph " << i;
+        EXPECT_GT(filled, 10) << "glyph " << i;
+    }
+}
+
+TEST_F(TextRasterizerTest, CodePointsNoFontHasKeepTheRequestedFacesMissingGlyph)
+{
+    const std::string unmapped = "\xF4\x8F\xBF\xBD"; // U+10FFFD, private use
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        const int width = widthOf(unmapped);
+        EXPECT_GT(width, 0);
+        EXPECT_EQ(width, widthOf(unmapped, "DejaVu Sans"));
+        EXPECT_EQ(widthOf("a" + unmapped + "你"), widthOf("a") + width + widthOf("你"));
+        Image image;
+        ASSERT_TRUE(render(request(unmapped), image));
+        EXPECT_GT(image.ink(0, image.width), 0) << "the missing-glyph box is drawn";
+    }
+}
+
+} // namespace
