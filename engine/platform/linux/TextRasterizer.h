@@ -8,8 +8,10 @@ namespace engine
 {
 
 // Draws a UTF-8 text into a premultiplied RGBA bitmap with FreeType, finding fonts by name through
-// fontconfig (the installed fonts plus those under the resource root). Lines break at '\n' and, within a
-// width constraint, at spaces (inside a word when one word is too wide). Main thread only.
+// fontconfig (the installed fonts plus those under the resource root). A character the font lacks is taken
+// from an installed font that has it (Simplified Chinese preferred), else drawn as the font's missing
+// glyph; a line is as tall as the tallest font it uses. Lines break at '\n' and, within a width constraint,
+// at spaces (inside a word when one word is too wide). Main thread only.
 class TextRasterizer
 {
 public:
