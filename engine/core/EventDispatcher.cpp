@@ -794,7 +794,14 @@ void EventDispatcher::updateListenersForId(const std::string& listenerID)
         return;
 
     std::vector<EventListener*> removed;
-    auto compact = [&removed](std::vector<EventListener*>* list, int* negativeCount)
+    // A listener removed and registered again within the dispatch is still listed under its old entry and
+    // also queued: the old entry goes, or it would be listed (and called) twice.
+    auto requeued = [this](EventListener* listener)
+    {
+        return !_toAddedListeners.empty() &&
+               std::find(_toAddedListeners.begin(), _toAddedListeners.end(), listener) != _toAddedListeners.end();
+    };
+    auto compact = [&removed, &requeued](std::vector<EventListener*>* list, int* negativeCount)
     {
         if (list == nullptr)
             return;
@@ -803,7 +810,7 @@ void EventDispatcher::updateListenersForId(const std::string& listenerID)
         for (size_t read = 0; read < list->size(); ++read)
         {
             EventListener* listener = (*list)[read];
-            if (listener->isRegistered())
+            if (listener->isRegistered() && !requeued(listener))
             {
                 (*list)[write++] = listener;
             }

@@ -384,6 +384,37 @@ TEST_F(DispatcherTest, RemovingAQueuedListenerTakesItOutAndReleasesIt)
     queued->release();
 }
 
+TEST_F(DispatcherTest, ListenerRemovedAndAddedAgainInOneDispatchIsListedOnce)
+{
+    EventListenerTouchOneByOne* again = oneByOne("again");
+    again->retain();
+    auto* juggler = EventListenerTouchOneByOne::create();
+    juggler->onTouchBegan = [this, again](Touch*, Event*)
+    {
+        if (_log.empty())
+        {
+            _dispatcher->removeEventListener(again);
+            _dispatcher->addEventListenerWithFixedPriority(again, 2);
+        }
+        _log.push_back("juggler");
+        return false;
+    };
+    _dispatcher->addEventListenerWithFixedPriority(juggler, 1);
+    _dispatcher->addEventListenerWithFixedPriority(again, 2);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(again->getReferenceCount(), 2u); // test, dispatcher
+
+    began({&_first});
+    EXPECT_EQ(_dispatcher->getListenerCount(oneByOneID()), 2u);
+    EXPECT_TRUE(again->isRegistered());
+    EXPECT_EQ(again->getReferenceCount(), 2u);
+
+    _log.clear();
+    began({&_first});
+    EXPECT_EQ(_log, (Log{"juggler", "again:began#1"}));
+    again->release();
+}
+
 // A callback that dispatches again, for the same id, and removes listeners: the outer walk must still reach
 // every listener after it in order.
 TEST_F(DispatcherTest, NestedDispatchOfTheSameIdDoesNotDisturbTheOuterWalk)
