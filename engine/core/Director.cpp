@@ -483,7 +483,6 @@ void Director::replaceScene(Scene* scene)
 
 void Director::setNextScene()
 {
-    const bool runningIsTransition = _runningScene != nullptr && _runningScene->isTransitionScene();
     const bool newIsTransition = _nextScene->isTransitionScene();
 
     // A transition scene drives the outgoing and incoming scenes' life cycle itself.
@@ -501,7 +500,9 @@ void Director::setNextScene()
     _nextScene->retain();
     _nextScene = nullptr;
 
-    if (!runningIsTransition && _runningScene != nullptr)
+    // The incoming scene of a finished transition was entered by it; any other scene, including one that
+    // cuts a transition short, is entered here.
+    if (_runningScene != nullptr && !_runningScene->isRunning())
     {
         _runningScene->onEnter();
         _runningScene->onEnterTransitionDidFinish();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,15 @@ TEST_F(TransitionFadeTest, TransitionCutShortByAnotherSceneLeavesInputOnAndNothi
     EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
     EXPECT_EQ(director->getActionManager()->getNumberOfRunningActionsInTarget(fadeLayer), 0u);
     fadeLayer->release();
+
+    // The scene that cut the transition short runs like any other: entered once, drawn, touchable.
+    EXPECT_TRUE(c->isRunning());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "C onEnter"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "C onEnterTransitionDidFinish"), 1);
+    EXPECT_TRUE(PixelNear(app->pixelAt(32, 48), {0, 0, 255, 255}));
+    log.clear();
+    touch();
+    EXPECT_EQ(log, (Log{"C touch"}));
 }
 
 } // namespace
