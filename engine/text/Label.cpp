@@ -243,6 +243,14 @@ bool Label::setTTFConfig(const TTFConfig& ttfConfig)
         reset();
         return false;
     }
+    // Leaving the distance field gives the node back the scale its caller set: the font scale only
+    // stood for the larger atlas.
+    if (_useDistanceField && (ttfConfig.outlineSize > 0 || !ttfConfig.distanceFieldEnabled) && _fontScale != 0.f)
+    {
+        Node::setScaleX(_scaleX / _fontScale);
+        Node::setScaleY(_scaleY / _fontScale);
+        _fontScale = 1.f;
+    }
     _systemFontDirty = false;
     _currentLabelType = LabelType::TTF;
     setFontAtlas(atlas, ttfConfig.distanceFieldEnabled, true);

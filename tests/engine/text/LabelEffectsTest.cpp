@@ -176,6 +176,18 @@ TEST_F(LabelEffectsTest, GlowSwitchesToTheDistanceFieldAtlasAndShowsItsColour)
     EXPECT_EQ(system->getLabelEffectType(), Label::LabelEffect::NORMAL);
 }
 
+TEST_F(LabelEffectsTest, AnOutlineOnADistanceFieldLabelKeepsTheCallersScale)
+{
+    Label* label = Label::create();
+    ASSERT_TRUE(label->setTTFConfig(TTFConfig(kFont, 20, GlyphCollection::DYNAMIC, nullptr, true)));
+    label->setScale(2.f);
+    label->enableOutline(Color4B(255, 0, 0, 255), 2);
+    EXPECT_FALSE(label->getTTFConfig().distanceFieldEnabled);
+    EXPECT_FLOAT_EQ(label->getScaleX(), 2.f);
+    EXPECT_FLOAT_EQ(label->getScale(), 2.f); // the node's own scale: no font scale left in it
+    EXPECT_FLOAT_EQ(label->getFontScale(), 1.f);
+}
+
 TEST_F(LabelEffectsTest, TextColourOfATrueTypeLabelIsAUniformAndLeavesTheLayoutAlone)
 {
     Label* label = Label::createWithTTF("神殿", kFont, 40);
