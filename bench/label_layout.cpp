@@ -17,12 +17,13 @@ using namespace engine;
 
 const char* const kFont = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
 
-std::string mixedText()
+// 200 letters; another start gives another text from the same glyphs.
+std::string mixedText(size_t start = 0)
 {
     std::string text;
     const char* const pieces[] = {"欢迎来到神殿", " temple ", "勇者", " hero 42 ", "宝箱", " gold\n"};
     size_t letters = 0;
-    for (size_t i = 0; letters < 200; ++i)
+    for (size_t i = start; letters < 200; ++i)
     {
         std::u16string utf16;
         const char* piece = pieces[i % 6];
@@ -76,5 +77,27 @@ void BM_LaidOutLabelFrame(benchmark::State& state)
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
 BENCHMARK(BM_LaidOutLabelFrame)->Unit(benchmark::kMicrosecond);
+
+// A label whose text changes every frame (a counter, a typing dialogue): the layout runs in the visit.
+void BM_ChangingTextFrame(benchmark::State& state)
+{
+    Renderer* renderer = qxbench::headlessRenderer(state);
+    if (!renderer)
+        return;
+    Label* label = benchLabel(state);
+    if (!label)
+        return;
+    const std::string texts[2] = {mixedText(0), mixedText(3)};
+    label->setString(texts[1]);
+    label->getContentSize(); // both texts' glyphs are in the atlas
+    size_t frame = 0;
+    qxbench::measureFrames(state, renderer, "allocs_visit", [&] {
+        label->setString(texts[++frame % 2]);
+        label->visit(renderer, Mat4::IDENTITY, 0);
+    });
+    label->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+BENCHMARK(BM_ChangingTextFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

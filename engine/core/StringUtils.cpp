@@ -111,33 +111,6 @@ ConversionResult decodeUTF8Char(const uint8_t*& src, const uint8_t* end, uint32_
     return ConversionResult::ok;
 }
 
-ConversionResult convertUTF8ToUTF16(const uint8_t* src, const uint8_t* srcEnd, char16_t* dst,
-                                    char16_t* dstEnd)
-{
-    while (src < srcEnd)
-    {
-        uint32_t cp = 0;
-        ConversionResult r = decodeUTF8Char(src, srcEnd, cp);
-        if (r != ConversionResult::ok)
-            return r;
-        if (cp <= 0xFFFF)
-        {
-            if (dst >= dstEnd)
-                return ConversionResult::targetExhausted;
-            *dst++ = static_cast<char16_t>(cp);
-        }
-        else
-        {
-            if (dstEnd - dst < 2)
-                return ConversionResult::targetExhausted;
-            cp -= 0x10000;
-            *dst++ = static_cast<char16_t>((cp >> 10) + kSurrogateHighStart);
-            *dst++ = static_cast<char16_t>((cp & 0x3FF) | kSurrogateLowStart);
-        }
-    }
-    return ConversionResult::ok;
-}
-
 // Appends the UTF-8 form of a valid code point; returns the number of bytes written.
 size_t encodeUTF8(uint32_t cp, char* dst)
 {
@@ -229,13 +202,40 @@ bool UTF8ToUTF16(const std::string& utf8, std::u16string& out)
         out.clear();
         return true;
     }
-    std::u16string buffer(utf8.size() + 1, u'\0');
-    const auto* src = reinterpret_cast<const uint8_t*>(utf8.data());
-    if (convertUTF8ToUTF16(src, src + utf8.size(), &buffer[0], &buffer[0] + buffer.size()) !=
-        ConversionResult::ok)
-        return false;
-    buffer.resize(std::char_traits<char16_t>::length(buffer.c_str()));
-    out.swap(buffer);
+    // Validated and measured first, so a failure leaves the output alone and a success reuses its storage:
+    // a label whose text changes every frame converts without allocating.
+    const auto* const begin = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto* const end = begin + utf8.size();
+    size_t units = 0;
+    bool zeroSeen = false;
+    for (const uint8_t* src = begin; src < end;)
+    {
+        uint32_t cp = 0;
+        if (decodeUTF8Char(src, end, cp) != ConversionResult::ok)
+            return false;
+        zeroSeen = zeroSeen || cp == 0;
+        if (!zeroSeen)
+            units += cp <= 0xFFFF ? 1 : 2;
+    }
+    out.resize(units);
+    char16_t* dst = &out[0];
+    for (const uint8_t* src = begin; units > 0;)
+    {
+        uint32_t cp = 0;
+        decodeUTF8Char(src, end, cp);
+        if (cp <= 0xFFFF)
+        {
+            *dst++ = static_cast<char16_t>(cp);
+            --units;
+        }
+        else
+        {
+            cp -= 0x10000;
+            *dst++ = static_cast<char16_t>((cp >> 10) + kSurrogateHighStart);
+            *dst++ = static_cast<char16_t>((cp & 0x3FF) | kSurrogateLowStart);
+            units -= 2;
+        }
+    }
     return true;
 }
 

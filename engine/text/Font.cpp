@@ -1,5 +1,7 @@
 #include "engine/text/Font.h"
 
+#include <memory>
+
 #include <cstring>
 
 namespace engine
@@ -62,6 +64,16 @@ void Font::setCurrentGlyphCollection(GlyphCollection glyphs, const char* customG
         _customGlyphs[length + 1] = 0;
     }
     _usedGlyphs = glyphs;
+}
+
+void Font::fillHorizontalKerningForTextUTF16(const std::u16string& text, std::vector<int>& out) const
+{
+    int count = 0;
+    const std::unique_ptr<int[]> kernings(getHorizontalKerningForTextUTF16(text, count));
+    if (kernings && count > 0)
+        out.assign(kernings.get(), kernings.get() + count);
+    else
+        out.clear();
 }
 
 const char* Font::getCurrentGlyphCollection() const

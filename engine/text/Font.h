@@ -3,6 +3,7 @@
 #include "engine/core/Ref.h"
 
 #include <string>
+#include <vector>
 
 namespace engine
 {
@@ -26,6 +27,9 @@ public:
     virtual FontAtlas* createFontAtlas() = 0;
     // One kerning value per letter (entry 0 is always 0); a new[] array the caller deletes, or null.
     virtual int* getHorizontalKerningForTextUTF16(const std::u16string& text, int& outNumLetters) const = 0;
+    // The same values written into `out` (emptied when there are none), whose storage is reused from call to
+    // call: a label whose text changes every frame lays out without allocating.
+    virtual void fillHorizontalKerningForTextUTF16(const std::u16string& text, std::vector<int>& out) const;
     virtual const char* getCurrentGlyphCollection() const;
     virtual int getFontMaxHeight() const { return 0; }
 

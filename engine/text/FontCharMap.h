@@ -28,6 +28,10 @@ public:
     FontAtlas* createFontAtlas() override;
     // All zeros, one per letter; null for an empty text.
     int* getHorizontalKerningForTextUTF16(const std::u16string& text, int& outNumLetters) const override;
+    void fillHorizontalKerningForTextUTF16(const std::u16string& text, std::vector<int>& out) const override
+    {
+        out.assign(text.size(), 0);
+    }
 
 protected:
     FontCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);

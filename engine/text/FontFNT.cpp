@@ -339,9 +339,20 @@ int* FontFNT::getHorizontalKerningForTextUTF16(const std::u16string& text, int& 
     if (outNumLetters == 0)
         return nullptr;
     int* sizes = new int[outNumLetters]();
-    for (int c = 1; c < outNumLetters; ++c)
-        sizes[c] = getHorizontalKerningForChars(text[c - 1], text[c]);
+    kerningsInto(text, sizes);
     return sizes;
+}
+
+void FontFNT::fillHorizontalKerningForTextUTF16(const std::u16string& text, std::vector<int>& out) const
+{
+    out.assign(text.size(), 0);
+    kerningsInto(text, out.data());
+}
+
+void FontFNT::kerningsInto(const std::u16string& text, int* sizes) const
+{
+    for (size_t c = 1; c < text.size(); ++c)
+        sizes[c] = getHorizontalKerningForChars(text[c - 1], text[c]);
 }
 
 FontAtlas* FontFNT::createFontAtlas()

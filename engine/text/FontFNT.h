@@ -85,6 +85,7 @@ public:
 
     FontAtlas* createFontAtlas() override;
     int* getHorizontalKerningForTextUTF16(const std::u16string& text, int& outNumLetters) const override;
+    void fillHorizontalKerningForTextUTF16(const std::u16string& text, std::vector<int>& out) const override;
     int getHorizontalKerningForChars(unsigned short firstChar, unsigned short secondChar) const;
 
     BMFontConfiguration* getConfiguration() const { return _configuration; }
@@ -94,6 +95,8 @@ protected:
     ~FontFNT() override;
 
 private:
+    void kerningsInto(const std::u16string& text, int* sizes) const;
+
     BMFontConfiguration* _configuration;
     Vec2 _imageOffset;
 };

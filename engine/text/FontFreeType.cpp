@@ -398,12 +398,27 @@ int* FontFreeType::getHorizontalKerningForTextUTF16(const std::u16string& text, 
     if (outNumLetters == 0)
         return nullptr;
     int* sizes = new int[outNumLetters]();
-    if (FT_HAS_KERNING(_fontRef) && outNumLetters > 1)
-    {
-        for (int c = 1; c < outNumLetters; ++c)
-            sizes[c] = getHorizontalKerningForChars(text[c - 1], text[c]);
-    }
+    kerningsInto(text, sizes);
     return sizes;
+}
+
+void FontFreeType::fillHorizontalKerningForTextUTF16(const std::u16string& text, std::vector<int>& out) const
+{
+    if (!_fontRef || text.empty())
+    {
+        out.clear();
+        return;
+    }
+    out.assign(text.size(), 0);
+    kerningsInto(text, out.data());
+}
+
+void FontFreeType::kerningsInto(const std::u16string& text, int* sizes) const
+{
+    if (!FT_HAS_KERNING(_fontRef))
+        return;
+    for (size_t c = 1; c < text.size(); ++c)
+        sizes[c] = getHorizontalKerningForChars(text[c - 1], text[c]);
 }
 
 int FontFreeType::getHorizontalKerningForChars(unsigned short firstChar, unsigned short secondChar) const

@@ -25,6 +25,7 @@ public:
 
     FontAtlas* createFontAtlas() override;
     int* getHorizontalKerningForTextUTF16(const std::u16string& text, int& outNumLetters) const override;
+    void fillHorizontalKerningForTextUTF16(const std::u16string& text, std::vector<int>& out) const override;
     int getFontMaxHeight() const override;
     virtual int getFontAscender() const;
 
@@ -52,6 +53,7 @@ protected:
     bool createFontObject(const std::string& fontName, int fontSize);
 
 private:
+    void kerningsInto(const std::u16string& text, int* sizes) const;
     unsigned char* getGlyphBitmapWithOutline(unsigned short letter, long& outWidth, long& outHeight);
 
     FT_Face _fontRef = nullptr;

@@ -188,7 +188,6 @@ Label::Label(FontAtlas* atlas, TextHAlignment hAlignment, TextVAlignment vAlignm
 
 Label::~Label()
 {
-    delete[] _horizontalKernings;
     if (_purgeListener && _eventDispatcher)
         _eventDispatcher->removeEventListener(_purgeListener);
     if (_fontAtlas)
@@ -396,9 +395,8 @@ void Label::setString(const std::string& text)
         return;
     _originalUTF8String = text;
     _contentDirty = true;
-    std::u16string utf16;
-    if (StringUtils::UTF8ToUTF16(text, utf16))
-        _currentUTF16String = utf16;
+    // Left as it was when the text is not valid UTF-8.
+    StringUtils::UTF8ToUTF16(text, _currentUTF16String);
 }
 
 void Label::setTextColor(const Color4B& color)
@@ -576,21 +574,15 @@ void Label::computeStringNumLines()
 
 void Label::computeHorizontalKernings(const std::u16string& text)
 {
-    delete[] _horizontalKernings;
-    _horizontalKernings = nullptr;
-    _horizontalKerningCount = 0;
-    if (!_fontAtlas || !_fontAtlas->getFont())
-        return;
-    int count = 0;
-    _horizontalKernings = _fontAtlas->getFont()->getHorizontalKerningForTextUTF16(text, count);
-    _horizontalKerningCount = _horizontalKernings ? count : 0;
+    if (_fontAtlas && _fontAtlas->getFont())
+        _fontAtlas->getFont()->fillHorizontalKerningForTextUTF16(text, _horizontalKernings);
+    else
+        _horizontalKernings.clear();
 }
 
 void Label::updateContent()
 {
-    std::u16string utf16;
-    if (StringUtils::UTF8ToUTF16(_originalUTF8String, utf16))
-        _currentUTF16String = utf16;
+    StringUtils::UTF8ToUTF16(_originalUTF8String, _currentUTF16String);
     computeStringNumLines();
     if (_fontAtlas)
         computeHorizontalKernings(_currentUTF16String);

@@ -145,7 +145,7 @@ public:
     // Kerning before letter index of the current text, in pixels.
     int getHorizontalKerning(int index) const
     {
-        return _horizontalKernings && index >= 0 && index < _horizontalKerningCount ? _horizontalKernings[index] : 0;
+        return index >= 0 && static_cast<size_t>(index) < _horizontalKernings.size() ? _horizontalKernings[index] : 0;
     }
     void setClipMarginEnabled(bool clip) { _clipEnabled = clip; }
     bool isClipMarginEnabled() const { return _clipEnabled; }
@@ -215,8 +215,7 @@ private:
     float _additionalKerning = 0.f;
     float _commonLineHeight = 0.f;
     bool _lineBreakWithoutSpaces = false;
-    int* _horizontalKernings = nullptr;
-    int _horizontalKerningCount = 0;
+    std::vector<int> _horizontalKernings;
     unsigned int _maxLineWidth = 0;
     Size _labelDimensions;
     unsigned int _labelWidth = 0;
@@ -254,6 +253,9 @@ private:
     bool _insideBounds = true;
     EventListenerCustom* _purgeListener = nullptr;
     std::vector<Node*> _scratchNodes;
+    // Working lines of the line breaker, kept so that re-wrapping a changed text reuses their storage.
+    std::vector<char16_t> _wrappedText;
+    std::vector<char16_t> _wrappedWord;
 };
 
 } // namespace engine

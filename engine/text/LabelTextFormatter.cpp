@@ -148,16 +148,18 @@ bool LabelTextFormatter::createStringSprites(Label* label)
 bool LabelTextFormatter::multilineText(Label* label)
 {
     const int limit = std::min(label->_limitShowCount, static_cast<int>(label->_lettersInfo.size()));
-    const std::u16string text = label->_currentUTF16String;
+    // Read until the end, where the wrapped text replaces it.
+    const std::u16string& text = label->_currentUTF16String;
     const int textLength = static_cast<int>(text.length());
     const float scaleX = label->getScaleX();
     const float lineWidth = static_cast<float>(label->_maxLineWidth);
     const bool breakWithoutSpace = label->_lineBreakWithoutSpaces;
 
-    std::vector<char16_t> result;
+    std::vector<char16_t>& result = label->_wrappedText;
+    result.clear();
     result.reserve(static_cast<size_t>(limit) + 8);
-    std::vector<char16_t> word;
-    word.reserve(25);
+    std::vector<char16_t>& word = label->_wrappedWord;
+    word.clear();
 
     bool startOfWord = false;
     float startOfWordX = -1.f;
@@ -258,7 +260,7 @@ bool LabelTextFormatter::multilineText(Label* label)
     }
     result.insert(result.end(), word.begin(), word.end());
 
-    label->_currentUTF16String.assign(result.begin(), result.end());
+    label->_currentUTF16String.assign(result.data(), result.size()); // the range form copies through a temporary
     label->computeStringNumLines();
     label->computeHorizontalKernings(label->_currentUTF16String);
     return true;
