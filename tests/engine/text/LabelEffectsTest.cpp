@@ -5,6 +5,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/HeadlessApp.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,33 @@ TEST_F(LabelEffectsTest, AFontDefinitionWithAShadowTurnsIntoTheLabelsShadow)
     app->stepFrames(2);
     EXPECT_EQ(label->getTextSprite()->getTexture(), texture);
     EXPECT_GT(count(label).red, 20);
+}
+
+TEST_F(LabelEffectsTest, ChangingTheTextOfAWrappedLabelAllocatesNothingOnceItsGlyphsAreThere)
+{
+    const std::string texts[2] = {"欢迎来到神殿 temple 勇者 hero 42 宝箱 gold\n欢迎来到神殿 勇者",
+                                  "勇者 hero 42 宝箱 gold\n欢迎来到神殿 temple 欢迎来到神殿 宝箱 wait"};
+    Label* label = Label::createWithTTF(texts[0], kFont, 20, Size(120, 0));
+    ASSERT_NE(label, nullptr);
+    for (int i = 0; i < 4; ++i)
+    {
+        label->setString(texts[i % 2]);
+        label->getContentSize();
+    }
+    ASSERT_GT(label->getStringNumLines(), 2); // wrapped, so the line breaker ran
+
+    ASSERT_TRUE(qxtest::AllocationCounter::available());
+    long allocations = 0;
+    {
+        qxtest::AllocationCounter counter;
+        for (int i = 0; i < 10; ++i)
+        {
+            label->setString(texts[i % 2]);
+            label->getContentSize();
+        }
+        allocations = counter.count();
+    }
+    EXPECT_EQ(allocations, 0);
 }
 
 TEST_F(LabelEffectsTest, ALabelOutsideTheWindowQueuesNothing)
