@@ -124,7 +124,11 @@ bool ParticleSystem::initWithFile(const std::string& plistFile)
     _plistFile = files->fullPathForFilename(plistFile);
     ValueMap dict = files->getValueMapFromFile(_plistFile);
     if (dict.empty())
+    {
+        // A missing or unreadable file is a failure, not an emitter of nothing.
         log("ParticleSystem: %s holds no emitter description", plistFile.c_str());
+        return false;
+    }
 
     const size_t slash = plistFile.rfind('/');
     const std::string dirname = slash == std::string::npos ? std::string() : plistFile.substr(0, slash + 1);
@@ -274,6 +278,16 @@ bool ParticleSystem::resolveTexture(const ValueMap& dictionary, const std::strin
 {
     _opacityModifyRGB = false;
     std::string textureName = valueFor(dictionary, "textureFileName").asString();
+    if (!textureName.empty() && !FileUtils::isSafeRelativeName(textureName))
+    {
+        // A name from the file may not lead out of the description's folder: only its last part is kept.
+        log("ParticleSystem: texture name %s leaves its folder; only its file name is used", textureName.c_str());
+        const size_t last = textureName.rfind('/');
+        if (last != std::string::npos)
+            textureName = textureName.substr(last + 1);
+        if (textureName == "..")
+            textureName.clear();
+    }
 
     // Textures live beside their description, wherever the tool that wrote it kept them.
     const size_t slash = textureName.rfind('/');

@@ -74,7 +74,7 @@ public:
     ~ParticleSystem() override;
 
     // Reads the description file (resolved through the file utilities); the texture named in it is looked
-    // for beside the file.
+    // for beside the file. False when the file is missing or holds no description.
     bool initWithFile(const std::string& plistFile);
     // `dirname` is the folder (ending in '/') the texture is looked for in, or "".
     bool initWithDictionary(const ValueMap& dictionary, const std::string& dirname);
