@@ -427,9 +427,11 @@ void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     director->pushMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
     director->loadMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW, _modelViewTransform);
 
+    // Drawing into the texture is queued before the sprite showing it, so the screen gets this frame's
+    // picture rather than the last one's.
+    draw(renderer, _modelViewTransform, flags);
     if (_sprite != nullptr)
         _sprite->visit(renderer, _modelViewTransform, flags);
-    draw(renderer, _modelViewTransform, flags);
 
     director->popMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
 }
