@@ -1,5 +1,9 @@
 #include "engine/platform/PropertyList.h"
 
+#include "engine/core/Log.h"
+#include "engine/platform/BinaryPropertyList.h"
+#include "engine/platform/TextPropertyList.h"
+
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -131,6 +135,18 @@ bool convert(const XMLElement* e, Value& out)
     return false;
 }
 
+bool parseXML(const char* bytes, size_t size, Value& out)
+{
+    tinyxml2::XMLDocument doc;
+    if (doc.Parse(bytes, size) != tinyxml2::XML_SUCCESS)
+        return false;
+    const XMLElement* plist = doc.RootElement();
+    if (!plist || std::strcmp(plist->Name(), "plist") != 0)
+        return false;
+    const XMLElement* top = plist->FirstChildElement();
+    return top && convert(top, out);
+}
+
 void write(tinyxml2::XMLPrinter& printer, const Value& value);
 
 bool writable(const Value& value)
@@ -217,17 +233,56 @@ void write(tinyxml2::XMLPrinter& printer, const Value& value)
 bool PropertyList::parse(const char* bytes, size_t size, Value& root)
 {
     if (!bytes || size == 0)
+    {
+        log("Property list refused: no bytes");
         return false;
-    tinyxml2::XMLDocument doc;
-    if (doc.Parse(bytes, size) != tinyxml2::XML_SUCCESS)
-        return false;
-    const XMLElement* plist = doc.RootElement();
-    if (!plist || std::strcmp(plist->Name(), "plist") != 0)
-        return false;
-    const XMLElement* top = plist->FirstChildElement();
+    }
     Value value;
-    if (!top || !convert(top, value))
+    if (BinaryPropertyList::hasMagic(bytes, size))
+    {
+        const char* error = "unreadable";
+        if (!BinaryPropertyList::parse(bytes, size, value, &error))
+        {
+            log("Binary property list refused: %s", error);
+            return false;
+        }
+    }
+    else
+    {
+        size_t i = 0;
+        if (size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0)
+            i = 3;
+        while (i < size && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r'))
+            ++i;
+        if (i < size && bytes[i] == '<')
+        {
+            if (!parseXML(bytes, size, value))
+            {
+                log("XML property list refused: not a well-formed plist document");
+                return false;
+            }
+        }
+        else if (i < size && TextPropertyList::startsList(bytes[i]))
+        {
+            const char* error = "unreadable";
+            size_t at = 0;
+            if (!TextPropertyList::parse(bytes, size, value, &error, &at))
+            {
+                log("Text property list refused: %s at byte %zu", error, at);
+                return false;
+            }
+        }
+        else
+        {
+            log("Property list refused: neither XML, binary nor old-style text");
+            return false;
+        }
+    }
+    if (value.getType() != Value::Type::MAP && value.getType() != Value::Type::VECTOR)
+    {
+        log("Property list refused: its root is neither a dictionary nor an array");
         return false;
+    }
     root = std::move(value);
     return true;
 }
