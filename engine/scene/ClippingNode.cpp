@@ -8,6 +8,7 @@
 #include "engine/renderer/Renderer.h"
 
 #include <new>
+#include <string>
 
 namespace engine
 {
@@ -18,6 +19,19 @@ namespace
 int s_layer = -1;
 int s_stencilBits = -1;
 bool s_depthWarned = false;
+
+// A program of the cache; the key strings are made once, so lookups during a frame allocate nothing.
+GLProgram* cachedProgram(const std::string& key)
+{
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    return cache != nullptr ? cache->getGLProgram(key) : nullptr;
+}
+
+const std::string& alphaTestProgramKey()
+{
+    static const std::string key(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV);
+    return key;
+}
 
 // Gives the program to the node and its whole subtree, as a stencil draws all of it.
 void setProgramRecursively(Node* node, GLProgram* program)
@@ -202,10 +216,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     _drawAlphaThreshold = _alphaThreshold;
     if (_alphaThreshold < 1.0f && _stencil != nullptr)
     {
-        GLProgramCache* cache = GLProgramCache::getInstance();
-        GLProgram* program =
-            cache != nullptr ? cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV) : nullptr;
-        if (program != nullptr)
+        if (GLProgram* program = cachedProgram(alphaTestProgramKey()))
         {
             // The threshold itself reaches the shared program when this node's stencil draws
             // (onBeforeVisit), so clipping nodes of one frame each clip with their own.
@@ -264,7 +275,8 @@ void ClippingNode::onBeforeVisit()
         if (!s_depthWarned)
         {
             s_depthWarned = true;
-            log("ClippingNode: nesting level %d is beyond the %d stencil bits; it clips by the enclosing shapes "
+            log("ClippingNode: nesting level %d is beyond the %d stencil bits; it clips by the enclosing "
+                "shapes "
                 "only",
                 layer, s_stencilBits);
         }
@@ -307,14 +319,12 @@ void ClippingNode::onBeforeVisit()
 
     if (_drawAlphaThreshold < 1.0f)
     {
-        GLProgramCache* cache = GLProgramCache::getInstance();
-        GLProgram* program =
-            cache != nullptr ? cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV) : nullptr;
-        if (program != nullptr)
+        if (GLProgram* program = cachedProgram(alphaTestProgramKey()))
         {
             program->use();
-            program->setUniformLocationWith1f(program->getUniformLocationForName(GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE),
-                                              _drawAlphaThreshold);
+            program->setUniformLocationWith1f(
+                program->getUniformLocationForName(GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE),
+                _drawAlphaThreshold);
         }
     }
 }
@@ -356,9 +366,8 @@ void ClippingNode::drawFullScreenQuadClearStencil()
     director->pushMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
     director->loadIdentityMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
 
-    GLProgramCache* cache = GLProgramCache::getInstance();
-    GLProgram* program = cache != nullptr ? cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR) : nullptr;
-    if (program != nullptr)
+    static const std::string kProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR);
+    if (GLProgram* program = cachedProgram(kProgram))
     {
         static const GLfloat kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         static const GLfloat kCorners[8] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};

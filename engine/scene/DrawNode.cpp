@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace engine
 {
@@ -27,6 +28,13 @@ constexpr int kTriangleStartCapacity = 512;
 constexpr int kPointStartCapacity = 64;
 constexpr int kLineStartCapacity = 256;
 constexpr GLsizei kStride = sizeof(TexturedVertex2D);
+
+// A program of the cache; the key strings are made once, so lookups during a frame allocate nothing.
+GLProgram* cachedProgram(const std::string& key)
+{
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    return cache != nullptr ? cache->getGLProgram(key) : nullptr;
+}
 
 inline Vec2 perp(const Vec2& v)
 {
@@ -78,13 +86,14 @@ bool DrawNode::init()
         GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR);
     if (state == nullptr)
     {
-        log("DrawNode: the program \"%s\" is not available", GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR);
+        log("DrawNode: the program \"%s\" is not available",
+            GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR);
         return false;
     }
     setGLProgramState(state);
 
-    if (!ensureCapacity(_triangles, kTriangleStartCapacity) || !ensureCapacity(_points, kPointStartCapacity) ||
-        !ensureCapacity(_lines, kLineStartCapacity))
+    if (!ensureCapacity(_triangles, kTriangleStartCapacity) ||
+        !ensureCapacity(_points, kPointStartCapacity) || !ensureCapacity(_lines, kLineStartCapacity))
     {
         log("DrawNode: out of memory for the vertex buffers");
         return false;
@@ -442,8 +451,10 @@ void DrawNode::onDraw(const Mat4& transform, uint32_t /*flags*/)
 
 void DrawNode::onDrawGLPoint(const Mat4& transform, uint32_t /*flags*/)
 {
-    GLProgramCache* cache = GLProgramCache::getInstance();
-    GLProgram* program = cache != nullptr ? cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR) : nullptr;
+    static const std::string kProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR);
+    static const std::string kColor("u_color");
+    static const std::string kPointSize("u_pointSize");
+    GLProgram* program = cachedProgram(kProgram);
     if (program == nullptr || !_glReady)
     {
         return;
@@ -451,8 +462,9 @@ void DrawNode::onDrawGLPoint(const Mat4& transform, uint32_t /*flags*/)
     program->use();
     program->setUniformsForBuiltins(transform);
     const GLfloat color[4] = {_pointColor.r, _pointColor.g, _pointColor.b, _pointColor.a};
-    program->setUniformLocationWith4fv(program->getUniformLocation("u_color"), color, 1);
-    program->setUniformLocationWith1f(program->getUniformLocation("u_pointSize"), static_cast<GLfloat>(_pointSize));
+    program->setUniformLocationWith4fv(program->getUniformLocation(kColor), color, 1);
+    program->setUniformLocationWith1f(program->getUniformLocation(kPointSize),
+                                      static_cast<GLfloat>(_pointSize));
     prepareBuffer(_points, _usesVAO, GL::VERTEX_ATTRIB_FLAG_POSITION | GL::VERTEX_ATTRIB_FLAG_COLOR);
     glDrawArrays(GL_POINTS, 0, _points.count);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -465,9 +477,8 @@ void DrawNode::onDrawGLPoint(const Mat4& transform, uint32_t /*flags*/)
 
 void DrawNode::onDrawGLLine(const Mat4& transform, uint32_t /*flags*/)
 {
-    GLProgramCache* cache = GLProgramCache::getInstance();
-    GLProgram* program =
-        cache != nullptr ? cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR) : nullptr;
+    static const std::string kProgram(GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR);
+    GLProgram* program = cachedProgram(kProgram);
     if (program == nullptr || !_glReady)
     {
         return;

@@ -40,7 +40,8 @@ void lazyInit()
         return;
     }
     GLProgramCache* cache = GLProgramCache::getInstance();
-    GLProgram* program = cache != nullptr ? cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR) : nullptr;
+    GLProgram* program =
+        cache != nullptr ? cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR) : nullptr;
     if (program == nullptr)
     {
         log("DrawPrimitives: the program \"%s\" is not available", GLProgram::SHADER_NAME_POSITION_U_COLOR);

@@ -1,11 +1,12 @@
+#include "engine/scene/ClippingNode.h"
 #include "engine/core/Director.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
-#include "engine/scene/ClippingNode.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/HeadlessApp.h"
 
 #include <gtest/gtest.h>
@@ -300,7 +301,8 @@ TEST_F(ClippingNodeTest, StencilEntersAndExitsWithTheNode)
     clip->retain();
     clip->removeFromParent();
     EXPECT_FALSE(stencil->isRunning());
-    EXPECT_EQ(*order, (std::vector<std::string>{"child enter", "stencil enter", "stencil exit", "child exit"}));
+    EXPECT_EQ(*order,
+              (std::vector<std::string>{"child enter", "stencil enter", "stencil exit", "child exit"}));
 
     // A stencil replaced on a running node enters; the old one leaves.
     scene->addChild(clip);
@@ -311,6 +313,34 @@ TEST_F(ClippingNodeTest, StencilEntersAndExitsWithTheNode)
     EXPECT_FALSE(stencil->isRunning());
     EXPECT_EQ(clip->getStencil(), replacement);
     stencil->release();
+}
+
+TEST_F(ClippingNodeTest, QueueingAFrameAllocatesNothing)
+{
+    DrawNode* grid = DrawNode::create();
+    for (int i = 0; i < 60; ++i)
+    {
+        grid->drawDot(Vec2(static_cast<float>(i) * 2.5f, 80), 1, Color4F(0, 0, 0, 0.5f));
+    }
+    ClippingNode* clip = ClippingNode::create(alphaSprite({255, 0}, 0, 40));
+    clip->setAlphaThreshold(0.5f);
+    clip->addChild(fullRed());
+    Node* root = Node::create();
+    root->addChild(clip);
+    root->addChild(grid);
+    show(root);
+
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    ASSERT_TRUE(qxtest::AllocationCounter::available());
+    long allocations = 0;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        qxtest::AllocationCounter counter;
+        root->visit(renderer, Mat4::IDENTITY, 0);
+        allocations += counter.count();
+        renderer->render();
+    }
+    EXPECT_EQ(allocations, 0);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
+#include "engine/scene/DrawNode.h"
 #include "engine/core/Director.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/scene/DrawNode.h"
 #include "engine/scene/DrawPrimitives.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/HeadlessApp.h"
@@ -155,7 +155,8 @@ TEST_F(DrawNodeTest, PolygonWithoutVisibleBorderStoresOnlyTheFill)
     {
         DrawNode* node = DrawNode::create();
         node->drawPolygon(square, 4, kGreenF, c.width, c.border);
-        EXPECT_EQ(node->getTriangleVertexCount(), c.expected) << "width " << c.width << " alpha " << c.border.a;
+        EXPECT_EQ(node->getTriangleVertexCount(), c.expected)
+            << "width " << c.width << " alpha " << c.border.a;
     }
 }
 
