@@ -137,8 +137,8 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     // NaN fails every comparison, so the test is written to let only good sizes through.
     if (!(scaledW >= 1.0 && scaledH >= 1.0 && scaledW <= maxSize && scaledH <= maxSize))
     {
-        log("RenderTexture: size %d x %d (%.0f x %.0f pixels) is outside 1 to %d pixels", w, h, scaledW, scaledH,
-            static_cast<int>(maxSize));
+        log("RenderTexture: size %d x %d (%.0f x %.0f pixels) is outside 1 to %d pixels", w, h, scaledW,
+            scaledH, static_cast<int>(maxSize));
         return false;
     }
 
@@ -178,8 +178,8 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     Texture2D* textureCopy = nullptr;
     if (texture != nullptr && needsQualcommClear())
     {
-        textureCopy = newZeroedTexture(zeroes, static_cast<ssize_t>(dataLen), format, textureW, textureH,
-                                       contentSize);
+        textureCopy =
+            newZeroedTexture(zeroes, static_cast<ssize_t>(dataLen), format, textureW, textureH, contentSize);
     }
     std::free(zeroes);
     if (texture == nullptr || (needsQualcommClear() && textureCopy == nullptr))
@@ -222,7 +222,8 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     else
     {
         log("RenderTexture: framebuffer incomplete (0x%04x) for format %d, depth format 0x%04x",
-            static_cast<unsigned>(status), static_cast<int>(format), static_cast<unsigned>(depthStencilFormat));
+            static_cast<unsigned>(status), static_cast<int>(format),
+            static_cast<unsigned>(depthStencilFormat));
     }
     if (sprite == nullptr)
     {
@@ -396,7 +397,8 @@ void RenderTexture::clearDepth(float depthValue)
 {
     setClearDepth(depthValue);
     begin();
-    if (Renderer* renderer = Director::getInstance()->getRenderer(); renderer != nullptr && _texture != nullptr)
+    if (Renderer* renderer = Director::getInstance()->getRenderer();
+        renderer != nullptr && _texture != nullptr)
     {
         _clearDepthCommand.init(_globalZOrder);
         renderer->addCommand(&_clearDepthCommand);
@@ -408,7 +410,8 @@ void RenderTexture::clearStencil(int stencilValue)
 {
     setClearStencil(stencilValue);
     begin();
-    if (Renderer* renderer = Director::getInstance()->getRenderer(); renderer != nullptr && _texture != nullptr)
+    if (Renderer* renderer = Director::getInstance()->getRenderer();
+        renderer != nullptr && _texture != nullptr)
     {
         _clearStencilCommand.init(_globalZOrder);
         renderer->addCommand(&_clearStencilCommand);
@@ -463,7 +466,8 @@ bool RenderTexture::saveToFile(const std::string& fileName, Image::Format /*form
 {
     if (!FileUtils::isSafeRelativeName(fileName))
     {
-        log("RenderTexture: refused to save to \"%s\": not a name inside the writable folder", fileName.c_str());
+        log("RenderTexture: refused to save to \"%s\": not a name inside the writable folder",
+            fileName.c_str());
         return false;
     }
     FileUtils* fileUtils = FileUtils::getInstance();
@@ -576,7 +580,8 @@ void RenderTexture::onBegin()
         applyTextureProjection();
 
     const Size& viewportSize = _fullviewPort.size;
-    const float x = viewportSize.width / _fullRect.size.width * (_fullRect.origin.x - _rtTextureRect.origin.x);
+    const float x =
+        viewportSize.width / _fullRect.size.width * (_fullRect.origin.x - _rtTextureRect.origin.x);
     const float y =
         viewportSize.height / _fullRect.size.height * (_fullRect.origin.y - _rtTextureRect.origin.y);
     glViewport(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(viewportSize.width),

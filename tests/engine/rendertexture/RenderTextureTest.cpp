@@ -1,3 +1,4 @@
+#include "engine/scene/RenderTexture.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Director.h"
 #include "engine/platform/FileUtils.h"
@@ -5,7 +6,6 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Layer.h"
-#include "engine/scene/RenderTexture.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "tests/support/HeadlessApp.h"
@@ -155,16 +155,11 @@ TEST_F(RenderTextureTest, BadSizesAndFormatsAreRefused)
         GLuint depth;
     };
     const Case cases[] = {
-        {0, 10, Texture2D::PixelFormat::RGBA8888, 0},
-        {10, 0, Texture2D::PixelFormat::RGBA8888, 0},
-        {-4, 10, Texture2D::PixelFormat::RGBA8888, 0},
-        {10, -4, Texture2D::PixelFormat::RGBA8888, 0},
-        {INT_MIN, 1, Texture2D::PixelFormat::RGBA8888, 0},
-        {INT_MAX, 1, Texture2D::PixelFormat::RGBA8888, 0},
-        {1, 1000000, Texture2D::PixelFormat::RGBA8888, 0},
-        {8, 8, Texture2D::PixelFormat::A8, 0},
-        {8, 8, Texture2D::PixelFormat::PVRTC4, 0},
-        {8, 8, Texture2D::PixelFormat::AUTO, 0},
+        {0, 10, Texture2D::PixelFormat::RGBA8888, 0},      {10, 0, Texture2D::PixelFormat::RGBA8888, 0},
+        {-4, 10, Texture2D::PixelFormat::RGBA8888, 0},     {10, -4, Texture2D::PixelFormat::RGBA8888, 0},
+        {INT_MIN, 1, Texture2D::PixelFormat::RGBA8888, 0}, {INT_MAX, 1, Texture2D::PixelFormat::RGBA8888, 0},
+        {1, 1000000, Texture2D::PixelFormat::RGBA8888, 0}, {8, 8, Texture2D::PixelFormat::A8, 0},
+        {8, 8, Texture2D::PixelFormat::PVRTC4, 0},         {8, 8, Texture2D::PixelFormat::AUTO, 0},
         {8, 8, Texture2D::PixelFormat::RGBA8888, 0x1234},
     };
     for (const Case& c : cases)
@@ -176,7 +171,8 @@ TEST_F(RenderTextureTest, BadSizesAndFormatsAreRefused)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     // The smallest target and one with depth and stencil are fine.
     EXPECT_NE(RenderTexture::create(1, 1), nullptr);
-    RenderTexture* withDepth = RenderTexture::create(8, 8, Texture2D::PixelFormat::RGBA8888, GL_DEPTH24_STENCIL8_OES);
+    RenderTexture* withDepth =
+        RenderTexture::create(8, 8, Texture2D::PixelFormat::RGBA8888, GL_DEPTH24_STENCIL8_OES);
     ASSERT_NE(withDepth, nullptr);
     EXPECT_NE(withDepth->getDepthRenderBuffer(), 0u);
 }
@@ -455,7 +451,8 @@ TEST_F(RenderTextureSaveTest, PngDecodesBackToTheSamePixelsAndCallsBackWithTheFu
 
     std::vector<std::string> calls;
     ASSERT_TRUE(target->saveToFile("shot.png", Image::Format::JPG, true,
-                                   [&](RenderTexture* saved, const std::string& path) {
+                                   [&](RenderTexture* saved, const std::string& path)
+                                   {
                                        EXPECT_EQ(saved, target);
                                        EXPECT_TRUE(fileExists(path));
                                        calls.push_back(path);
