@@ -53,10 +53,10 @@ int intFor(const ValueMap& map, const char* key)
     return valueFor(map, key).asInt();
 }
 
-// Truncates toward zero; values that do not fit (negative, too large, NaN) give 0.
+// Truncates toward zero; values that do not fit (negative, too large, NaN) give GL_INVALID_ENUM.
 GLenum floatToEnum(float v)
 {
-    return (v >= 0.0f && v < 4294967296.0f) ? static_cast<GLenum>(v) : 0;
+    return (v >= 0.0f && v < 4294967296.0f) ? static_cast<GLenum>(v) : GL_INVALID_ENUM;
 }
 
 bool isBlendFactor(GLenum factor)
