@@ -19,6 +19,7 @@ namespace
 int s_layer = -1;
 int s_stencilBits = -1;
 bool s_depthWarned = false;
+bool s_noStencilWarned = false;
 
 // A program of the cache; the key strings are made once, so lookups during a frame allocate nothing.
 GLProgram* cachedProgram(const std::string& key)
@@ -99,13 +100,15 @@ bool ClippingNode::init(Node* stencil)
     _alphaThreshold = 1.0f;
     _inverted = false;
 
-    if (s_stencilBits < 0)
+    // Read once; a read of 0 (no stencil buffer, or no GL context yet) is tried again by the next node.
+    if (s_stencilBits <= 0)
     {
         GLint bits = 0;
         glGetIntegerv(GL_STENCIL_BITS, &bits);
         s_stencilBits = bits > 0 ? bits : 0;
-        if (s_stencilBits == 0)
+        if (s_stencilBits == 0 && !s_noStencilWarned)
         {
+            s_noStencilWarned = true;
             log("ClippingNode: the surface has no stencil buffer; clipping nodes will not clip");
         }
     }
