@@ -503,6 +503,66 @@ TEST_F(RenderTextureSaveTest, JpegFollowsTheFileNameAndTwoSavesInAFrameBothHappe
     EXPECT_EQ(calls, 2);
 }
 
+TEST_F(RenderTextureSaveTest, ScreenshotOfTheRunningSceneMatchesTheWindow)
+{
+    Sprite* picture = twoToneSprite(64, 96, kRed, kBlue);
+    picture->setPosition(Vec2(32, 48));
+    scene->addChild(picture);
+    renderFrame();
+
+    const Size window = Director::getInstance()->getWinSize();
+    RenderTexture* shot =
+        RenderTexture::create(static_cast<int>(window.width), static_cast<int>(window.height));
+    ASSERT_NE(shot, nullptr);
+    shot->setPosition(Vec2(window.width / 2, window.height / 2));
+    shot->begin();
+    Director::getInstance()->getRunningScene()->visit();
+    shot->end();
+    ASSERT_TRUE(shot->saveToFile("screenshot.jpg", Image::Format::JPG, true, nullptr));
+    renderFrame();
+
+    Image saved;
+    ASSERT_TRUE(saved.initWithImageFile(app->writablePath() + "screenshot.jpg"));
+    ASSERT_EQ(saved.getWidth(), 64);
+    ASSERT_EQ(saved.getHeight(), 96);
+    // JPEG is lossy: compare away from the edge between the halves, with room for ringing.
+    const int bytesPerPixel = saved.hasAlpha() ? 4 : 3;
+    auto at = [&](int x, int y)
+    {
+        const unsigned char* p = saved.getData() + (static_cast<size_t>(y) * 64 + x) * bytesPerPixel;
+        return Pixel{p[0], p[1], p[2], 255};
+    };
+    EXPECT_TRUE(PixelNear(at(32, 10), kRed, 12));
+    EXPECT_TRUE(PixelNear(at(32, 85), kBlue, 12));
+    // The window shows the scene itself, drawn as usual.
+    EXPECT_TRUE(PixelNear(app->pixelAt(32, 85), kRed));
+    EXPECT_TRUE(PixelNear(app->pixelAt(32, 10), kBlue));
+}
+
+TEST_F(RenderTextureSaveTest, SaveAskedForWhileTheFrameIsDrawnIsRefused)
+{
+    RenderTexture* target = paintedTarget();
+    ASSERT_NE(target, nullptr);
+    int calls = 0;
+    bool nestedResult = true;
+    ASSERT_TRUE(target->saveToFile("first.png", Image::Format::PNG, true,
+                                   [&](RenderTexture* saved, const std::string&)
+                                   {
+                                       ++calls;
+                                       nestedResult =
+                                           saved->saveToFile("second.png", Image::Format::PNG, true, nullptr);
+                                   }));
+    renderFrame();
+    renderFrame();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(nestedResult);
+    EXPECT_FALSE(fileExists(app->writablePath() + "second.png"));
+    // Saving still works in the next frame.
+    ASSERT_TRUE(target->saveToFile("third.png", Image::Format::PNG, true, nullptr));
+    renderFrame();
+    EXPECT_TRUE(fileExists(app->writablePath() + "third.png"));
+}
+
 TEST_F(RenderTextureSaveTest, NamesLeavingTheWritableFolderAreRefused)
 {
     RenderTexture* target = paintedTarget();
