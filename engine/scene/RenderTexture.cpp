@@ -79,6 +79,8 @@ RenderTexture::~RenderTexture()
 {
     if (_sprite != nullptr)
         _sprite->release();
+    if (_texture != nullptr)
+        _texture->release();
     if (_textureCopy != nullptr)
         _textureCopy->release();
     if (_FBO != 0)
@@ -245,9 +247,9 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     _texture = texture;
     _textureCopy = textureCopy;
 
+    // The node keeps its own reference to the texture as well: a sprite swapped out by setSprite and then
+    // removed must not take the framebuffer's colour attachment with it.
     setSprite(sprite);
-    // The sprite holds the texture from now on.
-    _texture->release();
     _sprite->setFlippedY(true);
     _sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
 

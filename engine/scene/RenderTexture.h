@@ -74,7 +74,8 @@ public:
     Image* newImage(bool flipImage = true);
 
     Sprite* getSprite() const { return _sprite; }
-    // Retained; the previous one is released. It is not added as a child.
+    // Retained; the previous one is released. It is not added as a child. The texture stays the node's
+    // whatever sprite shows it.
     void setSprite(Sprite* sprite);
 
     bool isAutoDraw() const { return _autoDraw; }
@@ -123,6 +124,7 @@ protected:
     GLuint _FBO = 0;
     GLuint _depthRenderBuffer = 0;
     GLint _oldFBO = 0;
+    // The colour attachment; retained by the node as well as by the sprite.
     Texture2D* _texture = nullptr;
     Texture2D* _textureCopy = nullptr;
     Texture2D::PixelFormat _pixelFormat = Texture2D::PixelFormat::RGBA8888;

@@ -395,6 +395,30 @@ TEST_F(RenderTextureTest, AutoDrawRendersChildrenIntoTheTextureOnly)
     EXPECT_TRUE(PixelNear(app->pixelAt(16, 24), kBlue));
 }
 
+TEST_F(RenderTextureTest, SwappedOutSpriteTakesNotTheTextureWithIt)
+{
+    RenderTexture* target = hold(RenderTexture::create(16, 16));
+    ASSERT_NE(target, nullptr);
+    Sprite* original = target->getSprite();
+    Texture2D* texture = original->getTexture();
+    target->setSprite(Sprite::create());
+    target->removeChild(original);
+
+    target->beginWithClear(0, 1, 0, 1);
+    target->end();
+    renderFrame();
+    Image* image = target->newImage();
+    ASSERT_NE(image, nullptr);
+    Releaser keep{image};
+    EXPECT_TRUE(PixelNear(imagePixel(image, 8, 8), kGreen));
+    // Still the texture the framebuffer draws into.
+    Sprite* viewer = Sprite::createWithTexture(texture);
+    viewer->setPosition(Vec2(8, 8));
+    scene->addChild(viewer);
+    renderFrame();
+    EXPECT_TRUE(PixelNear(app->pixelAt(8, 8), kGreen));
+}
+
 TEST_F(RenderTextureTest, InvisibleTargetDrawsNothing)
 {
     RenderTexture* target = hold(RenderTexture::create(32, 48));
