@@ -64,7 +64,9 @@ void BM_LabelLayout(benchmark::State& state)
 }
 BENCHMARK(BM_LabelLayout)->Unit(benchmark::kMicrosecond);
 
-void BM_LaidOutLabelFrame(benchmark::State& state)
+// Frames of the bench label, drawn once laid out; `beforeVisit` runs at the start of each frame.
+template <typename BeforeVisit>
+void labelFrames(benchmark::State& state, BeforeVisit beforeVisit)
 {
     Renderer* renderer = qxbench::headlessRenderer(state);
     if (!renderer)
@@ -72,31 +74,27 @@ void BM_LaidOutLabelFrame(benchmark::State& state)
     Label* label = benchLabel(state);
     if (!label)
         return;
-    qxbench::measureFrames(state, renderer, "allocs_visit", [&] { label->visit(renderer, Mat4::IDENTITY, 0); });
-    label->release();
-    PoolManager::getInstance()->getCurrentPool()->clear();
-}
-BENCHMARK(BM_LaidOutLabelFrame)->Unit(benchmark::kMicrosecond);
-
-// A label whose text changes every frame (a counter, a typing dialogue): the layout runs in the visit.
-void BM_ChangingTextFrame(benchmark::State& state)
-{
-    Renderer* renderer = qxbench::headlessRenderer(state);
-    if (!renderer)
-        return;
-    Label* label = benchLabel(state);
-    if (!label)
-        return;
-    const std::string texts[2] = {mixedText(0), mixedText(3)};
-    label->setString(texts[1]);
-    label->getContentSize(); // both texts' glyphs are in the atlas
-    size_t frame = 0;
     qxbench::measureFrames(state, renderer, "allocs_visit", [&] {
-        label->setString(texts[++frame % 2]);
+        beforeVisit(label);
         label->visit(renderer, Mat4::IDENTITY, 0);
     });
     label->release();
     PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+void BM_LaidOutLabelFrame(benchmark::State& state)
+{
+    labelFrames(state, [](Label*) {});
+}
+BENCHMARK(BM_LaidOutLabelFrame)->Unit(benchmark::kMicrosecond);
+
+// A label whose text changes every frame (a counter, a typing dialogue): the layout runs in the visit. Both
+// texts use the same glyphs, so the atlas is complete from the start.
+void BM_ChangingTextFrame(benchmark::State& state)
+{
+    const std::string texts[2] = {mixedText(0), mixedText(3)};
+    size_t frame = 0;
+    labelFrames(state, [&](Label* label) { label->setString(texts[++frame % 2]); });
 }
 BENCHMARK(BM_ChangingTextFrame)->Unit(benchmark::kMicrosecond);
 
