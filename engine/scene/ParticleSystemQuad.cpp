@@ -220,7 +220,7 @@ void ParticleSystemQuad::postStep()
     if (_buffersVBO[0] == 0 || !_quads)
         return;
     glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _totalParticles, _quads);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _particleIdx, _quads);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
