@@ -448,6 +448,18 @@ TEST_F(ParticleSystemTest, AutoRemovalWhenTheLastParticleDies)
     EXPECT_FALSE(system->isActive());
     EXPECT_EQ(system->getParticleCount(), 0);
     system->release();
+
+    // Held by nothing but its parent, it goes away during its own update.
+    ParticleSystemQuad* owned = plainSystem();
+    owned->setLife(0.1f);
+    owned->addParticle();
+    owned->setAutoRemoveOnFinish(true);
+    const size_t children = scene->getChildrenCount(); // the scene's camera
+    scene->addChild(owned);
+    app->stepFrames(1); // the autorelease pool lets go of it
+    EXPECT_EQ(scene->getChildrenCount(), children + 1);
+    app->stepFrames(10);
+    EXPECT_EQ(scene->getChildrenCount(), children);
 }
 
 TEST_F(ParticleSystemTest, WithoutAutoRemovalAFinishedSystemStays)
