@@ -24,8 +24,8 @@ Texture2D* dotTexture()
 {
     std::vector<uint8_t> pixels(16 * 16 * 4, 255);
     auto* texture = new Texture2D();
-    texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), Texture2D::PixelFormat::RGBA8888, 16,
-                          16, Size(16, 16));
+    texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()),
+                          Texture2D::PixelFormat::RGBA8888, 16, 16, Size(16, 16));
     return texture;
 }
 
@@ -74,8 +74,10 @@ void BM_ParticleFrame(benchmark::State& state)
     if (!renderer)
         return;
     const auto mode = state.range(1) == 0 ? ParticleSystem::Mode::GRAVITY : ParticleSystem::Mode::RADIUS;
-    ParticleSystemQuad* system = fountain(static_cast<int>(state.range(0)), mode, ParticleSystem::PositionType::FREE);
-    qxbench::measureFrames(state, renderer, qxbench::kCountsMalloc ? "allocs_update_visit_with_driver" : "allocs_update_visit",
+    ParticleSystemQuad* system =
+        fountain(static_cast<int>(state.range(0)), mode, ParticleSystem::PositionType::FREE);
+    qxbench::measureFrames(state, renderer,
+                           qxbench::kCountsMalloc ? "allocs_update_visit_with_driver" : "allocs_update_visit",
                            [&]
                            {
                                system->update(1.0f / 60);
@@ -91,8 +93,8 @@ void BM_ParticleUpdate(benchmark::State& state)
 {
     if (!qxbench::headlessSurface(state))
         return;
-    ParticleSystemQuad* system =
-        fountain(static_cast<int>(state.range(0)), ParticleSystem::Mode::GRAVITY, ParticleSystem::PositionType::GROUPED);
+    ParticleSystemQuad* system = fountain(static_cast<int>(state.range(0)), ParticleSystem::Mode::GRAVITY,
+                                          ParticleSystem::PositionType::GROUPED);
     std::atomic<long> allocations{0};
     for (auto _ : state)
     {
@@ -113,8 +115,8 @@ void BM_ParticleStep(benchmark::State& state)
 {
     if (!qxbench::headlessSurface(state))
         return;
-    ParticleSystemQuad* system =
-        fountain(static_cast<int>(state.range(0)), ParticleSystem::Mode::GRAVITY, ParticleSystem::PositionType::GROUPED);
+    ParticleSystemQuad* system = fountain(static_cast<int>(state.range(0)), ParticleSystem::Mode::GRAVITY,
+                                          ParticleSystem::PositionType::GROUPED);
     system->setVisible(false);
     std::atomic<long> allocations{0};
     for (auto _ : state)

@@ -139,13 +139,15 @@ bool ParticleSystem::initWithTotalParticles(int numberOfParticles)
 {
     if (numberOfParticles < 0 || numberOfParticles > MAX_PARTICLES)
     {
-        log("ParticleSystem: a capacity of %d particles is refused (0 to %d)", numberOfParticles, MAX_PARTICLES);
+        log("ParticleSystem: a capacity of %d particles is refused (0 to %d)", numberOfParticles,
+            MAX_PARTICLES);
         return false;
     }
     Particle* particles = nullptr;
     if (numberOfParticles > 0)
     {
-        particles = static_cast<Particle*>(std::calloc(static_cast<size_t>(numberOfParticles), sizeof(Particle)));
+        particles =
+            static_cast<Particle*>(std::calloc(static_cast<size_t>(numberOfParticles), sizeof(Particle)));
         if (!particles)
         {
             log("ParticleSystem: not enough memory for %d particles", numberOfParticles);
@@ -200,14 +202,14 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dictionary, const std::s
 
     _startColor = Color4F(floatFor(dictionary, "startColorRed"), floatFor(dictionary, "startColorGreen"),
                           floatFor(dictionary, "startColorBlue"), floatFor(dictionary, "startColorAlpha"));
-    _startColorVar =
-        Color4F(floatFor(dictionary, "startColorVarianceRed"), floatFor(dictionary, "startColorVarianceGreen"),
-                floatFor(dictionary, "startColorVarianceBlue"), floatFor(dictionary, "startColorVarianceAlpha"));
+    _startColorVar = Color4F(
+        floatFor(dictionary, "startColorVarianceRed"), floatFor(dictionary, "startColorVarianceGreen"),
+        floatFor(dictionary, "startColorVarianceBlue"), floatFor(dictionary, "startColorVarianceAlpha"));
     _endColor = Color4F(floatFor(dictionary, "finishColorRed"), floatFor(dictionary, "finishColorGreen"),
                         floatFor(dictionary, "finishColorBlue"), floatFor(dictionary, "finishColorAlpha"));
-    _endColorVar =
-        Color4F(floatFor(dictionary, "finishColorVarianceRed"), floatFor(dictionary, "finishColorVarianceGreen"),
-                floatFor(dictionary, "finishColorVarianceBlue"), floatFor(dictionary, "finishColorVarianceAlpha"));
+    _endColorVar = Color4F(
+        floatFor(dictionary, "finishColorVarianceRed"), floatFor(dictionary, "finishColorVarianceGreen"),
+        floatFor(dictionary, "finishColorVarianceBlue"), floatFor(dictionary, "finishColorVarianceAlpha"));
 
     _startSize = floatFor(dictionary, "startParticleSize");
     _startSizeVar = floatFor(dictionary, "startParticleSizeVariance");
@@ -215,7 +217,8 @@ bool ParticleSystem::initWithDictionary(const ValueMap& dictionary, const std::s
     _endSizeVar = floatFor(dictionary, "finishParticleSizeVariance");
 
     setPosition(floatFor(dictionary, "sourcePositionx"), floatFor(dictionary, "sourcePositiony"));
-    _posVar = Vec2(floatFor(dictionary, "sourcePositionVariancex"), floatFor(dictionary, "sourcePositionVariancey"));
+    _posVar = Vec2(floatFor(dictionary, "sourcePositionVariancex"),
+                   floatFor(dictionary, "sourcePositionVariancey"));
 
     _startSpin = floatFor(dictionary, "rotationStart");
     _startSpinVar = floatFor(dictionary, "rotationStartVariance");
@@ -281,7 +284,8 @@ bool ParticleSystem::resolveTexture(const ValueMap& dictionary, const std::strin
     if (!textureName.empty() && !FileUtils::isSafeRelativeName(textureName))
     {
         // A name from the file may not lead out of the description's folder: only its last part is kept.
-        log("ParticleSystem: texture name %s leaves its folder; only its file name is used", textureName.c_str());
+        log("ParticleSystem: texture name %s leaves its folder; only its file name is used",
+            textureName.c_str());
         const size_t last = textureName.rfind('/');
         if (last != std::string::npos)
             textureName = textureName.substr(last + 1);
@@ -326,8 +330,8 @@ bool ParticleSystem::resolveTexture(const ValueMap& dictionary, const std::strin
         return true;
 
     unsigned char* decoded = nullptr;
-    const int decodedLen =
-        base64Decode(reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned int>(data.size()), &decoded);
+    const int decodedLen = base64Decode(reinterpret_cast<const unsigned char*>(data.data()),
+                                        static_cast<unsigned int>(data.size()), &decoded);
     if (decodedLen <= 0 || !decoded)
     {
         std::free(decoded);
@@ -462,7 +466,8 @@ void ParticleSystem::initParticle(Particle* particle)
         else
             particle->deltaRadius = (endRadius - particle->radius) / ttl;
         particle->angle = a;
-        particle->degreesPerSecond = (_rotatePerSecond + _rotatePerSecondVar * randomMinus1To1()) * kDegreesToRadians;
+        particle->degreesPerSecond =
+            (_rotatePerSecond + _rotatePerSecondVar * randomMinus1To1()) * kDegreesToRadians;
     }
 }
 
@@ -543,7 +548,8 @@ void ParticleSystem::update(float dt)
                         radial = p->pos / length;
                 }
                 const Vec2 tangential(-radial.y, radial.x);
-                const Vec2 acceleration = radial * p->radialAccel + tangential * p->tangentialAccel + _gravity;
+                const Vec2 acceleration =
+                    radial * p->radialAccel + tangential * p->tangentialAccel + _gravity;
                 p->dir += acceleration * dt;
                 p->pos += p->dir * (dt * static_cast<float>(_yCoordFlipped));
             }

@@ -53,7 +53,8 @@ template <class F> ParticleSystemQuad* makeSystem(ParticleSystemQuad* system, F 
 
 ParticleSystemQuad* ParticleSystemQuad::create()
 {
-    return makeSystem(new (std::nothrow) ParticleSystemQuad(), [](ParticleSystemQuad* s) { return s->init(); });
+    return makeSystem(new (std::nothrow) ParticleSystemQuad(),
+                      [](ParticleSystemQuad* s) { return s->init(); });
 }
 
 ParticleSystemQuad* ParticleSystemQuad::create(const std::string& plistFile)
@@ -189,8 +190,8 @@ void ParticleSystemQuad::setupVBOandVAO()
                           reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
 
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * _totalParticles * 6, _indices,
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * _totalParticles * 6,
+                 _indices, GL_STATIC_DRAW);
 
     GL::bindVAO(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -210,8 +211,8 @@ void ParticleSystemQuad::setupVBO()
                  GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * _totalParticles * 6, _indices,
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * _totalParticles * 6,
+                 _indices, GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
@@ -220,7 +221,8 @@ void ParticleSystemQuad::postStep()
     if (_buffersVBO[0] == 0 || !_quads)
         return;
     glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _particleIdx, _quads);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad)) * _particleIdx,
+                    _quads);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
@@ -228,7 +230,8 @@ void ParticleSystemQuad::setTotalParticles(int totalParticles)
 {
     if (totalParticles < 0 || totalParticles > MAX_PARTICLES)
     {
-        log("ParticleSystemQuad: a capacity of %d particles is refused (0 to %d)", totalParticles, MAX_PARTICLES);
+        log("ParticleSystemQuad: a capacity of %d particles is refused (0 to %d)", totalParticles,
+            MAX_PARTICLES);
         return;
     }
     if (totalParticles > _allocatedParticles)
@@ -358,7 +361,8 @@ void ParticleSystemQuad::updateQuadWithParticle(Particle* particle, const Vec2& 
         // Positive rotation turns clockwise, as nodes do.
         const float cr = std::cos(particle->rotation * kDegreesToRadians);
         const float sr = std::sin(-particle->rotation * kDegreesToRadians);
-        auto corner = [&](float px, float py) { return Vec3(x + px * cr - py * sr, y + px * sr + py * cr, 0); };
+        auto corner = [&](float px, float py)
+        { return Vec3(x + px * cr - py * sr, y + px * sr + py * cr, 0); };
         quad.bl.vertices = corner(-h, -h);
         quad.br.vertices = corner(h, -h);
         quad.tr.vertices = corner(h, h);
@@ -404,13 +408,15 @@ void ParticleSystemQuad::draw(Renderer* renderer, const Mat4& transform, uint32_
     if (_particleIdx <= 0 || !_quads)
         return;
     const GLuint textureName = _texture ? _texture->getName() : fallbackTextureName();
-    _quadCommand.init(_globalZOrder, textureName, getGLProgramState(), _blendFunc, _quads, _particleIdx, transform);
+    _quadCommand.init(_globalZOrder, textureName, getGLProgramState(), _blendFunc, _quads, _particleIdx,
+                      transform);
     renderer->addCommand(&_quadCommand);
 }
 
 std::string ParticleSystemQuad::getDescription() const
 {
-    return StringUtils::format("<ParticleSystemQuad | Tag = %d, Total Particles = %d>", _tag, _totalParticles);
+    return StringUtils::format("<ParticleSystemQuad | Tag = %d, Total Particles = %d>", _tag,
+                               _totalParticles);
 }
 
 } // namespace engine

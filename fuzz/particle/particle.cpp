@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     engine::ParticleSystemQuad* system = engine::ParticleSystemQuad::create();
     if (system != nullptr && system->initWithDictionary(map, ""))
     {
-        if (system->getTotalParticles() < 0 || system->getTotalParticles() > engine::ParticleSystem::MAX_PARTICLES ||
+        if (system->getTotalParticles() < 0 ||
+            system->getTotalParticles() > engine::ParticleSystem::MAX_PARTICLES ||
             system->getParticleCount() > system->getTotalParticles())
         {
             __builtin_trap();

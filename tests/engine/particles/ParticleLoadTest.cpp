@@ -56,7 +56,8 @@ protected:
     {
         uLongf packedLen = compressBound(static_cast<uLong>(bytes.size()));
         std::vector<unsigned char> packed(packedLen);
-        EXPECT_EQ(compress2(packed.data(), &packedLen, bytes.data(), static_cast<uLong>(bytes.size()), 9), Z_OK);
+        EXPECT_EQ(compress2(packed.data(), &packedLen, bytes.data(), static_cast<uLong>(bytes.size()), 9),
+                  Z_OK);
         return base64Encode(packed.data(), packedLen);
     }
 
@@ -115,8 +116,8 @@ TEST_F(ParticleLoadTest, EmbeddedTextureInRadiusMode)
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->getPixelsWide(), 4);
     // Cached under the description's path and the texture name.
-    EXPECT_EQ(Director::getInstance()->getTextureCache()->getTextureForKey(
-                  system->getPlistFile() + kFixtures + "embedded_dot.png"),
+    EXPECT_EQ(Director::getInstance()->getTextureCache()->getTextureForKey(system->getPlistFile() +
+                                                                           kFixtures + "embedded_dot.png"),
               texture);
 
     EXPECT_EQ(system->getEmitterMode(), ParticleSystem::Mode::RADIUS);
@@ -153,7 +154,8 @@ TEST_F(ParticleLoadTest, DescriptionsThatAreRefused)
         {"capacity as text", "maxParticles", Value("12"), true},
         {"embedded data not Base64", "textureImageData", Value("*&^%$#@!"), false},
         {"embedded data not compressed", "textureImageData", Value("aGVsbG8gd29ybGQ="), false},
-        {"embedded data not an image", "textureImageData", Value(embed({'n', 'o', 't', ' ', 'p', 'n', 'g'})), false},
+        {"embedded data not an image", "textureImageData", Value(embed({'n', 'o', 't', ' ', 'p', 'n', 'g'})),
+         false},
         {"empty embedded data", "textureImageData", Value(""), true},
     };
     for (const Case& c : cases)
@@ -257,8 +259,9 @@ TEST_F(ParticleLoadTest, EmbeddedImagesOfTwoDescriptionsDoNotShareATexture)
 {
     const std::string folder = app->writablePath();
     const std::string white = embed(fileBytes(kFixtures + "effects/spark.png"));
-    const std::string red =
-        FileUtils::getInstance()->getValueMapFromFile(kFixtures + "embedded.plist")["textureImageData"].asString();
+    const std::string red = FileUtils::getInstance()
+                                ->getValueMapFromFile(kFixtures + "embedded.plist")["textureImageData"]
+                                .asString();
     ASSERT_FALSE(red.empty());
 
     ValueMap a = description();
