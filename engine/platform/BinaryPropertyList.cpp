@@ -48,33 +48,10 @@ uint64_t readBigEndian(const uint8_t* p, unsigned n)
     return v;
 }
 
-void appendUTF8(uint32_t ch, std::string& out)
-{
-    if (ch < 0x80)
-    {
-        out += char(ch);
-    }
-    else if (ch < 0x800)
-    {
-        out += char(0xC0 | (ch >> 6));
-        out += char(0x80 | (ch & 0x3F));
-    }
-    else
-    {
-        out += char(0xE0 | (ch >> 12));
-        out += char(0x80 | ((ch >> 6) & 0x3F));
-        out += char(0x80 | (ch & 0x3F));
-    }
-}
-
 class Reader
 {
 public:
-    Reader(const uint8_t* bytes, size_t size)
-        : _bytes(bytes)
-        , _size(size)
-    {
-    }
+    Reader(const uint8_t* bytes, size_t size) : _bytes(bytes), _size(size) {}
 
     bool read(Value& root)
     {
@@ -217,13 +194,11 @@ private:
         if (ascii)
             return true;
         // Some writers put UTF-8 here; keep it when it is, else read the bytes as Latin-1.
-        std::u32string check;
-        if (StringUtils::UTF8ToUTF32(out, check))
+        std::u32string text;
+        if (StringUtils::UTF8ToUTF32(out, text))
             return true;
-        out.clear();
-        for (size_t i = 0; i < n; ++i)
-            appendUTF8(p[i], out);
-        return true;
+        text.assign(p, p + n);
+        return StringUtils::UTF32ToUTF8(text, out) || fail("unreadable string");
     }
 
     bool readUTF16(const uint8_t* p, size_t n, std::string& out)

@@ -1,5 +1,6 @@
 #include "engine/platform/TextPropertyList.h"
 
+#include "engine/core/StringUtils.h"
 #include "engine/platform/PropertyList.h"
 
 #include <cstdint>
@@ -13,8 +14,8 @@ namespace
 
 bool isUnquoted(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-           c == '+' || c == '/' || c == ':' || c == '.' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$' || c == '+' || c == '/' || c == ':' || c == '.' || c == '-';
 }
 
 bool isSpace(char c)
@@ -35,39 +36,15 @@ int hexDigit(char c)
 
 void appendUTF8(uint32_t ch, std::string& out)
 {
-    if (ch < 0x80)
-    {
-        out += char(ch);
-    }
-    else if (ch < 0x800)
-    {
-        out += char(0xC0 | (ch >> 6));
-        out += char(0x80 | (ch & 0x3F));
-    }
-    else if (ch < 0x10000)
-    {
-        out += char(0xE0 | (ch >> 12));
-        out += char(0x80 | ((ch >> 6) & 0x3F));
-        out += char(0x80 | (ch & 0x3F));
-    }
-    else
-    {
-        out += char(0xF0 | (ch >> 18));
-        out += char(0x80 | ((ch >> 12) & 0x3F));
-        out += char(0x80 | ((ch >> 6) & 0x3F));
-        out += char(0x80 | (ch & 0x3F));
-    }
+    std::string encoded;
+    if (StringUtils::UTF32ToUTF8(std::u32string(1, char32_t(ch)), encoded))
+        out += encoded;
 }
 
 class Reader
 {
 public:
-    Reader(const char* bytes, size_t size)
-        : _begin(bytes)
-        , _p(bytes)
-        , _end(bytes + size)
-    {
-    }
+    Reader(const char* bytes, size_t size) : _begin(bytes), _p(bytes), _end(bytes + size) {}
 
     bool read(Value& root)
     {
@@ -414,7 +391,8 @@ bool TextPropertyList::startsList(char c)
     return c == '{' || c == '(' || c == '"' || c == '\'' || isUnquoted(c);
 }
 
-bool TextPropertyList::parse(const char* bytes, size_t size, Value& root, const char** error, size_t* errorOffset)
+bool TextPropertyList::parse(const char* bytes, size_t size, Value& root, const char** error,
+                             size_t* errorOffset)
 {
     Reader reader(bytes, bytes ? size : 0);
     if (reader.read(root))

@@ -20,8 +20,7 @@ class BinaryWriter
 {
 public:
     explicit BinaryWriter(unsigned refSize = 1, unsigned offsetSize = 2)
-        : _refSize(refSize)
-        , _offsetSize(offsetSize)
+        : _refSize(refSize), _offsetSize(offsetSize)
     {
     }
 
@@ -67,13 +66,7 @@ public:
             out += bigEndian(u, 2);
         return raw(out);
     }
-    size_t array(const std::vector<size_t>& refs, uint8_t type = 0xA)
-    {
-        std::string out = marker(type, refs.size());
-        for (size_t r : refs)
-            out += bigEndian(r, _refSize);
-        return raw(out);
-    }
+    size_t array(const std::vector<size_t>& refs, uint8_t type = 0xA) { return raw(arrayBytes(refs, type)); }
     size_t dict(const std::vector<std::pair<size_t, size_t>>& entries)
     {
         std::string out = marker(0xD, entries.size());
@@ -83,11 +76,11 @@ public:
             out += bigEndian(e.second, _refSize);
         return raw(out);
     }
-    // Reserves an object to be filled later (for references to objects written after it).
+    // Fills in an object written earlier, so it can refer to objects written after it.
     void replace(size_t index, const std::string& bytes) { _objects[index] = bytes; }
-    std::string arrayBytes(const std::vector<size_t>& refs)
+    std::string arrayBytes(const std::vector<size_t>& refs, uint8_t type = 0xA) const
     {
-        std::string out = marker(0xA, refs.size());
+        std::string out = marker(type, refs.size());
         for (size_t r : refs)
             out += bigEndian(r, _refSize);
         return out;
@@ -161,10 +154,9 @@ Value expectedContent()
     ValueVector list{Value(1), Value("two"), Value(deep)};
     ValueMap nested{{"inner", Value("value")}};
     ValueMap map{
-        {"name", Value("Temple")},   {"count", Value(42)},       {"negative", Value(-7)},
-        {"wide", Value(5)},          {"ratio", Value(1.5)},      {"enabled", Value(true)},
-        {"hidden", Value(false)},    {"list", Value(list)},      {"nested", Value(nested)},
-        {"title", Value(kTemple)},
+        {"name", Value("Temple")}, {"count", Value(42)},      {"negative", Value(-7)},  {"wide", Value(5)},
+        {"ratio", Value(1.5)},     {"enabled", Value(true)},  {"hidden", Value(false)}, {"list", Value(list)},
+        {"nested", Value(nested)}, {"title", Value(kTemple)},
     };
     return Value(map);
 }
@@ -230,9 +222,9 @@ Value expectedTextContent()
     ValueVector list{Value("1"), Value("two"), Value(deep)};
     ValueMap nested{{"inner", Value("value")}};
     ValueMap map{
-        {"name", Value("Temple")},    {"count", Value("42")},   {"negative", Value("-7")},
-        {"wide", Value("4294967301")}, {"ratio", Value("1.5")},  {"enabled", Value("YES")},
-        {"hidden", Value("NO")},      {"list", Value(list)},    {"nested", Value(nested)},
+        {"name", Value("Temple")},     {"count", Value("42")},  {"negative", Value("-7")},
+        {"wide", Value("4294967301")}, {"ratio", Value("1.5")}, {"enabled", Value("YES")},
+        {"hidden", Value("NO")},       {"list", Value(list)},   {"nested", Value(nested)},
         {"title", Value(kTemple)},
     };
     return Value(map);
@@ -291,31 +283,39 @@ TEST(BinaryPropertyList, ObjectKindsAndWidths)
     const std::string longText(40, 'x');
     const size_t shared = w.ascii("shared");
     std::vector<size_t> elements = {
-        w.integer(200, 1),                     // unsigned byte
-        w.integer(65535, 2),                   // unsigned short
-        w.integer(int64_t(0xFFFFFFFF), 4),     // 32 bits read as -1 once cut
-        w.integer(-2, 16),                     // 128-bit
+        w.integer(200, 1),                 // unsigned byte
+        w.integer(65535, 2),               // unsigned short
+        w.integer(int64_t(0xFFFFFFFF), 4), // 32 bits read as -1 once cut
+        w.integer(-2, 16),                 // 128-bit
         w.real32(0.25f),
-        w.ascii(longText),                     // length after the marker
-        w.utf16(u"\U0001F600!"),               // surrogate pair
-        w.utf16(u"\xFEFFmark"),                // a leading U+FEFF is text, not a byte-order mark
+        w.ascii(longText),       // length after the marker
+        w.utf16(u"\U0001F600!"), // surrogate pair
+        w.utf16(u"\xFEFFmark"),  // a leading U+FEFF is text, not a byte-order mark
         shared,
-        shared,                                // one object referenced twice
-        w.date(1.0),                           // left out
-        w.raw(std::string("\x80\x01", 2)),     // UID, left out
-        w.raw(std::string(1, char(0x00))),     // null, left out
-        w.array({shared}, 0xC),                // set, left out
-        w.raw(std::string(1, char(0x70))),     // unknown marker, left out
-        w.ascii("caf\xC3\xA9"),                // UTF-8 where ASCII is expected stays as it is
-        w.ascii("caf\xE9"),                    // other high bytes read as Latin-1
+        shared,                            // one object referenced twice
+        w.date(1.0),                       // left out
+        w.raw(std::string("\x80\x01", 2)), // UID, left out
+        w.raw(std::string(1, char(0x00))), // null, left out
+        w.array({shared}, 0xC),            // set, left out
+        w.raw(std::string(1, char(0x70))), // unknown marker, left out
+        w.ascii("caf\xC3\xA9"),            // UTF-8 where ASCII is expected stays as it is
+        w.ascii("caf\xE9"),                // other high bytes read as Latin-1
     };
     const size_t top = w.array(elements);
     Value root;
     ASSERT_TRUE(parse(w.build(top), root));
-    ValueVector expected{Value(200),       Value(65535),          Value(-1),
-                         Value(-2),        Value(0.25),           Value(longText),
-                         Value("\xF0\x9F\x98\x80!"), Value("\xEF\xBB\xBFmark"), Value("shared"),
-                         Value("shared"),  Value("caf\xC3\xA9"),  Value("caf\xC3\xA9")};
+    ValueVector expected{Value(200),
+                         Value(65535),
+                         Value(-1),
+                         Value(-2),
+                         Value(0.25),
+                         Value(longText),
+                         Value("\xF0\x9F\x98\x80!"),
+                         Value("\xEF\xBB\xBFmark"),
+                         Value("shared"),
+                         Value("shared"),
+                         Value("caf\xC3\xA9"),
+                         Value("caf\xC3\xA9")};
     EXPECT_EQ(root, Value(expected)) << root.getDescription();
 }
 
@@ -323,9 +323,9 @@ TEST(BinaryPropertyList, UnusableKeysAndBrokenTextAreLeftOutOrReplaced)
 {
     BinaryWriter w;
     const size_t top = w.dict({
-        {w.integer(1, 1), w.ascii("number key")},     // keys must be strings
-        {w.ascii("lone"), w.utf16(u"a\xD800z")},      // a lone surrogate
-        {w.ascii("when"), w.date(0)},                 // a date
+        {w.integer(1, 1), w.ascii("number key")}, // keys must be strings
+        {w.ascii("lone"), w.utf16(u"a\xD800z")},  // a lone surrogate
+        {w.ascii("when"), w.date(0)},             // a date
         {w.ascii("kept"), w.boolean(true)},
     });
     Value root;
@@ -418,7 +418,8 @@ TEST(BinaryPropertyList, BrokenListsAreRefused)
     cases.push_back({"nested too deeply", nestedArrays(PropertyList::MAX_DEPTH + 1)});
     {
         BinaryWriter w;
-        const size_t s = w.raw(std::string(1, char(0x5F)) + char(0x13) + BinaryWriter::bigEndian(~uint64_t(0), 8));
+        const size_t s =
+            w.raw(std::string(1, char(0x5F)) + char(0x13) + BinaryWriter::bigEndian(~uint64_t(0), 8));
         cases.push_back({"string longer than the list", w.build(w.array({s}))});
         BinaryWriter w2;
         const size_t u = w2.raw(std::string(1, char(0x6F)) + char(0x13) +
@@ -427,7 +428,8 @@ TEST(BinaryPropertyList, BrokenListsAreRefused)
     }
     {
         BinaryWriter w;
-        const size_t a = w.raw(std::string(1, char(0xAF)) + char(0x12) + BinaryWriter::bigEndian(0x7FFFFFFF, 4));
+        const size_t a =
+            w.raw(std::string(1, char(0xAF)) + char(0x12) + BinaryWriter::bigEndian(0x7FFFFFFF, 4));
         cases.push_back({"array count beyond the list", w.build(a)});
         BinaryWriter w2;
         const size_t d = w2.raw(std::string(1, char(0xDF)) + char(0x50) + "x");
@@ -435,7 +437,8 @@ TEST(BinaryPropertyList, BrokenListsAreRefused)
     }
     {
         BinaryWriter w;
-        cases.push_back({"integer of 32 bytes", w.build(w.array({w.raw(std::string(1, char(0x15)) + "1234")}))});
+        cases.push_back(
+            {"integer of 32 bytes", w.build(w.array({w.raw(std::string(1, char(0x15)) + "1234")}))});
         BinaryWriter w2;
         cases.push_back({"real of 2 bytes", w2.build(w2.array({w2.raw(std::string(1, char(0x21)) + "12")}))});
         BinaryWriter w3;
@@ -515,31 +518,31 @@ TEST(TextPropertyList, BarePairsAndMarksReadAsADictionary)
 TEST(TextPropertyList, SyntaxErrorsAreRefused)
 {
     const std::string cases[] = {
-        "{ a = b }",                 // ';' missing
-        "{ a b; }",                  // '=' missing
-        "{ a = ; }",                 // value missing
-        "{ a = b;",                  // never closed
-        "( a b )",                   // ',' missing
+        "{ a = b }", // ';' missing
+        "{ a b; }",  // '=' missing
+        "{ a = ; }", // value missing
+        "{ a = b;",  // never closed
+        "( a b )",   // ',' missing
         "( a, , b )",
         "(",
-        "{ (x) = y; }",              // key is not a string
+        "{ (x) = y; }", // key is not a string
         "\"never closed",
         "{ a = \"never closed; }",
         "{ /* never closed }",
-        "{ a = <0g>; }",             // not hex
-        "{ a = <abc>; }",            // odd number of digits
+        "{ a = <0g>; }",  // not hex
+        "{ a = <abc>; }", // odd number of digits
         "{ a = <ab; }",
-        "{ a = \"\\U\"; }",          // no digits
-        "{ a = \"\\UD800\"; }",      // lone high surrogate
-        "{ a = \"\\UDC00\"; }",      // lone low surrogate
-        "{ a = \"\\400\"; }",        // octal above a byte
+        "{ a = \"\\U\"; }",     // no digits
+        "{ a = \"\\UD800\"; }", // lone high surrogate
+        "{ a = \"\\UDC00\"; }", // lone low surrogate
+        "{ a = \"\\400\"; }",   // octal above a byte
         "{} extra",
         "() )",
-        "a = b",                     // ';' missing at the end
+        "a = b", // ';' missing at the end
         "a = b; c",
-        "\"lonely\"",                // a string root
+        "\"lonely\"", // a string root
         "lonely",
-        "<00>",                      // data root
+        "<00>", // data root
         "{ a = b; } // fine comment\n }",
         nestedText(PropertyList::MAX_DEPTH + 1),
         "{ a = { b = { c = ( d, { e = f; } ) ; } ; ; }",
