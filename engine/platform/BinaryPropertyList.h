@@ -16,8 +16,8 @@ public:
     // True when the bytes start with the binary magic (of any version).
     static bool hasMagic(const char* bytes, size_t size);
 
-    // False when the bytes are not a sound binary list; `error` then names the fault (static text) and
-    // `root` is untouched. The root may be of any kind; PropertyList decides what it accepts.
+    // False when the bytes are not a sound binary list or its top object has no value form; `error` then
+    // names the fault (static text) and `root` is untouched. PropertyList decides which roots it accepts.
     static bool parse(const char* bytes, size_t size, Value& root, const char** error);
 };
 
