@@ -7,7 +7,8 @@ namespace engine
 
 // The platform back end of FileUtils. The application bundle is the resource root (the built assets
 // folder) and the Documents directory is the writable path, both from PlatformPaths; property lists are
-// XML, and every write goes through a temporary file that is renamed into place.
+// written as XML (and read in any of the three forms), and every write goes through a temporary file that
+// is renamed into place.
 class FileUtilsApple : public FileUtils
 {
 public:
