@@ -106,6 +106,30 @@ TEST_F(ParticleDrawTest, ParticlesWithoutTextureShowTheirColour)
     EXPECT_TRUE(PixelNear(app->pixelAt(515, 800), Pixel{0, 0, 0, 255}));
 }
 
+TEST_F(ParticleDrawTest, EmbeddedTextureIsWhatTheParticlesShow)
+{
+    engine::Scene* scene = run();
+    // The embedded image is plain red; white particles show it as it is.
+    ParticleSystemQuad* system =
+        ParticleSystemQuad::create(std::string(QX_TEST_FIXTURES) + "/particles/embedded.plist");
+    ASSERT_NE(system, nullptr);
+    system->setEmissionRate(0);
+    system->setStartColor(Color4F(1, 1, 1, 1));
+    system->setStartColorVar(Color4F(0, 0, 0, 0));
+    system->setEndColor(Color4F(1, 1, 1, 1));
+    system->setEndColorVar(Color4F(0, 0, 0, 0));
+    system->setStartSize(30);
+    system->setEndSize(ParticleSystem::START_SIZE_EQUAL_TO_END_SIZE);
+    system->setStartRadius(0);
+    system->setEndRadius(ParticleSystem::START_RADIUS_EQUAL_TO_END_RADIUS);
+    system->setLife(100);
+    system->setPosition(Vec2(200, 600));
+    system->addParticle();
+    scene->addChild(system);
+    app->stepFrames(2);
+    EXPECT_TRUE(PixelNear(app->pixelAt(200, 600), Pixel{255, 0, 0, 255}));
+}
+
 TEST_F(ParticleDrawTest, NothingIsQueuedWithoutLiveParticles)
 {
     engine::Scene* scene = run();
