@@ -1,0 +1,1265 @@
+#include "engine/core/Console.h"
+
+#include "engine/core/Configuration.h"
+#include "engine/core/Director.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scheduler.h"
+#include "engine/core/Utils.h"
+#include "engine/platform/Base64.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/GLView.h"
+#include "engine/renderer/TextureCache.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+
+#include <arpa/inet.h>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <limits>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <random>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace engine
+{
+namespace
+{
+
+constexpr const char* kPrompt = "> ";
+constexpr const char* kDirectorHelp =
+    "available director directives:\n"
+    "\tpause, pause all scheduled timers, the draw rate will be 4 FPS to reduce CPU consumption\n"
+    "\tend, exit this app.\n"
+    "\tresume, resume all scheduled timers\n"
+    "\tstop, Stops the animation. Nothing will be drawn.\n"
+    "\tstart, Restart the animation again, Call this function only if [director stop] was called earlier\n";
+constexpr const char* kTouchHelp = "available touch directives:\n"
+                                   "\ttap x y: simulate touch tap at (x,y)\n"
+                                   "\tswipe x1 y1 x2 y2: simulate touch swipe from (x1,y1) to (x2,y2).\n";
+constexpr const char* kTouchInvalid = "touch: invalid arguments.\n";
+constexpr const char* kUploadInvalidName = "upload: invalid file name!\n";
+constexpr const char* kUploadCannotCreate = "can't create file!\n";
+constexpr const char* kUploadFailed = "upload: transfer failed!\n";
+constexpr const char* kResolutionInvalid = "resolution: invalid arguments.\n";
+constexpr const char* kLineTooLong = "Line too long\n";
+constexpr const char* kUnknownCommand = "Unknown command. Type 'help' for options\n";
+constexpr size_t kMaxUploadNameAttempts = 511;
+constexpr int kPollMilliseconds = 200;
+// A client that stops reading or writing mid-transfer cannot hold the console thread for longer.
+constexpr int kSocketTimeoutSeconds = 5;
+
+// At most 16385 characters, like every formatted reply.
+std::string formatReply(const char* format, va_list args)
+{
+    char buffer[16386];
+    const int n = std::vsnprintf(buffer, sizeof(buffer), format, args);
+    if (n < 0)
+        return std::string();
+    const size_t length = static_cast<size_t>(n) < sizeof(buffer) ? static_cast<size_t>(n) : sizeof(buffer) - 1;
+    return std::string(buffer, length);
+}
+
+std::string formatText(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+std::string formatText(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string text = formatReply(format, args);
+    va_end(args);
+    return text;
+}
+
+std::string trim(const std::string& text)
+{
+    const char* space = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(space);
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = text.find_last_not_of(space);
+    return text.substr(first, last - first + 1);
+}
+
+// FileUtils keeps its resolution cache to itself; the console only reads it.
+struct FullPathCacheReader : FileUtils
+{
+    static const std::unordered_map<std::string, std::string>& of(const FileUtils* fileUtils)
+    {
+        return fileUtils->*(&FullPathCacheReader::_fullPathCache);
+    }
+};
+
+void setSocketTimeouts(int socket)
+{
+    timeval timeout{};
+    timeout.tv_sec = kSocketTimeoutSeconds;
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+}
+
+void simulateTouch(const Console::TouchStep& step, intptr_t id)
+{
+    GLView* view = Director::getInstance()->getOpenGLView();
+    if (view == nullptr)
+        return;
+    intptr_t ids[1] = {id};
+    float xs[1] = {step.x};
+    float ys[1] = {step.y};
+    switch (step.phase)
+    {
+    case Console::TouchStep::Phase::TAP:
+        view->handleTouchesBegin(1, ids, xs, ys);
+        view->handleTouchesEnd(1, ids, xs, ys);
+        break;
+    case Console::TouchStep::Phase::BEGIN:
+        view->handleTouchesBegin(1, ids, xs, ys);
+        break;
+    case Console::TouchStep::Phase::MOVE:
+        view->handleTouchesMove(1, ids, xs, ys);
+        break;
+    case Console::TouchStep::Phase::END:
+        view->handleTouchesEnd(1, ids, xs, ys);
+        break;
+    }
+}
+
+} // namespace
+
+// What the console thread, the main-thread tasks and the log hand-off share. Tasks keep it alive, so a task
+// that runs after the console is gone still finds somewhere to leave its reply.
+struct Console::Shared
+{
+    struct Reply
+    {
+        int socket;
+        uint64_t clientId;
+        std::string text;
+    };
+
+    std::mutex mutex;
+    std::vector<Reply> replies;
+    std::vector<std::string> debugStrings;
+    std::atomic<bool> forwardDebugStrings{false};
+    // Written to wake the console thread when there is something to send.
+    int wakeRead = -1;
+    int wakeWrite = -1;
+
+    ~Shared()
+    {
+        if (wakeRead >= 0)
+            close(wakeRead);
+        if (wakeWrite >= 0)
+            close(wakeWrite);
+    }
+
+    void wake()
+    {
+        if (wakeWrite >= 0)
+        {
+            const char byte = 1;
+            // A full pipe already holds a wake-up.
+            ssize_t ignored = write(wakeWrite, &byte, 1);
+            (void)ignored;
+        }
+    }
+
+    void addReply(int socket, uint64_t clientId, std::string text)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            replies.push_back(Reply{socket, clientId, std::move(text)});
+        }
+        wake();
+    }
+
+    void addDebugString(const std::string& text)
+    {
+        if (!forwardDebugStrings)
+            return;
+        bool wasEmpty = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            wasEmpty = debugStrings.empty();
+            if (debugStrings.size() >= kMaxPendingDebugStrings)
+                debugStrings.erase(debugStrings.begin());
+            debugStrings.push_back(text);
+        }
+        if (wasEmpty)
+            wake();
+    }
+};
+
+struct Console::Client
+{
+    int socket = -1;
+    uint64_t id = 0;
+    LineBuffer input;
+};
+
+Console::Console() : _shared(std::make_shared<Shared>())
+{
+    _writablePath = FileUtils::getInstance()->getWritablePath();
+
+    using namespace std::placeholders;
+    addCommand("config", "Print the Configuration object", std::bind(&Console::commandConfig, this, _1, _2));
+    addCommand("debugmsg", "Whether or not to forward the debug messages on the console. Args: [on | off]",
+               std::bind(&Console::commandDebugMsg, this, _1, _2));
+    addCommand("director", "director commands, type -h or [director help] to list supported directives",
+               std::bind(&Console::commandDirector, this, _1, _2));
+    addCommand("exit", "Close connection to the console", std::bind(&Console::commandExit, this, _1, _2));
+    addCommand("fileutils", "Flush or print the FileUtils info. Args: [flush | ] ",
+               std::bind(&Console::commandFileUtils, this, _1, _2));
+    addCommand("fps", "Turn on / off the FPS. Args: [on | off] ", std::bind(&Console::commandFps, this, _1, _2));
+    addCommand("help", "Print this message", std::bind(&Console::commandHelp, this, _1, _2));
+    addCommand("projection", "Change or print the current projection. Args: [2d | 3d]",
+               std::bind(&Console::commandProjection, this, _1, _2));
+    addCommand("resolution", "Change or print the window resolution. Args: [width height resolution_policy | ]",
+               std::bind(&Console::commandResolution, this, _1, _2));
+    addCommand("scenegraph", "Print the scene graph", std::bind(&Console::commandSceneGraph, this, _1, _2));
+    addCommand("texture", "Flush or print the TextureCache info. Args: [flush | ] ",
+               std::bind(&Console::commandTextures, this, _1, _2));
+    addCommand("touch", "simulate touch event via console, type -h or [touch help] to list supported directives",
+               std::bind(&Console::commandTouch, this, _1, _2));
+    addCommand("upload", "upload file. Args: [filename base64_encoded_data]",
+               [this](int socket, const std::string&) { commandUpload(socket); });
+    addCommand("version", "print version string ", std::bind(&Console::commandVersion, this, _1, _2));
+}
+
+Console::~Console()
+{
+    stop();
+}
+
+void Console::addCommand(const char* name, const char* help,
+                         std::function<void(int, const std::string&)> callback)
+{
+    Command command;
+    command.name = name;
+    command.help = help;
+    command.callback = std::move(callback);
+    _commands[command.name] = std::move(command);
+}
+
+bool Console::isForwardingDebugStrings() const
+{
+    return _shared->forwardDebugStrings;
+}
+
+void Console::log(const char* text)
+{
+    if (text != nullptr)
+        _shared->addDebugString(text);
+}
+
+// ---- front end
+
+bool Console::listenOnTCP(int port)
+{
+    if (_running)
+    {
+        engine::log("Console: already listening on port %d", _port);
+        return false;
+    }
+    if (port < 0 || port > 65535)
+    {
+        engine::log("Console: port %d out of range", port);
+        return false;
+    }
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    if (scheduler == nullptr)
+    {
+        engine::log("Console: no scheduler to run commands on");
+        return false;
+    }
+
+    const int listenSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenSocket < 0)
+    {
+        engine::log("Console: socket failed: %s", std::strerror(errno));
+        return false;
+    }
+    const int on = 1;
+    setsockopt(listenSocket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    // Loopback only: the console drives the engine and writes files, so nothing outside this machine
+    // may reach it.
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    socklen_t length = sizeof(address);
+    if (bind(listenSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(listenSocket, 5) != 0 ||
+        getsockname(listenSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    {
+        engine::log("Console: cannot listen on 127.0.0.1:%d: %s", port, std::strerror(errno));
+        close(listenSocket);
+        return false;
+    }
+
+    if (_shared->wakeRead < 0)
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        {
+            engine::log("Console: pipe failed: %s", std::strerror(errno));
+            close(listenSocket);
+            return false;
+        }
+        _shared->wakeRead = fds[0];
+        _shared->wakeWrite = fds[1];
+    }
+
+    _listenSocket = listenSocket;
+    _port = ntohs(address.sin_port);
+    _scheduler = scheduler;
+    _scheduler->retain();
+    std::weak_ptr<Shared> weak = _shared;
+    setLogForwarder([weak](const std::string& line) {
+        if (auto shared = weak.lock())
+            shared->addDebugString(line);
+    });
+    _installedLogForwarder = true;
+
+    _endThread = false;
+    _running = true;
+    _thread = std::thread(&Console::loop, this);
+    engine::log("Console: listening on 127.0.0.1:%d", _port);
+    return true;
+}
+
+void Console::stop()
+{
+    if (_running)
+    {
+        _endThread = true;
+        _shared->wake();
+        if (_thread.joinable())
+            _thread.join();
+        _running = false;
+    }
+    if (_installedLogForwarder)
+    {
+        setLogForwarder(nullptr);
+        _installedLogForwarder = false;
+    }
+    for (auto& client : _clients)
+        close(client->socket);
+    _clients.clear();
+    if (_listenSocket >= 0)
+    {
+        close(_listenSocket);
+        _listenSocket = -1;
+    }
+    {
+        std::lock_guard<std::mutex> lock(_shared->mutex);
+        _shared->replies.clear();
+        _shared->debugStrings.clear();
+    }
+    _port = 0;
+    if (_scheduler != nullptr)
+    {
+        _scheduler->release();
+        _scheduler = nullptr;
+    }
+}
+
+void Console::loop()
+{
+    std::vector<pollfd> fds;
+    std::vector<uint64_t> ids;
+    while (!_endThread)
+    {
+        fds.clear();
+        ids.clear();
+        fds.push_back(pollfd{_shared->wakeRead, POLLIN, 0});
+        fds.push_back(pollfd{_listenSocket, POLLIN, 0});
+        for (auto& client : _clients)
+        {
+            fds.push_back(pollfd{client->socket, POLLIN, 0});
+            ids.push_back(client->id);
+        }
+        const int ready = poll(fds.data(), fds.size(), kPollMilliseconds);
+        if (_endThread)
+            break;
+        if (ready < 0 && errno != EINTR)
+        {
+            engine::log("Console: poll failed: %s", std::strerror(errno));
+            break;
+        }
+        if (ready > 0)
+        {
+            if (fds[0].revents != 0)
+            {
+                char drain[64];
+                while (read(_shared->wakeRead, drain, sizeof(drain)) > 0)
+                {
+                }
+            }
+            if (fds[1].revents & POLLIN)
+                acceptClient();
+            for (size_t i = 0; i < ids.size(); ++i)
+            {
+                if (fds[i + 2].revents == 0)
+                    continue;
+                for (size_t index = 0; index < _clients.size(); ++index)
+                {
+                    if (_clients[index]->id != ids[i])
+                        continue;
+                    if (readFromClient(index))
+                        processInput(ids[i]);
+                    break;
+                }
+            }
+        }
+        deliverReplies();
+        deliverDebugStrings();
+    }
+}
+
+void Console::acceptClient()
+{
+    const int socket = accept4(_listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
+    if (socket < 0)
+        return;
+    if (_clients.size() >= kMaxClients)
+    {
+        engine::log("Console: too many clients, connection refused");
+        close(socket);
+        return;
+    }
+    setSocketTimeouts(socket);
+    auto client = std::make_unique<Client>();
+    client->socket = socket;
+    client->id = _nextClientId++;
+    _clients.push_back(std::move(client));
+}
+
+bool Console::readFromClient(size_t index)
+{
+    Client& client = *_clients[index];
+    char buffer[4096];
+    const ssize_t n = recv(client.socket, buffer, sizeof(buffer), 0);
+    if (n > 0)
+    {
+        client.input.pending.append(buffer, static_cast<size_t>(n));
+        return true;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+        return true;
+    closeClient(index);
+    return false;
+}
+
+void Console::processInput(uint64_t clientId)
+{
+    std::string line;
+    for (;;)
+    {
+        Client* client = nullptr;
+        for (auto& candidate : _clients)
+        {
+            if (candidate->id == clientId)
+                client = candidate.get();
+        }
+        // "exit" or a failed send may have closed it.
+        if (client == nullptr)
+            return;
+        const int socket = client->socket;
+        _currentClientId = clientId;
+
+        // An upload carries its data on its own line: it takes over the stream right after its command word.
+        static const std::string kUpload = "upload ";
+        LineBuffer& input = client->input;
+        if (!input.discarding && input.pending.compare(0, kUpload.size(), kUpload) == 0)
+        {
+            input.pending.erase(0, kUpload.size());
+            commandUpload(socket);
+            continue;
+        }
+        const LineResult result = takeLine(input, line);
+        if (result == LineResult::NEED_MORE)
+            break;
+        if (result == LineResult::TOO_LONG)
+        {
+            sendText(socket, kLineTooLong, std::strlen(kLineTooLong));
+            continue;
+        }
+        dispatchLine(socket, line);
+    }
+    _currentClientId = 0;
+}
+
+void Console::dispatchLine(int socket, const std::string& line)
+{
+    std::string command;
+    std::string arguments;
+    splitCommandLine(line, command, arguments);
+    if (command.empty())
+        return;
+    auto it = _commands.find(command);
+    if (it == _commands.end())
+    {
+        sendText(socket, kUnknownCommand, std::strlen(kUnknownCommand));
+        return;
+    }
+    if (command == "upload")
+    {
+        // The line ended before any name: nothing to write to.
+        sendText(socket, kUploadInvalidName, std::strlen(kUploadInvalidName) + 1);
+        return;
+    }
+    it->second.callback(socket, arguments);
+}
+
+void Console::deliverReplies()
+{
+    std::vector<Shared::Reply> replies;
+    {
+        std::lock_guard<std::mutex> lock(_shared->mutex);
+        replies.swap(_shared->replies);
+    }
+    for (const auto& reply : replies)
+    {
+        // The socket number may belong to a newer client by now; only the one that asked gets the reply.
+        if (Client* client = findClient(reply.socket))
+        {
+            if (client->id == reply.clientId)
+                sendText(reply.socket, reply.text.data(), reply.text.size());
+        }
+    }
+}
+
+void Console::deliverDebugStrings()
+{
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> lock(_shared->mutex);
+        lines.swap(_shared->debugStrings);
+    }
+    if (lines.empty())
+        return;
+    std::vector<int> sockets;
+    for (auto& client : _clients)
+        sockets.push_back(client->socket);
+    for (const auto& line : lines)
+    {
+        for (int socket : sockets)
+            sendText(socket, line.data(), line.size());
+    }
+}
+
+void Console::closeClient(size_t index)
+{
+    close(_clients[index]->socket);
+    _clients.erase(_clients.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+Console::Client* Console::findClient(int socket)
+{
+    for (auto& client : _clients)
+    {
+        if (client->socket == socket)
+            return client.get();
+    }
+    return nullptr;
+}
+
+void Console::post(int socket, std::function<std::string()> work)
+{
+    if (_scheduler == nullptr)
+    {
+        engine::log("Console: not running, command dropped");
+        return;
+    }
+    std::shared_ptr<Shared> shared = _shared;
+    const uint64_t clientId = _currentClientId;
+    _scheduler->performFunctionInMainThread([shared, socket, clientId, work]() {
+        std::string reply = work();
+        if (!reply.empty())
+            shared->addReply(socket, clientId, std::move(reply));
+    });
+}
+
+void Console::sendText(int socket, const char* data, size_t size)
+{
+    size_t sent = 0;
+    while (sent < size)
+    {
+        const ssize_t n = send(socket, data + sent, size - sent, MSG_NOSIGNAL);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        sent += static_cast<size_t>(n);
+    }
+}
+
+void Console::sendFormatted(int socket, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string text = formatReply(format, args);
+    va_end(args);
+    sendText(socket, text.data(), text.size());
+}
+
+int Console::readByte(int socket, char& byte)
+{
+    if (Client* client = findClient(socket))
+    {
+        std::string& pending = client->input.pending;
+        if (!pending.empty())
+        {
+            byte = pending[0];
+            pending.erase(0, 1);
+            return 1;
+        }
+        // Refill in blocks: one recv per byte would make large uploads crawl.
+        char buffer[4096];
+        const ssize_t n = recv(socket, buffer, sizeof(buffer), 0);
+        if (n > 0)
+        {
+            byte = buffer[0];
+            pending.append(buffer + 1, static_cast<size_t>(n - 1));
+            return 1;
+        }
+        if (n == 0)
+            return 0;
+        return errno == EINTR ? -2 : -1;
+    }
+    const ssize_t n = recv(socket, &byte, 1, 0);
+    if (n == 1)
+        return 1;
+    if (n == 0)
+        return 0;
+    return errno == EINTR ? -2 : -1;
+}
+
+int Console::readUntilNewline(int socket, char* buffer, int count, bool& full)
+{
+    full = false;
+    int read = 0;
+    while (read < count)
+    {
+        char byte = 0;
+        const int result = readByte(socket, byte);
+        if (result == -2)
+            continue;
+        if (result == 0)
+            return 0;
+        if (result < 0)
+            return -1;
+        if (byte == '\n')
+            return read;
+        buffer[read++] = byte;
+    }
+    full = true;
+    return read;
+}
+
+// ---- parsers
+
+Console::LineResult Console::takeLine(LineBuffer& buffer, std::string& line)
+{
+    for (;;)
+    {
+        const size_t newline = buffer.pending.find('\n');
+        if (newline == std::string::npos)
+        {
+            if (buffer.pending.size() <= kMaxLineLength)
+                return LineResult::NEED_MORE;
+            buffer.pending.clear();
+            if (buffer.discarding)
+                return LineResult::NEED_MORE;
+            buffer.discarding = true;
+            return LineResult::TOO_LONG;
+        }
+        if (buffer.discarding)
+        {
+            buffer.pending.erase(0, newline + 1);
+            buffer.discarding = false;
+            continue;
+        }
+        if (newline > kMaxLineLength)
+        {
+            buffer.pending.erase(0, newline + 1);
+            return LineResult::TOO_LONG;
+        }
+        line.assign(buffer.pending, 0, newline);
+        buffer.pending.erase(0, newline + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return LineResult::LINE;
+    }
+}
+
+void Console::splitCommandLine(const std::string& line, std::string& command, std::string& arguments)
+{
+    const std::string text = trim(line);
+    const size_t space = text.find_first_of(" \t");
+    if (space == std::string::npos)
+    {
+        command = text;
+        arguments.clear();
+        return;
+    }
+    command = text.substr(0, space);
+    arguments = trim(text.substr(space + 1));
+}
+
+std::vector<std::string> Console::splitBySpace(const std::string& text)
+{
+    std::vector<std::string> pieces;
+    if (text.empty())
+        return pieces;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t space = text.find(' ', start);
+        if (space == std::string::npos)
+        {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, space - start));
+        start = space + 1;
+    }
+}
+
+bool Console::isFloat(const std::string& text)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) ||
+        text.find('\0') != std::string::npos)
+    {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    std::strtof(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0';
+}
+
+bool Console::parseResolution(const std::string& arguments, int& width, int& height, int& policy)
+{
+    int values[3] = {0, 0, 0};
+    const char* cursor = arguments.c_str();
+    for (int& value : values)
+    {
+        char* end = nullptr;
+        errno = 0;
+        const long number = std::strtol(cursor, &end, 10);
+        // The first number that is missing or broken ends the reading; the rest count as 0.
+        if (end == cursor || (*end != '\0' && !std::isspace(static_cast<unsigned char>(*end))))
+            break;
+        if (errno == ERANGE || number > std::numeric_limits<int>::max() ||
+            number < std::numeric_limits<int>::min())
+        {
+            break;
+        }
+        value = static_cast<int>(number);
+        cursor = end;
+    }
+    width = values[0];
+    height = values[1];
+    policy = values[2];
+    return width > 0 && height > 0 && policy >= static_cast<int>(ResolutionPolicy::EXACT_FIT) &&
+           policy <= static_cast<int>(ResolutionPolicy::FIXED_WIDTH);
+}
+
+Console::TouchParse Console::planTouch(const std::string& arguments, std::vector<TouchStep>& steps)
+{
+    steps.clear();
+    if (arguments == "help" || arguments == "-h")
+        return TouchParse::HELP;
+    const std::vector<std::string> pieces = splitBySpace(arguments);
+    if (pieces.empty())
+        return TouchParse::IGNORED;
+
+    auto readPoints = [&pieces](size_t count, float* out) {
+        if (pieces.size() != count + 1)
+            return false;
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (!isFloat(pieces[i + 1]))
+                return false;
+            out[i] = static_cast<float>(utils::atof(pieces[i + 1].c_str()));
+            // Nothing on screen is that far out, and the swipe below steps unit by unit.
+            if (!std::isfinite(out[i]) || std::fabs(out[i]) > kMaxSwipeLength)
+                return false;
+        }
+        return true;
+    };
+
+    if (pieces[0] == "tap")
+    {
+        float p[2];
+        if (!readPoints(2, p))
+            return TouchParse::INVALID;
+        steps.push_back(TouchStep{TouchStep::Phase::TAP, p[0], p[1]});
+        return TouchParse::OK;
+    }
+    if (pieces[0] != "swipe")
+        return TouchParse::IGNORED;
+
+    float p[4];
+    if (!readPoints(4, p))
+        return TouchParse::INVALID;
+    const float x1 = p[0], y1 = p[1], x2 = p[2], y2 = p[3];
+    const float dx = std::fabs(x1 - x2);
+    const float dy = std::fabs(y1 - y2);
+    if (dx > kMaxSwipeLength || dy > kMaxSwipeLength)
+        return TouchParse::INVALID;
+
+    steps.push_back(TouchStep{TouchStep::Phase::BEGIN, x1, y1});
+    float x = x1;
+    float y = y1;
+    if (dx > dy)
+    {
+        const float stepY = dy / dx;
+        for (float n = dx; n > 1; n -= 1.0f)
+        {
+            x += x1 < x2 ? 1.0f : -1.0f;
+            y += y1 < y2 ? stepY : (y1 > y2 ? -stepY : 0.0f);
+            steps.push_back(TouchStep{TouchStep::Phase::MOVE, x, y});
+        }
+    }
+    else
+    {
+        const float stepX = dy > 0 ? dx / dy : 0.0f;
+        for (float m = dy; m > 1; m -= 1.0f)
+        {
+            y += y1 < y2 ? 1.0f : -1.0f;
+            x += x1 < x2 ? stepX : (x1 > x2 ? -stepX : 0.0f);
+            steps.push_back(TouchStep{TouchStep::Phase::MOVE, x, y});
+        }
+    }
+    steps.push_back(TouchStep{TouchStep::Phase::END, x2, y2});
+    return TouchParse::OK;
+}
+
+bool Console::isForbiddenNameByte(unsigned char byte)
+{
+    switch (byte)
+    {
+    case ':':
+    case '/':
+    case '\\':
+    case '?':
+    case '%':
+    case '*':
+    case '<':
+    case '>':
+    case '"':
+    case '|':
+    case '\r':
+    case '\n':
+    case '\t':
+        return true;
+    default:
+        // Other control bytes (a zero byte would cut the name short) are refused as well.
+        return byte < 0x20 || byte == 0x7f;
+    }
+}
+
+bool Console::isValidUploadName(const std::string& name)
+{
+    if (name.empty() || name == "." || !FileUtils::isSafeRelativeName(name))
+        return false;
+    for (char c : name)
+    {
+        if (isForbiddenNameByte(static_cast<unsigned char>(c)))
+            return false;
+    }
+    return true;
+}
+
+std::string Console::helpText() const
+{
+    std::string text;
+    for (const auto& entry : _commands)
+    {
+        const Command& command = entry.second;
+        text += formatText("\t%s", command.name.c_str());
+        const int tabs = 3 - static_cast<int>(command.name.size() / 8);
+        for (int i = 0; i < tabs; ++i)
+            text += '\t';
+        text += formatText("%s\n", command.help.c_str());
+    }
+    return text;
+}
+
+// ---- handlers
+
+void Console::commandConfig(int socket, const std::string&)
+{
+    post(socket, []() { return formatText("%s", Configuration::getInstance()->getInfo().c_str()) + kPrompt; });
+}
+
+void Console::commandDebugMsg(int socket, const std::string& arguments)
+{
+    if (arguments == "on")
+        _shared->forwardDebugStrings = true;
+    else if (arguments == "off")
+        _shared->forwardDebugStrings = false;
+    else
+        sendFormatted(socket, "Debug message is: %s\n", _shared->forwardDebugStrings ? "on" : "off");
+}
+
+void Console::commandDirector(int socket, const std::string& arguments)
+{
+    if (arguments == "help" || arguments == "-h")
+    {
+        sendText(socket, kDirectorHelp, std::strlen(kDirectorHelp));
+        return;
+    }
+    // Every directive changes the director, so all of them run on the main thread.
+    void (*action)(Director*) = nullptr;
+    if (arguments == "pause")
+        action = [](Director* director) { director->pause(); };
+    else if (arguments == "resume")
+        action = [](Director* director) { director->resume(); };
+    else if (arguments == "stop")
+        action = [](Director* director) { director->stopAnimation(); };
+    else if (arguments == "start")
+        action = [](Director* director) { director->startAnimation(); };
+    else if (arguments == "end")
+        action = [](Director* director) { director->end(); };
+    if (action == nullptr)
+        return;
+    post(socket, [action]() {
+        action(Director::getInstance());
+        return std::string();
+    });
+}
+
+void Console::commandExit(int socket, const std::string&)
+{
+    bool found = false;
+    for (size_t i = 0; i < _clients.size();)
+    {
+        if (_clients[i]->socket == socket)
+        {
+            _clients.erase(_clients.begin() + static_cast<std::ptrdiff_t>(i));
+            found = true;
+        }
+        else
+        {
+            ++i;
+        }
+    }
+    (void)found;
+    close(socket);
+}
+
+void Console::commandFileUtils(int socket, const std::string& arguments)
+{
+    if (arguments == "flush")
+    {
+        // The file utilities belong to the main thread.
+        post(socket, []() {
+            FileUtils::getInstance()->purgeCachedEntries();
+            return std::string();
+        });
+    }
+    else if (arguments.empty())
+    {
+        const std::string writablePath = _writablePath;
+        post(socket, [writablePath]() {
+            FileUtils* fileUtils = FileUtils::getInstance();
+            std::string text = "\nSearch Paths:\n";
+            for (const auto& path : fileUtils->getSearchPaths())
+                text += formatText("%s\n", path.c_str());
+            text += "\nResolution Order:\n";
+            for (const auto& order : fileUtils->getSearchResolutionsOrder())
+                text += formatText("%s\n", order.c_str());
+            text += "\nWriteble Path:\n";
+            text += formatText("%s\n", writablePath.c_str());
+            text += "\nFull Path Cache:\n";
+            for (const auto& entry : FullPathCacheReader::of(fileUtils))
+                text += formatText("%s -> %s\n", entry.first.c_str(), entry.second.c_str());
+            return text + kPrompt;
+        });
+    }
+    else
+    {
+        sendFormatted(socket, "Unsupported argument: '%s'. Supported arguments: 'flush' or nothing",
+                      arguments.c_str());
+    }
+}
+
+void Console::commandFps(int socket, const std::string& arguments)
+{
+    if (arguments == "on" || arguments == "off")
+    {
+        const bool on = arguments == "on";
+        post(socket, [on]() {
+            Director::getInstance()->setDisplayStats(on);
+            return std::string();
+        });
+        return;
+    }
+    post(socket, []() { return formatText("FPS is: %s\n", Director::getInstance()->isDisplayStats() ? "on" : "off"); });
+}
+
+void Console::commandHelp(int socket, const std::string&)
+{
+    static const char kHeader[] = "\nAvailable commands:\n";
+    sendText(socket, kHeader, sizeof(kHeader));
+    const std::string text = helpText();
+    sendText(socket, text.data(), text.size());
+}
+
+void Console::commandProjection(int socket, const std::string& arguments)
+{
+    if (arguments.empty())
+    {
+        post(socket, []() {
+            const char* name = "unknown";
+            switch (static_cast<int>(Director::getInstance()->getProjection()))
+            {
+            case 0:
+                name = "2d";
+                break;
+            case 1:
+                name = "3d";
+                break;
+            case 2:
+                name = "custom";
+                break;
+            default:
+                break;
+            }
+            return formatText("Current projection: %s\n", name);
+        });
+    }
+    else if (arguments == "2d" || arguments == "3d")
+    {
+        const Director::Projection projection =
+            arguments == "2d" ? Director::Projection::_2D : Director::Projection::_3D;
+        post(socket, [projection]() {
+            Director::getInstance()->setProjection(projection);
+            return std::string();
+        });
+    }
+    else
+    {
+        sendFormatted(socket, "Unsupported argument: '%s'. Supported arguments: '2d' or '3d'\n", arguments.c_str());
+    }
+}
+
+void Console::commandResolution(int socket, const std::string& arguments)
+{
+    if (arguments.empty())
+    {
+        post(socket, []() {
+            Director* director = Director::getInstance();
+            const Size points = director->getWinSize();
+            const Size pixels = director->getWinSizeInPixels();
+            Size design;
+            int policy = static_cast<int>(ResolutionPolicy::UNKNOWN);
+            Rect visible;
+            if (GLView* view = director->getOpenGLView())
+            {
+                design = view->getDesignResolutionSize();
+                policy = static_cast<int>(view->getResolutionPolicy());
+                visible = view->getVisibleRect();
+            }
+            return formatText("Window Size:\n\t%d x %d (points)\n\t%d x %d (pixels)\n\t%d x %d (design resolution)\n"
+                          "Resolution Policy: %d\nVisible Rect:\n\torigin: %d x %d\n\tsize: %d x %d\n",
+                          static_cast<int>(points.width), static_cast<int>(points.height),
+                          static_cast<int>(pixels.width), static_cast<int>(pixels.height),
+                          static_cast<int>(design.width), static_cast<int>(design.height), policy,
+                          static_cast<int>(visible.origin.x), static_cast<int>(visible.origin.y),
+                          static_cast<int>(visible.size.width), static_cast<int>(visible.size.height));
+        });
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    int policy = 0;
+    if (!parseResolution(arguments, width, height, policy))
+    {
+        engine::log("Console: resolution '%s' refused", arguments.c_str());
+        sendText(socket, kResolutionInvalid, std::strlen(kResolutionInvalid));
+        return;
+    }
+    post(socket, [width, height, policy]() {
+        if (GLView* view = Director::getInstance()->getOpenGLView())
+        {
+            view->setDesignResolutionSize(static_cast<float>(width), static_cast<float>(height),
+                                          static_cast<ResolutionPolicy>(policy));
+        }
+        return std::string();
+    });
+}
+
+void Console::commandSceneGraph(int socket, const std::string&)
+{
+    post(socket, []() {
+        std::string text = "\n";
+        int total = 0;
+        // Depth first in child order, without recursion so that a deep tree cannot exhaust the stack.
+        std::vector<std::pair<Node*, int>> stack;
+        if (Scene* scene = Director::getInstance()->getRunningScene())
+            stack.emplace_back(scene, 0);
+        while (!stack.empty())
+        {
+            const auto entry = stack.back();
+            stack.pop_back();
+            ++total;
+            text.append(static_cast<size_t>(entry.second), '-');
+            text += formatText(" %s\n", entry.first->getDescription().c_str());
+            const auto& children = static_cast<const Node*>(entry.first)->getChildren();
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                stack.emplace_back(*it, entry.second + 1);
+        }
+        text += formatText("Total Nodes: %d\n", total);
+        return text + kPrompt;
+    });
+}
+
+void Console::commandTextures(int socket, const std::string& arguments)
+{
+    if (arguments == "flush")
+    {
+        post(socket, []() {
+            if (TextureCache* cache = Director::getInstance()->getTextureCache())
+                cache->removeAllTextures();
+            return std::string();
+        });
+    }
+    else if (arguments.empty())
+    {
+        post(socket, []() {
+            TextureCache* cache = Director::getInstance()->getTextureCache();
+            const std::string info = cache != nullptr ? cache->getCachedTextureInfo() : std::string();
+            return formatText("%s", info.c_str()) + kPrompt;
+        });
+    }
+    else
+    {
+        sendFormatted(socket, "Unsupported argument: '%s'. Supported arguments: 'flush' or nothing",
+                      arguments.c_str());
+    }
+}
+
+void Console::commandTouch(int socket, const std::string& arguments)
+{
+    std::vector<TouchStep> steps;
+    switch (planTouch(arguments, steps))
+    {
+    case TouchParse::HELP:
+        sendText(socket, kTouchHelp, std::strlen(kTouchHelp));
+        return;
+    case TouchParse::IGNORED:
+        return;
+    case TouchParse::INVALID:
+        sendText(socket, kTouchInvalid, std::strlen(kTouchInvalid));
+        return;
+    case TouchParse::OK:
+        break;
+    }
+    // A generator of our own: reseeding the C library's would disturb the game's random sequence.
+    std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(std::time(nullptr)));
+    _touchId = static_cast<int64_t>(generator());
+    const intptr_t id = static_cast<intptr_t>(_touchId);
+    for (const TouchStep& step : steps)
+    {
+        post(socket, [step, id]() {
+            simulateTouch(step, id);
+            return std::string();
+        });
+    }
+}
+
+void Console::commandUpload(int socket)
+{
+    std::string name;
+    for (size_t attempt = 0; attempt < kMaxUploadNameAttempts; ++attempt)
+    {
+        char byte = 0;
+        const int result = readByte(socket, byte);
+        if (result == -2)
+            continue;
+        if (result != 1 || byte == ' ')
+            break;
+        if (isForbiddenNameByte(static_cast<unsigned char>(byte)))
+        {
+            sendText(socket, kUploadInvalidName, std::strlen(kUploadInvalidName) + 1);
+            return;
+        }
+        name += byte;
+    }
+    if (!isValidUploadName(name))
+    {
+        engine::log("Console: upload refused an unsafe file name");
+        sendText(socket, kUploadInvalidName, std::strlen(kUploadInvalidName) + 1);
+        return;
+    }
+
+    std::string path = _writablePath;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += name;
+    // Written beside the target and renamed at the end, so a broken transfer never replaces a good file.
+    const std::string partial = path + ".upload";
+    FILE* file = std::fopen(partial.c_str(), "wb");
+    if (file == nullptr)
+    {
+        engine::log("Console: upload cannot create '%s'", name.c_str());
+        sendText(socket, kUploadCannotCreate, std::strlen(kUploadCannotCreate) + 1);
+        return;
+    }
+    bool ok = true;
+    for (;;)
+    {
+        char block[4] = {'=', '=', '=', '='};
+        bool full = false;
+        const int result = readUntilNewline(socket, block, 4, full);
+        if (!full)
+        {
+            ok = result >= 0;
+            break;
+        }
+        unsigned char* decoded = nullptr;
+        const int length = base64Decode(reinterpret_cast<const unsigned char*>(block), 4, &decoded);
+        if (length > 0 && std::fwrite(decoded, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length))
+            ok = false;
+        std::free(decoded);
+        if (!ok)
+            break;
+    }
+    if (std::fclose(file) != 0)
+        ok = false;
+    if (!ok || std::rename(partial.c_str(), path.c_str()) != 0)
+    {
+        engine::log("Console: upload of '%s' failed", name.c_str());
+        std::remove(partial.c_str());
+        sendText(socket, kUploadFailed, std::strlen(kUploadFailed));
+    }
+}
+
+void Console::commandVersion(int socket, const std::string&)
+{
+    sendFormatted(socket, "%s\n", engineVersion());
+}
+
+} // namespace engine

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "engine/core/Ref.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace engine
+{
+
+class Scheduler;
+
+// The remote debug console: a table of text commands that inspect or drive the running engine. It is off
+// until `listenOnTCP` is called; it then serves clients on 127.0.0.1 from its own thread, one command per
+// line ("name arguments\n"). Whatever a command does to engine objects runs on the main thread through the
+// scheduler's function queue (at the end of the next tick); replies built there travel back to the
+// console thread, which alone writes to the sockets.
+class Console : public Ref
+{
+public:
+    struct Command
+    {
+        std::string name;
+        std::string help;
+        std::function<void(int, const std::string&)> callback;
+    };
+
+    // Received bytes not yet split into lines. A line longer than kMaxLineLength is dropped up to its
+    // newline.
+    struct LineBuffer
+    {
+        std::string pending;
+        bool discarding = false;
+    };
+
+    enum class LineResult
+    {
+        NEED_MORE,
+        LINE,
+        TOO_LONG,
+    };
+
+    struct TouchStep
+    {
+        enum class Phase
+        {
+            TAP,
+            BEGIN,
+            MOVE,
+            END,
+        };
+        Phase phase;
+        float x;
+        float y;
+    };
+
+    enum class TouchParse
+    {
+        HELP,
+        IGNORED,
+        INVALID,
+        OK,
+    };
+
+    static constexpr size_t kMaxLineLength = 4096;
+    static constexpr size_t kMaxClients = 16;
+    // A swipe posts one move per unit of its longer side; longer swipes are refused.
+    static constexpr float kMaxSwipeLength = 10000.0f;
+    static constexpr size_t kMaxPendingDebugStrings = 1000;
+
+    Console();
+    ~Console() override;
+
+    // Main thread. Listens on 127.0.0.1 (never another interface) at `port`, 0 for any free port, and starts
+    // the console thread. False, with a log line, when already running or the socket cannot be set up.
+    bool listenOnTCP(int port);
+    // Main thread. Ends the console thread and closes every socket; queued replies are dropped.
+    void stop();
+    bool isRunning() const { return _running; }
+    // The bound port while running, else 0.
+    int getListeningPort() const { return _port; }
+
+    // Any thread: keeps a copy of the text for the clients while forwarding is on.
+    void log(const char* text);
+    bool isForwardingDebugStrings() const;
+
+    const std::map<std::string, Command>& getCommands() const { return _commands; }
+    const std::string& getWritablePath() const { return _writablePath; }
+
+    // Handlers of the table; the console thread calls them with the client's socket.
+    void commandConfig(int socket, const std::string& arguments);
+    void commandDebugMsg(int socket, const std::string& arguments);
+    void commandDirector(int socket, const std::string& arguments);
+    void commandExit(int socket, const std::string& arguments);
+    void commandFileUtils(int socket, const std::string& arguments);
+    void commandFps(int socket, const std::string& arguments);
+    void commandHelp(int socket, const std::string& arguments);
+    void commandProjection(int socket, const std::string& arguments);
+    void commandResolution(int socket, const std::string& arguments);
+    void commandSceneGraph(int socket, const std::string& arguments);
+    void commandTextures(int socket, const std::string& arguments);
+    void commandTouch(int socket, const std::string& arguments);
+    void commandUpload(int socket);
+    void commandVersion(int socket, const std::string& arguments);
+
+    // Parsers of what clients send; pure, any thread.
+    static LineResult takeLine(LineBuffer& buffer, std::string& line);
+    // Command word up to the first space; the rest, without surrounding white space, as arguments.
+    static void splitCommandLine(const std::string& line, std::string& command, std::string& arguments);
+    // Pieces between single spaces: two spaces in a row give an empty piece.
+    static std::vector<std::string> splitBySpace(const std::string& text);
+    // True when the whole text, with no leading white space, reads as one float.
+    static bool isFloat(const std::string& text);
+    // Width, height and policy of "resolution"; false when the size is not positive or the policy unknown.
+    static bool parseResolution(const std::string& arguments, int& width, int& height, int& policy);
+    // The touches a "touch" command simulates, in posting order.
+    static TouchParse planTouch(const std::string& arguments, std::vector<TouchStep>& steps);
+    // A name an upload may write inside the writable path.
+    static bool isValidUploadName(const std::string& name);
+    static bool isForbiddenNameByte(unsigned char byte);
+
+    // The text of "help".
+    std::string helpText() const;
+
+private:
+    struct Shared;
+    struct Client;
+
+    void addCommand(const char* name, const char* help, std::function<void(int, const std::string&)> callback);
+    void loop();
+    void acceptClient();
+    // False when the client went away.
+    bool readFromClient(size_t index);
+    void processInput(uint64_t clientId);
+    void dispatchLine(int socket, const std::string& line);
+    void deliverReplies();
+    void deliverDebugStrings();
+    void closeClient(size_t index);
+    Client* findClient(int socket);
+
+    // Runs `work` on the main thread; a non-empty text it returns is sent to the client that asked.
+    void post(int socket, std::function<std::string()> work);
+    void sendText(int socket, const char* data, size_t size);
+    void sendFormatted(int socket, const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 3, 4)))
+#endif
+        ;
+    // One byte of the client's stream: 1 read, 0 end of stream, -1 error, -2 interrupted.
+    int readByte(int socket, char& byte);
+    // Up to `count` bytes until a newline; see the upload protocol.
+    int readUntilNewline(int socket, char* buffer, int count, bool& full);
+
+    int _listenSocket = -1;
+    std::vector<std::unique_ptr<Client>> _clients;
+    std::thread _thread;
+    std::atomic<bool> _running{false};
+    std::atomic<bool> _endThread{false};
+    std::string _writablePath;
+    std::map<std::string, Command> _commands;
+    std::shared_ptr<Shared> _shared;
+    int64_t _touchId = 0;
+
+    int _port = 0;
+    Scheduler* _scheduler = nullptr;
+    bool _installedLogForwarder = false;
+    uint64_t _nextClientId = 1;
+    // The client whose line is being handled (console thread); posted replies go back to it.
+    uint64_t _currentClientId = 0;
+};
+
+} // namespace engine
