@@ -8,6 +8,7 @@
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/GroupCommand.h"
+#include "engine/renderer/MeshCommand.h"
 #include "engine/renderer/PrimitiveCommand.h"
 #include "engine/renderer/QuadCommand.h"
 #include "engine/renderer/QuadIndices.h"
@@ -408,8 +409,8 @@ void Renderer::visitRenderQueue(int queueID, int depth)
                 visitGroup(command, depth);
                 break;
             case RenderCommand::Type::MESH_COMMAND:
-                // No mesh command exists in this engine; keep the batching boundary all the same.
                 flush();
+                i = drawMeshRun(queueID, bucket, i);
                 break;
             case RenderCommand::Type::TRIANGLES_COMMAND:
                 if (_numberQuads > 0)
@@ -424,6 +425,31 @@ void Renderer::visitRenderQueue(int queueID, int depth)
             }
         }
     }
+}
+
+size_t Renderer::drawMeshRun(int queueID, int bucket, size_t first)
+{
+    const auto group = static_cast<RenderQueue::QueueGroup>(bucket);
+    const std::vector<RenderCommand*>& commands = _renderGroups[static_cast<size_t>(queueID)].getSubQueue(group);
+    size_t last = first;
+    while (last + 1 < commands.size() && commands[last + 1]->getType() == RenderCommand::Type::MESH_COMMAND)
+    {
+        ++last;
+    }
+    if (last == first)
+    {
+        static_cast<MeshCommand*>(commands[first])->execute();
+        return first;
+    }
+    // Cull and depth state stay set across the run and are undone once, by the last command.
+    for (size_t i = first; i <= last; ++i)
+    {
+        auto* mesh = static_cast<MeshCommand*>(commands[i]);
+        mesh->preBatchDraw();
+        mesh->batchDraw();
+    }
+    static_cast<MeshCommand*>(commands[last])->postBatchDraw();
+    return last;
 }
 
 void Renderer::visitTransparentRenderQueue(const std::vector<RenderCommand*>& queue)
@@ -451,6 +477,10 @@ void Renderer::visitTransparentRenderQueue(const std::vector<RenderCommand*>& qu
             break;
         case RenderCommand::Type::PRIMITIVE_COMMAND:
             static_cast<PrimitiveCommand*>(command)->execute();
+            _lastMaterialID = 0;
+            break;
+        case RenderCommand::Type::MESH_COMMAND:
+            static_cast<MeshCommand*>(command)->execute();
             _lastMaterialID = 0;
             break;
         case RenderCommand::Type::GROUP_COMMAND:

@@ -109,6 +109,8 @@ private:
     void processQuadCommand(QuadCommand* command);
     bool processTrianglesCommand(TrianglesCommand* command);
     void visitGroup(RenderCommand* command, int depth);
+    // Draws the run of mesh commands starting at `first` in that bucket; returns the index of its last.
+    size_t drawMeshRun(int queueID, int bucket, size_t first);
 
     void fillQuads(QuadCommand* command, int64_t firstQuad, int quadCount);
     void fillVerticesAndIndices(const TrianglesCommand* command);
