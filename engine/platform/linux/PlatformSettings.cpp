@@ -20,6 +20,7 @@ struct Settings
     float scale = 2.f;
     PlatformSettings::Idiom idiom = PlatformSettings::Idiom::Phone;
     bool interactive = false;
+    std::map<std::string, std::string> values;
 };
 
 Settings& settings()
@@ -119,6 +120,42 @@ std::string PlatformSettings::getSystemVersion()
         return std::string();
     }
     return std::string(name.release);
+}
+
+bool PlatformSettings::getValue(const std::string& name, std::string& value)
+{
+    const auto& values = settings().values;
+    if (const auto found = values.find(name); found != values.end())
+    {
+        value = found->second;
+        return true;
+    }
+    if (name.empty())
+    {
+        return false;
+    }
+    if (const char* fromEnvironment = std::getenv(("QX_SETTING_" + name).c_str()))
+    {
+        value = fromEnvironment;
+        return true;
+    }
+    return false;
+}
+
+std::string PlatformSettings::getValue(const std::string& name, const std::string& fallback)
+{
+    std::string value;
+    return getValue(name, value) ? value : fallback;
+}
+
+void PlatformSettings::setValue(const std::string& name, const std::string& value)
+{
+    settings().values[name] = value;
+}
+
+void PlatformSettings::removeValue(const std::string& name)
+{
+    settings().values.erase(name);
 }
 
 void PlatformSettings::reset()

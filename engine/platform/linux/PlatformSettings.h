@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace engine
@@ -34,6 +35,14 @@ public:
     // "Linux" and the kernel release from uname.
     static std::string getModel();
     static std::string getSystemVersion();
+
+    // Named text values that stand for what the original build carried in its information dictionary and
+    // code (service ids, keys, plug-in class names). A name not set here is read from the environment as
+    // QX_SETTING_<name>. Values may be secrets: never log them.
+    static bool getValue(const std::string& name, std::string& value);
+    static std::string getValue(const std::string& name, const std::string& fallback);
+    static void setValue(const std::string& name, const std::string& value);
+    static void removeValue(const std::string& name);
 
     // Back to the environment's values (tests).
     static void reset();

@@ -1,0 +1,319 @@
+#include "engine/plugin/platform/VideoAdClient.h"
+
+#include "engine/core/Director.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scheduler.h"
+
+#include <new>
+
+namespace engine
+{
+namespace plugin
+{
+
+namespace
+{
+VideoAdClient* s_client = nullptr;
+
+const char* const kStartKey = "videoad.start";
+const char* const kFinishKey = "videoad.finish";
+const char* const kRejectKey = "videoad.reject";
+
+std::string availabilityKey(const std::string& zoneId)
+{
+    return "videoad.available." + zoneId;
+}
+
+Scheduler* scheduler()
+{
+    Director* director = Director::getInstance();
+    return director ? director->getScheduler() : nullptr;
+}
+} // namespace
+
+VideoAdClient* VideoAdClient::getInstance()
+{
+    if (!s_client)
+    {
+        s_client = new (std::nothrow) VideoAdClient();
+    }
+    return s_client;
+}
+
+void VideoAdClient::destroyInstance()
+{
+    delete s_client;
+    s_client = nullptr;
+}
+
+VideoAdClient::~VideoAdClient()
+{
+    if (Scheduler* clock = scheduler())
+    {
+        clock->unscheduleAllForTarget(this);
+    }
+}
+
+void VideoAdClient::after(float delay, const std::string& key, std::function<void()> step)
+{
+    Scheduler* clock = scheduler();
+    if (!clock)
+    {
+        return;
+    }
+    clock->schedule([step = std::move(step)](float) { step(); }, this, 0.f, 0, delay > 0.f ? delay : 0.f, false,
+                    key);
+}
+
+const VideoAdClient::ZoneScript& VideoAdClient::scriptFor(const std::string& zoneId) const
+{
+    const auto found = _scripts.find(zoneId);
+    return found == _scripts.end() ? _defaultScript : found->second;
+}
+
+void VideoAdClient::configure(const std::string& appId, const std::vector<std::string>& zoneIds,
+                              VideoAdClientDelegate* delegate, bool logging)
+{
+    _appId = appId;
+    _zoneIds = zoneIds;
+    _delegate = delegate;
+    _logging = logging;
+    ++_configureCount;
+    if (_logging)
+    {
+        // Ids stay out of the log.
+        log("VideoAdClient: configured with %zu zone(s)", zoneIds.size());
+    }
+    for (const std::string& zoneId : zoneIds)
+    {
+        if (zoneId.empty())
+        {
+            continue;
+        }
+        Zone& zone = _zones[zoneId];
+        if (zone.status == ZONE_INVALID || zone.status == ZONE_OFF)
+        {
+            loadZone(zoneId, scriptFor(zoneId).availableAfter);
+        }
+    }
+}
+
+void VideoAdClient::loadZone(const std::string& zoneId, float delay)
+{
+    _zones[zoneId].status = ZONE_LOADING;
+    if (delay < 0.f)
+    {
+        return;
+    }
+    after(delay, availabilityKey(zoneId), [this, zoneId]() { becomeAvailable(zoneId); });
+}
+
+void VideoAdClient::becomeAvailable(const std::string& zoneId)
+{
+    Zone& zone = _zones[zoneId];
+    if (zone.status != ZONE_LOADING)
+    {
+        return;
+    }
+    zone.status = ZONE_ACTIVE;
+    if (_delegate)
+    {
+        _delegate->onAdAvailabilityChange(true, zoneId);
+    }
+}
+
+void VideoAdClient::playVideoAd(const std::string& zoneId, VideoAdClientAdDelegate* delegate)
+{
+    _lastPlay = PlayRequest{zoneId, false, false, false};
+    play(zoneId, delegate, false);
+}
+
+void VideoAdClient::playVideoAdForZone(const std::string& zoneId, VideoAdClientAdDelegate* delegate,
+                                       bool showPrePopup, bool showPostPopup)
+{
+    // No dialogs here: a confirmation is taken as given and results are only reported.
+    _lastPlay = PlayRequest{zoneId, true, showPrePopup, showPostPopup};
+    play(zoneId, delegate, true);
+}
+
+void VideoAdClient::play(const std::string& zoneId, VideoAdClientAdDelegate* delegate, bool rewarded)
+{
+    if (_running || zoneStatus(zoneId) != ZONE_ACTIVE || !scriptFor(zoneId).fills)
+    {
+        _rejected.emplace_back(zoneId, delegate);
+        after(0.f, kRejectKey, [this]() { rejectPending(); });
+        return;
+    }
+    _running = true;
+    _playingZone = zoneId;
+    _playingRewarded = rewarded;
+    _playingDelegate = delegate;
+    _zones[zoneId].status = ZONE_LOADING;
+    after(0.f, kStartKey, [this]() { startPlaying(); });
+}
+
+void VideoAdClient::rejectPending()
+{
+    std::vector<std::pair<std::string, VideoAdClientAdDelegate*>> rejected;
+    rejected.swap(_rejected);
+    for (const auto& entry : rejected)
+    {
+        if (entry.second)
+        {
+            entry.second->onAdAttemptFinished(false, entry.first);
+        }
+    }
+}
+
+void VideoAdClient::startPlaying()
+{
+    if (!_running)
+    {
+        return;
+    }
+    const std::string zoneId = _playingZone;
+    if (_playingDelegate)
+    {
+        _playingDelegate->onAdStarted(zoneId);
+    }
+    if (_running && _playingZone == zoneId)
+    {
+        after(scriptFor(zoneId).playSeconds, kFinishKey, [this]() { finishPlaying(true, true); });
+    }
+}
+
+void VideoAdClient::finishPlaying(bool shown, bool rewardDue)
+{
+    if (!_running)
+    {
+        return;
+    }
+    if (Scheduler* clock = scheduler())
+    {
+        clock->unschedule(kStartKey, this);
+        clock->unschedule(kFinishKey, this);
+    }
+    const std::string zoneId = _playingZone;
+    VideoAdClientAdDelegate* delegate = _playingDelegate;
+    const bool rewarded = _playingRewarded;
+    _running = false;
+    _playingZone.clear();
+    _playingDelegate = nullptr;
+
+    const ZoneScript& script = scriptFor(zoneId);
+    Zone& zone = _zones[zoneId];
+    if (shown && rewardDue && rewarded && zone.rewardsGranted < script.rewardsPerDay)
+    {
+        if (script.rewardSuccess)
+        {
+            ++zone.rewardsGranted;
+        }
+        if (_delegate)
+        {
+            _delegate->onV4VCReward(script.rewardSuccess, script.currencyName, script.rewardAmount, zoneId);
+        }
+    }
+    if (delegate)
+    {
+        delegate->onAdAttemptFinished(shown, zoneId);
+    }
+    // The zone loads its next ad, unless switched off meanwhile.
+    if (_zones[zoneId].status == ZONE_LOADING)
+    {
+        if (_delegate)
+        {
+            _delegate->onAdAvailabilityChange(false, zoneId);
+        }
+        loadZone(zoneId, script.availableAfter);
+    }
+}
+
+void VideoAdClient::cancelAd()
+{
+    finishPlaying(true, false);
+}
+
+int VideoAdClient::zoneStatus(const std::string& zoneId) const
+{
+    const auto found = _zones.find(zoneId);
+    return found == _zones.end() ? ZONE_INVALID : found->second.status;
+}
+
+bool VideoAdClient::isVirtualCurrencyRewardAvailable(const std::string& zoneId) const
+{
+    return zoneStatus(zoneId) == ZONE_ACTIVE && getVirtualCurrencyRewardsAvailableToday(zoneId) > 0;
+}
+
+int VideoAdClient::getVirtualCurrencyRewardsAvailableToday(const std::string& zoneId) const
+{
+    const auto found = _zones.find(zoneId);
+    if (found == _zones.end() || found->second.status == ZONE_INVALID)
+    {
+        return 0;
+    }
+    const int left = scriptFor(zoneId).rewardsPerDay - found->second.rewardsGranted;
+    return left > 0 ? left : 0;
+}
+
+std::string VideoAdClient::getVirtualCurrencyName(const std::string& zoneId) const
+{
+    return zoneStatus(zoneId) == ZONE_INVALID ? std::string() : scriptFor(zoneId).currencyName;
+}
+
+int VideoAdClient::getVirtualCurrencyRewardAmount(const std::string& zoneId) const
+{
+    return zoneStatus(zoneId) == ZONE_INVALID ? 0 : scriptFor(zoneId).rewardAmount;
+}
+
+int VideoAdClient::getVideosPerReward(const std::string& /*currencyName*/) const
+{
+    return 1;
+}
+
+int VideoAdClient::getVideoCreditBalance(const std::string& /*currencyName*/) const
+{
+    return 0;
+}
+
+void VideoAdClient::turnAllAdsOff()
+{
+    Scheduler* clock = scheduler();
+    for (auto& entry : _zones)
+    {
+        entry.second.status = ZONE_OFF;
+        if (clock)
+        {
+            clock->unschedule(availabilityKey(entry.first), this);
+        }
+    }
+}
+
+void VideoAdClient::removeDelegate(VideoAdClientDelegate* delegate)
+{
+    if (delegate && _delegate == delegate)
+    {
+        _delegate = nullptr;
+    }
+}
+
+void VideoAdClient::removeAdDelegate(VideoAdClientAdDelegate* delegate)
+{
+    if (!delegate)
+    {
+        return;
+    }
+    if (_playingDelegate == delegate)
+    {
+        _playingDelegate = nullptr;
+    }
+    for (auto& entry : _rejected)
+    {
+        if (entry.second == delegate)
+        {
+            entry.second = nullptr;
+        }
+    }
+}
+
+} // namespace plugin
+} // namespace engine
