@@ -2,13 +2,10 @@
 
 #include "engine/core/Log.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+#include <picojson.h>
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
+#include <cstdint>
 
 using engine::Value;
 using engine::ValueMap;
@@ -17,69 +14,201 @@ using engine::ValueVector;
 namespace
 {
 
-bool toValue(const rapidjson::Value& json, Value& out, int depth)
+// The parser keeps strings as bytes; a platform string must be valid UTF-8.
+bool isValidUtf8(const std::string& text)
 {
-    if (depth > ParseUtils::kMaxDepth)
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n)
     {
-        return false;
-    }
-    switch (json.GetType())
-    {
-    case rapidjson::kNullType:
-        out = Value();
-        return true;
-    case rapidjson::kFalseType:
-    case rapidjson::kTrueType:
-        out = Value(json.GetBool());
-        return true;
-    case rapidjson::kNumberType:
-        if (json.IsInt())
+        const auto c = static_cast<uint8_t>(text[i]);
+        size_t extra = 0;
+        uint32_t code = 0;
+        if (c < 0x80)
         {
-            out = Value(json.GetInt());
+            ++i;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF)
+        {
+            extra = 1;
+            code = c & 0x1Fu;
+        }
+        else if (c >= 0xE0 && c <= 0xEF)
+        {
+            extra = 2;
+            code = c & 0x0Fu;
+        }
+        else if (c >= 0xF0 && c <= 0xF4)
+        {
+            extra = 3;
+            code = c & 0x07u;
         }
         else
         {
-            out = Value(json.GetDouble());
+            return false;
         }
-        return true;
-    case rapidjson::kStringType:
-        out = Value(std::string(json.GetString(), json.GetStringLength()));
-        return true;
-    case rapidjson::kArrayType:
-    {
-        ValueVector items;
-        items.reserve(json.Size());
-        for (const auto& item : json.GetArray())
+        if (i + extra >= n)
         {
-            items.emplace_back();
-            if (!toValue(item, items.back(), depth + 1))
+            return false;
+        }
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const auto next = static_cast<uint8_t>(text[i + k]);
+            if ((next & 0xC0u) != 0x80u)
             {
                 return false;
             }
+            code = (code << 6) | (next & 0x3Fu);
         }
-        out = Value(std::move(items));
-        return true;
-    }
-    case rapidjson::kObjectType:
-    {
-        ValueMap entries;
-        for (const auto& member : json.GetObject())
+        // Overlong forms, surrogates and code points past the last plane.
+        if ((extra == 2 && code < 0x800) || (extra == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code <= 0xDFFF))
         {
-            Value item;
-            if (!toValue(member.value, item, depth + 1))
-            {
-                return false;
-            }
-            entries[std::string(member.name.GetString(), member.name.GetStringLength())] = std::move(item);
+            return false;
         }
-        out = Value(std::move(entries));
-        return true;
+        i += extra + 1;
     }
-    }
-    return false;
+    return true;
 }
 
-bool write(const Value& value, rapidjson::Writer<rapidjson::StringBuffer>& writer, int depth, std::string& error)
+// The parser's default context lets objects nest without limit and throws on numbers out of range; this one
+// bounds arrays and objects alike and refuses such numbers.
+class BoundedContext
+{
+public:
+    BoundedContext(picojson::value* out, size_t depths, bool* refused)
+        : _out(out), _depths(depths), _refused(refused)
+    {
+    }
+    BoundedContext(const BoundedContext&) = delete;
+    BoundedContext& operator=(const BoundedContext&) = delete;
+
+    bool set_null()
+    {
+        *_out = picojson::value();
+        return true;
+    }
+    bool set_bool(bool b)
+    {
+        *_out = picojson::value(b);
+        return true;
+    }
+#ifdef PICOJSON_USE_INT64
+    bool set_int64(int64_t i)
+    {
+        *_out = picojson::value(i);
+        return true;
+    }
+#endif
+    bool set_number(double f)
+    {
+        if (!std::isfinite(f))
+        {
+            // The parser ignores this result, hence the flag.
+            *_refused = true;
+            return false;
+        }
+        *_out = picojson::value(f);
+        return true;
+    }
+    template <typename Iter> bool parse_string(picojson::input<Iter>& in)
+    {
+        *_out = picojson::value(picojson::string_type, false);
+        return picojson::_parse_string(_out->get<std::string>(), in);
+    }
+    bool parse_array_start()
+    {
+        if (_depths == 0)
+        {
+            return false;
+        }
+        --_depths;
+        *_out = picojson::value(picojson::array_type, false);
+        return true;
+    }
+    template <typename Iter> bool parse_array_item(picojson::input<Iter>& in, size_t)
+    {
+        picojson::array& items = _out->get<picojson::array>();
+        items.push_back(picojson::value());
+        BoundedContext inner(&items.back(), _depths, _refused);
+        return picojson::_parse(inner, in);
+    }
+    bool parse_array_stop(size_t)
+    {
+        ++_depths;
+        return true;
+    }
+    bool parse_object_start()
+    {
+        if (_depths == 0)
+        {
+            return false;
+        }
+        --_depths;
+        *_out = picojson::value(picojson::object_type, false);
+        return true;
+    }
+    template <typename Iter> bool parse_object_item(picojson::input<Iter>& in, const std::string& key)
+    {
+        picojson::object& entries = _out->get<picojson::object>();
+        BoundedContext inner(&entries[key], _depths, _refused);
+        return picojson::_parse(inner, in);
+    }
+    bool parse_object_stop()
+    {
+        ++_depths;
+        return true;
+    }
+
+private:
+    picojson::value* _out;
+    size_t _depths;
+    bool* _refused;
+};
+
+Value toValue(const picojson::value& json)
+{
+    if (json.is<bool>())
+    {
+        return Value(json.get<bool>());
+    }
+    if (json.is<double>())
+    {
+        const double number = json.get<double>();
+        if (std::floor(number) == number && number >= -2147483648.0 && number <= 2147483647.0)
+        {
+            return Value(static_cast<int>(number));
+        }
+        return Value(number);
+    }
+    if (json.is<std::string>())
+    {
+        return Value(json.get<std::string>());
+    }
+    if (json.is<picojson::array>())
+    {
+        ValueVector items;
+        items.reserve(json.get<picojson::array>().size());
+        for (const auto& item : json.get<picojson::array>())
+        {
+            items.push_back(toValue(item));
+        }
+        return Value(std::move(items));
+    }
+    if (json.is<picojson::object>())
+    {
+        ValueMap entries;
+        for (const auto& member : json.get<picojson::object>())
+        {
+            entries[member.first] = toValue(member.second);
+        }
+        return Value(std::move(entries));
+    }
+    return Value();
+}
+
+bool toJson(const Value& value, picojson::value& out, int depth, std::string& error)
 {
     if (depth > ParseUtils::kMaxDepth)
     {
@@ -89,58 +218,71 @@ bool write(const Value& value, rapidjson::Writer<rapidjson::StringBuffer>& write
     switch (value.getType())
     {
     case Value::Type::NONE:
-        return writer.Null();
+        out = picojson::value();
+        return true;
     case Value::Type::BYTE:
     case Value::Type::INTEGER:
-        return writer.Int(value.asInt());
+        out = picojson::value(static_cast<double>(value.asInt()));
+        return true;
     case Value::Type::FLOAT:
     case Value::Type::DOUBLE:
     {
         const double number = value.asDouble();
+        // The JSON writer refuses these by throwing.
         if (!std::isfinite(number))
         {
             error = "number is not finite";
             return false;
         }
-        return writer.Double(number);
+        out = picojson::value(number);
+        return true;
     }
     case Value::Type::BOOLEAN:
-        return writer.Bool(value.asBool());
+        out = picojson::value(value.asBool());
+        return true;
     case Value::Type::STRING:
     {
-        const std::string text = value.asString();
-        return writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+        std::string text = value.asString();
+        if (!isValidUtf8(text))
+        {
+            error = "text is not valid UTF-8";
+            return false;
+        }
+        out = picojson::value(std::move(text));
+        return true;
     }
     case Value::Type::VECTOR:
-        writer.StartArray();
+    {
+        picojson::array items;
+        items.reserve(value.asValueVector().size());
         for (const Value& item : value.asValueVector())
         {
-            if (!write(item, writer, depth + 1, error))
+            items.emplace_back();
+            if (!toJson(item, items.back(), depth + 1, error))
             {
                 return false;
             }
         }
-        return writer.EndArray();
+        out = picojson::value(std::move(items));
+        return true;
+    }
     case Value::Type::MAP:
     {
-        const ValueMap& map = value.asValueMap();
-        std::vector<const ValueMap::value_type*> entries;
-        entries.reserve(map.size());
-        for (const auto& entry : map)
+        picojson::object entries;
+        for (const auto& entry : value.asValueMap())
         {
-            entries.push_back(&entry);
-        }
-        std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-        writer.StartObject();
-        for (const auto* entry : entries)
-        {
-            writer.Key(entry->first.data(), static_cast<rapidjson::SizeType>(entry->first.size()));
-            if (!write(entry->second, writer, depth + 1, error))
+            if (!isValidUtf8(entry.first))
+            {
+                error = "key is not valid UTF-8";
+                return false;
+            }
+            if (!toJson(entry.second, entries[entry.first], depth + 1, error))
             {
                 return false;
             }
         }
-        return writer.EndObject();
+        out = picojson::value(std::move(entries));
+        return true;
     }
     case Value::Type::INT_KEY_MAP:
         error = "dictionary keys must be text";
@@ -154,19 +296,26 @@ bool write(const Value& value, rapidjson::Writer<rapidjson::StringBuffer>& write
 
 std::optional<Value> ParseUtils::NSStringToArrayOrNSDictionary(const std::string& text)
 {
-    rapidjson::Document document;
-    // Iterative parsing: nesting depth in the text cannot exhaust the stack.
-    document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(text.data(), text.size());
-    if (document.HasParseError())
+    if (!isValidUtf8(text))
     {
         return std::nullopt;
     }
-    Value out;
-    if (!toValue(document, out, 0))
+    picojson::value json;
+    // The depth limit keeps nesting from exhausting the stack.
+    bool refused = false;
+    BoundedContext context(&json, kMaxDepth, &refused);
+    picojson::input<std::string::const_iterator> input(text.begin(), text.end());
+    if (!picojson::_parse(context, input) || refused)
     {
         return std::nullopt;
     }
-    return out;
+    // Only white space may follow the value.
+    input.skip_ws();
+    if (input.cur() != text.end())
+    {
+        return std::nullopt;
+    }
+    return toValue(json);
 }
 
 std::optional<std::string> ParseUtils::NSDictionaryToNSString(const Value& object)
@@ -178,15 +327,10 @@ std::optional<std::string> ParseUtils::NSDictionaryToNSString(const Value& objec
     }
     else
     {
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-        if (write(object, writer, 0, error))
+        picojson::value json;
+        if (toJson(object, json, 0, error))
         {
-            return std::string(buffer.GetString(), buffer.GetSize());
-        }
-        if (error.empty())
-        {
-            error = "text is not valid UTF-8";
+            return json.serialize();
         }
     }
     engine::log("Got an error: %s", error.c_str());
