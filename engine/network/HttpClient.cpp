@@ -62,7 +62,8 @@ size_t readNothing(char*, size_t, size_t, void*)
 
 bool hasHttpScheme(const std::string& url)
 {
-    auto startsWith = [&url](const char* prefix) {
+    auto startsWith = [&url](const char* prefix)
+    {
         const size_t length = std::strlen(prefix);
         return url.size() > length && strncasecmp(url.c_str(), prefix, length) == 0;
     };
@@ -259,10 +260,12 @@ void HttpClient::postDelivery()
     if (_scheduler == nullptr)
         return;
     std::shared_ptr<DeliveryToken> token = _token;
-    _scheduler->performFunctionInMainThread([token]() {
-        if (token->client != nullptr)
-            token->client->dispatchResponseCallbacks();
-    });
+    _scheduler->performFunctionInMainThread(
+        [token]()
+        {
+            if (token->client != nullptr)
+                token->client->dispatchResponseCallbacks();
+        });
 }
 
 void HttpClient::dispatchResponseCallbacks()
@@ -375,7 +378,8 @@ void HttpClient::performRequest(HttpResponse* response, const Settings& settings
     HttpRequest* request = response->getHttpRequest();
     const HttpRequest::Type type = request->getRequestType();
 
-    auto fail = [response](const std::string& text, int64_t code) {
+    auto fail = [response](const std::string& text, int64_t code)
+    {
         response->setSucceed(false);
         response->setResponseCode(code);
         response->setErrorBuffer(text);
@@ -570,7 +574,8 @@ void HttpClient::performRequest(HttpResponse* response, const Settings& settings
     }
     else if (outcome.result != CURLE_OK)
     {
-        fail(errorBuffer[0] != '\0' ? std::string(errorBuffer) : std::string(curl_easy_strerror(outcome.result)),
+        fail(errorBuffer[0] != '\0' ? std::string(errorBuffer)
+                                    : std::string(curl_easy_strerror(outcome.result)),
              code);
     }
     else

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+typedef struct ssl_ctx_st SSL_CTX;
+
+namespace qxtest
+{
+
+// A tiny HTTP/1.1 server on 127.0.0.1 (a free port), plain or over TLS with the test certificate, serving
+// canned replies by path, one connection at a time, each closed after its reply. For tests only.
+class LocalHttpsServer
+{
+public:
+    struct Reply
+    {
+        int status = 200;
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;
+        // Body of this many 'x' bytes instead of `body`, streamed.
+        size_t generatedBodySize = 0;
+        // Without a Content-Length the body ends when the connection closes.
+        bool sendContentLength = true;
+        // Sent as the whole head instead (status line and headers, ending with an empty line).
+        std::string rawHead;
+        // Wait before replying; the wait ends early when the server stops.
+        int delayMilliseconds = 0;
+    };
+
+    struct Received
+    {
+        std::string method;
+        std::string target;
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;
+
+        // The first header of that name (case-insensitive), or "" when absent.
+        std::string header(const std::string& name) const;
+        bool hasHeader(const std::string& name) const;
+    };
+
+    // With `tls`, serves a certificate signed by the test CA (see caFile()): by default the one for 127.0.0.1
+    // and localhost; `certificate` names another pair in the fixtures ("wrong-name": other.invalid only).
+    explicit LocalHttpsServer(bool tls = false, const std::string& certificate = "server");
+    ~LocalHttpsServer();
+    LocalHttpsServer(const LocalHttpsServer&) = delete;
+    LocalHttpsServer& operator=(const LocalHttpsServer&) = delete;
+
+    // Listens and starts serving; false (with the reason in error()) when it cannot.
+    bool start();
+    void stop();
+
+    int port() const { return _port; }
+    const std::string& error() const { return _error; }
+    // "http://127.0.0.1:<port><path>" or https.
+    std::string url(const std::string& path) const;
+
+    // Paths without a reply get a 404 with the body "not found".
+    void setReply(const std::string& path, const Reply& reply);
+
+    std::vector<Received> received() const;
+    size_t receivedCount() const;
+    // Replies written in full.
+    size_t repliesSent() const { return _repliesSent; }
+
+    // The test CA that signs the server certificate.
+    static std::string caFile();
+    // A port on 127.0.0.1 that nothing listens on (bound and closed at once).
+    static int unusedPort();
+
+private:
+    void serve();
+    void handle(int fd);
+    // False when the server stops or the client hangs up first.
+    bool waitOrStop(int fd, int milliseconds) const;
+
+    bool _tls;
+    std::string _certificate;
+    SSL_CTX* _context = nullptr;
+    int _listenFd = -1;
+    int _port = 0;
+    std::string _error;
+    std::thread _thread;
+    std::atomic<bool> _stop{false};
+    std::atomic<size_t> _repliesSent{0};
+
+    mutable std::mutex _mutex;
+    std::map<std::string, Reply> _replies;
+    std::vector<Received> _received;
+};
+
+} // namespace qxtest
