@@ -2,6 +2,9 @@
 
 #include "engine/core/Configuration.h"
 #include "engine/core/Director.h"
+#include "engine/core/EventCustom.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListenerCustom.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/Utils.h"
@@ -152,8 +155,18 @@ struct Console::Shared
         std::string text;
     };
 
+    struct Task
+    {
+        int socket;
+        uint64_t clientId;
+        std::function<std::string()> work;
+    };
+
     std::mutex mutex;
     std::vector<Reply> replies;
+    // Work for the main thread, in the order it was asked for.
+    std::vector<Task> tasks;
+    std::vector<Task> running;
     std::vector<std::string> debugStrings;
     std::atomic<bool> forwardDebugStrings{false};
     // Written to wake the console thread when there is something to send.
@@ -186,6 +199,24 @@ struct Console::Shared
             replies.push_back(Reply{socket, clientId, std::move(text)});
         }
         wake();
+    }
+
+    // Main thread: runs every queued task and queues the replies.
+    void runTasks()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (tasks.empty())
+                return;
+            running.swap(tasks);
+        }
+        for (Task& task : running)
+        {
+            std::string reply = task.work();
+            if (!reply.empty())
+                addReply(task.socket, task.clientId, std::move(reply));
+        }
+        running.clear();
     }
 
     void addDebugString(const std::string& text)
@@ -335,6 +366,15 @@ bool Console::listenOnTCP(int port)
             shared->addDebugString(line);
     });
     _installedLogForwarder = true;
+    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
+    {
+        _afterDrawListener = dispatcher->addCustomEventListener(Director::EVENT_AFTER_DRAW, [weak](EventCustom*) {
+            if (auto shared = weak.lock())
+                shared->runTasks();
+        });
+        if (_afterDrawListener != nullptr)
+            _afterDrawListener->retain();
+    }
 
     _endThread = false;
     _running = true;
@@ -358,6 +398,13 @@ void Console::stop()
         setLogForwarder(nullptr);
         _installedLogForwarder = false;
     }
+    if (_afterDrawListener != nullptr)
+    {
+        if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
+            dispatcher->removeEventListener(_afterDrawListener);
+        _afterDrawListener->release();
+        _afterDrawListener = nullptr;
+    }
     for (auto& client : _clients)
         close(client->socket);
     _clients.clear();
@@ -370,6 +417,7 @@ void Console::stop()
         std::lock_guard<std::mutex> lock(_shared->mutex);
         _shared->replies.clear();
         _shared->debugStrings.clear();
+        _shared->tasks.clear();
     }
     _port = 0;
     if (_scheduler != nullptr)
@@ -587,13 +635,14 @@ void Console::post(int socket, std::function<std::string()> work)
         engine::log("Console: not running, command dropped");
         return;
     }
+    {
+        std::lock_guard<std::mutex> lock(_shared->mutex);
+        _shared->tasks.push_back(Shared::Task{socket, _currentClientId, std::move(work)});
+    }
+    // The scheduler's queue runs the tasks at the end of the next tick; while the director is paused the
+    // scheduler does not tick, and the after-draw notice runs them instead (so "director resume" can work).
     std::shared_ptr<Shared> shared = _shared;
-    const uint64_t clientId = _currentClientId;
-    _scheduler->performFunctionInMainThread([shared, socket, clientId, work]() {
-        std::string reply = work();
-        if (!reply.empty())
-            shared->addReply(socket, clientId, std::move(reply));
-    });
+    _scheduler->performFunctionInMainThread([shared]() { shared->runTasks(); });
 }
 
 void Console::sendText(int socket, const char* data, size_t size)
@@ -930,7 +979,13 @@ void Console::commandDirector(int socket, const std::string& arguments)
         sendText(socket, kDirectorHelp, std::strlen(kDirectorHelp));
         return;
     }
-    // Every directive changes the director, so all of them run on the main thread.
+    if (arguments == "start")
+    {
+        // A stopped director runs no frame, so no main-thread hand-off would ever deliver this one: it acts
+        // from here, while the main loop only checks that the animation is stopped.
+        Director::getInstance()->startAnimation();
+        return;
+    }
     void (*action)(Director*) = nullptr;
     if (arguments == "pause")
         action = [](Director* director) { director->pause(); };
@@ -938,8 +993,6 @@ void Console::commandDirector(int socket, const std::string& arguments)
         action = [](Director* director) { director->resume(); };
     else if (arguments == "stop")
         action = [](Director* director) { director->stopAnimation(); };
-    else if (arguments == "start")
-        action = [](Director* director) { director->startAnimation(); };
     else if (arguments == "end")
         action = [](Director* director) { director->end(); };
     if (action == nullptr)

@@ -15,6 +15,7 @@
 namespace engine
 {
 
+class EventListenerCustom;
 class Scheduler;
 
 // The remote debug console: a table of text commands that inspect or drive the running engine. It is off
@@ -171,6 +172,7 @@ private:
     int _port = 0;
     Scheduler* _scheduler = nullptr;
     bool _installedLogForwarder = false;
+    EventListenerCustom* _afterDrawListener = nullptr;
     uint64_t _nextClientId = 1;
     // The client whose line is being handled (console thread); posted replies go back to it.
     uint64_t _currentClientId = 0;
