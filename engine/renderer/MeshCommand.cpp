@@ -24,17 +24,6 @@ bool s_depthTestEnabled = false;
 bool s_depthWriteEnabled = false;
 GLenum s_cullFace = 0;
 
-// The palette of the command being drawn. One callback serves every program state, so that drawing
-// installs no new callback (and allocates nothing) frame after frame.
-const float* s_currentPalette = nullptr;
-int s_currentPaletteSize = 0;
-
-void uploadCurrentPalette(GLProgram*, Uniform* uniform)
-{
-    if (uniform != nullptr && s_currentPalette != nullptr && s_currentPaletteSize > 0)
-        glUniform4fv(uniform->location, s_currentPaletteSize, s_currentPalette);
-}
-
 std::vector<MeshCommand::Light>& sceneLights()
 {
     static std::vector<MeshCommand::Light> lights;
@@ -92,7 +81,8 @@ MeshCommand::MeshCommand()
     : _textureID(0), _glProgramState(nullptr), _blendType(BlendFunc::DISABLE), _displayColor(1.0f, 1.0f, 1.0f, 1.0f),
       _matrixPalette(nullptr), _matrixPaletteSize(0), _vao(0), _vertexBuffer(0), _indexBuffer(0),
       _primitive(GL_TRIANGLES), _indexFormat(GL_UNSIGNED_SHORT), _indexCount(0), _cullFaceEnabled(false),
-      _cullFace(GL_BACK), _depthTestEnabled(false), _depthWriteEnabled(false), _lightMask(0)
+      _cullFace(GL_BACK), _depthTestEnabled(false), _depthWriteEnabled(false), _lightMask(0),
+      _uniformProgram(nullptr), _colorLocation(-1), _paletteLocation(-1)
 {
     _type = Type::MESH_COMMAND;
 }
@@ -189,21 +179,20 @@ void MeshCommand::restoreRenderState()
 
 void MeshCommand::setUniforms()
 {
-    _glProgramState->setUniformVec4("u_color", _displayColor);
-    if (_matrixPaletteSize != 0 && _matrixPalette != nullptr)
+    // "u_color" and "u_matrixPalette" are not user uniforms of the program (their names begin with "u_"), so
+    // a program state would drop them: they go to the program in use directly.
+    GLProgram* program = _glProgramState->getGLProgram();
+    if (program != _uniformProgram)
     {
-        s_currentPalette = _matrixPalette;
-        s_currentPaletteSize = _matrixPaletteSize;
-        UniformValue* palette = _glProgramState->getUniformValue("u_matrixPalette");
-        if (palette != nullptr && !palette->usesCallback())
-            palette->setCallback(uploadCurrentPalette);
+        _uniformProgram = program;
+        _colorLocation = program->getUniformLocationForName("u_color");
+        _paletteLocation = program->getUniformLocationForName("u_matrixPalette");
     }
-    else
-    {
-        // A callback left on a shared state by an earlier skinned mesh then uploads nothing.
-        s_currentPalette = nullptr;
-        s_currentPaletteSize = 0;
-    }
+    program->setUniformLocationWith4f(_colorLocation, _displayColor.x, _displayColor.y, _displayColor.z,
+                                      _displayColor.w);
+    // Straight to GL: a palette is too large for the program's value cache to be worth comparing.
+    if (_matrixPaletteSize > 0 && _matrixPalette != nullptr && _paletteLocation >= 0)
+        glUniform4fv(_paletteLocation, _matrixPaletteSize, _matrixPalette);
 }
 
 void MeshCommand::drawElements()
@@ -224,8 +213,8 @@ void MeshCommand::execute()
     GL::bindTexture2D(_textureID);
     GL::blendFunc(_blendType.src, _blendType.dst);
     glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-    setUniforms();
     _glProgramState->apply(_mv);
+    setUniforms();
     if (!sceneLights().empty())
         setLightUniforms(sceneLights());
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
@@ -260,9 +249,9 @@ void MeshCommand::batchDraw()
     if (!prepareDraw())
         return;
     applyRenderState();
-    setUniforms();
     _glProgramState->applyGLProgram(_mv);
     _glProgramState->applyUniforms();
+    setUniforms();
     if (!sceneLights().empty())
         setLightUniforms(sceneLights());
     drawElements();

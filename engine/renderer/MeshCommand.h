@@ -15,6 +15,7 @@
 namespace engine
 {
 
+class GLProgram;
 class GLProgramState;
 
 // Draws one indexed 3D mesh from the caller's GL buffers with a program state, optionally skinned by a
@@ -119,6 +120,10 @@ private:
     bool _depthWriteEnabled;
     Mat4 _mv;
     uint16_t _lightMask;
+    // Uniform locations of the program they were looked up in.
+    GLProgram* _uniformProgram;
+    GLint _colorLocation;
+    GLint _paletteLocation;
 };
 
 } // namespace engine
