@@ -1,5 +1,5 @@
-#include "engine/core/AutoreleasePool.h"
 #include "engine/widgets/LayoutParameter.h"
+#include "engine/core/AutoreleasePool.h"
 
 #include <gtest/gtest.h>
 

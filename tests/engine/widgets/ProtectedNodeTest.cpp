@@ -1,6 +1,6 @@
+#include "engine/scene/ProtectedNode.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/math/Mat4.h"
-#include "engine/scene/ProtectedNode.h"
 
 #include <gtest/gtest.h>
 
@@ -106,8 +106,8 @@ TEST_F(ProtectedNodeTest, DrawsProtectedChildrenAroundTheNormalOnesByZOrder)
 
     visit(holder);
 
-    EXPECT_EQ(log, (Log{"normal-1 draw", "protected-1 draw", "self draw", "protected0 draw", "protected+2 draw",
-                        "normal+1 draw"}));
+    EXPECT_EQ(log, (Log{"normal-1 draw", "protected-1 draw", "self draw", "protected0 draw",
+                        "protected+2 draw", "normal+1 draw"}));
 }
 
 TEST_F(ProtectedNodeTest, EqualZKeepsArrivalOrderAndReorderMovesBehindEqualSiblings)
@@ -261,8 +261,8 @@ TEST_F(ProtectedNodeTest, RemoveAllExitsEachInOrderThenReleasesThem)
     log.clear();
 
     holder->removeAllProtectedChildren();
-    EXPECT_EQ(log, (Log{"a exitStart", "a exit", "a cleanup", "b exitStart", "b exit", "b cleanup", "a destroyed",
-                        "b destroyed"}));
+    EXPECT_EQ(log, (Log{"a exitStart", "a exit", "a cleanup", "b exitStart", "b exit", "b cleanup",
+                        "a destroyed", "b destroyed"}));
     EXPECT_TRUE(holder->getProtectedChildren().empty());
     holder->onExit();
     holder->release();
