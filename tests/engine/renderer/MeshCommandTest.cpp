@@ -78,6 +78,10 @@ protected:
 
     void TearDown() override
     {
+        // Depth written by a test would hide what later tests draw at the same depth.
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_DEPTH_TEST);
         MeshCommand::setSceneLights({});
         for (GLProgramState* state : _states)
             state->release();
