@@ -92,7 +92,15 @@ protected:
 
     void TearDown() override
     {
-        scene->removeAllChildren();
+        // Only our widgets: the scene's default camera is one of its children too.
+        const std::vector<Node*> children = scene->getChildren();
+        for (Node* child : children)
+        {
+            if (dynamic_cast<Widget*>(child) != nullptr)
+            {
+                child->removeFromParent();
+            }
+        }
         app->stepFrames(1);
         qxtest::HeadlessAppTest::TearDown();
     }
