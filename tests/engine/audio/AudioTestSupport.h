@@ -15,6 +15,7 @@
 #include <AL/alc.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -74,6 +75,8 @@ protected:
 
     static void resetAudio()
     {
+        // No sound card is needed: OpenAL's null output, unless the caller chose another.
+        setenv("ALSOFT_DRIVERS", "null", 0);
         engine::PoolManager::getInstance()->getCurrentPool()->clear();
         audio::SimpleAudioEngine::end();
         CDAudioManager::configure(CDAudioManager::kAMM_FxPlusMusicIfNoOtherAudio);
