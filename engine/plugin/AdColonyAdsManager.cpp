@@ -160,8 +160,8 @@ void AdColonyAdsIntenelListener::onAdsResult(int code, const char* zoneId, const
     }
 }
 
-void AdColonyAdsIntenelListener::onPlayerGetPoints(ProtocolAds* /*plugin*/, const char* /*zoneId*/, bool success,
-                                                   const char* currencyName, int amount)
+void AdColonyAdsIntenelListener::onPlayerGetPoints(ProtocolAds* /*plugin*/, const char* /*zoneId*/,
+                                                   bool success, const char* currencyName, int amount)
 {
     if (AdColonyAdsListener* listener = s_holder ? s_holder->getListener() : nullptr)
     {

@@ -18,7 +18,8 @@ FacebookPluginAgent::FacebookPluginAgent() : _agentManager(AgentManager::getInst
 {
     if (_agentManager)
     {
-        _agentManager->initWithConfiguration({{"PluginUser", "UserFacebook"}, {"PluginShare", "ShareFacebook"}});
+        _agentManager->initWithConfiguration(
+            {{"PluginUser", "UserFacebook"}, {"PluginShare", "ShareFacebook"}});
     }
 }
 

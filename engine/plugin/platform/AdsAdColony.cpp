@@ -57,7 +57,7 @@ engine::plugin::PluginObject* AdsAdColony::create()
 
 AdsAdColony::~AdsAdColony()
 {
-    if (VideoAdClient* client = VideoAdClient::getInstance())
+    if (VideoAdClient* client = VideoAdClient::getExistingInstance())
     {
         client->removeDelegate(this);
         client->removeAdDelegate(this);
@@ -282,7 +282,8 @@ void AdsAdColony::onAdAvailabilityChange(bool available, const std::string& zone
         engine::log("onAdAvailabilityChange:%d", available ? 1 : 0);
     }
     char text[512];
-    std::snprintf(text, sizeof(text), "onAdAvailabilityChange:%d inZone:%s", available ? 1 : 0, zoneId.c_str());
+    std::snprintf(text, sizeof(text), "onAdAvailabilityChange:%d inZone:%s", available ? 1 : 0,
+                  zoneId.c_str());
     AdColonyAdsWrapper::onAdsResult(this, zoneId, available ? 0 : 1, text);
 }
 
@@ -291,8 +292,8 @@ void AdsAdColony::onV4VCReward(bool success, const std::string& currencyName, in
 {
     if (_debug)
     {
-        engine::log("onV4VCReward:%d currencyName:%s currencyAmount:%d", success ? 1 : 0, currencyName.c_str(),
-                    amount);
+        engine::log("onV4VCReward:%d currencyName:%s currencyAmount:%d", success ? 1 : 0,
+                    currencyName.c_str(), amount);
     }
     AdColonyAdsWrapper::onPlayerGetPoints(this, zoneId, success, currencyName, amount);
 }

@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <utility>
 
 using engine::plugin::PluginObject;
 using engine::plugin::PluginUtils;

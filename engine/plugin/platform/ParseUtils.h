@@ -18,7 +18,8 @@ public:
     static std::optional<std::string> NSDictionaryToNSString(const engine::Value& object);
 
     // The JSON text of {key: object}.
-    static std::optional<std::string> MakeJsonStringWithObject(const engine::Value& object, const std::string& key);
+    static std::optional<std::string> MakeJsonStringWithObject(const engine::Value& object,
+                                                               const std::string& key);
 
     static constexpr int kMaxDepth = 256;
 };

@@ -152,7 +152,8 @@ void PluginWindow::cover()
             _touchBlocker->retain();
             _touchBlocker->setSwallowTouches(true);
             _touchBlocker->onTouchBegan = [](Touch*, Event*) { return true; };
-            director->getEventDispatcher()->addEventListenerWithFixedPriority(_touchBlocker, kTouchBlockerPriority);
+            director->getEventDispatcher()->addEventListenerWithFixedPriority(_touchBlocker,
+                                                                              kTouchBlockerPriority);
         }
     }
     Scene* scene = director->getRunningScene();

@@ -42,7 +42,8 @@ class UserWrapper
 public:
     static void onActionResult(engine::plugin::PluginObject* obj, int ret, const std::string& message);
     static void onPermissionsResult(engine::plugin::PluginObject* obj, int ret, const std::string& message);
-    static void onPermissionListResult(engine::plugin::PluginObject* obj, int ret, const std::string& message);
+    static void onPermissionListResult(engine::plugin::PluginObject* obj, int ret,
+                                       const std::string& message);
     // Runs the request callback registered under callbackId with FacebookPluginAgent; obj is not used.
     static void onGraphResult(engine::plugin::PluginObject* obj, int ret, const std::string& message,
                               int callbackId);

@@ -40,6 +40,11 @@ VideoAdClient* VideoAdClient::getInstance()
     return s_client;
 }
 
+VideoAdClient* VideoAdClient::getExistingInstance()
+{
+    return s_client;
+}
+
 void VideoAdClient::destroyInstance()
 {
     delete s_client;
@@ -61,8 +66,8 @@ void VideoAdClient::after(float delay, const std::string& key, std::function<voi
     {
         return;
     }
-    clock->schedule([step = std::move(step)](float) { step(); }, this, 0.f, 0, delay > 0.f ? delay : 0.f, false,
-                    key);
+    clock->schedule([step = std::move(step)](float) { step(); }, this, 0.f, 0, delay > 0.f ? delay : 0.f,
+                    false, key);
 }
 
 const VideoAdClient::ZoneScript& VideoAdClient::scriptFor(const std::string& zoneId) const

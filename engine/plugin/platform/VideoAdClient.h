@@ -71,6 +71,8 @@ public:
     };
 
     static VideoAdClient* getInstance();
+    // The client if it was ever made, without making it.
+    static VideoAdClient* getExistingInstance();
     static void destroyInstance();
 
     void configure(const std::string& appId, const std::vector<std::string>& zoneIds,

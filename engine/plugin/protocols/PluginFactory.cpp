@@ -83,9 +83,10 @@ PluginProtocol* PluginFactory::createPlugin(const char* name)
     const auto found = classes().find(name);
     if (found == classes().end() || !found->second)
     {
-        PluginUtils::logMessage("Unable to load class '%s'. Is it one of the built-in platform plug-in classes "
-                                "registered with PluginFactory?",
-                                name);
+        PluginUtils::logMessage(
+            "Unable to load class '%s'. Is it one of the built-in platform plug-in classes "
+            "registered with PluginFactory?",
+            name);
         return nullptr;
     }
     PluginObject* instance = found->second();

@@ -25,7 +25,7 @@ TEST(AdViewOriginTest, PositionsFollowTheTable)
         float y;
     };
     // y grows downward, as in the platform's views.
-    const Case cases[] = {{1, 270, 0},   {2, 0, 0},     {3, 540, 0},     {4, 270, 910},  {5, 0, 910},
+    const Case cases[] = {{1, 270, 0},   {2, 0, 0},     {3, 540, 0},   {4, 270, 910}, {5, 0, 910},
                           {6, 540, 910}, {0, 270, 455}, {7, 270, 455}, {-1, 270, 455}};
     for (const Case& c : cases)
     {
@@ -126,7 +126,7 @@ TEST_F(AdViewPlacementTest, ViewLandsWhereTheTableSaysAboveTheGame)
         float left;
         float bottom; // scene coordinates, y up
     };
-    const Case cases[] = {{1, 270, 910}, {2, 0, 910},   {3, 540, 910},  {4, 270, 0},  {5, 0, 0},
+    const Case cases[] = {{1, 270, 910}, {2, 0, 910},   {3, 540, 910}, {4, 270, 0},   {5, 0, 0},
                           {6, 540, 0},   {0, 270, 455}, {7, 270, 455}, {-1, 270, 455}};
     for (const Case& c : cases)
     {

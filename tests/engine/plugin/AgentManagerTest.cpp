@@ -107,9 +107,8 @@ TEST_F(AgentManagerTest, GraphResultsFindTheirRequestCallback)
     }
 
     std::vector<std::string> seen;
-    const int first = facebook->addRequestCallback([&](int code, std::string& message) {
-        seen.push_back(std::to_string(code) + message);
-    });
+    const int first = facebook->addRequestCallback([&](int code, std::string& message)
+                                                   { seen.push_back(std::to_string(code) + message); });
     const int empty = facebook->addRequestCallback(ResultCallback());
     UserWrapper::onGraphResult(nullptr, 7, "graph", first);
     EXPECT_EQ(seen, (std::vector<std::string>{"7graph"}));

@@ -145,10 +145,12 @@ TEST_F(PluginLayerTest, AdsCallsTurnMapsIntoDictionaries)
 
     // Not paired: nothing reaches any platform object, and nothing crashes.
     ProtocolAds loose;
-    output([&] {
-        loose.configDeveloperInfo({{"a", "1"}});
-        loose.showAds({{"a", "1"}}, 0);
-    });
+    output(
+        [&]
+        {
+            loose.configDeveloperInfo({{"a", "1"}});
+            loose.showAds({{"a", "1"}}, 0);
+        });
     EXPECT_EQ(calls().size(), 3u);
 }
 
@@ -203,7 +205,8 @@ class RecordingPayListener : public PayResultListener
 public:
     void onPayResult(int code, const char* message, StringMap info) override
     {
-        results.push_back(std::to_string(code) + " " + message + " " + (info.empty() ? "" : info.begin()->second));
+        results.push_back(std::to_string(code) + " " + message + " " +
+                          (info.empty() ? "" : info.begin()->second));
     }
     void onRequestProductResult(int code, ProductList products) override
     {
@@ -244,9 +247,10 @@ TEST_F(PluginLayerTest, ProductRequestGoesToListenerOrAsJsonToCallback)
     iap->setResultListener(&listener);
     IAPWrapper::onRequestProduct(platformObjectOf(iap), 0, &products);
     ASSERT_EQ(listener.lastProducts.size(), 2u);
-    EXPECT_EQ(listener.lastProducts[0],
-              (StringMap{{"productId", "gems100"}, {"productName", "100 Gems"}, {"productPrice", "0.99"},
-                         {"productDesc", "A pile"}}));
+    EXPECT_EQ(listener.lastProducts[0], (StringMap{{"productId", "gems100"},
+                                                   {"productName", "100 Gems"},
+                                                   {"productPrice", "0.99"},
+                                                   {"productDesc", "A pile"}}));
     EXPECT_EQ(listener.lastProducts[1].at("productPrice"), "120");
     IAPWrapper::onRequestProduct(platformObjectOf(iap), 3, nullptr);
     EXPECT_EQ(listener.lastCode, 3);
@@ -275,7 +279,8 @@ public:
     {
         add("zoneads", code, std::string(zone) + "/" + message);
     }
-    void onPlayerGetPoints(ProtocolAds*, const char* zone, bool success, const char* name, int amount) override
+    void onPlayerGetPoints(ProtocolAds*, const char* zone, bool success, const char* name,
+                           int amount) override
     {
         add("reward", amount, std::string(zone) + "/" + (success ? "yes" : "no") + "/" + name);
     }
@@ -294,9 +299,8 @@ TEST_F(PluginLayerTest, BridgesReachListenerThenCallbackThenLog)
 {
     Recorder recorder;
     std::vector<std::string> callbacks;
-    auto callback = [&](int code, std::string& message) {
-        callbacks.push_back(std::to_string(code) + " " + message);
-    };
+    auto callback = [&](int code, std::string& message)
+    { callbacks.push_back(std::to_string(code) + " " + message); };
 
     auto* ads = dynamic_cast<ProtocolAds*>(manager()->loadPlugin("FakeAds"));
     auto* share = dynamic_cast<ProtocolShare*>(manager()->loadPlugin("FakeShare"));
@@ -305,15 +309,19 @@ TEST_F(PluginLayerTest, BridgesReachListenerThenCallbackThenLog)
     ASSERT_TRUE(ads && share && social && user);
 
     // No listener, no callback: silent for ads and social, a line for share and user.
-    const std::string silent = output([&] {
-        AdsWrapper::onAdsResult(platformObjectOf(ads), 1, "a");
-        SocialWrapper::onSocialResult(platformObjectOf(social), 1, "s");
-    });
+    const std::string silent = output(
+        [&]
+        {
+            AdsWrapper::onAdsResult(platformObjectOf(ads), 1, "a");
+            SocialWrapper::onSocialResult(platformObjectOf(social), 1, "s");
+        });
     EXPECT_EQ(silent, "");
-    const std::string noListener = output([&] {
-        ShareWrapper::onShareResult(platformObjectOf(share), 1, "s");
-        UserWrapper::onActionResult(platformObjectOf(user), 1, "u");
-    });
+    const std::string noListener = output(
+        [&]
+        {
+            ShareWrapper::onShareResult(platformObjectOf(share), 1, "s");
+            UserWrapper::onActionResult(platformObjectOf(user), 1, "u");
+        });
     EXPECT_EQ(noListener, "Plugin-x: Can't find the listener of plugin FakeShare\n"
                           "Plugin-x: Can't find the listener of plugin FakeUser\n");
 
@@ -344,9 +352,9 @@ TEST_F(PluginLayerTest, BridgesReachListenerThenCallbackThenLog)
     UserWrapper::onActionResult(platformObjectOf(user), 14, "user");
     UserWrapper::onPermissionsResult(platformObjectOf(user), 15, "perm");
     UserWrapper::onPermissionListResult(platformObjectOf(user), 16, "list");
-    EXPECT_EQ(recorder.lines, (std::vector<std::string>{"ads 6 ads", "points 7 ", "zoneads 8 z/zone",
-                                                        "reward 11 z/yes/gold", "share 12 share", "social 13 social",
-                                                        "user 14 user"}));
+    EXPECT_EQ(recorder.lines,
+              (std::vector<std::string>{"ads 6 ads", "points 7 ", "zoneads 8 z/zone", "reward 11 z/yes/gold",
+                                        "share 12 share", "social 13 social", "user 14 user"}));
     EXPECT_EQ(callbacks, (std::vector<std::string>{"15 perm", "16 list"}));
 }
 
@@ -359,14 +367,16 @@ TEST_F(PluginLayerTest, BridgesRefuseUnpairedObjectsAndOtherFamilies)
     PluginObject* userObject = platformObjectOf(user);
 
     PluginObject* stranger = FakeAds::create();
-    const std::string text = output([&] {
-        AdsWrapper::onAdsResult(stranger, 0, "x");
-        AdColonyAdsWrapper::onAdsResult(userObject, "z", 0, "x"); // a user plug-in is no ads plug-in
-        IAPWrapper::onPayResult(stranger, 0, "x");
-        ShareWrapper::onShareResult(nullptr, 0, "x");
-        UserWrapper::onActionResult(stranger, 0, "x");
-        SocialWrapper::onSocialResult(userObject, 0, "x");
-    });
+    const std::string text = output(
+        [&]
+        {
+            AdsWrapper::onAdsResult(stranger, 0, "x");
+            AdColonyAdsWrapper::onAdsResult(userObject, "z", 0, "x"); // a user plug-in is no ads plug-in
+            IAPWrapper::onPayResult(stranger, 0, "x");
+            ShareWrapper::onShareResult(nullptr, 0, "x");
+            UserWrapper::onActionResult(stranger, 0, "x");
+            SocialWrapper::onSocialResult(userObject, 0, "x");
+        });
     stranger->release();
     EXPECT_EQ(text, "Plugin-x: Can't find the engine object of the ads plugin\n"
                     "Plugin-x: Can't find the engine object of the ads plugin\n"
@@ -392,7 +402,8 @@ TEST(ParseUtilsTest, ParsesJsonAndRefusesWhatIsNot)
     ASSERT_TRUE(ParseUtils::NSStringToArrayOrNSDictionary("42").has_value());
     EXPECT_EQ(ParseUtils::NSStringToArrayOrNSDictionary("\"s\"")->asString(), "s");
 
-    for (const std::string bad : {"", "{", "[1,]", "{\"a\":1} x", "nul", "\"\xff\"", "NaN", "1e999", "[-1e400]"})
+    for (const std::string bad :
+         {"", "{", "[1,]", "{\"a\":1} x", "nul", "\"\xff\"", "NaN", "1e999", "[-1e400]"})
     {
         EXPECT_FALSE(ParseUtils::NSStringToArrayOrNSDictionary(bad).has_value()) << bad;
     }
@@ -414,7 +425,8 @@ TEST(ParseUtilsTest, WritesCompactJson)
     engine::ValueMap map;
     map["b"] = engine::Value(2);
     map["a"] = engine::Value(engine::ValueVector{engine::Value("x"), engine::Value(true)});
-    EXPECT_EQ(ParseUtils::NSDictionaryToNSString(engine::Value(map)), std::string(R"({"a":["x",true],"b":2})"));
+    EXPECT_EQ(ParseUtils::NSDictionaryToNSString(engine::Value(map)),
+              std::string(R"({"a":["x",true],"b":2})"));
     EXPECT_EQ(ParseUtils::MakeJsonStringWithObject(engine::Value("v"), "k"), std::string(R"({"k":"v"})"));
 
     // Refused with a line: a bare value at the top, an integer-keyed map, a number that is not finite.

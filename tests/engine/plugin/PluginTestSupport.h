@@ -64,7 +64,10 @@ public:
         calls().push_back("create FakeAds");
         return new FakeAds();
     }
-    void configDeveloperInfo(const engine::ValueMap& info) override { calls().push_back("config " + describe(info)); }
+    void configDeveloperInfo(const engine::ValueMap& info) override
+    {
+        calls().push_back("config " + describe(info));
+    }
     void showAds(const engine::ValueMap& info, int position) override
     {
         calls().push_back("show " + describe(info) + " @" + std::to_string(position));

@@ -120,19 +120,21 @@ TEST_F(VideoAdTest, ManagerPassesTheGamesCallsAsDictionaries)
     {
         calls().clear();
         manager->configure("version:2.1", "app123", c.zones, &listener);
-        EXPECT_THAT(calls(), ElementsAre(std::string("config AdColonyAppID=app123;AdColonyClientOptions=version:2.1;"
-                                                     "AdColonyZoneIDs=") +
-                                         c.joined));
+        EXPECT_THAT(calls(),
+                    ElementsAre(std::string("config AdColonyAppID=app123;AdColonyClientOptions=version:2.1;"
+                                            "AdColonyZoneIDs=") +
+                                c.joined));
     }
     EXPECT_EQ(manager->getListener(), &listener);
 
     calls().clear();
     manager->showVideoAd("z1", false, false);
     manager->showVideoAd("z2", true, false);
-    EXPECT_THAT(calls(), ElementsAre("show AdColonyAdType=v4vc;AdColonyZoneID=z1;withConfirmationDialog=false;"
-                                     "withResultsDialog=false @0",
-                                     "show AdColonyAdType=v4vc;AdColonyZoneID=z2;withConfirmationDialog=true;"
-                                     "withResultsDialog=false @0"));
+    EXPECT_THAT(calls(),
+                ElementsAre("show AdColonyAdType=v4vc;AdColonyZoneID=z1;withConfirmationDialog=false;"
+                            "withResultsDialog=false @0",
+                            "show AdColonyAdType=v4vc;AdColonyZoneID=z2;withConfirmationDialog=true;"
+                            "withResultsDialog=false @0"));
     calls().clear();
     manager->setDebugMode(false);
     EXPECT_THAT(calls(), ElementsAre("debug off"));
@@ -267,7 +269,8 @@ TEST_F(VideoAdTest, AdTypeSelectsTheVariantIgnoringCase)
     const Case cases[] = {{"V4VC", true}, {"v4Vc", true}, {"interstitial", false}, {nullptr, false}};
     for (const Case& c : cases)
     {
-        StringMap info{{"AdColonyZoneID", "vz1"}, {"withConfirmationDialog", "TRUE"}, {"withResultsDialog", "yes"}};
+        StringMap info{
+            {"AdColonyZoneID", "vz1"}, {"withConfirmationDialog", "TRUE"}, {"withResultsDialog", "yes"}};
         if (c.type)
         {
             info["AdColonyAdType"] = c.type;
@@ -384,7 +387,7 @@ TEST_F(VideoAdTest, PluginPassThroughs)
     plugin->setCustomID("player");
     EXPECT_EQ(plugin->getCustomID(), "player");
 
-    const std::pair<int, const char*> statuses[] = {{0, "invalid"}, {1, "off"},      {2, "loading"},
+    const std::pair<int, const char*> statuses[] = {{0, "invalid"}, {1, "off"},     {2, "loading"},
                                                     {3, "active"},  {4, "unknown"}, {-1, "unknown"}};
     for (const auto& status : statuses)
     {
@@ -397,7 +400,8 @@ TEST_F(VideoAdTest, PluginPassThroughs)
     listener.take();
     plugin->cancelAd();
     EXPECT_FALSE(plugin->videoAdCurrentlyRunning());
-    EXPECT_THAT(listener.take(), ElementsAre("finished 1", "available 0 vz1 onAdAvailabilityChange:0 inZone:vz1"));
+    EXPECT_THAT(listener.take(),
+                ElementsAre("finished 1", "available 0 vz1 onAdAvailabilityChange:0 inZone:vz1"));
     EXPECT_EQ(plugin->getVirtualCurrencyRewardsAvailableTodayForZone("vz1"), 10);
 
     plugin->turnAllAdsOff();
