@@ -22,6 +22,19 @@ void LBByteStream::reset(const unsigned char* bytes, size_t size)
     _failed = false;
 }
 
+bool LBByteStream::seek(size_t bytePosition)
+{
+    if (bytePosition > _size)
+    {
+        _failed = true;
+        return false;
+    }
+    _bytePosition = bytePosition;
+    _bitPosition = 0;
+    _failed = false;
+    return true;
+}
+
 bool LBByteStream::need(size_t bytes)
 {
     if (_failed || bytes > remaining())

@@ -28,6 +28,11 @@ public:
     // Checks that the next four bytes are "nibl" and consumes them; false (not failed) otherwise.
     bool readMagic();
 
+    // For checks above this level (a string index beyond the cache): later reads yield 0.
+    void markFailed() { _failed = true; }
+    // Back to a byte boundary already passed or within the data; false (and failed) beyond the end.
+    bool seek(size_t bytePosition);
+
     bool hasFailed() const { return _failed; }
     size_t getBytePosition() const { return _bytePosition; }
     int getBitPosition() const { return _bitPosition; }

@@ -23,9 +23,9 @@ struct IntCase
 TEST(LBByteStream, IntegerCodesDecodeAndEndOnAByte)
 {
     const IntCase cases[] = {
-        {{0x01}, false, 0},  {{0x02}, false, 1},        {{0x06}, false, 2},  {{0x04}, false, 3},
-        {{0x0C}, false, 5},  {{0xC0, 0x14}, false, 100}, {{0x01}, true, 0},   {{0x06}, true, 1},
-        {{0x02}, true, -1},  {{0x14}, true, 2},         {{0x04}, true, -2},
+        {{0x01}, false, 0}, {{0x02}, false, 1},         {{0x06}, false, 2}, {{0x04}, false, 3},
+        {{0x0C}, false, 5}, {{0xC0, 0x14}, false, 100}, {{0x01}, true, 0},  {{0x06}, true, 1},
+        {{0x02}, true, -1}, {{0x14}, true, 2},          {{0x04}, true, -2},
     };
     for (const IntCase& c : cases)
     {

@@ -23,7 +23,8 @@ public:
     LBWriter& s(int32_t value)
     {
         const int64_t v = value;
-        return code(v > 0 ? static_cast<uint64_t>(v) * 2 + 1 : static_cast<uint64_t>(-v) * 2 + (v == 0 ? 1 : 0));
+        return code(v > 0 ? static_cast<uint64_t>(v) * 2 + 1
+                          : static_cast<uint64_t>(-v) * 2 + (v == 0 ? 1 : 0));
     }
     LBWriter& byte(unsigned char value)
     {
@@ -96,7 +97,8 @@ public:
     }
 
     // Record helpers. A node header: class, (controller), member type and name.
-    LBWriter& nodeHeader(const std::string& className, uint32_t memberType = 0, const std::string& member = "")
+    LBWriter& nodeHeader(const std::string& className, uint32_t memberType = 0,
+                         const std::string& member = "")
     {
         str(className);
         if (scriptControlled)

@@ -1,0 +1,1141 @@
+#include "engine/layoutreader/NodeLoader.h"
+
+#include <cmath>
+
+#include "engine/actions/Animation.h"
+#include "engine/actions/AnimationCache.h"
+#include "engine/core/Director.h"
+#include "engine/core/Log.h"
+#include "engine/core/__Array.h"
+#include "engine/core/__String.h"
+#include "engine/layoutreader/LBAnimationManager.h"
+#include "engine/layoutreader/LBFile.h"
+#include "engine/layoutreader/LBReader.h"
+#include "engine/layoutreader/LBTypes.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/SpriteFrame.h"
+#include "engine/scene/SpriteFrameCache.h"
+
+namespace layoutreader
+{
+
+namespace
+{
+
+bool isAnimated(LBReader* reader, const char* propertyName)
+{
+    const std::set<std::string>* names = reader->getAnimatedPropertyNames();
+    return names != nullptr && propertyName != nullptr && names->count(propertyName) != 0;
+}
+
+// Whether the nested root declared this extra property (its user object lists the names).
+bool isDeclaredExtra(engine::Node* embeddedRoot, const std::string& name)
+{
+    auto* names = dynamic_cast<engine::__Array*>(embeddedRoot->getUserObject());
+    if (names == nullptr)
+    {
+        return false;
+    }
+    for (ptrdiff_t i = 0; i < names->count(); ++i)
+    {
+        auto* text = dynamic_cast<engine::__String*>(names->getObjectAtIndex(i));
+        if (text != nullptr && text->getString() == name)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void noteExtraName(engine::Node* root, const std::string& name)
+{
+    engine::Ref* userObject = root->getUserObject();
+    auto* names = dynamic_cast<engine::__Array*>(userObject);
+    if (names == nullptr)
+    {
+        if (userObject != nullptr)
+        {
+            // Something of the node's own; not ours to replace.
+            return;
+        }
+        names = engine::__Array::create();
+        root->setUserObject(names);
+    }
+    names->addObject(engine::__String::create(name));
+}
+
+} // namespace
+
+NodeLoader::NodeLoader() = default;
+
+NodeLoader::~NodeLoader()
+{
+    _customProperties.clear();
+}
+
+NodeLoader* NodeLoader::loader()
+{
+    auto* loader = new NodeLoader();
+    loader->autorelease();
+    return loader;
+}
+
+engine::Node* NodeLoader::loadNode(engine::Node* parent, LBReader* reader)
+{
+    engine::Node* node = createNode(parent, reader);
+    _customProperties.clear();
+    return node;
+}
+
+engine::Node* NodeLoader::createNode(engine::Node* /*parent*/, LBReader* /*reader*/)
+{
+    return engine::Node::create();
+}
+
+void NodeLoader::unexpectedProperty(const char* propertyName)
+{
+    engine::log("Unexpected property: '%s'!\n", propertyName != nullptr ? propertyName : "");
+}
+
+bool NodeLoader::parseProperties(engine::Node* node, engine::Node* parent, LBReader* reader)
+{
+    const int numRegularProps = reader->readInt(false);
+    const int numExtraProps = reader->readInt(false);
+    const int64_t propertyCount = static_cast<int64_t>(static_cast<uint32_t>(numRegularProps)) +
+                                  static_cast<int64_t>(static_cast<uint32_t>(numExtraProps));
+    for (int64_t i = 0; i < propertyCount; ++i)
+    {
+        if (reader->hasFailed())
+        {
+            return false;
+        }
+        const bool isExtraProp = i >= static_cast<uint32_t>(numRegularProps);
+        const int type = reader->readInt(false);
+        const std::string propertyName = reader->readCachedString();
+        const unsigned char platform = reader->readByte();
+        if (reader->hasFailed())
+        {
+            return false;
+        }
+        bool setProp = platform <= 1;
+        const char* name = propertyName.c_str();
+
+        if (isExtraProp)
+        {
+            auto* lbFile = dynamic_cast<LBFile*>(node);
+            if (lbFile != nullptr && lbFile->getLBFileNode() != nullptr)
+            {
+                // The nested root stands in for the placeholder and takes only the names it declared.
+                node = lbFile->getLBFileNode();
+                setProp &= isDeclaredExtra(node, propertyName);
+            }
+            else if (node == reader->getAnimationManager()->getRootNode())
+            {
+                noteExtraName(node, propertyName);
+            }
+        }
+
+        switch (static_cast<PropertyType>(type))
+        {
+        case PropertyType::POSITION:
+        {
+            const engine::Vec2 position = parsePropTypePosition(node, parent, reader, name);
+            if (setProp)
+            {
+                onHandlePropTypePosition(node, parent, name, position, reader);
+            }
+            break;
+        }
+        case PropertyType::POINT:
+        {
+            const engine::Vec2 point = parsePropTypePoint(node, parent, reader);
+            if (setProp)
+            {
+                onHandlePropTypePoint(node, parent, name, point, reader);
+            }
+            break;
+        }
+        case PropertyType::SECONDARY_POINT:
+        {
+            const engine::Vec2 point = parsePropTypeSecondaryPoint(node, parent, reader);
+            if (setProp)
+            {
+                onHandlePropTypeSecondaryPoint(node, parent, name, point, reader);
+            }
+            break;
+        }
+        case PropertyType::SIZE:
+        {
+            const engine::Size size = parsePropTypeSize(node, parent, reader);
+            if (setProp)
+            {
+                onHandlePropTypeSize(node, parent, name, size, reader);
+            }
+            break;
+        }
+        case PropertyType::SCALE:
+        {
+            const FloatPair scale = parsePropTypeScale(node, parent, reader, name);
+            if (setProp)
+            {
+                onHandlePropTypeScale(node, parent, name, scale.data(), reader);
+            }
+            break;
+        }
+        case PropertyType::FLOAT_XY:
+        {
+            const FloatPair pair = parsePropTypeFloatPair(node, parent, reader);
+            if (setProp)
+            {
+                onHandlePropTypeFloatPair(node, parent, name, pair.data(), reader);
+            }
+            break;
+        }
+        case PropertyType::DEGREES:
+        {
+            const float degrees = parsePropTypeDegrees(node, parent, reader, name);
+            if (setProp)
+            {
+                onHandlePropTypeDegrees(node, parent, name, degrees, reader);
+            }
+            break;
+        }
+        case PropertyType::FLOAT_SCALE:
+        {
+            const float value = parsePropTypeScaledFloat(node, parent, reader);
+            if (setProp)
+            {
+                onHandlePropTypeScaledFloat(node, parent, name, value, reader);
+            }
+            break;
+        }
+        case PropertyType::INTEGER:
+        {
+            const int value = parsePropTypeInteger(node, parent, reader);
+            if (setProp)
+            {
+                onHandlePropTypeInteger(node, parent, name, value, reader);
+            }
+            break;
+        }
+        case PropertyType::INTEGER_LABELED:
+        {
+            const int value = parsePropTypeIntegerChoice(node, parent, reader);
+            if (setProp)
+            {
+                onHandlePropTypeIntegerChoice(node, parent, name, value, reader);
+            }
+            break;
+        }
+        case PropertyType::FLOAT:
+        {
+            const float value = parsePropTypeFloat(node, parent, reader);
+            if (setProp)
+            {
+                onHandlePropTypeFloat(node, parent, name, value, reader);
+            }
+            break;
+        }
+        case PropertyType::FLOAT_VARIANCE:
+        {
+            const FloatPair values = parsePropTypeFloatVariance(node, parent, reader);
+            if (setProp)
+            {
+                onHandlePropTypeFloatVariance(node, parent, name, values.data(), reader);
+            }
+            break;
+        }
+        case PropertyType::CHECK:
+        {
+            const bool value = parsePropTypeBool(node, parent, reader, name);
+            if (setProp)
+            {
+                onHandlePropTypeBool(node, parent, name, value, reader);
+            }
+            break;
+        }
+        case PropertyType::SPRITE_FRAME:
+        {
+            engine::SpriteFrame* frame = parsePropTypeSpriteFrame(node, parent, reader, name);
+            if (setProp)
+            {
+                onHandlePropTypeSpriteFrame(node, parent, name, frame, reader);
+            }
+            break;
+        }
+        case PropertyType::ANIMATION:
+        {
+            engine::Animation* animation = parsePropTypeAnimation(node, parent, reader);
+            if (setProp)
+            {
+                onHandlePropTypeAnimation(node, parent, name, animation, reader);
+            }
+            break;
+        }
+        case PropertyType::TEXTURE:
+        {
+            engine::Texture2D* texture = parsePropTypeTexture(node, parent, reader);
+            if (setProp)
+            {
+                onHandlePropTypeTexture(node, parent, name, texture, reader);
+            }
+            break;
+        }
+        case PropertyType::BYTE:
+        {
+            const unsigned char value = parsePropTypeByte(node, parent, reader, name);
+            if (setProp)
+            {
+                onHandlePropTypeByte(node, parent, name, value, reader);
+            }
+            break;
+        }
+        case PropertyType::COLOR3:
+        {
+            const engine::Color3B color = parsePropTypeColor3(node, parent, reader, name);
+            if (setProp)
+            {
+                onHandlePropTypeColor3(node, parent, name, color, reader);
+            }
+            break;
+        }
+        case PropertyType::COLOR4F_VARIANCE:
+        {
+            const std::array<engine::Color4F, 2> colors = parsePropTypeColorVariance(node, parent, reader);
+            if (setProp)
+            {
+                onHandlePropTypeColorVariance(node, parent, name, colors.data(), reader);
+            }
+            break;
+        }
+        case PropertyType::FLIP:
+        {
+            const std::array<bool, 2> flip = parsePropTypeFlip(node, parent, reader);
+            if (setProp)
+            {
+                onHandlePropTypeFlip(node, parent, name, flip.data(), reader);
+            }
+            break;
+        }
+        case PropertyType::BLEND_MODE:
+        {
+            const engine::BlendFunc blendFunc = parsePropTypeBlendFunc(node, parent, reader);
+            if (setProp)
+            {
+                onHandlePropTypeBlendFunc(node, parent, name, blendFunc, reader);
+            }
+            break;
+        }
+        case PropertyType::FNT_FILE:
+        {
+            const std::string fontFile = reader->getRootPath() + parsePropTypeFontFile(node, parent, reader);
+            if (setProp)
+            {
+                onHandlePropTypeFontFile(node, parent, name, fontFile.c_str(), reader);
+            }
+            break;
+        }
+        case PropertyType::FONT_TTF:
+        {
+            const std::string fontName = parsePropTypeFontName(node, parent, reader);
+            if (setProp)
+            {
+                onHandlePropTypeFontName(node, parent, name, fontName.c_str(), reader);
+            }
+            break;
+        }
+        case PropertyType::STRING:
+        {
+            const std::string value = parsePropTypeString(node, parent, reader);
+            if (setProp)
+            {
+                onHandlePropTypeString(node, parent, name, value.c_str(), reader);
+            }
+            break;
+        }
+        case PropertyType::TEXT:
+        {
+            const std::string text = parsePropTypeText(node, parent, reader);
+            if (setProp)
+            {
+                onHandlePropTypeText(node, parent, name, text.c_str(), reader);
+            }
+            break;
+        }
+        case PropertyType::BLOCK:
+        {
+            BlockBinding binding = parsePropTypeBlock(node, parent, reader);
+            if (setProp)
+            {
+                onHandlePropTypeBlock(node, parent, name,
+                                      binding.selMenuHandler != nullptr ? &binding : nullptr, reader);
+            }
+            break;
+        }
+        case PropertyType::BLOCK_CONTROL:
+        {
+            ControlBlockBinding binding = parsePropTypeControlBlock(node, parent, reader);
+            if (setProp && binding.selControlHandler != nullptr)
+            {
+                onHandlePropTypeControlBlock(node, parent, name, &binding, reader);
+            }
+            break;
+        }
+        case PropertyType::LB_FILE:
+        {
+            engine::Node* layoutRoot = parsePropTypeLayoutFile(node, parent, reader);
+            if (setProp)
+            {
+                onHandlePropTypeLayoutFile(node, parent, name, layoutRoot, reader);
+            }
+            break;
+        }
+        default:
+            engine::log("Unexpected property type: '%d'!\n", type);
+            break;
+        }
+    }
+    return !reader->hasFailed();
+}
+
+// Conversions.
+
+engine::Vec2 NodeLoader::getAbsolutePosition(const engine::Vec2& point, int positionType,
+                                             const engine::Size& containerSize, const char* /*propertyName*/)
+{
+    const float w = containerSize.width;
+    const float h = containerSize.height;
+    switch (static_cast<PositionType>(positionType))
+    {
+    case PositionType::RELATIVE_BOTTOM_LEFT:
+        return point;
+    case PositionType::RELATIVE_TOP_LEFT:
+        return engine::Vec2(point.x, h - point.y);
+    case PositionType::RELATIVE_TOP_RIGHT:
+        return engine::Vec2(w - point.x, h - point.y);
+    case PositionType::RELATIVE_BOTTOM_RIGHT:
+        return engine::Vec2(w - point.x, point.y);
+    case PositionType::PERCENT:
+        return engine::Vec2(std::trunc(w * point.x / 100.0f), std::trunc(h * point.y / 100.0f));
+    case PositionType::MULTIPLY_RESOLUTION:
+    {
+        const float scale = LBReader::getResolutionScale();
+        return engine::Vec2(point.x * scale, point.y * scale);
+    }
+    }
+    return engine::Vec2::ZERO;
+}
+
+engine::Size NodeLoader::getAbsoluteSize(const engine::Size& size, int sizeType,
+                                         const engine::Size& containerSize)
+{
+    const float w = containerSize.width;
+    const float h = containerSize.height;
+    switch (static_cast<SizeType>(sizeType))
+    {
+    case SizeType::ABSOLUTE:
+        return size;
+    case SizeType::PERCENT:
+        return engine::Size(std::trunc(w * size.width / 100.0f), std::trunc(h * size.height / 100.0f));
+    case SizeType::RELATIVE_CONTAINER:
+        return engine::Size(w - size.width, h - size.height);
+    case SizeType::HORIZONTAL_PERCENT:
+        return engine::Size(std::trunc(w * size.width / 100.0f), size.height);
+    case SizeType::VERTICAL_PERCENT:
+        return engine::Size(size.width, std::trunc(h * size.height / 100.0f));
+    case SizeType::MULTIPLY_RESOLUTION:
+    {
+        const float scale = LBReader::getResolutionScale();
+        return engine::Size(size.width * scale, size.height * scale);
+    }
+    }
+    engine::log("Unknown LB type.");
+    return size;
+}
+
+void NodeLoader::setRelativeScale(engine::Node* node, float scaleX, float scaleY, int scaleType,
+                                  const char* /*propertyName*/)
+{
+    if (node == nullptr)
+    {
+        return;
+    }
+    if (scaleType == static_cast<int>(ScaleType::MULTIPLY_RESOLUTION))
+    {
+        scaleX *= LBReader::getResolutionScale();
+        scaleY *= LBReader::getResolutionScale();
+    }
+    node->setScaleX(scaleX);
+    node->setScaleY(scaleY);
+}
+
+// Parse operations.
+
+engine::Vec2 NodeLoader::parsePropTypePosition(engine::Node* node, engine::Node* parent, LBReader* reader,
+                                               const char* propertyName)
+{
+    const float x = reader->readFloat();
+    const float y = reader->readFloat();
+    const int type = reader->readInt(false);
+    const engine::Size containerSize = reader->getAnimationManager()->getContainerSize(parent);
+    const engine::Vec2 position = getAbsolutePosition(engine::Vec2(x, y), type, containerSize, propertyName);
+    node->setPosition(position);
+    if (isAnimated(reader, propertyName))
+    {
+        reader->getAnimationManager()->setBaseValue(
+            engine::Value(engine::ValueVector{engine::Value(x), engine::Value(y), engine::Value(type)}), node,
+            propertyName);
+    }
+    return position;
+}
+
+engine::Vec2 NodeLoader::parsePropTypePoint(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                            LBReader* reader)
+{
+    const float x = reader->readFloat();
+    const float y = reader->readFloat();
+    return engine::Vec2(x, y);
+}
+
+engine::Vec2 NodeLoader::parsePropTypeSecondaryPoint(engine::Node* node, engine::Node* parent,
+                                                     LBReader* reader)
+{
+    return parsePropTypePoint(node, parent, reader);
+}
+
+engine::Size NodeLoader::parsePropTypeSize(engine::Node* /*node*/, engine::Node* parent, LBReader* reader)
+{
+    const float width = reader->readFloat();
+    const float height = reader->readFloat();
+    const int type = reader->readInt(false);
+    return getAbsoluteSize(engine::Size(width, height), type,
+                           reader->getAnimationManager()->getContainerSize(parent));
+}
+
+NodeLoader::FloatPair NodeLoader::parsePropTypeScale(engine::Node* node, engine::Node* /*parent*/,
+                                                     LBReader* reader, const char* propertyName)
+{
+    float x = reader->readFloat();
+    float y = reader->readFloat();
+    const int type = reader->readInt(false);
+    setRelativeScale(node, x, y, type, propertyName);
+    if (isAnimated(reader, propertyName))
+    {
+        reader->getAnimationManager()->setBaseValue(
+            engine::Value(engine::ValueVector{engine::Value(x), engine::Value(y), engine::Value(type)}), node,
+            propertyName);
+    }
+    if (type == static_cast<int>(ScaleType::MULTIPLY_RESOLUTION))
+    {
+        x *= LBReader::getResolutionScale();
+        y *= LBReader::getResolutionScale();
+    }
+    return FloatPair{x, y};
+}
+
+float NodeLoader::parsePropTypeFloat(engine::Node* /*node*/, engine::Node* /*parent*/, LBReader* reader)
+{
+    return reader->readFloat();
+}
+
+float NodeLoader::parsePropTypeDegrees(engine::Node* node, engine::Node* /*parent*/, LBReader* reader,
+                                       const char* propertyName)
+{
+    const float degrees = reader->readFloat();
+    if (isAnimated(reader, propertyName))
+    {
+        reader->getAnimationManager()->setBaseValue(engine::Value(degrees), node, propertyName);
+    }
+    return degrees;
+}
+
+float NodeLoader::parsePropTypeScaledFloat(engine::Node* /*node*/, engine::Node* /*parent*/, LBReader* reader)
+{
+    float value = reader->readFloat();
+    const int type = reader->readInt(false);
+    if (type == static_cast<int>(ScaleType::MULTIPLY_RESOLUTION))
+    {
+        value *= LBReader::getResolutionScale();
+    }
+    return value;
+}
+
+int NodeLoader::parsePropTypeInteger(engine::Node* /*node*/, engine::Node* /*parent*/, LBReader* reader)
+{
+    return reader->readInt(true);
+}
+
+int NodeLoader::parsePropTypeIntegerChoice(engine::Node* /*node*/, engine::Node* /*parent*/, LBReader* reader)
+{
+    return reader->readInt(true);
+}
+
+NodeLoader::FloatPair NodeLoader::parsePropTypeFloatVariance(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                                             LBReader* reader)
+{
+    const float value = reader->readFloat();
+    const float variance = reader->readFloat();
+    return FloatPair{value, variance};
+}
+
+bool NodeLoader::parsePropTypeBool(engine::Node* node, engine::Node* /*parent*/, LBReader* reader,
+                                   const char* propertyName)
+{
+    const bool value = reader->readBool();
+    if (isAnimated(reader, propertyName))
+    {
+        reader->getAnimationManager()->setBaseValue(engine::Value(value), node, propertyName);
+    }
+    return value;
+}
+
+engine::SpriteFrame* NodeLoader::parsePropTypeSpriteFrame(engine::Node* node, engine::Node* /*parent*/,
+                                                          LBReader* reader, const char* propertyName)
+{
+    const std::string spriteSheet = reader->readCachedString();
+    const std::string spriteFile = reader->readCachedString();
+    if (spriteFile.empty() || reader->hasFailed())
+    {
+        return nullptr;
+    }
+    engine::SpriteFrame* spriteFrame = nullptr;
+    if (spriteSheet.empty())
+    {
+        const std::string path = reader->getRootPath() + spriteFile;
+        engine::TextureCache* textures = engine::Director::getInstance()->getTextureCache();
+        engine::Texture2D* texture =
+            textures != nullptr && LBReader::isSafeFileName(path) ? textures->addImage(path) : nullptr;
+        if (texture != nullptr)
+        {
+            const engine::Size size = texture->getContentSize();
+            spriteFrame = engine::SpriteFrame::createWithTexture(
+                texture, engine::Rect(0.0f, 0.0f, size.width, size.height));
+        }
+    }
+    else
+    {
+        const std::string sheet = reader->getRootPath() + spriteSheet;
+        engine::SpriteFrameCache* frameCache = engine::SpriteFrameCache::getInstance();
+        std::set<std::string>& loaded = reader->getLoadedSpriteSheets();
+        if (loaded.find(sheet) == loaded.end() && LBReader::isSafeFileName(sheet))
+        {
+            frameCache->addSpriteFramesWithFile(sheet);
+            loaded.insert(sheet);
+        }
+        spriteFrame = frameCache->getSpriteFrameByName(spriteFile);
+    }
+    if (isAnimated(reader, propertyName))
+    {
+        reader->getAnimationManager()->setObject(spriteFrame, node, propertyName);
+    }
+    return spriteFrame;
+}
+
+engine::Animation* NodeLoader::parsePropTypeAnimation(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                                      LBReader* reader)
+{
+    const std::string animationFile =
+        LBReader::lastPathComponent(reader->getRootPath() + reader->readCachedString());
+    const std::string animationName = LBReader::lastPathComponent(reader->readCachedString());
+    if (animationName.empty() || reader->hasFailed())
+    {
+        return nullptr;
+    }
+    engine::AnimationCache* cache = engine::AnimationCache::getInstance();
+    if (!animationFile.empty() && LBReader::isSafeFileName(animationFile))
+    {
+        cache->addAnimationsWithFile(animationFile);
+    }
+    return cache->getAnimation(animationName);
+}
+
+engine::Texture2D* NodeLoader::parsePropTypeTexture(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                                    LBReader* reader)
+{
+    const std::string file = reader->readCachedString();
+    if (file.empty() || reader->hasFailed())
+    {
+        return nullptr;
+    }
+    const std::string path = reader->getRootPath() + file;
+    engine::TextureCache* textures = engine::Director::getInstance()->getTextureCache();
+    return textures != nullptr && LBReader::isSafeFileName(path) ? textures->addImage(path) : nullptr;
+}
+
+unsigned char NodeLoader::parsePropTypeByte(engine::Node* node, engine::Node* /*parent*/, LBReader* reader,
+                                            const char* propertyName)
+{
+    const unsigned char value = reader->readByte();
+    if (isAnimated(reader, propertyName))
+    {
+        reader->getAnimationManager()->setBaseValue(engine::Value(value), node, propertyName);
+    }
+    return value;
+}
+
+engine::Color3B NodeLoader::parsePropTypeColor3(engine::Node* node, engine::Node* /*parent*/,
+                                                LBReader* reader, const char* propertyName)
+{
+    const unsigned char r = reader->readByte();
+    const unsigned char g = reader->readByte();
+    const unsigned char b = reader->readByte();
+    if (isAnimated(reader, propertyName))
+    {
+        reader->getAnimationManager()->setBaseValue(
+            engine::Value(
+                engine::ValueMap{{"r", engine::Value(r)}, {"g", engine::Value(g)}, {"b", engine::Value(b)}}),
+            node, propertyName);
+    }
+    return engine::Color3B(r, g, b);
+}
+
+std::array<engine::Color4F, 2>
+NodeLoader::parsePropTypeColorVariance(engine::Node* /*node*/, engine::Node* /*parent*/, LBReader* reader)
+{
+    float values[8];
+    for (float& value : values)
+    {
+        value = reader->readFloat();
+    }
+    return {engine::Color4F(values[0], values[1], values[2], values[3]),
+            engine::Color4F(values[4], values[5], values[6], values[7])};
+}
+
+std::array<bool, 2> NodeLoader::parsePropTypeFlip(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                                  LBReader* reader)
+{
+    const bool x = reader->readBool();
+    const bool y = reader->readBool();
+    return {x, y};
+}
+
+engine::BlendFunc NodeLoader::parsePropTypeBlendFunc(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                                     LBReader* reader)
+{
+    const int source = reader->readInt(false);
+    const int destination = reader->readInt(false);
+    return engine::BlendFunc{static_cast<GLenum>(source), static_cast<GLenum>(destination)};
+}
+
+std::string NodeLoader::parsePropTypeFontFile(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                              LBReader* reader)
+{
+    return reader->readCachedString();
+}
+
+std::string NodeLoader::parsePropTypeString(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                            LBReader* reader)
+{
+    return reader->readCachedString();
+}
+
+std::string NodeLoader::parsePropTypeText(engine::Node* /*node*/, engine::Node* /*parent*/, LBReader* reader)
+{
+    return reader->readCachedString();
+}
+
+std::string NodeLoader::parsePropTypeFontName(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                              LBReader* reader)
+{
+    return reader->readCachedString();
+}
+
+BlockBinding NodeLoader::parsePropTypeBlock(engine::Node* node, engine::Node* /*parent*/, LBReader* reader)
+{
+    const std::string selectorName = reader->readCachedString();
+    const int targetType = reader->readInt(false);
+    BlockBinding binding;
+    if (targetType == static_cast<int>(TargetType::NONE) || reader->hasFailed())
+    {
+        return binding;
+    }
+    if (reader->isScriptControlled())
+    {
+        if (targetType == static_cast<int>(TargetType::DOCUMENT_ROOT))
+        {
+            reader->addDocumentCallbackNode(node);
+            reader->addDocumentCallbackName(selectorName);
+            reader->addDocumentCallbackControlEvents(1);
+        }
+        else if (targetType == static_cast<int>(TargetType::OWNER))
+        {
+            reader->addOwnerCallbackNode(node);
+            reader->addOwnerCallbackName(selectorName);
+            reader->addOwnerCallbackControlEvents(1);
+        }
+        return binding;
+    }
+    engine::Ref* target = nullptr;
+    if (targetType == static_cast<int>(TargetType::DOCUMENT_ROOT))
+    {
+        target = reader->getAnimationManager()->getRootNode();
+    }
+    else if (targetType == static_cast<int>(TargetType::OWNER))
+    {
+        target = reader->getOwner();
+    }
+    if (target == nullptr || selectorName.empty())
+    {
+        return binding;
+    }
+    SEL_MenuHandler handler = nullptr;
+    if (auto* resolver = dynamic_cast<LBSelectorResolver*>(target))
+    {
+        handler = resolver->onResolveLBMenuItemSelector(target, selectorName.c_str());
+    }
+    if (handler == nullptr && reader->getSelectorResolver() != nullptr)
+    {
+        handler = reader->getSelectorResolver()->onResolveLBMenuItemSelector(target, selectorName.c_str());
+    }
+    if (handler != nullptr)
+    {
+        binding.selMenuHandler = handler;
+        binding.target = target;
+    }
+    return binding;
+}
+
+ControlBlockBinding NodeLoader::parsePropTypeControlBlock(engine::Node* node, engine::Node* /*parent*/,
+                                                          LBReader* reader)
+{
+    const std::string selectorName = reader->readCachedString();
+    const int targetType = reader->readInt(false);
+    const int controlEvents = reader->readInt(false);
+    ControlBlockBinding binding;
+    if (targetType == static_cast<int>(TargetType::NONE) || reader->hasFailed())
+    {
+        return binding;
+    }
+    if (reader->isScriptControlled())
+    {
+        if (targetType == static_cast<int>(TargetType::DOCUMENT_ROOT))
+        {
+            reader->addDocumentCallbackNode(node);
+            reader->addDocumentCallbackName(selectorName);
+            reader->addDocumentCallbackControlEvents(controlEvents);
+        }
+        else
+        {
+            reader->addOwnerCallbackNode(node);
+            reader->addOwnerCallbackName(selectorName);
+            reader->addOwnerCallbackControlEvents(controlEvents);
+        }
+        return binding;
+    }
+    engine::Ref* target = nullptr;
+    if (targetType == static_cast<int>(TargetType::DOCUMENT_ROOT))
+    {
+        target = reader->getAnimationManager()->getRootNode();
+    }
+    else if (targetType == static_cast<int>(TargetType::OWNER))
+    {
+        target = reader->getOwner();
+    }
+    if (target == nullptr || selectorName.empty())
+    {
+        return binding;
+    }
+    SEL_ControlHandler handler = nullptr;
+    if (auto* resolver = dynamic_cast<LBSelectorResolver*>(target))
+    {
+        handler = resolver->onResolveLBControlSelector(target, selectorName.c_str());
+    }
+    if (handler == nullptr && reader->getSelectorResolver() != nullptr)
+    {
+        handler = reader->getSelectorResolver()->onResolveLBControlSelector(target, selectorName.c_str());
+    }
+    if (handler != nullptr)
+    {
+        binding.selControlHandler = handler;
+        binding.target = target;
+        binding.controlEvents = controlEvents;
+    }
+    return binding;
+}
+
+engine::Node* NodeLoader::parsePropTypeLayoutFile(engine::Node* /*node*/, engine::Node* parent,
+                                                  LBReader* reader)
+{
+    const std::string file = reader->readCachedString();
+    if (reader->hasFailed())
+    {
+        return nullptr;
+    }
+    const std::string path = LBReader::deletePathExtension(reader->getRootPath() + file) + ".lbin";
+    if (!LBReader::isSafeFileName(path))
+    {
+        return nullptr;
+    }
+    // The document root has no parent here; its nested document is placed against the root container.
+    const engine::Size containerSize = reader->getAnimationManager()->getContainerSize(parent);
+    return reader->readNestedDocument(path, containerSize);
+}
+
+NodeLoader::FloatPair NodeLoader::parsePropTypeFloatPair(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                                         LBReader* reader)
+{
+    const float x = reader->readFloat();
+    const float y = reader->readFloat();
+    return FloatPair{x, y};
+}
+
+// Base handlers.
+
+void NodeLoader::onHandlePropTypePosition(engine::Node* node, engine::Node* /*parent*/,
+                                          const char* propertyName, const engine::Vec2& position,
+                                          LBReader* /*reader*/)
+{
+    if (std::string(propertyName) == "position")
+    {
+        node->setPosition(position);
+    }
+    else
+    {
+        unexpectedProperty(propertyName);
+    }
+}
+
+void NodeLoader::onHandlePropTypePoint(engine::Node* node, engine::Node* /*parent*/, const char* propertyName,
+                                       const engine::Vec2& point, LBReader* /*reader*/)
+{
+    if (std::string(propertyName) == "anchorPoint")
+    {
+        node->setAnchorPoint(point);
+    }
+    else
+    {
+        unexpectedProperty(propertyName);
+    }
+}
+
+void NodeLoader::onHandlePropTypeSecondaryPoint(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                                const char* propertyName, const engine::Vec2& /*point*/,
+                                                LBReader* /*reader*/)
+{
+    unexpectedProperty(propertyName);
+}
+
+void NodeLoader::onHandlePropTypeSize(engine::Node* node, engine::Node* /*parent*/, const char* propertyName,
+                                      const engine::Size& size, LBReader* /*reader*/)
+{
+    if (std::string(propertyName) == "contentSize")
+    {
+        node->setContentSize(size);
+    }
+    else
+    {
+        unexpectedProperty(propertyName);
+    }
+}
+
+void NodeLoader::onHandlePropTypeScale(engine::Node* node, engine::Node* /*parent*/, const char* propertyName,
+                                       const float* scale, LBReader* /*reader*/)
+{
+    if (std::string(propertyName) == "scale")
+    {
+        node->setScaleX(scale[0]);
+        node->setScaleY(scale[1]);
+    }
+    else
+    {
+        unexpectedProperty(propertyName);
+    }
+}
+
+void NodeLoader::onHandlePropTypeFloatPair(engine::Node* node, engine::Node* /*parent*/,
+                                           const char* propertyName, const float* values,
+                                           LBReader* /*reader*/)
+{
+    if (std::string(propertyName) == "skew")
+    {
+        node->setSkewX(values[0]);
+        node->setSkewY(values[1]);
+    }
+    else
+    {
+        unexpectedProperty(propertyName);
+    }
+}
+
+void NodeLoader::onHandlePropTypeFloat(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                       const char* propertyName, float value, LBReader* /*reader*/)
+{
+    _customProperties[propertyName] = engine::Value(value);
+}
+
+void NodeLoader::onHandlePropTypeDegrees(engine::Node* node, engine::Node* /*parent*/,
+                                         const char* propertyName, float degrees, LBReader* /*reader*/)
+{
+    const std::string name = propertyName;
+    if (name == "rotation")
+    {
+        node->setRotation(degrees);
+    }
+    else if (name == "rotationX")
+    {
+        node->setRotationSkewX(degrees);
+    }
+    else if (name == "rotationY")
+    {
+        node->setRotationSkewY(degrees);
+    }
+    else
+    {
+        unexpectedProperty(propertyName);
+    }
+}
+
+void NodeLoader::onHandlePropTypeScaledFloat(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                             const char* propertyName, float /*value*/, LBReader* /*reader*/)
+{
+    unexpectedProperty(propertyName);
+}
+
+void NodeLoader::onHandlePropTypeInteger(engine::Node* node, engine::Node* /*parent*/,
+                                         const char* propertyName, int value, LBReader* /*reader*/)
+{
+    if (std::string(propertyName) == "tag")
+    {
+        node->setTag(value);
+    }
+    else
+    {
+        _customProperties[propertyName] = engine::Value(value);
+    }
+}
+
+void NodeLoader::onHandlePropTypeIntegerChoice(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                               const char* propertyName, int /*value*/, LBReader* /*reader*/)
+{
+    unexpectedProperty(propertyName);
+}
+
+void NodeLoader::onHandlePropTypeFloatVariance(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                               const char* propertyName, const float* /*values*/,
+                                               LBReader* /*reader*/)
+{
+    unexpectedProperty(propertyName);
+}
+
+void NodeLoader::onHandlePropTypeBool(engine::Node* node, engine::Node* /*parent*/, const char* propertyName,
+                                      bool value, LBReader* /*reader*/)
+{
+    const std::string name = propertyName;
+    if (name == "visible")
+    {
+        node->setVisible(value);
+    }
+    else if (name == "ignoreAnchorPointForPosition")
+    {
+        node->ignoreAnchorPointForPosition(value);
+    }
+    else
+    {
+        _customProperties[propertyName] = engine::Value(value);
+    }
+}
+
+void NodeLoader::onHandlePropTypeSpriteFrame(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                             const char* propertyName, engine::SpriteFrame* /*spriteFrame*/,
+                                             LBReader* /*reader*/)
+{
+    unexpectedProperty(propertyName);
+}
+
+void NodeLoader::onHandlePropTypeAnimation(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                           const char* propertyName, engine::Animation* /*animation*/,
+                                           LBReader* /*reader*/)
+{
+    unexpectedProperty(propertyName);
+}
+
+void NodeLoader::onHandlePropTypeTexture(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                         const char* propertyName, engine::Texture2D* /*texture*/,
+                                         LBReader* /*reader*/)
+{
+    unexpectedProperty(propertyName);
+}
+
+void NodeLoader::onHandlePropTypeByte(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                      const char* propertyName, unsigned char /*value*/, LBReader* /*reader*/)
+{
+    unexpectedProperty(propertyName);
+}
+
+void NodeLoader::onHandlePropTypeColor3(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                        const char* propertyName, const engine::Color3B& /*color*/,
+                                        LBReader* /*reader*/)
+{
+    unexpectedProperty(propertyName);
+}
+
+void NodeLoader::onHandlePropTypeColorVariance(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                               const char* propertyName, const engine::Color4F* /*colors*/,
+                                               LBReader* /*reader*/)
+{
+    unexpectedProperty(propertyName);
+}
+
+void NodeLoader::onHandlePropTypeFlip(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                      const char* propertyName, const bool* /*flip*/, LBReader* /*reader*/)
+{
+    unexpectedProperty(propertyName);
+}
+
+void NodeLoader::onHandlePropTypeBlendFunc(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                           const char* propertyName, const engine::BlendFunc& /*blendFunc*/,
+                                           LBReader* /*reader*/)
+{
+    unexpectedProperty(propertyName);
+}
+
+void NodeLoader::onHandlePropTypeFontFile(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                          const char* propertyName, const char* /*fontFile*/,
+                                          LBReader* /*reader*/)
+{
+    unexpectedProperty(propertyName);
+}
+
+void NodeLoader::onHandlePropTypeString(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                        const char* propertyName, const char* value, LBReader* /*reader*/)
+{
+    _customProperties[propertyName] = engine::Value(value);
+}
+
+void NodeLoader::onHandlePropTypeText(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                      const char* propertyName, const char* /*text*/, LBReader* /*reader*/)
+{
+    unexpectedProperty(propertyName);
+}
+
+void NodeLoader::onHandlePropTypeFontName(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                          const char* propertyName, const char* /*fontName*/,
+                                          LBReader* /*reader*/)
+{
+    unexpectedProperty(propertyName);
+}
+
+void NodeLoader::onHandlePropTypeBlock(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                       const char* propertyName, BlockBinding* /*binding*/,
+                                       LBReader* /*reader*/)
+{
+    unexpectedProperty(propertyName);
+}
+
+void NodeLoader::onHandlePropTypeControlBlock(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                              const char* propertyName, ControlBlockBinding* /*binding*/,
+                                              LBReader* /*reader*/)
+{
+    unexpectedProperty(propertyName);
+}
+
+void NodeLoader::onHandlePropTypeLayoutFile(engine::Node* /*node*/, engine::Node* /*parent*/,
+                                            const char* propertyName, engine::Node* /*layoutRoot*/,
+                                            LBReader* /*reader*/)
+{
+    unexpectedProperty(propertyName);
+}
+
+} // namespace layoutreader
