@@ -1,6 +1,8 @@
 #include "PluginTestSupport.h"
 
 #include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListenerTouch.h"
 #include "engine/plugin/platform/AdsAdColony.h"
 #include "engine/plugin/platform/AdsWrapper.h"
 #include "engine/plugin/protocols/PluginUtils.h"
@@ -220,6 +222,36 @@ TEST_F(VideoAdTest, AdWindowIsUpOnlyWhileTheAdPlays)
     EXPECT_FALSE(plugin->videoWindow()->isTakingTouches());
     EXPECT_TRUE(game->isKeyWindow());
     EXPECT_NE(game->getRootViewController(), nullptr);
+}
+
+TEST_F(VideoAdTest, GameGetsNoTouchesWhileTheAdPlays)
+{
+    Scene* scene = Scene::create();
+    Director::getInstance()->runWithScene(scene);
+    int began = 0;
+    auto* touches = EventListenerTouchOneByOne::create();
+    touches->onTouchBegan = [&](Touch*, Event*) {
+        ++began;
+        return true;
+    };
+    touches->onTouchEnded = [](Touch*, Event*) {};
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touches, scene);
+    configure();
+    run(0.6);
+    auto tap = [&](intptr_t id) {
+        app->touchesBegan({EAGLTouch{id, 100, 100}});
+        app->touchesEnded({EAGLTouch{id, 100, 100}});
+    };
+    tap(1);
+    EXPECT_EQ(began, 1);
+
+    AdColonyAdsManager::getInstance()->showVideoAd("vz1", false, false);
+    run(0.1);
+    tap(2);
+    EXPECT_EQ(began, 1) << "the ad's window takes the touch";
+    run(1.0);
+    tap(3);
+    EXPECT_EQ(began, 2);
 }
 
 TEST_F(VideoAdTest, InteractiveRunsShowAPlaceholderRectangle)
