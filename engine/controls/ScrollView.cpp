@@ -34,7 +34,10 @@ ScrollView::~ScrollView()
     // The animated scroll's end call points back here; a container that outlives this view must not run it.
     if (_container != nullptr)
     {
-        _container->stopActionByTag(ANIMATED_SCROLL_TAG);
+        while (_container->getActionByTag(ANIMATED_SCROLL_TAG) != nullptr)
+        {
+            _container->stopActionByTag(ANIMATED_SCROLL_TAG);
+        }
     }
 }
 

@@ -228,6 +228,23 @@ TEST_F(ScrollViewTest, ReleasedFlingDecaysByTheFrameAndStops)
     EXPECT_NEAR(view->getContentOffset().y, expected, 0.01);
 }
 
+TEST_F(ScrollViewTest, FlingOfAViewThatDoesNotBounceEndsAfterOneStepAtTheCrossAxisEnd)
+{
+    // The vertical view's container sits at x = 0, the horizontal bound of a view that does not bounce.
+    ScrollView* view = addView(Size(640, 500), Size(640, 4000));
+    view->setDirection(ScrollView::Direction::VERTICAL);
+    view->setBounceable(false);
+    view->setContentOffset(Vec2(0, -3000));
+    down(300, 100);
+    float y = 100 + threshold + 2;
+    move(300, y);
+    move(300, y + 20);
+    const float released = view->getContentOffset().y;
+    up(300, y + 20);
+    app->stepFrames(30);
+    EXPECT_NEAR(view->getContentOffset().y, released + 20, 0.5);
+}
+
 TEST_F(ScrollViewTest, ContentPulledPastAnEndFollowsPartlyAndSpringsBack)
 {
     ScrollView* view = addView(Size(640, 500), Size(640, 1000));
@@ -282,6 +299,7 @@ TEST_F(ScrollViewTest, DroppingTheViewDuringAnAnimatedScrollLeavesTheContainerSa
         ScrollView* view = ScrollView::create(Size(100, 100), container);
         scene->addChild(view);
         view->setContentOffset(Vec2(0, -50), true);
+        view->setContentOffset(Vec2(0, -80), true);
         app->stepFrames(2);
         view->removeFromParentAndCleanup(false);
     }
