@@ -70,7 +70,8 @@ std::string formatReply(const char* format, va_list args)
     const int n = std::vsnprintf(buffer, sizeof(buffer), format, args);
     if (n < 0)
         return std::string();
-    const size_t length = static_cast<size_t>(n) < sizeof(buffer) ? static_cast<size_t>(n) : sizeof(buffer) - 1;
+    const size_t length =
+        static_cast<size_t>(n) < sizeof(buffer) ? static_cast<size_t>(n) : sizeof(buffer) - 1;
     return std::string(buffer, length);
 }
 
@@ -256,16 +257,19 @@ Console::Console() : _shared(std::make_shared<Shared>())
     addCommand("exit", "Close connection to the console", std::bind(&Console::commandExit, this, _1, _2));
     addCommand("fileutils", "Flush or print the FileUtils info. Args: [flush | ] ",
                std::bind(&Console::commandFileUtils, this, _1, _2));
-    addCommand("fps", "Turn on / off the FPS. Args: [on | off] ", std::bind(&Console::commandFps, this, _1, _2));
+    addCommand("fps", "Turn on / off the FPS. Args: [on | off] ",
+               std::bind(&Console::commandFps, this, _1, _2));
     addCommand("help", "Print this message", std::bind(&Console::commandHelp, this, _1, _2));
     addCommand("projection", "Change or print the current projection. Args: [2d | 3d]",
                std::bind(&Console::commandProjection, this, _1, _2));
-    addCommand("resolution", "Change or print the window resolution. Args: [width height resolution_policy | ]",
+    addCommand("resolution",
+               "Change or print the window resolution. Args: [width height resolution_policy | ]",
                std::bind(&Console::commandResolution, this, _1, _2));
     addCommand("scenegraph", "Print the scene graph", std::bind(&Console::commandSceneGraph, this, _1, _2));
     addCommand("texture", "Flush or print the TextureCache info. Args: [flush | ] ",
                std::bind(&Console::commandTextures, this, _1, _2));
-    addCommand("touch", "simulate touch event via console, type -h or [touch help] to list supported directives",
+    addCommand("touch",
+               "simulate touch event via console, type -h or [touch help] to list supported directives",
                std::bind(&Console::commandTouch, this, _1, _2));
     addCommand("upload", "upload file. Args: [filename base64_encoded_data]",
                [this](int socket, const std::string&) { commandUpload(socket); });
@@ -361,17 +365,21 @@ bool Console::listenOnTCP(int port)
     _scheduler = scheduler;
     _scheduler->retain();
     std::weak_ptr<Shared> weak = _shared;
-    setLogForwarder([weak](const std::string& line) {
-        if (auto shared = weak.lock())
-            shared->addDebugString(line);
-    });
+    setLogForwarder(
+        [weak](const std::string& line)
+        {
+            if (auto shared = weak.lock())
+                shared->addDebugString(line);
+        });
     _installedLogForwarder = true;
     if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
     {
-        _afterDrawListener = dispatcher->addCustomEventListener(Director::EVENT_AFTER_DRAW, [weak](EventCustom*) {
-            if (auto shared = weak.lock())
-                shared->runTasks();
-        });
+        _afterDrawListener = dispatcher->addCustomEventListener(Director::EVENT_AFTER_DRAW,
+                                                                [weak](EventCustom*)
+                                                                {
+                                                                    if (auto shared = weak.lock())
+                                                                        shared->runTasks();
+                                                                });
         if (_afterDrawListener != nullptr)
             _afterDrawListener->retain();
     }
@@ -842,7 +850,8 @@ Console::TouchParse Console::planTouch(const std::string& arguments, std::vector
     if (pieces.empty())
         return TouchParse::IGNORED;
 
-    auto readPoints = [&pieces](size_t count, float* out) {
+    auto readPoints = [&pieces](size_t count, float* out)
+    {
         if (pieces.size() != count + 1)
             return false;
         for (size_t i = 0; i < count; ++i)
@@ -959,7 +968,8 @@ std::string Console::helpText() const
 
 void Console::commandConfig(int socket, const std::string&)
 {
-    post(socket, []() { return formatText("%s", Configuration::getInstance()->getInfo().c_str()) + kPrompt; });
+    post(socket,
+         []() { return formatText("%s", Configuration::getInstance()->getInfo().c_str()) + kPrompt; });
 }
 
 void Console::commandDebugMsg(int socket, const std::string& arguments)
@@ -997,10 +1007,12 @@ void Console::commandDirector(int socket, const std::string& arguments)
         action = [](Director* director) { director->end(); };
     if (action == nullptr)
         return;
-    post(socket, [action]() {
-        action(Director::getInstance());
-        return std::string();
-    });
+    post(socket,
+         [action]()
+         {
+             action(Director::getInstance());
+             return std::string();
+         });
 }
 
 void Console::commandExit(int socket, const std::string&)
@@ -1027,29 +1039,33 @@ void Console::commandFileUtils(int socket, const std::string& arguments)
     if (arguments == "flush")
     {
         // The file utilities belong to the main thread.
-        post(socket, []() {
-            FileUtils::getInstance()->purgeCachedEntries();
-            return std::string();
-        });
+        post(socket,
+             []()
+             {
+                 FileUtils::getInstance()->purgeCachedEntries();
+                 return std::string();
+             });
     }
     else if (arguments.empty())
     {
         const std::string writablePath = _writablePath;
-        post(socket, [writablePath]() {
-            FileUtils* fileUtils = FileUtils::getInstance();
-            std::string text = "\nSearch Paths:\n";
-            for (const auto& path : fileUtils->getSearchPaths())
-                text += formatText("%s\n", path.c_str());
-            text += "\nResolution Order:\n";
-            for (const auto& order : fileUtils->getSearchResolutionsOrder())
-                text += formatText("%s\n", order.c_str());
-            text += "\nWriteble Path:\n";
-            text += formatText("%s\n", writablePath.c_str());
-            text += "\nFull Path Cache:\n";
-            for (const auto& entry : FullPathCacheReader::of(fileUtils))
-                text += formatText("%s -> %s\n", entry.first.c_str(), entry.second.c_str());
-            return text + kPrompt;
-        });
+        post(socket,
+             [writablePath]()
+             {
+                 FileUtils* fileUtils = FileUtils::getInstance();
+                 std::string text = "\nSearch Paths:\n";
+                 for (const auto& path : fileUtils->getSearchPaths())
+                     text += formatText("%s\n", path.c_str());
+                 text += "\nResolution Order:\n";
+                 for (const auto& order : fileUtils->getSearchResolutionsOrder())
+                     text += formatText("%s\n", order.c_str());
+                 text += "\nWriteble Path:\n";
+                 text += formatText("%s\n", writablePath.c_str());
+                 text += "\nFull Path Cache:\n";
+                 for (const auto& entry : FullPathCacheReader::of(fileUtils))
+                     text += formatText("%s -> %s\n", entry.first.c_str(), entry.second.c_str());
+                 return text + kPrompt;
+             });
     }
     else
     {
@@ -1063,13 +1079,16 @@ void Console::commandFps(int socket, const std::string& arguments)
     if (arguments == "on" || arguments == "off")
     {
         const bool on = arguments == "on";
-        post(socket, [on]() {
-            Director::getInstance()->setDisplayStats(on);
-            return std::string();
-        });
+        post(socket,
+             [on]()
+             {
+                 Director::getInstance()->setDisplayStats(on);
+                 return std::string();
+             });
         return;
     }
-    post(socket, []() { return formatText("FPS is: %s\n", Director::getInstance()->isDisplayStats() ? "on" : "off"); });
+    post(socket, []()
+         { return formatText("FPS is: %s\n", Director::getInstance()->isDisplayStats() ? "on" : "off"); });
 }
 
 void Console::commandHelp(int socket, const std::string&)
@@ -1084,37 +1103,42 @@ void Console::commandProjection(int socket, const std::string& arguments)
 {
     if (arguments.empty())
     {
-        post(socket, []() {
-            const char* name = "unknown";
-            switch (static_cast<int>(Director::getInstance()->getProjection()))
-            {
-            case 0:
-                name = "2d";
-                break;
-            case 1:
-                name = "3d";
-                break;
-            case 2:
-                name = "custom";
-                break;
-            default:
-                break;
-            }
-            return formatText("Current projection: %s\n", name);
-        });
+        post(socket,
+             []()
+             {
+                 const char* name = "unknown";
+                 switch (static_cast<int>(Director::getInstance()->getProjection()))
+                 {
+                 case 0:
+                     name = "2d";
+                     break;
+                 case 1:
+                     name = "3d";
+                     break;
+                 case 2:
+                     name = "custom";
+                     break;
+                 default:
+                     break;
+                 }
+                 return formatText("Current projection: %s\n", name);
+             });
     }
     else if (arguments == "2d" || arguments == "3d")
     {
         const Director::Projection projection =
             arguments == "2d" ? Director::Projection::_2D : Director::Projection::_3D;
-        post(socket, [projection]() {
-            Director::getInstance()->setProjection(projection);
-            return std::string();
-        });
+        post(socket,
+             [projection]()
+             {
+                 Director::getInstance()->setProjection(projection);
+                 return std::string();
+             });
     }
     else
     {
-        sendFormatted(socket, "Unsupported argument: '%s'. Supported arguments: '2d' or '3d'\n", arguments.c_str());
+        sendFormatted(socket, "Unsupported argument: '%s'. Supported arguments: '2d' or '3d'\n",
+                      arguments.c_str());
     }
 }
 
@@ -1122,27 +1146,30 @@ void Console::commandResolution(int socket, const std::string& arguments)
 {
     if (arguments.empty())
     {
-        post(socket, []() {
-            Director* director = Director::getInstance();
-            const Size points = director->getWinSize();
-            const Size pixels = director->getWinSizeInPixels();
-            Size design;
-            int policy = static_cast<int>(ResolutionPolicy::UNKNOWN);
-            Rect visible;
-            if (GLView* view = director->getOpenGLView())
-            {
-                design = view->getDesignResolutionSize();
-                policy = static_cast<int>(view->getResolutionPolicy());
-                visible = view->getVisibleRect();
-            }
-            return formatText("Window Size:\n\t%d x %d (points)\n\t%d x %d (pixels)\n\t%d x %d (design resolution)\n"
-                          "Resolution Policy: %d\nVisible Rect:\n\torigin: %d x %d\n\tsize: %d x %d\n",
-                          static_cast<int>(points.width), static_cast<int>(points.height),
-                          static_cast<int>(pixels.width), static_cast<int>(pixels.height),
-                          static_cast<int>(design.width), static_cast<int>(design.height), policy,
-                          static_cast<int>(visible.origin.x), static_cast<int>(visible.origin.y),
-                          static_cast<int>(visible.size.width), static_cast<int>(visible.size.height));
-        });
+        post(socket,
+             []()
+             {
+                 Director* director = Director::getInstance();
+                 const Size points = director->getWinSize();
+                 const Size pixels = director->getWinSizeInPixels();
+                 Size design;
+                 int policy = static_cast<int>(ResolutionPolicy::UNKNOWN);
+                 Rect visible;
+                 if (GLView* view = director->getOpenGLView())
+                 {
+                     design = view->getDesignResolutionSize();
+                     policy = static_cast<int>(view->getResolutionPolicy());
+                     visible = view->getVisibleRect();
+                 }
+                 return formatText(
+                     "Window Size:\n\t%d x %d (points)\n\t%d x %d (pixels)\n\t%d x %d (design resolution)\n"
+                     "Resolution Policy: %d\nVisible Rect:\n\torigin: %d x %d\n\tsize: %d x %d\n",
+                     static_cast<int>(points.width), static_cast<int>(points.height),
+                     static_cast<int>(pixels.width), static_cast<int>(pixels.height),
+                     static_cast<int>(design.width), static_cast<int>(design.height), policy,
+                     static_cast<int>(visible.origin.x), static_cast<int>(visible.origin.y),
+                     static_cast<int>(visible.size.width), static_cast<int>(visible.size.height));
+             });
         return;
     }
     int width = 0;
@@ -1154,58 +1181,66 @@ void Console::commandResolution(int socket, const std::string& arguments)
         sendText(socket, kResolutionInvalid, std::strlen(kResolutionInvalid));
         return;
     }
-    post(socket, [width, height, policy]() {
-        if (GLView* view = Director::getInstance()->getOpenGLView())
-        {
-            view->setDesignResolutionSize(static_cast<float>(width), static_cast<float>(height),
-                                          static_cast<ResolutionPolicy>(policy));
-        }
-        return std::string();
-    });
+    post(socket,
+         [width, height, policy]()
+         {
+             if (GLView* view = Director::getInstance()->getOpenGLView())
+             {
+                 view->setDesignResolutionSize(static_cast<float>(width), static_cast<float>(height),
+                                               static_cast<ResolutionPolicy>(policy));
+             }
+             return std::string();
+         });
 }
 
 void Console::commandSceneGraph(int socket, const std::string&)
 {
-    post(socket, []() {
-        std::string text = "\n";
-        int total = 0;
-        // Depth first in child order, without recursion so that a deep tree cannot exhaust the stack.
-        std::vector<std::pair<Node*, int>> stack;
-        if (Scene* scene = Director::getInstance()->getRunningScene())
-            stack.emplace_back(scene, 0);
-        while (!stack.empty())
-        {
-            const auto entry = stack.back();
-            stack.pop_back();
-            ++total;
-            text.append(static_cast<size_t>(entry.second), '-');
-            text += formatText(" %s\n", entry.first->getDescription().c_str());
-            const auto& children = static_cast<const Node*>(entry.first)->getChildren();
-            for (auto it = children.rbegin(); it != children.rend(); ++it)
-                stack.emplace_back(*it, entry.second + 1);
-        }
-        text += formatText("Total Nodes: %d\n", total);
-        return text + kPrompt;
-    });
+    post(socket,
+         []()
+         {
+             std::string text = "\n";
+             int total = 0;
+             // Depth first in child order, without recursion so that a deep tree cannot exhaust the stack.
+             std::vector<std::pair<Node*, int>> stack;
+             if (Scene* scene = Director::getInstance()->getRunningScene())
+                 stack.emplace_back(scene, 0);
+             while (!stack.empty())
+             {
+                 const auto entry = stack.back();
+                 stack.pop_back();
+                 ++total;
+                 text.append(static_cast<size_t>(entry.second), '-');
+                 text += formatText(" %s\n", entry.first->getDescription().c_str());
+                 const auto& children = static_cast<const Node*>(entry.first)->getChildren();
+                 for (auto it = children.rbegin(); it != children.rend(); ++it)
+                     stack.emplace_back(*it, entry.second + 1);
+             }
+             text += formatText("Total Nodes: %d\n", total);
+             return text + kPrompt;
+         });
 }
 
 void Console::commandTextures(int socket, const std::string& arguments)
 {
     if (arguments == "flush")
     {
-        post(socket, []() {
-            if (TextureCache* cache = Director::getInstance()->getTextureCache())
-                cache->removeAllTextures();
-            return std::string();
-        });
+        post(socket,
+             []()
+             {
+                 if (TextureCache* cache = Director::getInstance()->getTextureCache())
+                     cache->removeAllTextures();
+                 return std::string();
+             });
     }
     else if (arguments.empty())
     {
-        post(socket, []() {
-            TextureCache* cache = Director::getInstance()->getTextureCache();
-            const std::string info = cache != nullptr ? cache->getCachedTextureInfo() : std::string();
-            return formatText("%s", info.c_str()) + kPrompt;
-        });
+        post(socket,
+             []()
+             {
+                 TextureCache* cache = Director::getInstance()->getTextureCache();
+                 const std::string info = cache != nullptr ? cache->getCachedTextureInfo() : std::string();
+                 return formatText("%s", info.c_str()) + kPrompt;
+             });
     }
     else
     {
@@ -1236,10 +1271,12 @@ void Console::commandTouch(int socket, const std::string& arguments)
     const intptr_t id = static_cast<intptr_t>(_touchId);
     for (const TouchStep& step : steps)
     {
-        post(socket, [step, id]() {
-            simulateTouch(step, id);
-            return std::string();
-        });
+        post(socket,
+             [step, id]()
+             {
+                 simulateTouch(step, id);
+                 return std::string();
+             });
     }
 }
 
@@ -1294,7 +1331,8 @@ void Console::commandUpload(int socket)
         }
         unsigned char* decoded = nullptr;
         const int length = base64Decode(reinterpret_cast<const unsigned char*>(block), 4, &decoded);
-        if (length > 0 && std::fwrite(decoded, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length))
+        if (length > 0 &&
+            std::fwrite(decoded, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length))
             ok = false;
         std::free(decoded);
         if (!ok)

@@ -21,8 +21,9 @@ class Scheduler;
 // The remote debug console: a table of text commands that inspect or drive the running engine. It is off
 // until `listenOnTCP` is called; it then serves clients on 127.0.0.1 from its own thread, one command per
 // line ("name arguments\n"). Whatever a command does to engine objects runs on the main thread through the
-// scheduler's function queue (at the end of the next tick); replies built there travel back to the
-// console thread, which alone writes to the sockets.
+// scheduler's function queue (at the end of the next tick; after the draw while the director is paused);
+// replies built there travel back to the console thread, which alone writes to the sockets. The one
+// exception is "director start": a stopped director runs no frame that could deliver it.
 class Console : public Ref
 {
 public:
@@ -134,7 +135,8 @@ private:
     struct Shared;
     struct Client;
 
-    void addCommand(const char* name, const char* help, std::function<void(int, const std::string&)> callback);
+    void addCommand(const char* name, const char* help,
+                    std::function<void(int, const std::string&)> callback);
     void loop();
     void acceptClient();
     // False when the client went away.

@@ -53,7 +53,8 @@ template <typename T> void resetArray(std::vector<T>& array, int count)
 
 Vec3 lightColor(const MeshCommand::Light& light)
 {
-    return Vec3(light.displayedColor.r / 255.0f * light.intensity, light.displayedColor.g / 255.0f * light.intensity,
+    return Vec3(light.displayedColor.r / 255.0f * light.intensity,
+                light.displayedColor.g / 255.0f * light.intensity,
                 light.displayedColor.b / 255.0f * light.intensity);
 }
 
@@ -78,11 +79,12 @@ float rangeInverse(float range)
 } // namespace
 
 MeshCommand::MeshCommand()
-    : _textureID(0), _glProgramState(nullptr), _blendType(BlendFunc::DISABLE), _displayColor(1.0f, 1.0f, 1.0f, 1.0f),
-      _matrixPalette(nullptr), _matrixPaletteSize(0), _vao(0), _vertexBuffer(0), _indexBuffer(0),
-      _primitive(GL_TRIANGLES), _indexFormat(GL_UNSIGNED_SHORT), _indexCount(0), _cullFaceEnabled(false),
-      _cullFace(GL_BACK), _depthTestEnabled(false), _depthWriteEnabled(false), _lightMask(0),
-      _uniformProgram(nullptr), _colorLocation(-1), _paletteLocation(-1)
+    : _textureID(0), _glProgramState(nullptr), _blendType(BlendFunc::DISABLE),
+      _displayColor(1.0f, 1.0f, 1.0f, 1.0f), _matrixPalette(nullptr), _matrixPaletteSize(0), _vao(0),
+      _vertexBuffer(0), _indexBuffer(0), _primitive(GL_TRIANGLES), _indexFormat(GL_UNSIGNED_SHORT),
+      _indexCount(0), _cullFaceEnabled(false), _cullFace(GL_BACK), _depthTestEnabled(false),
+      _depthWriteEnabled(false), _lightMask(0), _uniformProgram(nullptr), _colorLocation(-1),
+      _paletteLocation(-1)
 {
     _type = Type::MESH_COMMAND;
 }
@@ -329,8 +331,9 @@ void MeshCommand::setLightUniforms(const std::vector<Light>& lights)
             ambient.y /= 255.0f;
             ambient.z /= 255.0f;
         }
-        program->setUniformLocationWith4f(program->getUniformLocationForName("u_color"), _displayColor.x * ambient.x,
-                                          _displayColor.y * ambient.y, _displayColor.z * ambient.z, _displayColor.w);
+        program->setUniformLocationWith4f(program->getUniformLocationForName("u_color"),
+                                          _displayColor.x * ambient.x, _displayColor.y * ambient.y,
+                                          _displayColor.z * ambient.z, _displayColor.w);
         return;
     }
 
@@ -414,8 +417,9 @@ void MeshCommand::setLightUniforms(const std::vector<Light>& lights)
                                            vec3s(a.pointColors), count(a.pointColors.size()));
         program->setUniformLocationWith3fv(program->getUniformLocationForName("u_PointLightSourcePosition"),
                                            vec3s(a.pointPositions), count(a.pointPositions.size()));
-        program->setUniformLocationWith1fv(program->getUniformLocationForName("u_PointLightSourceRangeInverse"),
-                                           a.pointRangeInverses.data(), count(a.pointRangeInverses.size()));
+        program->setUniformLocationWith1fv(
+            program->getUniformLocationForName("u_PointLightSourceRangeInverse"), a.pointRangeInverses.data(),
+            count(a.pointRangeInverses.size()));
     }
     if (spotCount > 0)
     {
@@ -425,15 +429,18 @@ void MeshCommand::setLightUniforms(const std::vector<Light>& lights)
                                            vec3s(a.spotPositions), count(a.spotPositions.size()));
         program->setUniformLocationWith3fv(program->getUniformLocationForName("u_SpotLightSourceDirection"),
                                            vec3s(a.spotDirections), count(a.spotDirections.size()));
-        program->setUniformLocationWith1fv(program->getUniformLocationForName("u_SpotLightSourceInnerAngleCos"),
-                                           a.spotInnerCos.data(), count(a.spotInnerCos.size()));
-        program->setUniformLocationWith1fv(program->getUniformLocationForName("u_SpotLightSourceOuterAngleCos"),
-                                           a.spotOuterCos.data(), count(a.spotOuterCos.size()));
-        program->setUniformLocationWith1fv(program->getUniformLocationForName("u_SpotLightSourceRangeInverse"),
-                                           a.spotRangeInverses.data(), count(a.spotRangeInverses.size()));
+        program->setUniformLocationWith1fv(
+            program->getUniformLocationForName("u_SpotLightSourceInnerAngleCos"), a.spotInnerCos.data(),
+            count(a.spotInnerCos.size()));
+        program->setUniformLocationWith1fv(
+            program->getUniformLocationForName("u_SpotLightSourceOuterAngleCos"), a.spotOuterCos.data(),
+            count(a.spotOuterCos.size()));
+        program->setUniformLocationWith1fv(
+            program->getUniformLocationForName("u_SpotLightSourceRangeInverse"), a.spotRangeInverses.data(),
+            count(a.spotRangeInverses.size()));
     }
-    program->setUniformLocationWith3f(program->getUniformLocationForName("u_AmbientLightSourceColor"), ambient.x,
-                                      ambient.y, ambient.z);
+    program->setUniformLocationWith3f(program->getUniformLocationForName("u_AmbientLightSourceColor"),
+                                      ambient.x, ambient.y, ambient.z);
 }
 
 } // namespace engine

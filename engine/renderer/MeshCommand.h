@@ -54,8 +54,8 @@ public:
 
     // The buffers and the program state stay the caller's; the command only draws from them.
     void init(float globalOrder, GLuint textureID, GLProgramState* glProgramState, const BlendFunc& blendType,
-              GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive, GLenum indexFormat, ssize_t indexCount,
-              const Mat4& mv);
+              GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive, GLenum indexFormat,
+              ssize_t indexCount, const Mat4& mv);
 
     void setCullFaceEnabled(bool enable) { _cullFaceEnabled = enable; }
     void setCullFace(GLenum cullFace) { _cullFace = cullFace; }

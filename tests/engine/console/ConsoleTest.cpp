@@ -164,9 +164,9 @@ TEST(ConsoleState, OffUntilStartedAndTableIsComplete)
     std::vector<std::string> names;
     for (const auto& entry : console->getCommands())
         names.push_back(entry.first);
-    EXPECT_EQ(names, (std::vector<std::string>{"config", "debugmsg", "director", "exit", "fileutils", "fps", "help",
-                                               "projection", "resolution", "scenegraph", "texture", "touch",
-                                               "upload", "version"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"config", "debugmsg", "director", "exit", "fileutils", "fps",
+                                               "help", "projection", "resolution", "scenegraph", "texture",
+                                               "touch", "upload", "version"}));
     console->release();
 }
 
@@ -193,7 +193,8 @@ TEST_F(ConsoleTest, HelpAndVersionAnswerOverTcp)
     sendLine("help");
     const std::string reply = readUntil("print version string \n");
     EXPECT_EQ(reply.compare(0, 22, std::string("\nAvailable commands:\n\0", 22)), 0);
-    EXPECT_NE(reply.find("\tupload\t\t\tupload file. Args: [filename base64_encoded_data]\n"), std::string::npos);
+    EXPECT_NE(reply.find("\tupload\t\t\tupload file. Args: [filename base64_encoded_data]\n"),
+              std::string::npos);
     sendLine("version");
     EXPECT_EQ(readUntil("\n"), "engine 3.3\n");
 }
@@ -241,7 +242,8 @@ TEST_F(ConsoleTest, DirectorPauseAndResume)
     EXPECT_TRUE(waitFor([director]() { return !director->isPaused(); }));
 
     sendLine("director -h");
-    EXPECT_NE(readUntil("called earlier\n").find("available director directives:\n\tpause,"), std::string::npos);
+    EXPECT_NE(readUntil("called earlier\n").find("available director directives:\n\tpause,"),
+              std::string::npos);
     // An unknown directive is silent.
     sendLine("director dance");
     sync();
@@ -276,7 +278,8 @@ TEST_F(ConsoleTest, SceneGraphDumpsTheRunningScene)
 
     sendLine("scenegraph");
     const std::string reply = readUntil("> ");
-    EXPECT_EQ(reply.compare(0, 2 + scene->getDescription().size() + 1, "\n " + scene->getDescription() + "\n"), 0);
+    EXPECT_EQ(
+        reply.compare(0, 2 + scene->getDescription().size() + 1, "\n " + scene->getDescription() + "\n"), 0);
     // Children in order, each one level deeper than its parent (the scene's own camera may come first).
     const std::string tree = "\n- " + parent->getDescription() + "\n-- " + child->getDescription() + "\n- " +
                              sibling->getDescription() + "\n";
@@ -350,7 +353,8 @@ TEST_F(ConsoleTest, FileUtilsInfo)
     sendLine("fileutils");
     const std::string info = readUntil("> ");
     EXPECT_EQ(info.compare(0, 15, "\nSearch Paths:\n"), 0);
-    EXPECT_NE(info.find("\nWriteble Path:\n" + app->writablePath() + "\n\nFull Path Cache:\n"), std::string::npos);
+    EXPECT_NE(info.find("\nWriteble Path:\n" + app->writablePath() + "\n\nFull Path Cache:\n"),
+              std::string::npos);
     sendLine("fileutils everything");
     EXPECT_EQ(readUntil("nothing"),
               "Unsupported argument: 'everything'. Supported arguments: 'flush' or nothing");
@@ -367,12 +371,14 @@ TEST_F(ConsoleTest, TouchTapAndSwipeReachListeners)
 {
     std::vector<std::string> seen;
     auto* listener = EventListenerTouchOneByOne::create();
-    auto name = [](const char* what, Touch* touch) {
+    auto name = [](const char* what, Touch* touch)
+    {
         const Vec2 p = touch->getLocationInView();
         return std::string(what) + " " + std::to_string(static_cast<int>(p.x)) + "," +
                std::to_string(static_cast<int>(p.y));
     };
-    listener->onTouchBegan = [&](Touch* touch, Event*) {
+    listener->onTouchBegan = [&](Touch* touch, Event*)
+    {
         seen.push_back(name("began", touch));
         return true;
     };
@@ -388,7 +394,8 @@ TEST_F(ConsoleTest, TouchTapAndSwipeReachListeners)
     seen.clear();
     sendLine("touch swipe 0 0 4 2");
     EXPECT_TRUE(waitFor([&]() { return seen.size() >= 5; }));
-    EXPECT_EQ(seen, (std::vector<std::string>{"began 0,0", "moved 1,0", "moved 2,1", "moved 3,1", "ended 4,2"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"began 0,0", "moved 1,0", "moved 2,1", "moved 3,1", "ended 4,2"}));
 
     sendLine("touch tap 10");
     EXPECT_EQ(readUntil("\n"), "touch: invalid arguments.\n");
@@ -513,10 +520,12 @@ TEST_F(ConsoleTest, ExitClosesOnlyThatConnection)
     const int other = connectTo(console->getListeningPort());
     ASSERT_GE(other, 0);
     sendLine("exit");
-    EXPECT_TRUE(waitFor([this]() {
-        char byte;
-        return recv(client, &byte, 1, MSG_DONTWAIT) == 0;
-    }));
+    EXPECT_TRUE(waitFor(
+        [this]()
+        {
+            char byte;
+            return recv(client, &byte, 1, MSG_DONTWAIT) == 0;
+        }));
     ASSERT_EQ(send(other, "version\n", 8, MSG_NOSIGNAL), 8);
     close(client);
     client = other;
@@ -565,8 +574,9 @@ TEST(ConsoleParsers, ResolutionArguments)
         bool ok;
         int width, height, policy;
     } cases[] = {
-        {"640 960 4", true, 640, 960, 4},   {"  320\t480  2 ", true, 320, 480, 2}, {"640 960", true, 640, 960, 0},
-        {"640 x 3", false, 640, 0, 0},      {"640 960 5", false, 640, 960, 5},     {"640 960 -1", false, 640, 960, -1},
+        {"640 960 4", true, 640, 960, 4},    {"  320\t480  2 ", true, 320, 480, 2},
+        {"640 960", true, 640, 960, 0},      {"640 x 3", false, 640, 0, 0},
+        {"640 960 5", false, 640, 960, 5},   {"640 960 -1", false, 640, 960, -1},
         {"99999999999 1 1", false, 0, 0, 0}, {"", false, 0, 0, 0},
     };
     for (const auto& c : cases)
@@ -663,8 +673,8 @@ TEST(ConsoleParsers, UploadNames)
 {
     for (const char* good : {"a.txt", "save data.json", "...", "x"})
         EXPECT_TRUE(Console::isValidUploadName(good)) << good;
-    for (const char* bad : {"", ".", "..", "a/b", "/abs", "a:b", "a?b", "a%b", "a*b", "a<b", "a>b", "a\"b", "a|b",
-                            "a\\b", "a\rb", "a\nb", "a\tb", "a\x01"})
+    for (const char* bad : {"", ".", "..", "a/b", "/abs", "a:b", "a?b", "a%b", "a*b", "a<b", "a>b", "a\"b",
+                            "a|b", "a\\b", "a\rb", "a\nb", "a\tb", "a\x01"})
     {
         EXPECT_FALSE(Console::isValidUploadName(bad)) << bad;
     }

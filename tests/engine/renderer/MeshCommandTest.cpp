@@ -43,7 +43,8 @@ struct MeshBuffers
 
     MeshBuffers(float left, float right, bool clockwise = false)
     {
-        const float v[] = {left, -1, 0, 0, 0, 1, right, -1, 0, 0, 0, 1, right, 1, 0, 0, 0, 1, left, 1, 0, 0, 0, 1};
+        const float v[] = {left,  -1, 0, 0, 0, 1, right, -1, 0, 0, 0, 1,
+                           right, 1,  0, 0, 0, 1, left,  1,  0, 0, 0, 1};
         const GLushort ccw[] = {0, 1, 2, 0, 2, 3};
         const GLushort cw[] = {0, 2, 1, 0, 3, 2};
         glGenBuffers(1, &vbo);
@@ -108,8 +109,8 @@ protected:
 
     void init(MeshCommand& command, const MeshBuffers& buffers, GLProgramState* s, const Vec4& color)
     {
-        command.init(0.0f, 0, s, BlendFunc::DISABLE, buffers.vbo, buffers.ibo, GL_TRIANGLES, GL_UNSIGNED_SHORT, 6,
-                     Mat4::IDENTITY);
+        command.init(0.0f, 0, s, BlendFunc::DISABLE, buffers.vbo, buffers.ibo, GL_TRIANGLES,
+                     GL_UNSIGNED_SHORT, 6, Mat4::IDENTITY);
         command.setDisplayColor(color);
     }
 
@@ -159,8 +160,8 @@ TEST_F(MeshCommandTest, IncompleteCommandDrawsNothing)
     init(noState, buffers, nullptr, Vec4(1, 1, 1, 1));
     MeshCommand noIndices;
     init(noIndices, buffers, state(GLProgram::SHADER_3D_POSITION), Vec4(1, 1, 1, 1));
-    noIndices.init(0.0f, 0, state(GLProgram::SHADER_3D_POSITION), BlendFunc::DISABLE, buffers.vbo, buffers.ibo,
-                   GL_TRIANGLES, GL_UNSIGNED_SHORT, 0, Mat4::IDENTITY);
+    noIndices.init(0.0f, 0, state(GLProgram::SHADER_3D_POSITION), BlendFunc::DISABLE, buffers.vbo,
+                   buffers.ibo, GL_TRIANGLES, GL_UNSIGNED_SHORT, 0, Mat4::IDENTITY);
     qxtest::glCalls().reset();
     noState.execute();
     noIndices.execute();
@@ -353,7 +354,8 @@ TEST_F(MeshCommandTest, LitProgramGetsTheLightsItHasRoomFor)
     s->apply(Mat4::IDENTITY);
     command.setLightUniforms({first, second, point, ambient});
     const GLuint program = s->getGLProgram()->getProgram();
-    auto uniform = [program](const char* name, int n) {
+    auto uniform = [program](const char* name, int n)
+    {
         std::vector<GLfloat> values(static_cast<size_t>(n), -1.0f);
         const GLint location = glGetUniformLocation(program, name);
         EXPECT_GE(location, 0) << name;
@@ -378,7 +380,8 @@ TEST_F(MeshCommandTest, PaletteUploadedOnlyForSkinnedMeshes)
     const GLuint program = s->getGLProgram()->getProgram();
     const GLint location = glGetUniformLocation(program, "u_matrixPalette[1]");
     ASSERT_GE(location, 0);
-    auto secondRow = [&]() {
+    auto secondRow = [&]()
+    {
         std::vector<GLfloat> row(4, -1.0f);
         glGetUniformfv(program, location, row.data());
         return row;
