@@ -66,6 +66,8 @@ LBAnimationManager::~LBAnimationManager()
     {
         _rootNode->stopAllActions();
     }
+    releaseListedNodes(_documentOutletNodes);
+    releaseListedNodes(_documentCallbackNodes);
     _rootNode = nullptr;
     setDelegate(nullptr);
     for (LBSequence* sequence : _sequences)
@@ -755,9 +757,30 @@ void LBAnimationManager::sequenceCompleted()
     }
 }
 
+void LBAnimationManager::holdListedNode(std::vector<engine::Node*>& list, engine::Node* node)
+{
+    if (node != nullptr && node != _rootNode)
+    {
+        node->retain();
+    }
+    list.push_back(node);
+}
+
+void LBAnimationManager::releaseListedNodes(std::vector<engine::Node*>& list)
+{
+    for (engine::Node* node : list)
+    {
+        if (node != nullptr && node != _rootNode)
+        {
+            node->release();
+        }
+    }
+    list.clear();
+}
+
 void LBAnimationManager::addDocumentCallbackNode(engine::Node* node)
 {
-    _documentCallbackNodes.emplace_back(node);
+    holdListedNode(_documentCallbackNodes, node);
 }
 
 void LBAnimationManager::addDocumentCallbackName(const std::string& name)
@@ -772,7 +795,7 @@ void LBAnimationManager::addDocumentCallbackControlEvents(int controlEvents)
 
 void LBAnimationManager::addDocumentOutletNode(engine::Node* node)
 {
-    _documentOutletNodes.emplace_back(node);
+    holdListedNode(_documentOutletNodes, node);
 }
 
 void LBAnimationManager::addDocumentOutletName(const std::string& name)

@@ -121,6 +121,8 @@ public:
 private:
     void trackNode(engine::Node* node);
     void untrackNodeIfUnused(engine::Node* node);
+    void holdListedNode(std::vector<engine::Node*>& list, engine::Node* node);
+    void releaseListedNodes(std::vector<engine::Node*>& list);
 
     std::vector<LBSequence*> _sequences;
     std::unordered_map<engine::Node*, LBSequencePropertyMaps> _nodeSequences;
@@ -134,9 +136,10 @@ private:
     LBSequence* _runningSequence = nullptr;
 
     engine::ValueVector _documentOutletNames;
-    std::vector<LBRetained<engine::Node>> _documentOutletNodes;
+    // Nodes are retained, except the root: it owns this manager, and holding it would keep both alive.
+    std::vector<engine::Node*> _documentOutletNodes;
     engine::ValueVector _documentCallbackNames;
-    std::vector<LBRetained<engine::Node>> _documentCallbackNodes;
+    std::vector<engine::Node*> _documentCallbackNodes;
     engine::ValueVector _documentCallbackControlEvents;
     engine::ValueVector _keyframeCallbacks;
     std::map<std::string, LBRetained<engine::CallFunc>> _keyframeCallFuncs;
