@@ -242,6 +242,8 @@ struct Console::Client
     int socket = -1;
     uint64_t id = 0;
     LineBuffer input;
+    // A send failed or timed out: nothing more is sent, and the connection is closed.
+    bool broken = false;
 };
 
 Console::Console() : _shared(std::make_shared<Shared>())
@@ -485,6 +487,11 @@ void Console::loop()
         }
         deliverReplies();
         deliverDebugStrings();
+        for (size_t index = _clients.size(); index-- > 0;)
+        {
+            if (_clients[index]->broken)
+                closeClient(index);
+        }
     }
 }
 
@@ -655,6 +662,9 @@ void Console::post(int socket, std::function<std::string()> work)
 
 void Console::sendText(int socket, const char* data, size_t size)
 {
+    Client* client = findClient(socket);
+    if (client != nullptr && client->broken)
+        return;
     size_t sent = 0;
     while (sent < size)
     {
@@ -663,6 +673,9 @@ void Console::sendText(int socket, const char* data, size_t size)
         {
             if (errno == EINTR)
                 continue;
+            // A client that stopped reading would otherwise stall the console on every later send.
+            if (client != nullptr)
+                client->broken = true;
             return;
         }
         sent += static_cast<size_t>(n);

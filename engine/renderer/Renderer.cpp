@@ -430,7 +430,8 @@ void Renderer::visitRenderQueue(int queueID, int depth)
 size_t Renderer::drawMeshRun(int queueID, int bucket, size_t first)
 {
     const auto group = static_cast<RenderQueue::QueueGroup>(bucket);
-    const std::vector<RenderCommand*>& commands = _renderGroups[static_cast<size_t>(queueID)].getSubQueue(group);
+    const std::vector<RenderCommand*>& commands =
+        _renderGroups[static_cast<size_t>(queueID)].getSubQueue(group);
     size_t last = first;
     while (last + 1 < commands.size() && commands[last + 1]->getType() == RenderCommand::Type::MESH_COMMAND)
     {
