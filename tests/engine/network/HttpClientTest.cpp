@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -761,4 +765,40 @@ TEST_F(HttpsWrongNameTest, TrustedCertificateForAnotherNameIsRefused)
     EXPECT_EQ(results[0].code, -1);
     EXPECT_NE(results[0].error.find("127.0.0.1"), std::string::npos) << results[0].error;
     EXPECT_EQ(server.receivedCount(), 0u);
+}
+
+TEST_F(HttpClientTest, ConnectionNotAcceptedInTimeFails)
+{
+    // A listener that never accepts, its queue filled: further connection attempts go unanswered.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i)
+    {
+        const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        fillers.push_back(filler);
+    }
+
+    client->setTimeoutForConnect(1);
+    sendAndRelease(makeRequest(HttpRequest::Type::GET,
+                               "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"));
+    const bool delivered = pumpUntilResults(1);
+    for (int filler : fillers)
+        ::close(filler);
+    ::close(listener);
+
+    ASSERT_TRUE(delivered);
+    EXPECT_FALSE(results[0].succeed);
+    EXPECT_EQ(results[0].code, -1);
+    const std::string& error = results[0].error;
+    EXPECT_TRUE(error.find("Timeout") != std::string::npos || error.find("timed out") != std::string::npos)
+        << error;
 }
