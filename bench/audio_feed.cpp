@@ -53,8 +53,8 @@ std::unique_ptr<engine::AudioPlayer> startPlayer()
     // The manager's engine opens the device and makes its context current.
     CDAudioManager::sharedManager();
     std::string error;
-    auto player = engine::AudioPlayer::initWithData(sineWav(), engine::AudioDecoder::Kind::Sndfile, "sine.wav",
-                                                    &error);
+    auto player =
+        engine::AudioPlayer::initWithData(sineWav(), engine::AudioDecoder::Kind::Sndfile, "sine.wav", &error);
     if (player)
     {
         player->setNumberOfLoops(-1);

@@ -21,7 +21,10 @@ std::string resolve(const char* filePath)
     return files ? files->fullPathForFilename(filePath) : std::string(filePath);
 }
 
-::SimpleAudioEngine* platform() { return ::SimpleAudioEngine::sharedEngine(); }
+::SimpleAudioEngine* platform()
+{
+    return ::SimpleAudioEngine::sharedEngine();
+}
 
 } // namespace
 
@@ -31,7 +34,10 @@ SimpleAudioEngine* SimpleAudioEngine::getInstance()
     return instance;
 }
 
-void SimpleAudioEngine::end() { ::SimpleAudioEngine::end(); }
+void SimpleAudioEngine::end()
+{
+    ::SimpleAudioEngine::end();
+}
 
 SimpleAudioEngine::~SimpleAudioEngine() = default;
 

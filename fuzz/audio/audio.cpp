@@ -9,7 +9,10 @@
 
 // libsndfile's Ogg reader leaves libvorbis's header state behind on some malformed streams; that loss is
 // the library's, bounded per file, and not what this target looks for.
-extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_info_init\n"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:vorbis_info_init\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

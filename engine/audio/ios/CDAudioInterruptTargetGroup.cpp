@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-CDAudioInterruptTargetGroup::CDAudioInterruptTargetGroup() { _children.reserve(32); }
+CDAudioInterruptTargetGroup::CDAudioInterruptTargetGroup()
+{
+    _children.reserve(32);
+}
 
 void CDAudioInterruptTargetGroup::addAudioInterruptTarget(CDAudioInterruptProtocol* target)
 {

@@ -86,10 +86,12 @@ void CDAudioManager::initAsynchronously(int mode)
         s_asynchInitialiser.join();
     // The director and its scheduler are made here, on the main thread, before the worker needs them.
     engine::Director::getInstance();
-    s_asynchInitialiser = std::thread([] {
-        std::lock_guard<std::recursive_mutex> lock(s_classLock);
-        createLocked(false);
-    });
+    s_asynchInitialiser = std::thread(
+        []
+        {
+            std::lock_guard<std::recursive_mutex> lock(s_classLock);
+            createLocked(false);
+        });
 }
 
 void CDAudioManager::end()
@@ -105,9 +107,7 @@ void CDAudioManager::end()
 CDAudioManager::CDAudioManager(int mode)
 {
     assert(s_sharedManager == nullptr && "Attempted to allocate a second instance of a singleton.");
-    _retryWait = [](double seconds) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    };
+    _retryWait = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
     if (engine::AudioSession* session = engine::AudioSession::sharedInstance())
         session->setDelegate(this);
     _mode = mode;

@@ -35,12 +35,16 @@ void CDPropertyModifier::modify(float t)
         stopTarget();
 }
 
-CDSoundSourceFader::CDSoundSourceFader(CDSoundSource* target, int interpolationType, float startVal, float endVal)
+CDSoundSourceFader::CDSoundSourceFader(CDSoundSource* target, int interpolationType, float startVal,
+                                       float endVal)
     : CDPropertyModifier(target, interpolationType, startVal, endVal), _target(target)
 {
 }
 
-float CDSoundSourceFader::getTargetProperty() const { return _target ? _target->gain() : 0.0f; }
+float CDSoundSourceFader::getTargetProperty() const
+{
+    return _target ? _target->gain() : 0.0f;
+}
 
 void CDSoundSourceFader::setTargetProperty(float value)
 {
@@ -54,7 +58,10 @@ void CDSoundSourceFader::stopTarget()
         _target->stop();
 }
 
-float CDSoundSourcePanner::getTargetProperty() const { return _target ? _target->pan() : 0.0f; }
+float CDSoundSourcePanner::getTargetProperty() const
+{
+    return _target ? _target->pan() : 0.0f;
+}
 
 void CDSoundSourcePanner::setTargetProperty(float value)
 {
@@ -62,7 +69,10 @@ void CDSoundSourcePanner::setTargetProperty(float value)
         _target->setPan(value);
 }
 
-float CDSoundSourcePitchBender::getTargetProperty() const { return _target ? _target->pitch() : 0.0f; }
+float CDSoundSourcePitchBender::getTargetProperty() const
+{
+    return _target ? _target->pitch() : 0.0f;
+}
 
 void CDSoundSourcePitchBender::setTargetProperty(float value)
 {
@@ -70,12 +80,16 @@ void CDSoundSourcePitchBender::setTargetProperty(float value)
         _target->setPitch(value);
 }
 
-CDSoundEngineFader::CDSoundEngineFader(CDSoundEngine* target, int interpolationType, float startVal, float endVal)
+CDSoundEngineFader::CDSoundEngineFader(CDSoundEngine* target, int interpolationType, float startVal,
+                                       float endVal)
     : CDPropertyModifier(interpolationType, startVal, endVal), _target(target)
 {
 }
 
-float CDSoundEngineFader::getTargetProperty() const { return _target ? _target->masterGain() : 0.0f; }
+float CDSoundEngineFader::getTargetProperty() const
+{
+    return _target ? _target->masterGain() : 0.0f;
+}
 
 void CDSoundEngineFader::setTargetProperty(float value)
 {
@@ -89,13 +103,16 @@ void CDSoundEngineFader::stopTarget()
         _target->stopAllSounds();
 }
 
-CDLongAudioSourceFader::CDLongAudioSourceFader(CDLongAudioSource* target, int interpolationType, float startVal,
-                                               float endVal)
+CDLongAudioSourceFader::CDLongAudioSourceFader(CDLongAudioSource* target, int interpolationType,
+                                               float startVal, float endVal)
     : CDPropertyModifier(interpolationType, startVal, endVal), _target(target)
 {
 }
 
-float CDLongAudioSourceFader::getTargetProperty() const { return _target ? _target->volume() : 0.0f; }
+float CDLongAudioSourceFader::getTargetProperty() const
+{
+    return _target ? _target->volume() : 0.0f;
+}
 
 void CDLongAudioSourceFader::setTargetProperty(float value)
 {

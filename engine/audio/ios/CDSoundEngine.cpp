@@ -97,8 +97,8 @@ bool CDDecodeAudioData(engine::Data bytes, const std::string& name, CDAudioData*
     const std::string ext = engine::AudioDecoder::extensionOf(name);
     const bool storedPcm = ext.empty() || ext == "wav";
     std::unique_ptr<engine::AudioDecoder> decoder = engine::AudioDecoder::openData(
-        std::move(bytes), storedPcm ? engine::AudioDecoder::Kind::Sndfile : engine::AudioDecoder::kindForPath(name),
-        name);
+        std::move(bytes),
+        storedPcm ? engine::AudioDecoder::Kind::Sndfile : engine::AudioDecoder::kindForPath(name), name);
     if (!decoder)
         return false;
     bool eightBit = false;
@@ -159,7 +159,8 @@ void CDSoundEngine::initOpenAL()
     }
     // The vendor's mixer-rate call where it exists; elsewhere the context is asked for the rate.
     typedef ALvoid (*MixerRateProc)(const ALdouble);
-    if (auto setRate = reinterpret_cast<MixerRateProc>(alcGetProcAddress(nullptr, "alcMacOSXMixerOutputRate")))
+    if (auto setRate =
+            reinterpret_cast<MixerRateProc>(alcGetProcAddress(nullptr, "alcMacOSXMixerOutputRate")))
         setRate(s_mixerSampleRate);
 
     _device = alcOpenDevice(nullptr);
@@ -503,7 +504,8 @@ bool CDSoundEngine::loadBufferFromData(int soundId, const void* soundData, int f
     if (!validateSoundId(soundId))
     {
         const int missing = soundId + 1 - bufferTotal();
-        const int increment = (missing + CD_BUFFERS_INCREMENT - 1) / CD_BUFFERS_INCREMENT * CD_BUFFERS_INCREMENT;
+        const int increment =
+            (missing + CD_BUFFERS_INCREMENT - 1) / CD_BUFFERS_INCREMENT * CD_BUFFERS_INCREMENT;
         if (!resizeBuffers(increment))
             return false;
     }
@@ -591,26 +593,31 @@ void CDSoundEngine::loadBuffersAsynchronously(const std::vector<CDBufferLoadRequ
     _asynchLoadProgress.store(0.0f);
     engine::Director* director = engine::Director::getInstance();
     engine::Scheduler* scheduler = director ? director->getScheduler() : nullptr;
-    _asynchLoader = std::thread([this, loadRequests, scheduler] {
-        _asynchLoadProgress.store(0.0f);
-        const float step = loadRequests.empty() ? 0.0f : 1.0f / static_cast<float>(loadRequests.size());
-        for (const CDBufferLoadRequest& request : loadRequests)
+    _asynchLoader = std::thread(
+        [this, loadRequests, scheduler]
         {
-            loadBuffer(request.soundId(), request.filePath());
-            _asynchLoadProgress.store(_asynchLoadProgress.load() + step);
-        }
-        _asynchLoadProgress.store(1.0f);
-        if (scheduler)
-        {
-            scheduler->performFunctionInMainThread([] {
-                if (engine::NotificationCenter* center = engine::NotificationCenter::defaultCenter())
-                    center->postNotificationName(kCDN_AsynchLoadComplete);
-            });
-        }
-    });
+            _asynchLoadProgress.store(0.0f);
+            const float step = loadRequests.empty() ? 0.0f : 1.0f / static_cast<float>(loadRequests.size());
+            for (const CDBufferLoadRequest& request : loadRequests)
+            {
+                loadBuffer(request.soundId(), request.filePath());
+                _asynchLoadProgress.store(_asynchLoadProgress.load() + step);
+            }
+            _asynchLoadProgress.store(1.0f);
+            if (scheduler)
+            {
+                scheduler->performFunctionInMainThread(
+                    []
+                    {
+                        if (engine::NotificationCenter* center = engine::NotificationCenter::defaultCenter())
+                            center->postNotificationName(kCDN_AsynchLoadComplete);
+                    });
+            }
+        });
 }
 
-uint32_t CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain, bool loop)
+uint32_t CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain,
+                                  bool loop)
 {
     if (!_enabled || !_functioning || !validateBufferId(soundId))
         return CD_MUTE;
@@ -656,7 +663,8 @@ CDSoundSource* CDSoundEngine::soundSourceForSound(int soundId, int sourceGroupId
     const int sourceIndex = getSourceIndexForSourceGroup(sourceGroupId);
     if (sourceIndex == static_cast<int>(CD_NO_SOURCE))
         return nullptr;
-    CDSoundSource* handle = new (std::nothrow) CDSoundSource(_sources[sourceIndex].sourceId, sourceIndex, this);
+    CDSoundSource* handle =
+        new (std::nothrow) CDSoundSource(_sources[sourceIndex].sourceId, sourceIndex, this);
     if (!handle)
         return nullptr;
     _handles.push_back(handle);

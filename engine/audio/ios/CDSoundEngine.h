@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-
 class CDSoundSource;
 
 // Results in place of a source name: nothing played because effects are off, the engine is not working,

@@ -97,7 +97,8 @@ bool SimpleAudioEngine::willPlayBackgroundMusic()
 
 float SimpleAudioEngine::backgroundMusicVolume()
 {
-    return _audioManager && _audioManager->backgroundMusic() ? _audioManager->backgroundMusic()->volume() : 0.0f;
+    return _audioManager && _audioManager->backgroundMusic() ? _audioManager->backgroundMusic()->volume()
+                                                             : 0.0f;
 }
 
 void SimpleAudioEngine::setBackgroundMusicVolume(float volume)
@@ -122,7 +123,8 @@ uint32_t SimpleAudioEngine::playEffect(const std::string& filePath, bool loop)
     return playEffect(filePath, loop, 1.0f, 0.0f, 1.0f);
 }
 
-uint32_t SimpleAudioEngine::playEffect(const std::string& filePath, bool loop, float pitch, float pan, float gain)
+uint32_t SimpleAudioEngine::playEffect(const std::string& filePath, bool loop, float pitch, float pan,
+                                       float gain)
 {
     if (!_bufferManager || !_soundEngine)
         return CD_MUTE;

@@ -53,7 +53,10 @@ struct MemoryStream
     }
 };
 
-sf_count_t vioLength(void* user) { return static_cast<MemoryStream*>(user)->size(); }
+sf_count_t vioLength(void* user)
+{
+    return static_cast<MemoryStream*>(user)->size();
+}
 sf_count_t vioSeek(sf_count_t offset, int whence, void* user)
 {
     return static_cast<MemoryStream*>(user)->seek(offset, whence);
@@ -62,8 +65,14 @@ sf_count_t vioRead(void* ptr, sf_count_t count, void* user)
 {
     return static_cast<MemoryStream*>(user)->read(ptr, count);
 }
-sf_count_t vioWrite(const void*, sf_count_t, void*) { return 0; }
-sf_count_t vioTell(void* user) { return static_cast<MemoryStream*>(user)->position; }
+sf_count_t vioWrite(const void*, sf_count_t, void*)
+{
+    return 0;
+}
+sf_count_t vioTell(void* user)
+{
+    return static_cast<MemoryStream*>(user)->position;
+}
 
 class SndfileDecoder : public AudioDecoder
 {

@@ -36,7 +36,8 @@ void forget(AudioPlayer* player)
 
 } // namespace
 
-std::unique_ptr<AudioPlayer> AudioPlayer::initWithContentsOfFile(const std::string& fullPath, std::string* error)
+std::unique_ptr<AudioPlayer> AudioPlayer::initWithContentsOfFile(const std::string& fullPath,
+                                                                 std::string* error)
 {
     std::unique_ptr<AudioDecoder> decoder = AudioDecoder::openFile(fullPath);
     if (!decoder)
@@ -48,8 +49,8 @@ std::unique_ptr<AudioPlayer> AudioPlayer::initWithContentsOfFile(const std::stri
     return std::unique_ptr<AudioPlayer>(new (std::nothrow) AudioPlayer(std::move(decoder)));
 }
 
-std::unique_ptr<AudioPlayer> AudioPlayer::initWithData(Data data, AudioDecoder::Kind kind, const std::string& name,
-                                                       std::string* error)
+std::unique_ptr<AudioPlayer> AudioPlayer::initWithData(Data data, AudioDecoder::Kind kind,
+                                                       const std::string& name, std::string* error)
 {
     std::unique_ptr<AudioDecoder> decoder = AudioDecoder::openData(std::move(data), kind, name);
     if (!decoder)
@@ -389,8 +390,8 @@ void AudioPlayer::ensureFeeding()
     if (!scheduler || scheduler->hasPerFrameUpdate(&s_feedTarget))
         return;
     // Ahead of the game's updates, and out of reach of the purges that clear non-system entries.
-    scheduler->schedulePerFrame([](float) { AudioPlayer::updateAll(); }, &s_feedTarget, Scheduler::PRIORITY_SYSTEM,
-                                false);
+    scheduler->schedulePerFrame([](float) { AudioPlayer::updateAll(); }, &s_feedTarget,
+                                Scheduler::PRIORITY_SYSTEM, false);
 }
 
 } // namespace engine

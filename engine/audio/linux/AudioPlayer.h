@@ -33,10 +33,11 @@ public:
     static constexpr size_t kBufferFrames = 8192;
 
     // Null, with `error` set, when the file cannot be read or decoded.
-    static std::unique_ptr<AudioPlayer> initWithContentsOfFile(const std::string& fullPath, std::string* error);
+    static std::unique_ptr<AudioPlayer> initWithContentsOfFile(const std::string& fullPath,
+                                                               std::string* error);
     // The same over bytes already in memory (`name` is for log lines).
-    static std::unique_ptr<AudioPlayer> initWithData(Data data, AudioDecoder::Kind kind, const std::string& name,
-                                                     std::string* error);
+    static std::unique_ptr<AudioPlayer> initWithData(Data data, AudioDecoder::Kind kind,
+                                                     const std::string& name, std::string* error);
     ~AudioPlayer();
 
     AudioPlayer(const AudioPlayer&) = delete;
@@ -98,10 +99,10 @@ private:
     int _queued = 0;
     std::vector<int16_t> _scratch;
 
-    int64_t _position = 0;       // playback position while nothing is queued
-    int64_t _decodeFrame = 0;    // the next frame the decoder hands out
-    int64_t _loopsLeft = 0;      // loops still to start (−1: for ever)
-    bool _decodeEnded = false;   // the last loop is fully decoded
+    int64_t _position = 0;     // playback position while nothing is queued
+    int64_t _decodeFrame = 0;  // the next frame the decoder hands out
+    int64_t _loopsLeft = 0;    // loops still to start (−1: for ever)
+    bool _decodeEnded = false; // the last loop is fully decoded
     bool _decodeFailed = false;
     bool _playing = false;
     bool _paused = false;

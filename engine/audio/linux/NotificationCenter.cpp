@@ -22,23 +22,27 @@ void NotificationCenter::addObserver(const void* observer, const std::string& na
 
 void NotificationCenter::removeObserver(const void* observer)
 {
-    auto dead = std::remove_if(_entries.begin(), _entries.end(), [&](const std::shared_ptr<Entry>& e) {
-        if (e->observer != observer)
-            return false;
-        e->alive = false;
-        return true;
-    });
+    auto dead = std::remove_if(_entries.begin(), _entries.end(),
+                               [&](const std::shared_ptr<Entry>& e)
+                               {
+                                   if (e->observer != observer)
+                                       return false;
+                                   e->alive = false;
+                                   return true;
+                               });
     _entries.erase(dead, _entries.end());
 }
 
 void NotificationCenter::removeObserver(const void* observer, const std::string& name)
 {
-    auto dead = std::remove_if(_entries.begin(), _entries.end(), [&](const std::shared_ptr<Entry>& e) {
-        if (e->observer != observer || e->name != name)
-            return false;
-        e->alive = false;
-        return true;
-    });
+    auto dead = std::remove_if(_entries.begin(), _entries.end(),
+                               [&](const std::shared_ptr<Entry>& e)
+                               {
+                                   if (e->observer != observer || e->name != name)
+                                       return false;
+                                   e->alive = false;
+                                   return true;
+                               });
     _entries.erase(dead, _entries.end());
 }
 
@@ -60,8 +64,8 @@ void NotificationCenter::postNotificationName(const std::string& name)
 
 size_t NotificationCenter::observerCount(const std::string& name) const
 {
-    return static_cast<size_t>(std::count_if(_entries.begin(), _entries.end(),
-                                             [&](const std::shared_ptr<Entry>& e) { return e->name == name; }));
+    return static_cast<size_t>(std::count_if(
+        _entries.begin(), _entries.end(), [&](const std::shared_ptr<Entry>& e) { return e->name == name; }));
 }
 
 } // namespace engine

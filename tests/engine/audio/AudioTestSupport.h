@@ -23,7 +23,10 @@
 namespace audiotest
 {
 
-inline std::string fixture(const char* name) { return std::string(QX_TEST_FIXTURES) + "/audio/" + name; }
+inline std::string fixture(const char* name)
+{
+    return std::string(QX_TEST_FIXTURES) + "/audio/" + name;
+}
 
 inline ALint sourceInt(ALuint source, ALenum param)
 {

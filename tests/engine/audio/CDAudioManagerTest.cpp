@@ -238,7 +238,8 @@ TEST_F(ManagerTest, ResignBehaviourZeroOnlySwitchesTheCategory)
     EXPECT_TRUE(m->resigned());
     EXPECT_EQ(engine::AudioSession::sharedInstance()->category(), engine::AudioSession::kCategoryAmbient);
     EXPECT_TRUE(m->isBackgroundMusicPlaying());
-    engine::NotificationCenter::defaultCenter()->postNotificationName(engine::NotificationCenter::kDidBecomeActive);
+    engine::NotificationCenter::defaultCenter()->postNotificationName(
+        engine::NotificationCenter::kDidBecomeActive);
     EXPECT_FALSE(m->resigned());
     EXPECT_EQ(engine::AudioSession::sharedInstance()->category(), engine::AudioSession::kCategorySoloAmbient);
     EXPECT_TRUE(m->isBackgroundMusicPlaying());
@@ -247,7 +248,8 @@ TEST_F(ManagerTest, ResignBehaviourZeroOnlySwitchesTheCategory)
     EXPECT_EQ(engine::NotificationCenter::defaultCenter()->observerCount(
                   engine::NotificationCenter::kWillResignActive),
               1u);
-    engine::NotificationCenter::defaultCenter()->postNotificationName(engine::NotificationCenter::kWillTerminate);
+    engine::NotificationCenter::defaultCenter()->postNotificationName(
+        engine::NotificationCenter::kWillTerminate);
     EXPECT_FALSE(m->isBackgroundMusicPlaying());
 }
 
@@ -300,10 +302,12 @@ TEST_F(ManagerTest, InterruptionRetriesActivationThenRestoresTheContext)
 {
     CDAudioManager* m = manager();
     int waits = 0;
-    m->setRetryWait([&](double seconds) {
-        EXPECT_DOUBLE_EQ(seconds, 0.5);
-        ++waits;
-    });
+    m->setRetryWait(
+        [&](double seconds)
+        {
+            EXPECT_DOUBLE_EQ(seconds, 0.5);
+            ++waits;
+        });
     ALCcontext* context = soundEngine()->openALContext();
     engine::AudioSession* session = engine::AudioSession::sharedInstance();
     session->beginInterruption();
@@ -377,7 +381,8 @@ TEST_F(ManagerTest, AsynchronousCreationPostsOnTheMainThread)
 TEST_F(ManagerTest, BuffersLoadAsynchronously)
 {
     int posted = 0;
-    engine::NotificationCenter::defaultCenter()->addObserver(&posted, kCDN_AsynchLoadComplete, [&] { ++posted; });
+    engine::NotificationCenter::defaultCenter()->addObserver(&posted, kCDN_AsynchLoadComplete,
+                                                             [&] { ++posted; });
     soundEngine()->loadBuffersAsynchronously({CDBufferLoadRequest(0, fixture("sine_mono16.wav")),
                                               CDBufferLoadRequest(70, fixture("sine.ogg")),
                                               CDBufferLoadRequest(2, fixture("missing.wav"))});

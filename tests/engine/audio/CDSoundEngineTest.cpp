@@ -26,10 +26,7 @@ protected:
     }
 
     // Loads the sine into `soundId`.
-    void loadSine(int soundId)
-    {
-        ASSERT_TRUE(engine_->loadBuffer(soundId, fixture("sine_mono16.wav")));
-    }
+    void loadSine(int soundId) { ASSERT_TRUE(engine_->loadBuffer(soundId, fixture("sine_mono16.wav"))); }
 
     std::vector<int16_t> silence(size_t frames) { return std::vector<int16_t>(frames, 0); }
 
@@ -77,8 +74,8 @@ TEST_F(SoundEngineTest, PlaySetsPitchPanGainAndLoopingOnTheSource)
 
 TEST_F(SoundEngineTest, RefusesWhatIsNotLoadedOrNotAllowed)
 {
-    EXPECT_EQ(engine_->playSound(0, 0, 1, 0, 1, false), CD_MUTE);   // nothing loaded
-    EXPECT_EQ(engine_->playSound(-1, 0, 1, 0, 1, false), CD_MUTE);  // no such id
+    EXPECT_EQ(engine_->playSound(0, 0, 1, 0, 1, false), CD_MUTE);  // nothing loaded
+    EXPECT_EQ(engine_->playSound(-1, 0, 1, 0, 1, false), CD_MUTE); // no such id
     EXPECT_EQ(engine_->playSound(9999, 0, 1, 0, 1, false), CD_MUTE);
     loadSine(0);
     EXPECT_EQ(engine_->playSound(0, 1, 1, 0, 1, false), CD_NO_SOURCE); // no group 1
@@ -230,7 +227,9 @@ TEST_F(SoundEngineTest, DurationFollowsFormatSizeAndRate)
     {
         int format;
         float seconds;
-    } cases[] = {{AL_FORMAT_MONO16, 1.0f}, {AL_FORMAT_MONO8, 2.0f}, {AL_FORMAT_STEREO16, 0.5f},
+    } cases[] = {{AL_FORMAT_MONO16, 1.0f},
+                 {AL_FORMAT_MONO8, 2.0f},
+                 {AL_FORMAT_STEREO16, 0.5f},
                  {AL_FORMAT_STEREO8, 1.0f}};
     int id = 1;
     for (const Case& c : cases)

@@ -54,7 +54,8 @@ TEST_F(FacadeTest, MissingOrBrokenFilesPlayNothingAndGiveTheirIdBack)
     const std::string good = fixture("sine_mono16.wav");
     const uint32_t playing = facade()->playEffect(good.c_str(), true);
     ASSERT_EQ(sourceInt(playing, AL_SOURCE_STATE), AL_PLAYING);
-    for (const char* name : {"missing.wav", "corrupt.wav", "not_audio.ogg", "not_audio.mp3", "sine_24bit.wav"})
+    for (const char* name :
+         {"missing.wav", "corrupt.wav", "not_audio.ogg", "not_audio.mp3", "sine_24bit.wav"})
     {
         SCOPED_TRACE(name);
         EXPECT_EQ(facade()->playEffect(fixture(name).c_str()), kNothingPlayed);
@@ -76,8 +77,9 @@ TEST_F(FacadeTest, VolumesAreClamped)
     struct Case
     {
         float in, out;
-    } cases[] = {{1.7f, 1.0f}, {-0.2f, 0.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {0.35f, 0.35f},
-                 {std::numeric_limits<float>::quiet_NaN(), 1.0f}, {-INFINITY, 0.0f}};
+    } cases[] = {{1.7f, 1.0f},     {-0.2f, 0.0f},  {0.0f, 0.0f},
+                 {1.0f, 1.0f},     {0.35f, 0.35f}, {std::numeric_limits<float>::quiet_NaN(), 1.0f},
+                 {-INFINITY, 0.0f}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.in);
