@@ -15,15 +15,6 @@ namespace
 {
 VideoAdClient* s_client = nullptr;
 
-const char* const kStartKey = "videoad.start";
-const char* const kFinishKey = "videoad.finish";
-const char* const kRejectKey = "videoad.reject";
-
-std::string availabilityKey(const std::string& zoneId)
-{
-    return "videoad.available." + zoneId;
-}
-
 Scheduler* scheduler()
 {
     Director* director = Director::getInstance();
@@ -59,13 +50,16 @@ VideoAdClient::~VideoAdClient()
     }
 }
 
-void VideoAdClient::after(float delay, const std::string& key, std::function<void()> step)
+void VideoAdClient::after(float delay, std::function<void()> step)
 {
     Scheduler* clock = scheduler();
     if (!clock)
     {
         return;
     }
+    // A key of its own for every event: scheduling a key that is pending, or running, would not add a call.
+    // Events that come due after their moment has passed find their serial stale and do nothing.
+    const std::string key = "videoad." + std::to_string(++_eventSerial);
     clock->schedule([step = std::move(step)](float) { step(); }, this, 0.f, 0, delay > 0.f ? delay : 0.f,
                     false, key);
 }
@@ -105,18 +99,20 @@ void VideoAdClient::configure(const std::string& appId, const std::vector<std::s
 
 void VideoAdClient::loadZone(const std::string& zoneId, float delay)
 {
-    _zones[zoneId].status = ZONE_LOADING;
+    Zone& zone = _zones[zoneId];
+    zone.status = ZONE_LOADING;
+    const uint64_t load = ++zone.loadSerial;
     if (delay < 0.f)
     {
         return;
     }
-    after(delay, availabilityKey(zoneId), [this, zoneId]() { becomeAvailable(zoneId); });
+    after(delay, [this, zoneId, load]() { becomeAvailable(zoneId, load); });
 }
 
-void VideoAdClient::becomeAvailable(const std::string& zoneId)
+void VideoAdClient::becomeAvailable(const std::string& zoneId, uint64_t load)
 {
     Zone& zone = _zones[zoneId];
-    if (zone.status != ZONE_LOADING)
+    if (zone.status != ZONE_LOADING || zone.loadSerial != load)
     {
         return;
     }
@@ -146,15 +142,22 @@ void VideoAdClient::play(const std::string& zoneId, VideoAdClientAdDelegate* del
     if (_running || zoneStatus(zoneId) != ZONE_ACTIVE || !scriptFor(zoneId).fills)
     {
         _rejected.emplace_back(zoneId, delegate);
-        after(0.f, kRejectKey, [this]() { rejectPending(); });
+        if (_rejected.size() == 1)
+        {
+            after(0.f, [this]() { rejectPending(); });
+        }
         return;
     }
     _running = true;
     _playingZone = zoneId;
     _playingRewarded = rewarded;
     _playingDelegate = delegate;
-    _zones[zoneId].status = ZONE_LOADING;
-    after(0.f, kStartKey, [this]() { startPlaying(); });
+    // The zone's pending load, if any, is stale from now on.
+    Zone& zone = _zones[zoneId];
+    zone.status = ZONE_LOADING;
+    ++zone.loadSerial;
+    const uint64_t play = ++_playSerial;
+    after(0.f, [this, play]() { startPlaying(play); });
 }
 
 void VideoAdClient::rejectPending()
@@ -170,9 +173,9 @@ void VideoAdClient::rejectPending()
     }
 }
 
-void VideoAdClient::startPlaying()
+void VideoAdClient::startPlaying(uint64_t play)
 {
-    if (!_running)
+    if (!_running || play != _playSerial)
     {
         return;
     }
@@ -181,9 +184,16 @@ void VideoAdClient::startPlaying()
     {
         _playingDelegate->onAdStarted(zoneId);
     }
-    if (_running && _playingZone == zoneId)
+    if (_running && play == _playSerial)
     {
-        after(scriptFor(zoneId).playSeconds, kFinishKey, [this]() { finishPlaying(true, true); });
+        after(scriptFor(zoneId).playSeconds,
+              [this, play]()
+              {
+                  if (_running && play == _playSerial)
+                  {
+                      finishPlaying(true, true);
+                  }
+              });
     }
 }
 
@@ -193,11 +203,7 @@ void VideoAdClient::finishPlaying(bool shown, bool rewardDue)
     {
         return;
     }
-    if (Scheduler* clock = scheduler())
-    {
-        clock->unschedule(kStartKey, this);
-        clock->unschedule(kFinishKey, this);
-    }
+    ++_playSerial;
     const std::string zoneId = _playingZone;
     VideoAdClientAdDelegate* delegate = _playingDelegate;
     const bool rewarded = _playingRewarded;
@@ -282,14 +288,9 @@ int VideoAdClient::getVideoCreditBalance(const std::string& /*currencyName*/) co
 
 void VideoAdClient::turnAllAdsOff()
 {
-    Scheduler* clock = scheduler();
     for (auto& entry : _zones)
     {
         entry.second.status = ZONE_OFF;
-        if (clock)
-        {
-            clock->unschedule(availabilityKey(entry.first), this);
-        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -119,13 +120,14 @@ private:
     {
         int status = ZONE_INVALID;
         int rewardsGranted = 0;
+        uint64_t loadSerial = 0;
     };
 
     void play(const std::string& zoneId, VideoAdClientAdDelegate* delegate, bool rewarded);
-    void after(float delay, const std::string& key, std::function<void()> step);
+    void after(float delay, std::function<void()> step);
     void loadZone(const std::string& zoneId, float delay);
-    void becomeAvailable(const std::string& zoneId);
-    void startPlaying();
+    void becomeAvailable(const std::string& zoneId, uint64_t load);
+    void startPlaying(uint64_t play);
     void finishPlaying(bool shown, bool rewardDue);
     void rejectPending();
 
@@ -139,6 +141,8 @@ private:
     std::string _customId;
     int _configureCount = 0;
 
+    uint64_t _eventSerial = 0;
+    uint64_t _playSerial = 0;
     bool _running = false;
     std::string _playingZone;
     bool _playingRewarded = false;

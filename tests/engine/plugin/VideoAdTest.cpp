@@ -287,6 +287,26 @@ TEST_F(VideoAdTest, PlayingAnUnavailableZoneFinishesUnshown)
     EXPECT_NE(PluginWindow::getApplicationWindow()->getRootViewController(), nullptr);
 }
 
+TEST_F(VideoAdTest, RetryFromInsideTheFailureReportIsAnsweredToo)
+{
+    struct Retrying : RecordingListener
+    {
+        int retries = 2;
+        void onAdFinished(bool shown) override
+        {
+            RecordingListener::onAdFinished(shown);
+            if (retries-- > 0)
+            {
+                AdColonyAdsManager::getInstance()->showVideoAd("nozone", false, false);
+            }
+        }
+    } retrying;
+    AdColonyAdsManager::getInstance()->configure("o", "a", {"vz1"}, &retrying);
+    AdColonyAdsManager::getInstance()->showVideoAd("nozone", false, false);
+    run(0.2);
+    EXPECT_THAT(retrying.take(), ElementsAre("finished 0", "finished 0", "finished 0"));
+}
+
 TEST_F(VideoAdTest, AdTypeSelectsTheVariantIgnoringCase)
 {
     configure("vz1");
