@@ -168,6 +168,9 @@ engine::Node* LBReader::readNodeGraphFromData(std::shared_ptr<engine::Data> data
     engine::Node* root = readDocument(true, managers);
     if (root == nullptr)
     {
+        // The map is only for this read; nested readers may outlive it in the pool, its managers must not
+        // outlive their roots.
+        managers->clear();
         return nullptr;
     }
     LBRetained<engine::Node> keepRoot(root);
@@ -184,6 +187,7 @@ engine::Node* LBReader::readNodeGraphFromData(std::shared_ptr<engine::Data> data
             _animationManagersForNodes.push_back(entry.second);
         }
     }
+    managers->clear();
     return root;
 }
 
