@@ -81,14 +81,15 @@ ControlButton* ControlButton::create()
 ControlButton* ControlButton::create(Node* label, ui::Scale9Sprite* backgroundSprite)
 {
     auto* button = new (std::nothrow) ControlButton();
-    return finish(button, button != nullptr && button->initWithLabelAndBackgroundSprite(label, backgroundSprite));
+    return finish(button,
+                  button != nullptr && button->initWithLabelAndBackgroundSprite(label, backgroundSprite));
 }
 
 ControlButton* ControlButton::create(const std::string& title, const std::string& fontName, float fontSize)
 {
     auto* button = new (std::nothrow) ControlButton();
-    return finish(button,
-                  button != nullptr && button->initWithTitleAndFontNameAndFontSize(title, fontName, fontSize));
+    return finish(button, button != nullptr &&
+                              button->initWithTitleAndFontNameAndFontSize(title, fontName, fontSize));
 }
 
 ControlButton* ControlButton::create(ui::Scale9Sprite* backgroundSprite)
@@ -158,7 +159,8 @@ bool ControlButton::initWithLabelAndBackgroundSprite(Node* label, ui::Scale9Spri
 std::string ControlButton::getDescription() const
 {
     char text[96];
-    std::snprintf(text, sizeof(text), "<ControlButton | Tag = %d, State = %d>", _tag, static_cast<int>(_state));
+    std::snprintf(text, sizeof(text), "<ControlButton | Tag = %d, State = %d>", _tag,
+                  static_cast<int>(_state));
     return text;
 }
 
@@ -282,7 +284,8 @@ float ControlButton::getTitleTTFSizeForState(State state) const
 
 void ControlButton::setTitleBMFontForState(const std::string& fntFile, State state)
 {
-    Label* label = Label::createWithBMFont(fntFile, getTitleForState(state), TextHAlignment::LEFT, 0, Vec2::ZERO);
+    Label* label =
+        Label::createWithBMFont(fntFile, getTitleForState(state), TextHAlignment::LEFT, 0, Vec2::ZERO);
     if (label == nullptr)
     {
         log("ControlButton: cannot make a title label from the bitmap font '%s'", fntFile.c_str());
@@ -445,6 +448,12 @@ void ControlButton::setHighlighted(bool highlighted)
     if (_zoomOnTouchDown)
     {
         const float scale = (isHighlighted() && isEnabled() && !isSelected()) ? _scaleRatio : 1.0f;
+        if (!isRunning())
+        {
+            // A paused action would hold the button through the action manager until it ran.
+            setScale(scale);
+            return;
+        }
         Action* zoom = ScaleTo::create(0.05f, scale);
         if (zoom != nullptr)
         {
@@ -520,7 +529,8 @@ void ControlButton::needsLayout()
     }
 
     const Rect titleBox = _titleLabel != nullptr ? _titleLabel->getBoundingBox() : Rect::ZERO;
-    const Rect backgroundBox = _backgroundSprite != nullptr ? _backgroundSprite->getBoundingBox() : Rect::ZERO;
+    const Rect backgroundBox =
+        _backgroundSprite != nullptr ? _backgroundSprite->getBoundingBox() : Rect::ZERO;
     const Rect both = unionOfRects(titleBox, backgroundBox);
     setContentSize(Size(both.size.width, both.size.height));
 
@@ -586,7 +596,8 @@ void ControlButton::onTouchEnded(Touch* touch, Event* /*event*/)
 {
     _isPushed = false;
     setHighlighted(false);
-    sendActionsForControlEvents(isTouchInside(touch) ? EventType::TOUCH_UP_INSIDE : EventType::TOUCH_UP_OUTSIDE);
+    sendActionsForControlEvents(isTouchInside(touch) ? EventType::TOUCH_UP_INSIDE
+                                                     : EventType::TOUCH_UP_OUTSIDE);
 }
 
 void ControlButton::onTouchCancelled(Touch* /*touch*/, Event* /*event*/)

@@ -64,7 +64,8 @@ ControlSlider::~ControlSlider()
 ControlSlider* ControlSlider::create(Sprite* backgroundSprite, Sprite* progressSprite, Sprite* thumbSprite)
 {
     auto* slider = new (std::nothrow) ControlSlider();
-    return finish(slider, slider != nullptr && slider->initWithSprites(backgroundSprite, progressSprite, thumbSprite));
+    return finish(slider, slider != nullptr &&
+                              slider->initWithSprites(backgroundSprite, progressSprite, thumbSprite));
 }
 
 ControlSlider* ControlSlider::create(Sprite* backgroundSprite, Sprite* progressSprite, Sprite* thumbSprite,
@@ -141,7 +142,8 @@ bool ControlSlider::initWithSprites(Sprite* backgroundSprite, Sprite* progressSp
 std::string ControlSlider::getDescription() const
 {
     char text[96];
-    std::snprintf(text, sizeof(text), "<ControlSlider | Tag = %d, Value = %g>", _tag, static_cast<double>(_value));
+    std::snprintf(text, sizeof(text), "<ControlSlider | Tag = %d, Value = %g>", _tag,
+                  static_cast<double>(_value));
     return text;
 }
 

@@ -191,8 +191,8 @@ bool Scale9Sprite::init(Sprite* sprite, const Rect& rect, const Rect& capInsets)
     return init(sprite, rect, false, capInsets);
 }
 
-bool Scale9Sprite::init(Sprite* sprite, const Rect& rect, bool rotated, const Vec2& offset, const Size& originalSize,
-                        const Rect& capInsets)
+bool Scale9Sprite::init(Sprite* sprite, const Rect& rect, bool rotated, const Vec2& offset,
+                        const Size& originalSize, const Rect& capInsets)
 {
     if (sprite != nullptr)
     {
@@ -336,14 +336,14 @@ void Scale9Sprite::createSlicedSprites()
 
     // Cells of the untrimmed image, y growing downwards from its top-left corner.
     Rect cells[9] = {
-        Rect(0, 0, leftWidth, topHeight),                                               // top-left
-        Rect(leftWidth, 0, centerWidth, topHeight),                                     // top
-        Rect(leftWidth + centerWidth, 0, rightWidth, topHeight),                        // top-right
-        Rect(0, topHeight, leftWidth, centerHeight),                                    // left
-        Rect(leftWidth, topHeight, centerWidth, centerHeight),                          // centre
-        Rect(leftWidth + centerWidth, topHeight, rightWidth, centerHeight),             // right
-        Rect(0, topHeight + centerHeight, leftWidth, bottomHeight),                     // bottom-left
-        Rect(leftWidth, topHeight + centerHeight, centerWidth, bottomHeight),           // bottom
+        Rect(0, 0, leftWidth, topHeight),                                                 // top-left
+        Rect(leftWidth, 0, centerWidth, topHeight),                                       // top
+        Rect(leftWidth + centerWidth, 0, rightWidth, topHeight),                          // top-right
+        Rect(0, topHeight, leftWidth, centerHeight),                                      // left
+        Rect(leftWidth, topHeight, centerWidth, centerHeight),                            // centre
+        Rect(leftWidth + centerWidth, topHeight, rightWidth, centerHeight),               // right
+        Rect(0, topHeight + centerHeight, leftWidth, bottomHeight),                       // bottom-left
+        Rect(leftWidth, topHeight + centerHeight, centerWidth, bottomHeight),             // bottom
         Rect(leftWidth + centerWidth, topHeight + centerHeight, rightWidth, bottomHeight) // bottom-right
     };
     enum
@@ -384,8 +384,8 @@ void Scale9Sprite::createSlicedSprites()
     }
     else
     {
-        AffineTransform t = AffineTransformTranslate(AffineTransform::IDENTITY,
-                                                     original.origin.x + original.size.height, original.origin.y);
+        AffineTransform t = AffineTransformTranslate(
+            AffineTransform::IDENTITY, original.origin.x + original.size.height, original.origin.y);
         t = AffineTransformRotate(t, 1.57079633f);
         auto turn = [&](Rect& r) { r.origin = RectApplyAffineTransform(r, t).origin; };
         for (Rect& cell : cells)

@@ -13,9 +13,9 @@
 
 using namespace engine;
 using namespace engine::extension;
-using engine::ui::Scale9Sprite;
 using controlstest::Log;
 using controlstest::Recorder;
+using engine::ui::Scale9Sprite;
 using Pixel = PlatformHost::Pixel;
 using ET = Control::EventType;
 using State = Control::State;
@@ -34,8 +34,8 @@ Texture2D* solidTexture(uint8_t r, uint8_t g, uint8_t b, int size = 12)
         data[i + 3] = 255;
     }
     auto* texture = new Texture2D();
-    texture->initWithData(data.data(), static_cast<ssize_t>(data.size()), Texture2D::PixelFormat::RGBA8888, size,
-                          size, Size(static_cast<float>(size), static_cast<float>(size)));
+    texture->initWithData(data.data(), static_cast<ssize_t>(data.size()), Texture2D::PixelFormat::RGBA8888,
+                          size, size, Size(static_cast<float>(size), static_cast<float>(size)));
     texture->setAliasTexParameters();
     texture->autorelease();
     return texture;
@@ -100,7 +100,7 @@ TEST_F(ControlButtonTest, TheBackgroundFitsTheTitlePlusMarginsUnlessAPreferredSi
     EXPECT_EQ(button->getContentSize(), Size(200, 80));
     button->setTitleLabelForState(BoxLabel::create(300, 20), State::NORMAL);
     EXPECT_EQ(button->getBackgroundSprite()->getContentSize(), Size(200, 80)); // whatever the title
-    EXPECT_EQ(button->getContentSize(), Size(300, 80));                       // the union of both
+    EXPECT_EQ(button->getContentSize(), Size(300, 80));                        // the union of both
 
     button->setTitleLabelForState(BoxLabel::create(30, 20), State::NORMAL);
     button->setPreferredSize(Size(0, 80));
@@ -157,11 +157,11 @@ TEST_F(ControlButtonTest, DraggingOutAndBackSendsTheDragEventsAndLiftingOutsideI
 {
     ControlButton* button = showButton();
     down(100, 100);
-    move(110, 105);  // inside
-    move(250, 300);  // out
-    move(260, 300);  // still out
-    move(100, 100);  // back in
-    move(260, 300);  // out again
+    move(110, 105); // inside
+    move(250, 300); // out
+    move(260, 300); // still out
+    move(100, 100); // back in
+    move(260, 300); // out again
     up(260, 300);
     EXPECT_EQ(log, (Log{"R:1", "R:2", "R:16", "R:4", "R:8", "R:16", "R:64"}));
     EXPECT_EQ(button->getState(), State::NORMAL);
@@ -198,6 +198,16 @@ TEST_F(ControlButtonTest, ZoomFollowsTheHighlightOnlyWhenAskedTo)
     app->stepFrames(10);
     EXPECT_FLOAT_EQ(button->getScale(), 1.0f);
     up(100, 100);
+}
+
+TEST_F(ControlButtonTest, HighlightingAButtonOutsideTheSceneScalesItAtOnce)
+{
+    ControlButton* button = ControlButton::create(BoxLabel::create(30, 20), solidBackground(255, 0, 0));
+    button->setHighlighted(true);
+    EXPECT_FLOAT_EQ(button->getScale(), 1.1f);
+    EXPECT_EQ(button->getNumberOfRunningActions(), 0u);
+    button->setHighlighted(false);
+    EXPECT_FLOAT_EQ(button->getScale(), 1.0f);
 }
 
 TEST_F(ControlButtonTest, HiddenOrDisabledButtonsRefuseTouches)
@@ -253,7 +263,7 @@ TEST_F(ControlButtonTest, TitlesAndColoursFallBackToTheNormalState)
     button->setTitleForState("Off", State::DISABLED);
     button->setEnabled(false);
     EXPECT_EQ(button->getCurrentTitle(), "Off");
-    EXPECT_EQ(label->getString(), "Off"); // the normal label is shared with the disabled state
+    EXPECT_EQ(label->getString(), "Off");          // the normal label is shared with the disabled state
     button->setTitleForState("", State::DISABLED); // an empty title falls back again
     EXPECT_EQ(button->getTitleForState(State::DISABLED), "OK");
     EXPECT_EQ(button->getCurrentTitle(), "OK");

@@ -30,8 +30,8 @@ Sprite* solidSprite(uint8_t r, uint8_t g, uint8_t b, int width, int height)
         data[i + 3] = 255;
     }
     auto* texture = new Texture2D();
-    texture->initWithData(data.data(), static_cast<ssize_t>(data.size()), Texture2D::PixelFormat::RGBA8888, width,
-                          height, Size(static_cast<float>(width), static_cast<float>(height)));
+    texture->initWithData(data.data(), static_cast<ssize_t>(data.size()), Texture2D::PixelFormat::RGBA8888,
+                          width, height, Size(static_cast<float>(width), static_cast<float>(height)));
     texture->setAliasTexParameters();
     texture->autorelease();
     return Sprite::createWithTexture(texture);
@@ -43,8 +43,9 @@ protected:
     // A 200-point grey track with a red bar and a 20 x 30 white thumb, its left end at (60, 200).
     ControlSlider* makeSlider()
     {
-        ControlSlider* slider = ControlSlider::create(solidSprite(80, 80, 80, 200, 20), solidSprite(255, 0, 0, 200, 20),
-                                                      solidSprite(255, 255, 255, 20, 30));
+        ControlSlider* slider =
+            ControlSlider::create(solidSprite(80, 80, 80, 200, 20), solidSprite(255, 0, 0, 200, 20),
+                                  solidSprite(255, 255, 255, 20, 30));
         slider->setAnchorPoint(Vec2(0, 0.5f));
         slider->setPosition(60, 200);
         slider->addTargetWithActionForControlEvents(&recorder, Recorder::event(), ET::VALUE_CHANGED);
@@ -206,8 +207,10 @@ TEST_F(ControlSliderTest, ACancelledDragLeavesTheSliderReleased)
 
 TEST_F(ControlSliderTest, MissingSpritesGiveNoSlider)
 {
-    EXPECT_EQ(ControlSlider::create(nullptr, solidSprite(1, 1, 1, 4, 4), solidSprite(1, 1, 1, 4, 4)), nullptr);
-    EXPECT_EQ(ControlSlider::create(solidSprite(1, 1, 1, 4, 4), solidSprite(1, 1, 1, 4, 4), nullptr), nullptr);
+    EXPECT_EQ(ControlSlider::create(nullptr, solidSprite(1, 1, 1, 4, 4), solidSprite(1, 1, 1, 4, 4)),
+              nullptr);
+    EXPECT_EQ(ControlSlider::create(solidSprite(1, 1, 1, 4, 4), solidSprite(1, 1, 1, 4, 4), nullptr),
+              nullptr);
 }
 
 } // namespace

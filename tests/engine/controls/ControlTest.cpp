@@ -54,7 +54,8 @@ TEST_F(ControlEventsTest, AMaskRegistersOneInvocationPerBitAndEachCallCarriesIts
     control->addTargetWithActionForControlEvents(&a, Recorder::event(), ET::TOUCH_UP_INSIDE | ET::TOUCH_DOWN);
     EXPECT_EQ(control->getInvocationsForEvent(ET::TOUCH_DOWN).size(), 1u);
     EXPECT_EQ(control->getInvocationsForEvent(ET::TOUCH_UP_INSIDE).size(), 1u);
-    EXPECT_EQ(control->getInvocationsForEvent(ET::TOUCH_UP_INSIDE)[0]->getControlEvent(), ET::TOUCH_UP_INSIDE);
+    EXPECT_EQ(control->getInvocationsForEvent(ET::TOUCH_UP_INSIDE)[0]->getControlEvent(),
+              ET::TOUCH_UP_INSIDE);
 
     control->sendActionsForControlEvents(ET::TOUCH_DOWN);
     control->sendActionsForControlEvents(ET::TOUCH_UP_INSIDE);
@@ -65,9 +66,11 @@ TEST_F(ControlEventsTest, AMaskRegistersOneInvocationPerBitAndEachCallCarriesIts
 TEST_F(ControlEventsTest, HandlersRunByBitFromTheLowestThenInRegistrationOrder)
 {
     control->addTargetWithActionForControlEvents(&b, Recorder::event(), ET::TOUCH_UP_INSIDE);
-    control->addTargetWithActionForControlEvents(&a, Recorder::event(), ET::TOUCH_UP_INSIDE | ET::VALUE_CHANGED);
+    control->addTargetWithActionForControlEvents(&a, Recorder::event(),
+                                                 ET::TOUCH_UP_INSIDE | ET::VALUE_CHANGED);
     control->addTargetWithActionForControlEvents(&a, Recorder::other(), ET::TOUCH_DOWN);
-    control->addTargetWithActionForControlEvents(&b, Recorder::event(), ET::TOUCH_UP_INSIDE); // twice: runs twice
+    control->addTargetWithActionForControlEvents(&b, Recorder::event(),
+                                                 ET::TOUCH_UP_INSIDE); // twice: runs twice
 
     control->sendActionsForControlEvents(ET::VALUE_CHANGED | ET::TOUCH_UP_INSIDE | ET::TOUCH_DOWN);
     EXPECT_EQ(log, (Log{"A other:1", "B:32", "A:32", "B:32", "A:256"}));
@@ -93,13 +96,13 @@ TEST_F(ControlEventsTest, RemovalMatchesTargetAndActionWithNullAsWildcard)
         SCOPED_TRACE(c.what);
         log.clear();
         Control* fresh = Control::create();
-        fresh->addTargetWithActionForControlEvents(&a, Recorder::event(), ET::TOUCH_UP_INSIDE | ET::TOUCH_DOWN);
+        fresh->addTargetWithActionForControlEvents(&a, Recorder::event(),
+                                                   ET::TOUCH_UP_INSIDE | ET::TOUCH_DOWN);
         fresh->addTargetWithActionForControlEvents(&a, Recorder::other(), ET::TOUCH_UP_INSIDE);
         fresh->addTargetWithActionForControlEvents(&b, Recorder::event(), ET::TOUCH_UP_INSIDE);
 
-        fresh->removeTargetWithActionForControlEvents(c.targetA ? &a : nullptr,
-                                                       c.withAction ? Recorder::event() : nullptr,
-                                                       ET::TOUCH_UP_INSIDE);
+        fresh->removeTargetWithActionForControlEvents(
+            c.targetA ? &a : nullptr, c.withAction ? Recorder::event() : nullptr, ET::TOUCH_UP_INSIDE);
         fresh->sendActionsForControlEvents(ET::TOUCH_UP_INSIDE);
         EXPECT_EQ(log, c.expected);
 
@@ -160,7 +163,8 @@ TEST_F(ControlEventsTest, AHandlerRemovedDuringTheDispatchIsNotCalledAfterwards)
     meddler.control = control;
     meddler.victim = &b;
     meddler.log = &log;
-    control->addTargetWithActionForControlEvents(&meddler, controlHandler(&Meddler::removeVictim), ET::TOUCH_UP_INSIDE);
+    control->addTargetWithActionForControlEvents(&meddler, controlHandler(&Meddler::removeVictim),
+                                                 ET::TOUCH_UP_INSIDE);
     control->addTargetWithActionForControlEvents(&b, Recorder::event(), ET::TOUCH_UP_INSIDE);
     control->addTargetWithActionForControlEvents(&a, Recorder::event(), ET::TOUCH_UP_INSIDE);
 
@@ -172,7 +176,8 @@ TEST_F(ControlEventsTest, AHandlerAddedDuringTheDispatchWaitsForTheNextEvent)
 {
     Meddler meddler;
     meddler.control = control;
-    control->addTargetWithActionForControlEvents(&meddler, controlHandler(&Meddler::addAnother), ET::TOUCH_DOWN);
+    control->addTargetWithActionForControlEvents(&meddler, controlHandler(&Meddler::addAnother),
+                                                 ET::TOUCH_DOWN);
     control->sendActionsForControlEvents(ET::TOUCH_DOWN);
     EXPECT_EQ(meddler.calls, 1);
     control->sendActionsForControlEvents(ET::TOUCH_DOWN);
@@ -187,7 +192,8 @@ TEST_F(ControlEventsTest, AControlReleasedByItsOwnHandlerLivesUntilTheDispatchEn
     Meddler meddler;
     meddler.control = owned;
     meddler.log = &log;
-    owned->addTargetWithActionForControlEvents(&meddler, controlHandler(&Meddler::dropControl), ET::TOUCH_UP_INSIDE);
+    owned->addTargetWithActionForControlEvents(&meddler, controlHandler(&Meddler::dropControl),
+                                               ET::TOUCH_UP_INSIDE);
     owned->addTargetWithActionForControlEvents(&a, Recorder::event(), ET::TOUCH_UP_INSIDE);
     owned->sendActionsForControlEvents(ET::TOUCH_UP_INSIDE); // ASan reports any use after free
     EXPECT_EQ(log, (Log{"dropped", "A:32"}));
@@ -245,7 +251,8 @@ TEST_F(ControlsTest, TouchInsideCountsTheEdgesOfTheBoundingBoxInTheParentsSpace)
         bool inside;
     };
     const Case cases[] = {
-        {100, 95, true}, {150, 95, true}, {151, 95, false}, {49, 95, false}, {100, 120, true}, {100, 121, false},
+        {100, 95, true}, {150, 95, true},  {151, 95, false},
+        {49, 95, false}, {100, 120, true}, {100, 121, false},
     };
     for (const Case& c : cases)
     {

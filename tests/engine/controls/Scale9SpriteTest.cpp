@@ -20,8 +20,8 @@ namespace
 
 // Nine distinct opaque colours, one per cell of a three-by-three grid (row 0 at the top of the image).
 const Pixel kCellColours[9] = {
-    {255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},   {255, 255, 0, 255}, {255, 0, 255, 255},
-    {0, 255, 255, 255}, {128, 0, 0, 255},   {0, 128, 0, 255},   {0, 0, 128, 255},
+    {255, 0, 0, 255},   {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}, {255, 0, 255, 255},
+    {0, 255, 255, 255}, {128, 0, 0, 255}, {0, 128, 0, 255}, {0, 0, 128, 255},
 };
 enum Cell
 {
@@ -53,8 +53,8 @@ Texture2D* makeTexture(int width, int height, const std::function<Pixel(int, int
         }
     }
     auto* texture = new Texture2D();
-    texture->initWithData(data.data(), static_cast<ssize_t>(data.size()), Texture2D::PixelFormat::RGBA8888, width,
-                          height, Size(static_cast<float>(width), static_cast<float>(height)));
+    texture->initWithData(data.data(), static_cast<ssize_t>(data.size()), Texture2D::PixelFormat::RGBA8888,
+                          width, height, Size(static_cast<float>(width), static_cast<float>(height)));
     texture->setAliasTexParameters();
     texture->autorelease();
     return texture;
@@ -232,11 +232,14 @@ TEST_F(Scale9SpriteTest, AtItsOwnSizeItLooksLikeThePlainSpriteOfTheFrame)
         {"whole image", gridTexture(30, 20), Rect(0, 0, 90, 60), false, Vec2::ZERO, Size(90, 60), 9},
         {"rotated", gridTexture(20, 30), Rect(0, 0, 90, 60), true, Vec2::ZERO, Size(90, 60), 9},
         {"trimmed sideways", gridTexture(20, 20), Rect(0, 0, 60, 60), false, Vec2(15, 0), Size(90, 60), 6},
-        {"trimmed to a corner", makeTexture(60, 40, [](int x, int y) { return kCellColours[(y / 20) * 3 + x / 30]; }),
+        {"trimmed to a corner",
+         makeTexture(60, 40, [](int x, int y) { return kCellColours[(y / 20) * 3 + x / 30]; }),
          Rect(0, 0, 60, 40), false, Vec2(15, -10), Size(90, 60), 4},
-        {"trimmed upwards", makeTexture(60, 40, [](int x, int y) { return kCellColours[(y / 20) * 3 + x / 30]; }),
+        {"trimmed upwards",
+         makeTexture(60, 40, [](int x, int y) { return kCellColours[(y / 20) * 3 + x / 30]; }),
          Rect(0, 0, 60, 40), false, Vec2(-15, 10), Size(90, 60), 4},
-        {"rotated and trimmed", makeTexture(40, 60, [](int x, int y) { return kCellColours[(y / 30) * 3 + x / 20]; }),
+        {"rotated and trimmed",
+         makeTexture(40, 60, [](int x, int y) { return kCellColours[(y / 30) * 3 + x / 20]; }),
          Rect(0, 0, 60, 40), true, Vec2(15, -10), Size(90, 60), 4},
     };
     for (const Case& c : cases)
@@ -328,8 +331,11 @@ TEST_F(Scale9SpriteTest, FlippedXMirrorsTheImage)
 
 TEST_F(Scale9SpriteTest, ColourAndOpacityReachTheSlicesAndSurviveRebuilds)
 {
-    auto* frame = SpriteFrame::createWithTexture(
-        makeTexture(30, 30, [](int, int) { return Pixel{255, 255, 255, 255}; }), Rect(0, 0, 30, 30));
+    auto* frame = SpriteFrame::createWithTexture(makeTexture(30, 30,
+                                                             [](int, int) {
+                                                                 return Pixel{255, 255, 255, 255};
+                                                             }),
+                                                 Rect(0, 0, 30, 30));
 
     // Tinted before it has an image: the first slices show the tint too.
     Scale9Sprite* early = Scale9Sprite::create();
