@@ -419,11 +419,13 @@ bool CDSoundEngine::validateSoundId(int soundId) const
 
 bool CDSoundEngine::validateBufferId(int soundId) const
 {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     return validateSoundId(soundId) && _buffers[static_cast<size_t>(soundId)].bufferState == CD_BS_LOADED;
 }
 
 int CDSoundEngine::bufferState(int soundId) const
 {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     return validateSoundId(soundId) ? _buffers[static_cast<size_t>(soundId)].bufferState : -1;
 }
 
@@ -434,6 +436,7 @@ uint32_t CDSoundEngine::sourceNameAtIndex(int index) const
 
 float CDSoundEngine::bufferDurationInSeconds(int soundId) const
 {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (!validateBufferId(soundId))
         return -1.0f;
     const BufferInfo& info = _buffers[static_cast<size_t>(soundId)];
@@ -460,11 +463,13 @@ float CDSoundEngine::bufferDurationInSeconds(int soundId) const
 
 int CDSoundEngine::bufferSizeInBytes(int soundId) const
 {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     return validateBufferId(soundId) ? _buffers[static_cast<size_t>(soundId)].sizeInBytes : -1;
 }
 
 int CDSoundEngine::bufferFrequencyInHertz(int soundId) const
 {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     return validateBufferId(soundId) ? _buffers[static_cast<size_t>(soundId)].frequencyInHertz : -1;
 }
 
@@ -619,6 +624,7 @@ void CDSoundEngine::loadBuffersAsynchronously(const std::vector<CDBufferLoadRequ
 uint32_t CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain,
                                   bool loop)
 {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (!_enabled || !_functioning || !validateBufferId(soundId))
         return CD_MUTE;
     if (!validSourceGroup(sourceGroupId))
@@ -684,6 +690,7 @@ CDSoundSource* CDSoundEngine::soundSourceForSound(int soundId, int sourceGroupId
 
 bool CDSoundEngine::soundSourceAttachToBuffer(CDSoundSource* soundSource, int soundId)
 {
+    std::lock_guard<std::recursive_mutex> lock(_mutexBufferLoad);
     if (!validateSoundId(soundId))
         return false;
     const ALuint sourceId = soundSource->_sourceId;

@@ -171,7 +171,8 @@ private:
     ALCdevice* _device = nullptr;
     ALCcontext* _context = nullptr;
     float _preMuteGain = 1.0f;
-    std::recursive_mutex _mutexBufferLoad;
+    // Guards the buffer table: an asynchronous load may grow it while the main thread plays.
+    mutable std::recursive_mutex _mutexBufferLoad;
     bool _mute = false;
     bool _enabled = true;
     int _lastErrorCode = 0;
