@@ -56,6 +56,10 @@ bool Control::init()
     setSelected(false);
     setHighlighted(false);
 
+    if (_eventDispatcher == nullptr)
+    {
+        return true; // no frame services: the control works, it only takes no touches
+    }
     auto* listener = EventListenerTouchOneByOne::create();
     if (listener == nullptr)
     {

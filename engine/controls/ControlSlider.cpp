@@ -252,7 +252,8 @@ float ControlSlider::valueForLocation(const Vec2& location) const
 
 bool ControlSlider::onTouchBegan(Touch* touch, Event* /*event*/)
 {
-    if (!isTouchInside(touch) || !isEnabled() || !isVisible())
+    // A slider inside a hidden window must not change what it stands for.
+    if (!isTouchInside(touch) || !isEnabled() || !isVisible() || !hasVisibleParents())
     {
         return false;
     }

@@ -194,6 +194,21 @@ TEST_F(ControlSliderTest, DisablingDimsTheThumbAndRefusesNewTouches)
     up(160, 200);
 }
 
+TEST_F(ControlSliderTest, ASliderInAHiddenWindowTakesNoTouch)
+{
+    Node* window = Node::create();
+    show(window);
+    ControlSlider* slider = makeSlider();
+    slider->setMaximumValue(1);
+    show(slider, window);
+    log.clear();
+    window->setVisible(false);
+    down(110, 200);
+    up(110, 200);
+    EXPECT_TRUE(log.empty());
+    EXPECT_FLOAT_EQ(slider->getValue(), 0);
+}
+
 TEST_F(ControlSliderTest, ACancelledDragLeavesTheSliderReleased)
 {
     ControlSlider* slider = showSlider();
