@@ -345,6 +345,21 @@ TEST_F(ControlButtonTest, SystemFontTitlesPerState)
     EXPECT_NE(dynamic_cast<BoxLabel*>(button->getTitleLabelForState(State::DISABLED)), nullptr);
 }
 
+TEST_F(ControlButtonTest, BitmapFontTitlesPerState)
+{
+    const std::string font = std::string(QX_TEST_FIXTURES) + "/text/tiny.fnt";
+    ControlButton* button = ControlButton::create("A", "Helvetica", 20);
+    button->setTitleBMFontForState(font, State::HIGHLIGHTED);
+    EXPECT_EQ(button->getTitleBMFontForState(State::HIGHLIGHTED), font);
+    EXPECT_EQ(button->getTitleBMFontForState(State::NORMAL), "");
+    auto* label = dynamic_cast<Label*>(button->getTitleLabelForState(State::HIGHLIGHTED));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getString(), "A");
+    button->setHighlighted(true);
+    EXPECT_EQ(button->getTitleLabel(), label);
+    EXPECT_TRUE(label->isVisible());
+}
+
 TEST_F(ControlButtonTest, ColourAndOpacityReachEveryStatesTitleAndBackground)
 {
     ControlButton* button = ControlButton::create(BoxLabel::create(30, 20), solidBackground(255, 0, 0));
