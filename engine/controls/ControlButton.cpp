@@ -485,6 +485,8 @@ void ControlButton::needsLayout()
     _currentTitleColor = getTitleColorForState(_state);
 
     setTitleLabel(getTitleLabelForState(_state));
+    // A state with a label of its own shows it with the same anchor as the one before.
+    setLabelAnchorPoint(_labelAnchorPoint);
 
     const Vec2 centre(_contentSize.width / 2, _contentSize.height / 2);
     if (_titleLabel != nullptr)

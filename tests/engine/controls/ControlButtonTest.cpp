@@ -303,6 +303,18 @@ TEST_F(ControlButtonTest, EachStateShowsItsOwnLabelAndBackgroundWhenItHasThem)
     EXPECT_FALSE(disabledLabel->isVisible());
 }
 
+TEST_F(ControlButtonTest, TheLabelAnchorPointReachesTheLabelOfEveryStateShown)
+{
+    ControlButton* button = ControlButton::create(BoxLabel::create(30, 20), solidBackground(255, 0, 0));
+    BoxLabel* pressedLabel = BoxLabel::create(30, 20);
+    button->setTitleLabelForState(pressedLabel, State::HIGHLIGHTED);
+    button->setLabelAnchorPoint(Vec2(0, 0.5f));
+    EXPECT_EQ(button->getTitleLabel()->getAnchorPoint(), Vec2(0, 0.5f));
+    button->setHighlighted(true);
+    EXPECT_EQ(button->getTitleLabel(), pressedLabel);
+    EXPECT_EQ(pressedLabel->getAnchorPoint(), Vec2(0, 0.5f));
+}
+
 TEST_F(ControlButtonTest, ReplacingAStatesLabelOrBackgroundRemovesTheOldChild)
 {
     ControlButton* button = ControlButton::create(BoxLabel::create(30, 20), solidBackground(255, 0, 0));
