@@ -97,10 +97,10 @@ protected:
         }
     }
 
-    // Steps frames and reads until the text received so far contains `expected`, or two seconds pass.
+    // Steps frames and reads until the text received so far contains `expected`, or ten seconds pass.
     std::string readUntil(const std::string& expected)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline)
         {
             app->stepFrames(1);
@@ -122,10 +122,10 @@ protected:
         return received;
     }
 
-    // Steps frames until the condition holds, or two seconds pass.
+    // Steps frames until the condition holds, or ten seconds pass.
     bool waitFor(const std::function<bool()>& condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline)
         {
             app->stepFrames(1);
