@@ -1019,7 +1019,7 @@ void LBReader::addOwnerCallbackNode(engine::Node* node)
 
 void LBReader::addOwnerCallbackControlEvents(int controlEvents)
 {
-    _ownerOwnerCallbackControlEvents.emplace_back(controlEvents);
+    _ownerCallbackControlEvents.emplace_back(controlEvents);
 }
 
 void LBReader::addDocumentCallbackName(const std::string& name)

@@ -23,7 +23,9 @@ namespace layoutreader
 {
 
 class LBAnimationManager;
+class LBKeyframe;
 class LBMemberVariableAssigner;
+class LBSequence;
 class LBSelectorResolver;
 class NodeLoader;
 class NodeLoaderLibrary;
@@ -107,10 +109,7 @@ public:
     void addOwnerCallbackControlEvents(int controlEvents);
     engine::ValueVector getOwnerOutletNames() const { return _ownerOutletNames; }
     engine::ValueVector getOwnerCallbackNames() const { return _ownerCallbackNames; }
-    const engine::ValueVector& getOwnerCallbackControlEvents() const
-    {
-        return _ownerOwnerCallbackControlEvents;
-    }
+    const engine::ValueVector& getOwnerCallbackControlEvents() const { return _ownerCallbackControlEvents; }
     const std::vector<LBRetained<engine::Node>>& getOwnerOutletNodes() const { return _ownerOutletNodes; }
     const std::vector<LBRetained<engine::Node>>& getOwnerCallbackNodes() const { return _ownerCallbackNodes; }
     const std::vector<LBRetained<engine::Node>>& getNodesWithAnimationManagers() const
@@ -136,10 +135,10 @@ private:
     bool readHeader();
     bool readStringCache();
     bool readSequences();
-    bool readCallbackKeyframes(class LBSequence* sequence);
-    bool readSoundKeyframes(class LBSequence* sequence);
+    bool readCallbackKeyframes(LBSequence* sequence);
+    bool readSoundKeyframes(LBSequence* sequence);
     engine::Node* readNodeGraph(engine::Node* parent, int depth);
-    class LBKeyframe* readKeyframe(int type);
+    LBKeyframe* readKeyframe(int type);
     void clearUserObjects(engine::Node* node);
     void startRead(const std::shared_ptr<engine::Data>& data, engine::Ref* owner);
     // Structural check of the whole document from the current position; logs what is wrong.
@@ -168,7 +167,7 @@ private:
     std::vector<LBRetained<LBAnimationManager>> _animationManagersForNodes;
     engine::ValueVector _ownerCallbackNames;
     std::vector<LBRetained<engine::Node>> _ownerCallbackNodes;
-    engine::ValueVector _ownerOwnerCallbackControlEvents;
+    engine::ValueVector _ownerCallbackControlEvents;
     std::string _rootPath;
     bool _scriptControlled = false;
     int _nestingDepth = 0;
