@@ -294,4 +294,39 @@ TEST_F(AnimationManagerTest, SpecialActionsCloneAndReverse)
     EXPECT_EQ(LBSetSpriteFrame::create(nullptr)->reverse()->getSpriteFrame(), nullptr);
 }
 
+TEST_F(AnimationManagerTest, SoundAndCallbackChannelsWaitBetweenTheirKeyframes)
+{
+    auto* sounds = new LBSequenceProperty();
+    const engine::ValueVector sound = {engine::Value("missing.wav"), engine::Value(1.0f), engine::Value(0.0f),
+                                       engine::Value(1.0f)};
+    sounds->addKeyframe(keyframe(0.0f, engine::Value(sound)));
+    sounds->addKeyframe(keyframe(1.0f, engine::Value(sound)));
+    engine::Sequence* soundAction = manager->actionForSoundChannel(sounds);
+    sounds->release();
+    ASSERT_NE(soundAction, nullptr);
+    // No delay before the first sound: the whole channel lasts until the second.
+    EXPECT_FLOAT_EQ(soundAction->getDuration(), 1.0f);
+    root->runAction(soundAction);
+    step(1, 0.0f);
+    step(12, 0.1f); // a sound that cannot be found is skipped quietly
+
+    // The root is a plain node (no selector resolver): the callback keeps only its wait.
+    auto* callbacks = new LBSequenceProperty();
+    callbacks->addKeyframe(keyframe(
+        0.75f, engine::Value(engine::ValueVector{engine::Value("onTimelineEvent"), engine::Value(1)})));
+    engine::Sequence* callbackAction = manager->actionForCallbackChannel(callbacks);
+    ASSERT_NE(callbackAction, nullptr);
+    EXPECT_FLOAT_EQ(callbackAction->getDuration(), 0.75f);
+    // Target type 2 without an owner, and an empty list, give nothing at all.
+    auto* ownerOnly = new LBSequenceProperty();
+    ownerOnly->addKeyframe(keyframe(
+        0.0f, engine::Value(engine::ValueVector{engine::Value("onTimelineEvent"), engine::Value(2)})));
+    EXPECT_EQ(manager->actionForCallbackChannel(ownerOnly), nullptr);
+    auto* empty = new LBSequenceProperty();
+    EXPECT_EQ(manager->actionForCallbackChannel(empty), nullptr);
+    empty->release();
+    ownerOnly->release();
+    callbacks->release();
+}
+
 } // namespace
