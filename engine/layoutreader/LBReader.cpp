@@ -242,6 +242,9 @@ engine::Node* LBReader::readNestedDocument(const std::string& fileName, const en
             }
         }
     }
+    // The nested reader waits in the pool; its manager belongs to the nested root from here on and must not
+    // outlive it through the reader.
+    nested->setAnimationManager(nullptr);
     return root;
 }
 
