@@ -105,6 +105,7 @@ bool NodeLoader::parseProperties(engine::Node* node, engine::Node* parent, LBRea
     const int numExtraProps = reader->readInt(false);
     const int64_t propertyCount = static_cast<int64_t>(static_cast<uint32_t>(numRegularProps)) +
                                   static_cast<int64_t>(static_cast<uint32_t>(numExtraProps));
+    bool targetIsNestedRoot = false;
     for (int64_t i = 0; i < propertyCount; ++i)
     {
         if (reader->hasFailed())
@@ -127,9 +128,14 @@ bool NodeLoader::parseProperties(engine::Node* node, engine::Node* parent, LBRea
             auto* lbFile = dynamic_cast<LBFile*>(node);
             if (lbFile != nullptr && lbFile->getLBFileNode() != nullptr)
             {
-                // The nested root stands in for the placeholder and takes only the names it declared.
+                // The nested root stands in for the placeholder from here on.
                 node = lbFile->getLBFileNode();
-                setProp &= isDeclaredExtra(node, propertyName);
+                targetIsNestedRoot = true;
+            }
+            if (targetIsNestedRoot)
+            {
+                // It takes only the names it declared.
+                setProp = setProp && isDeclaredExtra(node, propertyName);
             }
             else if (node == reader->getAnimationManager()->getRootNode())
             {

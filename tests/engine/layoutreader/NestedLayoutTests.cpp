@@ -5,6 +5,7 @@
 #include "engine/layoutreader/LBFile.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Layer.h"
+#include "engine/scene/MenuItem.h"
 #include "support/HeadlessApp.h"
 
 #include <fstream>
@@ -143,6 +144,47 @@ TEST_F(NestedLayoutTest, ReadFromFileAppendsTheExtension)
     EXPECT_NE(byFile, nullptr);
     // The root declared an extra property, yet after the read its user object is its manager.
     EXPECT_NE(dynamic_cast<layoutreader::LBAnimationManager*>(byClass->getUserObject()), nullptr);
+}
+
+TEST_F(NestedLayoutTest, OnlyExtraPropertiesTheNestedRootDeclaredReachIt)
+{
+    LBWriter inner;
+    inner.u(0).s(-1);
+    inner.nodeHeader("TestLayout").u(0).u(0).u(1);
+    inner.prop(7, "speed").f(1);
+    inner.u(0);
+    writeFile("CDeclared.lbin", inner.finish());
+
+    LBWriter w;
+    w.u(0).s(-1);
+    w.nodeHeader("Node").u(0).u(0).u(0).u(1);
+    w.nodeHeader("LBFile").u(0).u(1).u(2);
+    w.prop(23, "lbFile").str("CDeclared");
+    w.prop(7, "speed").f(4);
+    w.prop(7, "other").f(5);
+    w.u(0);
+    engine::Node* root = read(w.finish());
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(dynamic_cast<TestLayout*>(root->getChildren()[0]), nullptr);
+    const Calls expected = {"custom speed=1.0000000", "loaded root", "custom speed=4.0000000"};
+    EXPECT_EQ(calls, expected);
+}
+
+TEST_F(LayoutReaderTest, AnUnresolvedBlockLeavesTheMenuItemWithoutACallback)
+{
+    LBWriter w;
+    w.u(0).s(-1);
+    w.nodeHeader("TestLayout").u(0).u(0).u(0).u(1);
+    w.nodeHeader("MenuItemImage").u(0).u(1).u(0);
+    w.prop(21, "block").str("onUnknownButtonPushed").u(1);
+    w.u(0);
+    engine::Node* root = read(w.finish());
+    ASSERT_NE(root, nullptr);
+    auto* item = dynamic_cast<engine::MenuItemImage*>(root->getChildren()[0]);
+    ASSERT_NE(item, nullptr);
+    item->activate();
+    const Calls expected = {"menu selector onUnknownButtonPushed", "loaded root"};
+    EXPECT_EQ(calls, expected);
 }
 
 } // namespace
