@@ -453,4 +453,23 @@ TEST_F(LayoutReaderTest, LibraryKeepsTheFirstLoaderOfAName)
     EXPECT_NE(layoutreader::NodeLoaderLibrary::getInstance()->getNodeLoader("LBFile"), nullptr);
 }
 
+TEST_F(LayoutReaderTest, ALaterBlockOfTheSameNameReplacesTheEarlierOne)
+{
+    LBWriter w;
+    w.u(1).f(1.0f).str("t").u(0).s(-1).u(0).u(0);
+    w.s(0);
+    w.nodeHeader("Node");
+    w.u(1).u(0).u(2);
+    w.str("position").u(0).u(1).f(0).u(1).f(10).f(10);
+    w.str("position").u(0).u(1).f(0).u(1).f(20).f(30);
+    w.u(1).u(0);
+    w.prop(0, "position").f(1).f(2).u(1); // from the top left of the 320 x 480 container
+    w.u(0);
+    engine::Node* root = read(w.finish());
+    ASSERT_NE(root, nullptr);
+    // The auto-play set the first (and only) keyframe of the second block, placed by the base position type.
+    EXPECT_EQ(root->getPosition().x, 20);
+    EXPECT_EQ(root->getPosition().y, 450);
+}
+
 } // namespace
