@@ -273,8 +273,9 @@ TEST_F(ConsoleTest, SceneGraphDumpsTheRunningScene)
     Node* sibling = Node::create();
     sibling->setTag(9);
     scene->addChild(sibling);
-    Director::getInstance()->runWithScene(scene);
-    app->stepFrames(1);
+    Director* director = Director::getInstance();
+    director->runWithScene(scene);
+    ASSERT_TRUE(waitFor([director, scene]() { return director->getRunningScene() == scene; }));
 
     sendLine("scenegraph");
     const std::string reply = readUntil("> ");
