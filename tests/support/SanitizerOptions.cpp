@@ -4,7 +4,12 @@
 // ASAN_OPTIONS still take precedence.
 extern "C" const char* __asan_default_options()
 {
-    return "intercept_tls_get_addr=0";
+    return "intercept_tls_get_addr=0:detect_leaks=1:strict_string_checks=1";
+}
+
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1";
 }
 
 // fontconfig 2.14 loses a few bytes of its own while parsing the system configuration, once per process.

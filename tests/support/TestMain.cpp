@@ -1,7 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
+    // Headless everywhere, as for the program's other tests (QX_TEST_ENV in the top CMakeLists.txt): Mesa's
+    // surfaceless EGL, OpenAL's null output, no display. Set here so that a test run by hand behaves as
+    // under ctest.
+    const char* const environment[][2] = {
+        {"EGL_PLATFORM", "surfaceless"}, {"ALSOFT_DRIVERS", "null"}, {"SDL_AUDIODRIVER", "dummy"},
+        {"DISPLAY", ""},                 {"WAYLAND_DISPLAY", ""},    {"QX_HEADLESS", "1"},
+    };
+    for (const auto& entry : environment)
+        setenv(entry[0], entry[1], 1);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
