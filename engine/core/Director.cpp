@@ -4,6 +4,7 @@
 #include "engine/actions/AnimationCache.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Configuration.h"
+#include "engine/core/Console.h"
 #include "engine/core/EventCustom.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Log.h"
@@ -113,6 +114,8 @@ bool Director::init()
     _textureCache = new (std::nothrow) TextureCache();
     initMatrixStack();
     _renderer = new (std::nothrow) Renderer();
+    // Created quiet: it listens only when asked to.
+    _console = new (std::nothrow) Console();
     return true;
 }
 
@@ -185,6 +188,8 @@ Director::~Director()
 
     delete _renderer;
     _renderer = nullptr;
+    delete _console;
+    _console = nullptr;
 
     // Purging destroyed it already; a Director deleted without a purge must not leave the loader running.
     destroyTextureCache();
