@@ -19,7 +19,12 @@ Scene::Scene()
 
     _defaultCamera = Camera::create();
     if (_defaultCamera != nullptr)
+    {
         addChild(_defaultCamera);
+        // Held by the scene too: removeAllChildren takes it out of the tree, and a projection change would
+        // then reach a freed camera.
+        _defaultCamera->retain();
+    }
 
     // The node's own dispatcher is the Director's, and the node keeps it alive until the destructor has
     // taken the listener out again (even when the Director has been purged meanwhile).
@@ -41,6 +46,8 @@ Scene::~Scene()
         _projectionListener->release();
         _projectionListener = nullptr;
     }
+    if (_defaultCamera != nullptr)
+        _defaultCamera->release();
 }
 
 Scene* Scene::create()

@@ -44,7 +44,7 @@ protected:
     void renderPass(Renderer* renderer, Camera* camera, const Mat4& transform);
 
     std::vector<Camera*> _cameras; // not retained: cameras add and remove themselves as they enter and exit
-    Camera* _defaultCamera = nullptr; // kept alive as a child
+    Camera* _defaultCamera = nullptr; // a child, and retained
     EventListenerCustom* _projectionListener = nullptr;
 };
 

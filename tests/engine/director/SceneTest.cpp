@@ -89,6 +89,19 @@ TEST_F(SceneTest, DefaultCameraIn2DMapsTheWindowOntoClipSpace)
     EXPECT_EQ(scene->getDefaultCamera()->getNearPlane(), -1024.0f);
 }
 
+TEST_F(SceneTest, ASceneThatLostItsChildrenKeepsItsDefaultCameraAlive)
+{
+    Scene* scene = Scene::create();
+    Camera* camera = scene->getDefaultCamera();
+    scene->removeAllChildren();
+    EXPECT_EQ(camera->getParent(), nullptr);
+    // Reaches the scene's camera through the projection listener: freed, this would be a use after free.
+    _director->setProjection(Director::Projection::_3D);
+    _director->setProjection(Director::Projection::_2D);
+    EXPECT_EQ(scene->getDefaultCamera(), camera);
+    EXPECT_EQ(camera->getZoomY(), 960.0f);
+}
+
 TEST_F(SceneTest, ProjectionChangeReinitialisesEveryLiveScenesCamera)
 {
     Scene* running = Scene::create();
