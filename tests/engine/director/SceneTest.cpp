@@ -92,14 +92,17 @@ TEST_F(SceneTest, DefaultCameraIn2DMapsTheWindowOntoClipSpace)
 TEST_F(SceneTest, ASceneThatLostItsChildrenKeepsItsDefaultCameraAlive)
 {
     Scene* scene = Scene::create();
+    scene->retain();
     Camera* camera = scene->getDefaultCamera();
     scene->removeAllChildren();
+    PoolManager::getInstance()->getCurrentPool()->clear(); // the camera's creation reference goes
     EXPECT_EQ(camera->getParent(), nullptr);
     // Reaches the scene's camera through the projection listener: freed, this would be a use after free.
     _director->setProjection(Director::Projection::_3D);
     _director->setProjection(Director::Projection::_2D);
     EXPECT_EQ(scene->getDefaultCamera(), camera);
     EXPECT_EQ(camera->getZoomY(), 960.0f);
+    scene->release();
 }
 
 TEST_F(SceneTest, ProjectionChangeReinitialisesEveryLiveScenesCamera)
