@@ -1,7 +1,7 @@
 #include "engine/audio/ios/CDAudioManager.h"
 
 #include "engine/audio/ios/CDSoundEngine.h"
-#include "engine/audio/linux/NotificationCenter.h"
+#include "engine/platform/linux/NotificationCenter.h"
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"

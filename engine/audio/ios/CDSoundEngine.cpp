@@ -3,7 +3,7 @@
 #include "engine/audio/ios/CDSoundSource.h"
 #include "engine/audio/ios/CDUtilities.h"
 #include "engine/audio/linux/AudioDecoder.h"
-#include "engine/audio/linux/NotificationCenter.h"
+#include "engine/platform/linux/NotificationCenter.h"
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"

@@ -2,6 +2,7 @@
 
 #include "engine/platform/Application.h"
 #include "engine/platform/EAGLView.h"
+#include "engine/platform/linux/NotificationCenter.h"
 
 #include <SDL.h>
 
@@ -37,6 +38,8 @@ void SdlInput::enterBackground()
         return;
     }
     _background = true;
+    // In the platform's order: the application resigns active, then enters the background.
+    NotificationCenter::defaultCenter()->postNotificationName(NotificationCenter::kWillResignActive);
     if (Application* application = Application::getInstance())
     {
         application->applicationDidEnterBackground();
@@ -54,6 +57,7 @@ void SdlInput::enterForeground()
     {
         application->applicationWillEnterForeground();
     }
+    NotificationCenter::defaultCenter()->postNotificationName(NotificationCenter::kDidBecomeActive);
 }
 
 void SdlInput::handleEvent(const SDL_Event& event, int windowWidth, int windowHeight)
@@ -76,6 +80,7 @@ void SdlInput::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
     {
     case SDL_QUIT:
         enterBackground();
+        NotificationCenter::defaultCenter()->postNotificationName(NotificationCenter::kWillTerminate);
         _quit = true;
         break;
     case SDL_WINDOWEVENT:
@@ -83,6 +88,7 @@ void SdlInput::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
         {
         case SDL_WINDOWEVENT_CLOSE:
             enterBackground();
+            NotificationCenter::defaultCenter()->postNotificationName(NotificationCenter::kWillTerminate);
             _quit = true;
             break;
         case SDL_WINDOWEVENT_MINIMIZED:

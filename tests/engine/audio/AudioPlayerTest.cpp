@@ -1,7 +1,7 @@
 #include "AudioTestSupport.h"
 
 #include "engine/audio/linux/AudioPlayer.h"
-#include "engine/audio/linux/NotificationCenter.h"
+#include "engine/platform/linux/NotificationCenter.h"
 
 using namespace audiotest;
 

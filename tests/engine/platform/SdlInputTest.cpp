@@ -5,6 +5,7 @@
 #include "engine/core/EventListenerTouch.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Touch.h"
+#include "engine/platform/linux/NotificationCenter.h"
 #include "engine/platform/linux/SdlInput.h"
 
 #include <SDL.h>
@@ -200,6 +201,12 @@ TEST_F(SdlInputTest, TextReachesTheViewOnlyWhileItHoldsTheKeyboard)
 TEST_F(SdlInputTest, WindowEventsDriveBackgroundAndForegroundOnce)
 {
     LifecycleApplication application;
+    // The platform notices reach their observers (the audio manager) in the platform's order around the
+    // application's calls.
+    engine::NotificationCenter* center = engine::NotificationCenter::defaultCenter();
+    for (const char* name : {engine::NotificationCenter::kWillResignActive, engine::NotificationCenter::kDidBecomeActive,
+                             engine::NotificationCenter::kWillTerminate})
+        center->addObserver(&application, name, [&application, name] { application.calls.push_back(name); });
     engine::SdlInput input(&app->view());
     send(input, window(SDL_WINDOWEVENT_FOCUS_LOST));
     send(input, window(SDL_WINDOWEVENT_MINIMIZED));
@@ -210,7 +217,12 @@ TEST_F(SdlInputTest, WindowEventsDriveBackgroundAndForegroundOnce)
     // Closing runs the background pass, then asks the loop to stop.
     send(input, window(SDL_WINDOWEVENT_CLOSE));
     EXPECT_TRUE(input.isQuitRequested());
-    EXPECT_EQ(application.calls, (std::vector<std::string>{"background", "foreground", "background"}));
+    center->removeObserver(&application);
+    const std::string resign = engine::NotificationCenter::kWillResignActive;
+    const std::string active = engine::NotificationCenter::kDidBecomeActive;
+    const std::string terminate = engine::NotificationCenter::kWillTerminate;
+    EXPECT_EQ(application.calls, (std::vector<std::string>{resign, "background", "foreground", active, resign,
+                                                           "background", terminate}));
 }
 
 } // namespace

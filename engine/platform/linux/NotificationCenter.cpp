@@ -1,4 +1,4 @@
-#include "engine/audio/linux/NotificationCenter.h"
+#include "engine/platform/linux/NotificationCenter.h"
 
 #include <algorithm>
 #include <new>
