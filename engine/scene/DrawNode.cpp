@@ -144,7 +144,7 @@ bool DrawNode::ensureCapacity(VertexBuffer& buffer, int64_t n)
     }
     buffer.vertices = static_cast<TexturedVertex2D*>(block);
     // The whole capacity is uploaded: keep the unused tail defined.
-    std::memset(buffer.vertices + buffer.capacity, 0,
+    std::memset(static_cast<void*>(buffer.vertices + buffer.capacity), 0,
                 static_cast<size_t>(grown - buffer.capacity) * sizeof(TexturedVertex2D));
     buffer.capacity = static_cast<int>(grown);
     return true;
