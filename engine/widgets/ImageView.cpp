@@ -1,0 +1,226 @@
+#include "engine/widgets/ImageView.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/ObjectFactory.h"
+#include "engine/widgets/Scale9Sprite.h"
+
+#include <new>
+
+namespace engine
+{
+namespace ui
+{
+
+namespace
+{
+
+constexpr int kRendererZOrder = -1;
+constexpr int kRendererTag = -1;
+
+Ref* createImageViewObject()
+{
+    return ImageView::create();
+}
+
+// Lets layout readers make it by class name.
+const ObjectFactory::Registration s_imageViewRegistration("ImageView", &createImageViewObject);
+
+} // namespace
+
+ImageView* ImageView::create()
+{
+    auto* view = new (std::nothrow) ImageView();
+    if (view != nullptr && view->init())
+    {
+        view->autorelease();
+        return view;
+    }
+    delete view;
+    return nullptr;
+}
+
+ImageView* ImageView::create(const std::string& imageFileName, int texType)
+{
+    auto* view = new (std::nothrow) ImageView();
+    if (view != nullptr && view->init(imageFileName, texType))
+    {
+        view->autorelease();
+        return view;
+    }
+    delete view;
+    return nullptr;
+}
+
+std::string ImageView::getDescription() const
+{
+    return "ImageView";
+}
+
+bool ImageView::init()
+{
+    if (!Widget::init() || _imageRenderer == nullptr)
+    {
+        return false;
+    }
+    _imageTexType = 0;
+    return true;
+}
+
+bool ImageView::init(const std::string& imageFileName, int texType)
+{
+    if (!init())
+    {
+        return false;
+    }
+    loadTexture(imageFileName, texType);
+    return true;
+}
+
+void ImageView::initRenderer()
+{
+    _imageRenderer = Scale9Sprite::create();
+    if (_imageRenderer == nullptr)
+    {
+        log("ImageView: cannot create its renderer");
+        return;
+    }
+    _imageRenderer->setScale9Enabled(false);
+    addProtectedChild(_imageRenderer, kRendererZOrder, kRendererTag);
+}
+
+void ImageView::loadTexture(const std::string& fileName, int texType)
+{
+    if (fileName.empty() || (_textureFile == fileName && _imageTexType == texType))
+    {
+        return;
+    }
+    _textureFile = fileName;
+    _imageTexType = texType;
+    switch (texType)
+    {
+    case 0:
+        _imageRenderer->initWithFile(fileName);
+        break;
+    case 1:
+        _imageRenderer->initWithSpriteFrameName(fileName);
+        break;
+    default:
+        log("ImageView: unknown image kind %d for '%s'", texType, fileName.c_str());
+        break;
+    }
+    _imageTextureSize = _imageRenderer->getContentSize();
+    reapplyColorAndOpacity();
+    updateContentSizeWithTextureSize(_imageTextureSize);
+    _imageRendererAdaptDirty = true;
+}
+
+void ImageView::setScale9Enabled(bool enabled)
+{
+    if (_scale9Enabled == enabled)
+    {
+        return;
+    }
+    _scale9Enabled = enabled;
+    _imageRenderer->setScale9Enabled(enabled);
+    if (_scale9Enabled)
+    {
+        const bool ignoreBefore = _ignoreSize;
+        Widget::ignoreContentAdaptWithSize(false);
+        _prevIgnoreSize = ignoreBefore;
+    }
+    else
+    {
+        // The slices' preferred size would otherwise pass for the image's own size when it is stretched.
+        _imageRenderer->setContentSize(_imageRenderer->getOriginalSize());
+        Widget::ignoreContentAdaptWithSize(_prevIgnoreSize);
+    }
+    setCapInsets(_capInsets);
+    _imageRendererAdaptDirty = true;
+}
+
+void ImageView::setCapInsets(const Rect& capInsets)
+{
+    _capInsets = capInsets;
+    if (_scale9Enabled)
+    {
+        _imageRenderer->setCapInsets(capInsets);
+    }
+}
+
+void ImageView::ignoreContentAdaptWithSize(bool ignore)
+{
+    // A sliced image always keeps its custom size.
+    if (!_scale9Enabled || !ignore)
+    {
+        Widget::ignoreContentAdaptWithSize(ignore);
+        _prevIgnoreSize = ignore;
+    }
+}
+
+Node* ImageView::getVirtualRenderer()
+{
+    return _imageRenderer;
+}
+
+void ImageView::onSizeChanged()
+{
+    Widget::onSizeChanged();
+    _imageRendererAdaptDirty = true;
+}
+
+void ImageView::adaptRenderers()
+{
+    if (_imageRendererAdaptDirty)
+    {
+        imageTextureScaleChangedWithSize();
+        _imageRendererAdaptDirty = false;
+    }
+}
+
+void ImageView::imageTextureScaleChangedWithSize()
+{
+    if (_ignoreSize)
+    {
+        if (!_scale9Enabled)
+        {
+            _imageRenderer->setScale(1.0f);
+        }
+    }
+    else if (_scale9Enabled)
+    {
+        _imageRenderer->setPreferredSize(_contentSize);
+    }
+    else
+    {
+        const Size& size = _imageRenderer->getContentSize();
+        if (size.width <= 0.0f || size.height <= 0.0f)
+        {
+            _imageRenderer->setScale(1.0f);
+            return;
+        }
+        _imageRenderer->setScaleX(_contentSize.width / size.width);
+        _imageRenderer->setScaleY(_contentSize.height / size.height);
+    }
+    _imageRenderer->setPosition(_contentSize.width * 0.5f, _contentSize.height * 0.5f);
+}
+
+Widget* ImageView::createCloneInstance()
+{
+    return ImageView::create();
+}
+
+void ImageView::copySpecialProperties(Widget* model)
+{
+    auto* view = dynamic_cast<ImageView*>(model);
+    if (view == nullptr)
+    {
+        return;
+    }
+    _prevIgnoreSize = view->_prevIgnoreSize;
+    setScale9Enabled(view->_scale9Enabled);
+    loadTexture(view->_textureFile, view->_imageTexType);
+    setCapInsets(view->_capInsets);
+}
+
+} // namespace ui
+} // namespace engine
