@@ -1,5 +1,6 @@
 #include "engine/layoutreader/NodeLoaderLibrary.h"
 
+#include "engine/layoutreader/ControlButtonLoader.h"
 #include "engine/layoutreader/LBFileLoader.h"
 #include "engine/layoutreader/LabelBMFontLoader.h"
 #include "engine/layoutreader/LabelTTFLoader.h"
@@ -10,6 +11,8 @@
 #include "engine/layoutreader/MenuLoader.h"
 #include "engine/layoutreader/NodeLoader.h"
 #include "engine/layoutreader/ParticleSystemQuadLoader.h"
+#include "engine/layoutreader/Scale9SpriteLoader.h"
+#include "engine/layoutreader/ScrollViewLoader.h"
 #include "engine/layoutreader/SpriteLoader.h"
 
 namespace layoutreader
@@ -54,11 +57,12 @@ void NodeLoaderLibrary::registerDefaultNodeLoaders()
     registerNodeLoader("Sprite", SpriteLoader::loader());
     registerNodeLoader("LabelBMFont", LabelBMFontLoader::loader());
     registerNodeLoader("LabelTTF", LabelTTFLoader::loader());
-    // The loaders of "Scale9Sprite", "ScrollView" and "ControlButton" are registered here, in this order,
-    // once the nine-slice sprite, scroll view and control button classes they make are in the engine.
+    registerNodeLoader("Scale9Sprite", Scale9SpriteLoader::loader());
+    registerNodeLoader("ScrollView", ScrollViewLoader::loader());
     registerNodeLoader("LBFile", LBFileLoader::loader());
     registerNodeLoader("Menu", MenuLoader::loader());
     registerNodeLoader("MenuItemImage", MenuItemImageLoader::loader());
+    registerNodeLoader("ControlButton", ControlButtonLoader::loader());
     registerNodeLoader("ParticleSystemQuad", ParticleSystemQuadLoader::loader());
 }
 

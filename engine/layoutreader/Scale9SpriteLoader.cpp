@@ -1,0 +1,128 @@
+#include "engine/layoutreader/Scale9SpriteLoader.h"
+
+#include <cstring>
+
+#include "engine/scene/SpriteFrame.h"
+#include "engine/widgets/Scale9Sprite.h"
+
+namespace layoutreader
+{
+
+Scale9SpriteLoader* Scale9SpriteLoader::loader()
+{
+    auto* loader = new Scale9SpriteLoader();
+    loader->autorelease();
+    return loader;
+}
+
+engine::Node* Scale9SpriteLoader::createNode(engine::Node* /*parent*/, LBReader* /*reader*/)
+{
+    engine::ui::Scale9Sprite* sprite = engine::ui::Scale9Sprite::create();
+    if (sprite != nullptr)
+    {
+        sprite->setAnchorPoint(engine::Vec2::ZERO);
+    }
+    return sprite;
+}
+
+void Scale9SpriteLoader::onHandlePropTypeSpriteFrame(engine::Node* node, engine::Node* parent,
+                                                     const char* propertyName,
+                                                     engine::SpriteFrame* spriteFrame, LBReader* reader)
+{
+    auto* sprite = dynamic_cast<engine::ui::Scale9Sprite*>(node);
+    if (sprite != nullptr && std::strcmp(propertyName, "spriteFrame") == 0)
+    {
+        if (spriteFrame != nullptr)
+        {
+            sprite->setSpriteFrame(spriteFrame);
+        }
+    }
+    else
+    {
+        NodeLoader::onHandlePropTypeSpriteFrame(node, parent, propertyName, spriteFrame, reader);
+    }
+}
+
+void Scale9SpriteLoader::onHandlePropTypeColor3(engine::Node* node, engine::Node* parent,
+                                                const char* propertyName, const engine::Color3B& color,
+                                                LBReader* reader)
+{
+    if (std::strcmp(propertyName, "color") == 0)
+    {
+        node->setColor(color);
+    }
+    else
+    {
+        NodeLoader::onHandlePropTypeColor3(node, parent, propertyName, color, reader);
+    }
+}
+
+void Scale9SpriteLoader::onHandlePropTypeByte(engine::Node* node, engine::Node* parent,
+                                              const char* propertyName, unsigned char value, LBReader* reader)
+{
+    if (std::strcmp(propertyName, "opacity") == 0)
+    {
+        node->setOpacity(value);
+    }
+    else
+    {
+        NodeLoader::onHandlePropTypeByte(node, parent, propertyName, value, reader);
+    }
+}
+
+void Scale9SpriteLoader::onHandlePropTypeBlendFunc(engine::Node* node, engine::Node* parent,
+                                                   const char* propertyName,
+                                                   const engine::BlendFunc& blendFunc, LBReader* reader)
+{
+    if (std::strcmp(propertyName, "blendFunc") != 0)
+    {
+        NodeLoader::onHandlePropTypeBlendFunc(node, parent, propertyName, blendFunc, reader);
+    }
+}
+
+void Scale9SpriteLoader::onHandlePropTypeSize(engine::Node* node, engine::Node* parent,
+                                              const char* propertyName, const engine::Size& size,
+                                              LBReader* reader)
+{
+    auto* sprite = dynamic_cast<engine::ui::Scale9Sprite*>(node);
+    if (std::strcmp(propertyName, "contentSize") == 0)
+    {
+        return;
+    }
+    if (sprite != nullptr && std::strcmp(propertyName, "preferedSize") == 0)
+    {
+        sprite->setPreferredSize(size);
+    }
+    else
+    {
+        NodeLoader::onHandlePropTypeSize(node, parent, propertyName, size, reader);
+    }
+}
+
+void Scale9SpriteLoader::onHandlePropTypeFloat(engine::Node* node, engine::Node* parent,
+                                               const char* propertyName, float value, LBReader* reader)
+{
+    auto* sprite = dynamic_cast<engine::ui::Scale9Sprite*>(node);
+    if (sprite != nullptr && std::strcmp(propertyName, "insetLeft") == 0)
+    {
+        sprite->setInsetLeft(value);
+    }
+    else if (sprite != nullptr && std::strcmp(propertyName, "insetTop") == 0)
+    {
+        sprite->setInsetTop(value);
+    }
+    else if (sprite != nullptr && std::strcmp(propertyName, "insetRight") == 0)
+    {
+        sprite->setInsetRight(value);
+    }
+    else if (sprite != nullptr && std::strcmp(propertyName, "insetBottom") == 0)
+    {
+        sprite->setInsetBottom(value);
+    }
+    else
+    {
+        NodeLoader::onHandlePropTypeFloat(node, parent, propertyName, value, reader);
+    }
+}
+
+} // namespace layoutreader
