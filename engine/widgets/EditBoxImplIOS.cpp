@@ -1,11 +1,14 @@
 #include "engine/widgets/EditBoxImplIOS.h"
 
 #include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListenerTouch.h"
 #include "engine/core/Log.h"
 #include "engine/core/StringUtils.h"
 #include "engine/math/AffineTransform.h"
 #include "engine/platform/EAGLView.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/Touch.h"
 #include "engine/text/IMEDispatcher.h"
 #include "engine/text/Label.h"
 
@@ -119,6 +122,7 @@ UICustomUITextField::UICustomUITextField(const Rect& frame) : _frame(frame)
 UICustomUITextField::~UICustomUITextField()
 {
     _delegate = nullptr;
+    watchTouchesOutside(false);
     if (_firstResponder)
     {
         _firstResponder = false;
@@ -282,6 +286,7 @@ bool UICustomUITextField::becomeFirstResponder()
     }
     _firstResponder = true;
     refreshLabel();
+    watchTouchesOutside(true);
     setKeyboardShown(true);
     if (keyboardWasShown && view != nullptr)
     {
@@ -309,9 +314,60 @@ void UICustomUITextField::didDetachWithIME()
     }
 }
 
+void UICustomUITextField::watchTouchesOutside(bool watch)
+{
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    if (!watch || dispatcher == nullptr)
+    {
+        if (_outsideTouchListener != nullptr)
+        {
+            if (dispatcher != nullptr)
+            {
+                dispatcher->removeEventListener(_outsideTouchListener);
+            }
+            _outsideTouchListener->release();
+            _outsideTouchListener = nullptr;
+        }
+        return;
+    }
+    if (_outsideTouchListener != nullptr)
+    {
+        return;
+    }
+    _outsideTouchListener = EventListenerTouchOneByOne::create();
+    if (_outsideTouchListener == nullptr)
+    {
+        return;
+    }
+    _outsideTouchListener->retain();
+    // Only looks: the touch goes on to whoever claims it.
+    _outsideTouchListener->onTouchBegan = [this](Touch* touch, Event* /*event*/)
+    {
+        if (_firstResponder && !isInsideSuperview(touch))
+        {
+            resignFirstResponder();
+        }
+        return false;
+    };
+    dispatcher->addEventListenerWithFixedPriority(_outsideTouchListener, -1);
+}
+
+bool UICustomUITextField::isInsideSuperview(Touch* touch) const
+{
+    Node* parent = superview();
+    if (parent == nullptr || touch == nullptr)
+    {
+        return true;
+    }
+    const Vec2 local = parent->convertToNodeSpace(touch->getLocation());
+    const Size& size = parent->getContentSize();
+    return Rect(0, 0, size.width, size.height).containsPoint(local);
+}
+
 void UICustomUITextField::endEditing(bool detach)
 {
     _firstResponder = false;
+    watchTouchesOutside(false);
     if (detach)
     {
         detachWithIME();

@@ -13,8 +13,10 @@ class EAGLView;
 namespace engine
 {
 
+class EventListenerTouchOneByOne;
 class Label;
 class Node;
+class Touch;
 
 namespace ui
 {
@@ -112,6 +114,9 @@ private:
     // Offers a change at the end of the text to the delegate; applies it when allowed.
     void replaceAtEnd(int utf16Length, size_t byteLength, const std::string& replacement);
     void endEditing(bool detach);
+    // While editing, a tap outside the field's node ends editing, as it dismisses a platform keyboard.
+    void watchTouchesOutside(bool watch);
+    bool isInsideSuperview(Touch* touch) const;
     void refreshLabel();
     void layoutLabel();
 
@@ -129,7 +134,8 @@ private:
     bool _hidden = true;
     bool _firstResponder = false;
     Rect _frame;
-    Label* _label = nullptr; // retained
+    Label* _label = nullptr;                                     // retained
+    EventListenerTouchOneByOne* _outsideTouchListener = nullptr; // retained while registered
 };
 
 class EditBoxImplIOS;

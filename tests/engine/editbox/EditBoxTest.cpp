@@ -432,6 +432,20 @@ TEST_F(EditBoxTest, TappingASecondBoxMovesEditingToIt)
     other->removeFromParent();
 }
 
+TEST_F(EditBoxTest, ATapOutsideTheBoxEndsEditingAndATapInsideDoesNot)
+{
+    tapBox();
+    app->view().insertText("in");
+    tap(320 + 100, 480); // still on the box
+    EXPECT_TRUE(box->isEditing());
+    tap(100, 100);
+    EXPECT_FALSE(box->isEditing());
+    EXPECT_EQ(delegate.log, (Log{"began", "changed in", "ended in", "return in"}));
+    EXPECT_FALSE(app->view().isKeyboardShown());
+    tap(100, 100); // no longer watched
+    EXPECT_EQ(delegate.log.size(), 4u);
+}
+
 TEST_F(EditBoxTest, TheBackgroundFollowsTheBoxSize)
 {
     box->setContentSize(engine::Size(200, 80));
