@@ -231,6 +231,10 @@ void Button::setScale9Enabled(bool enabled)
     }
     else
     {
+        // The slices' preferred sizes would otherwise pass for the images' own sizes.
+        _buttonNormalRenderer->setContentSize(_buttonNormalRenderer->getOriginalSize());
+        _buttonClickedRenderer->setContentSize(_buttonClickedRenderer->getOriginalSize());
+        _buttonDisableRenderer->setContentSize(_buttonDisableRenderer->getOriginalSize());
         Widget::ignoreContentAdaptWithSize(_prevIgnoreSize);
     }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
@@ -251,6 +253,46 @@ TEST_F(ButtonTest, CloneCopiesImagesTitleAndZoom)
     EXPECT_FLOAT_EQ(copy->getZoomScale(), 0.3f);
     EXPECT_TRUE(copy->getContentSize().equals(Size(200, 100)));
     EXPECT_NE(copy->getRendererClicked()->getSprite(), nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ButtonTest, UnifiedSizeTakesTheLargerOfTitleAndImageAndZoomsTheTitleFromOne)
+{
+    Button* button = Button::create();
+    button->setUnifySizeEnabled(true);
+    button->loadTextureNormal(solidImage("normal.png", 100, 50, kRed));
+    EXPECT_TRUE(button->getContentSize().equals(Size(100, 50)));
+    button->setTitleText("A much longer title than the image is wide");
+    const Size title = button->getTitleRenderer()->getContentSize();
+    ASSERT_GT(title.width, 100.0f);
+    EXPECT_FLOAT_EQ(button->getContentSize().width, title.width);
+    EXPECT_FLOAT_EQ(button->getContentSize().height, std::max(50.0f, title.height));
+
+    button->setAnchorPoint(Vec2::ZERO);
+    button->setPosition(10, 100);
+    show(button);
+    down(15, 110);
+    EXPECT_NEAR(button->getTitleRenderer()->getScaleX(), 1.1f, 1e-5);
+    up(15, 110);
+    EXPECT_FLOAT_EQ(button->getTitleRenderer()->getScaleX(), 1.0f);
+}
+
+TEST_F(ButtonTest, PlainAgainAfterSlicesTheImageIsStretchedFromItsOwnSize)
+{
+    Button* button = sizedButton();
+    button->setScale9Enabled(true);
+    show(button);
+    button->setScale9Enabled(false);
+    button->ignoreContentAdaptWithSize(false);
+    button->setContentSize(Size(200, 100));
+    app->stepFrames(1);
+    EXPECT_TRUE(button->getRendererNormal()->getContentSize().equals(Size(100, 50)));
+    EXPECT_FLOAT_EQ(button->getRendererNormal()->getScaleX(), 2.0f);
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(62, 102), Pixel{255, 0, 0, 255}));
 }
 
 } // namespace
