@@ -1,8 +1,10 @@
 #include "engine/layoutreader/ControlButtonLoader.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/controls/ControlButton.h"
+#include "engine/core/Log.h"
 #include "engine/scene/SpriteFrame.h"
 
 namespace layoutreader
@@ -34,6 +36,16 @@ int stateOf(const char* propertyName, const char* prefix)
     default:
         return 0;
     }
+}
+
+// Sizes a document may ask for; beyond them text layout and nine-slice geometry stop making sense.
+constexpr float MAX_FONT_SIZE = 1000.0f;
+constexpr float MAX_EXTENT = 1.0e6f;
+
+bool isSaneSize(const engine::Size& size)
+{
+    return std::isfinite(size.width) && std::isfinite(size.height) && size.width >= 0.0f &&
+           size.height >= 0.0f && size.width <= MAX_EXTENT && size.height <= MAX_EXTENT;
 }
 
 } // namespace
@@ -103,6 +115,12 @@ void ControlButtonLoader::onHandlePropTypeScaledFloat(engine::Node* node, engine
     const int state = stateOf(propertyName, "titleTTFSize");
     if (button != nullptr && state != 0)
     {
+        if (!(value > 0.0f && value <= MAX_FONT_SIZE))
+        {
+            engine::log("ControlButton: title font size %g in '%s' ignored", static_cast<double>(value),
+                        propertyName);
+            return;
+        }
         button->setTitleTTFSizeForState(value, static_cast<Control::State>(state));
     }
     else
@@ -153,6 +171,11 @@ void ControlButtonLoader::onHandlePropTypePoint(engine::Node* node, engine::Node
     auto* button = dynamic_cast<ControlButton*>(node);
     if (button != nullptr && std::strcmp(propertyName, "labelAnchorPoint") == 0)
     {
+        if (!std::isfinite(point.x) || !std::isfinite(point.y))
+        {
+            engine::log("ControlButton: label anchor point ignored: not a number");
+            return;
+        }
         button->setLabelAnchorPoint(point);
     }
     else
@@ -168,6 +191,12 @@ void ControlButtonLoader::onHandlePropTypeSize(engine::Node* node, engine::Node*
     auto* button = dynamic_cast<ControlButton*>(node);
     if (button != nullptr && std::strcmp(propertyName, "preferedSize") == 0)
     {
+        if (!isSaneSize(size))
+        {
+            engine::log("ControlButton: preferred size %g x %g ignored", static_cast<double>(size.width),
+                        static_cast<double>(size.height));
+            return;
+        }
         button->setPreferredSize(size);
     }
     else

@@ -1,12 +1,27 @@
 #include "engine/layoutreader/Scale9SpriteLoader.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "engine/core/Log.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/widgets/Scale9Sprite.h"
 
 namespace layoutreader
 {
+
+namespace
+{
+
+// Extents a document may ask for; beyond them the slice geometry stops making sense.
+constexpr float MAX_EXTENT = 1.0e6f;
+
+bool isSaneLength(float value)
+{
+    return std::isfinite(value) && value >= 0.0f && value <= MAX_EXTENT;
+}
+
+} // namespace
 
 Scale9SpriteLoader* Scale9SpriteLoader::loader()
 {
@@ -91,6 +106,12 @@ void Scale9SpriteLoader::onHandlePropTypeSize(engine::Node* node, engine::Node* 
     }
     if (sprite != nullptr && std::strcmp(propertyName, "preferedSize") == 0)
     {
+        if (!isSaneLength(size.width) || !isSaneLength(size.height))
+        {
+            engine::log("Scale9Sprite: preferred size %g x %g ignored", static_cast<double>(size.width),
+                        static_cast<double>(size.height));
+            return;
+        }
         sprite->setPreferredSize(size);
     }
     else
@@ -103,26 +124,34 @@ void Scale9SpriteLoader::onHandlePropTypeFloat(engine::Node* node, engine::Node*
                                                const char* propertyName, float value, LBReader* reader)
 {
     auto* sprite = dynamic_cast<engine::ui::Scale9Sprite*>(node);
-    if (sprite != nullptr && std::strcmp(propertyName, "insetLeft") == 0)
+    void (engine::ui::Scale9Sprite::*setInset)(float) = nullptr;
+    if (std::strcmp(propertyName, "insetLeft") == 0)
     {
-        sprite->setInsetLeft(value);
+        setInset = &engine::ui::Scale9Sprite::setInsetLeft;
     }
-    else if (sprite != nullptr && std::strcmp(propertyName, "insetTop") == 0)
+    else if (std::strcmp(propertyName, "insetTop") == 0)
     {
-        sprite->setInsetTop(value);
+        setInset = &engine::ui::Scale9Sprite::setInsetTop;
     }
-    else if (sprite != nullptr && std::strcmp(propertyName, "insetRight") == 0)
+    else if (std::strcmp(propertyName, "insetRight") == 0)
     {
-        sprite->setInsetRight(value);
+        setInset = &engine::ui::Scale9Sprite::setInsetRight;
     }
-    else if (sprite != nullptr && std::strcmp(propertyName, "insetBottom") == 0)
+    else if (std::strcmp(propertyName, "insetBottom") == 0)
     {
-        sprite->setInsetBottom(value);
+        setInset = &engine::ui::Scale9Sprite::setInsetBottom;
     }
-    else
+    if (sprite == nullptr || setInset == nullptr)
     {
         NodeLoader::onHandlePropTypeFloat(node, parent, propertyName, value, reader);
+        return;
     }
+    if (!isSaneLength(value))
+    {
+        engine::log("Scale9Sprite: %s %g ignored", propertyName, static_cast<double>(value));
+        return;
+    }
+    (sprite->*setInset)(value);
 }
 
 } // namespace layoutreader

@@ -1,5 +1,6 @@
 #include "engine/layoutreader/ScrollViewLoader.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/controls/ScrollView.h"
@@ -7,6 +8,12 @@
 
 namespace layoutreader
 {
+
+namespace
+{
+// Extents a document may ask for; beyond them offsets and insets stop making sense.
+constexpr float MAX_EXTENT = 1.0e6f;
+} // namespace
 
 ScrollViewLoader* ScrollViewLoader::loader()
 {
@@ -27,6 +34,13 @@ void ScrollViewLoader::onHandlePropTypeSize(engine::Node* node, engine::Node* pa
     auto* view = dynamic_cast<engine::extension::ScrollView*>(node);
     if (view != nullptr && std::strcmp(propertyName, "contentSize") == 0)
     {
+        if (!std::isfinite(size.width) || !std::isfinite(size.height) || size.width < 0.0f ||
+            size.height < 0.0f || size.width > MAX_EXTENT || size.height > MAX_EXTENT)
+        {
+            engine::log("ScrollView: view size %g x %g ignored", static_cast<double>(size.width),
+                        static_cast<double>(size.height));
+            return;
+        }
         view->setViewSize(size);
     }
     else
@@ -74,6 +88,11 @@ void ScrollViewLoader::onHandlePropTypeFloat(engine::Node* node, engine::Node* p
 {
     if (std::strcmp(propertyName, "scale") == 0)
     {
+        if (!std::isfinite(value))
+        {
+            engine::log("ScrollView: scale ignored: not a number");
+            return;
+        }
         node->setScale(value);
     }
     else

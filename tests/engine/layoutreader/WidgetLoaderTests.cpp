@@ -10,6 +10,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/widgets/Scale9Sprite.h"
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -279,6 +280,49 @@ TEST_F(WidgetLoaderTest, ScrollViewKeepsItsOwnContainerWhenTheNestedOneIsMissing
     ASSERT_NE(view, nullptr);
     EXPECT_NE(view->getContainer(), nullptr);
     EXPECT_EQ(view->getDirection(), ScrollView::Direction::BOTH);
+}
+
+TEST_F(WidgetLoaderTest, AbsurdSizesFromADocumentAreRefused)
+{
+    const float huge = 1.0e11f;
+    const float nan = std::nanf("");
+    engine::Node* node = readOne("ControlButton", 4,
+                                 [&](LBWriter& w)
+                                 {
+                                     w.prop(24, "title|1").str("OK");
+                                     w.prop(26, "titleTTFSize|1").f(huge).u(0);
+                                     w.prop(1, "preferedSize").f(nan).f(10).u(0);
+                                     w.prop(2, "labelAnchorPoint").f(nan).f(0);
+                                 });
+    auto* button = dynamic_cast<ControlButton*>(node);
+    ASSERT_NE(button, nullptr);
+    EXPECT_LT(button->getTitleTTFSizeForState(Control::State::NORMAL), 1000.0f);
+    EXPECT_EQ(button->getPreferredSize(), engine::Size::ZERO);
+    EXPECT_FALSE(std::isnan(button->getLabelAnchorPoint().x));
+
+    node = readOne("Scale9Sprite", 3,
+                   [&](LBWriter& w)
+                   {
+                       w.prop(1, "preferedSize").f(huge).f(10).u(0);
+                       w.prop(7, "insetLeft").f(nan);
+                       w.prop(7, "insetTop").f(-4);
+                   });
+    auto* sprite = dynamic_cast<engine::ui::Scale9Sprite*>(node);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->getPreferredSize(), engine::Size::ZERO);
+    EXPECT_FLOAT_EQ(sprite->getInsetLeft(), 0.0f);
+    EXPECT_FLOAT_EQ(sprite->getInsetTop(), 0.0f);
+
+    node = readOne("ScrollView", 2,
+                   [&](LBWriter& w)
+                   {
+                       w.prop(1, "contentSize").f(-5).f(huge).u(0);
+                       w.prop(7, "scale").f(nan);
+                   });
+    auto* view = dynamic_cast<ScrollView*>(node);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getViewSize(), engine::Size(200, 200));
+    EXPECT_FLOAT_EQ(view->getScale(), 1.0f);
 }
 
 TEST_F(WidgetLoaderTest, PlainControlAndMenuItemRecordsFindNoLoader)
