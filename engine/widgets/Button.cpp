@@ -546,7 +546,8 @@ void Button::onPressStateChangedToPressed()
     }
     else
     {
-        _titleRenderer->setScale(_normalTextureScaleXInSize + _zoomScale, _normalTextureScaleYInSize + _zoomScale);
+        _titleRenderer->setScale(_normalTextureScaleXInSize + _zoomScale,
+                                 _normalTextureScaleYInSize + _zoomScale);
     }
 }
 

@@ -334,7 +334,8 @@ bool Slider::hitTest(const Vec2& point)
 {
     const Vec2 nodePoint = _slidBallNormalRenderer->convertToNodeSpace(point);
     const Size& size = _slidBallNormalRenderer->getContentSize();
-    return nodePoint.x >= 0.0f && nodePoint.x <= size.width && nodePoint.y >= 0.0f && nodePoint.y <= size.height;
+    return nodePoint.x >= 0.0f && nodePoint.x <= size.width && nodePoint.y >= 0.0f &&
+           nodePoint.y <= size.height;
 }
 
 bool Slider::onTouchBegan(Touch* touch, Event* event)

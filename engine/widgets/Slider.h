@@ -36,8 +36,8 @@ public:
     // A name equal to the last one is loaded again.
     void loadBarTexture(const std::string& fileName, int texType = 0);
     void loadProgressBarTexture(const std::string& fileName, int texType = 0);
-    void loadSlidBallTextures(const std::string& normal, const std::string& pressed, const std::string& disabled,
-                              int texType = 0);
+    void loadSlidBallTextures(const std::string& normal, const std::string& pressed,
+                              const std::string& disabled, int texType = 0);
     void loadSlidBallTextureNormal(const std::string& normal, int texType = 0);
     void loadSlidBallTexturePressed(const std::string& pressed, int texType = 0);
     void loadSlidBallTextureDisabled(const std::string& disabled, int texType = 0);
@@ -86,7 +86,7 @@ protected:
     void copySpecialProperties(Widget* model) override;
 
     bool hasRenderers() const;
-    // The percentage for an x in node space, truncated toward zero; the stored one when the bar has no length.
+    // The percentage for an x in node space, truncated toward zero; the stored one on a bar without length.
     int percentForPosition(float x) const;
     void setPercentFromTouch(const Vec2& worldPoint);
     void percentChangedEvent();

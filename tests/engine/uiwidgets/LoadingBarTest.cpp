@@ -23,7 +23,10 @@ class LoadingBarTest : public uiwidgetstest::UiWidgetsTest
 {
 protected:
     // A 200 x 20 image, red over its left 50 columns and blue over the rest.
-    std::string twoColourImage() { return writeImage("bar.png", 200, 20, Rgb{255, 0, 0}, Rgb{0, 0, 255}, 50); }
+    std::string twoColourImage()
+    {
+        return writeImage("bar.png", 200, 20, Rgb{255, 0, 0}, Rgb{0, 0, 255}, 50);
+    }
 
     // A bar at (60, 100), bottom left.
     LoadingBar* placedBar(LoadingBar::Direction direction)

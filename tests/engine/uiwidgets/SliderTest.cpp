@@ -31,12 +31,12 @@ protected:
                                      solidImage("ballp.png", 20, 20, Rgb{255, 255, 0}), "");
         slider->setAnchorPoint(Vec2::ZERO);
         slider->setPosition(50, 100);
-        slider->addEventListener([this](Ref* sender, int event)
-                                 {
-                                     log.push_back("percent " +
-                                                   std::to_string(static_cast<Slider*>(sender)->getPercent()) +
-                                                   " event " + std::to_string(event));
-                                 });
+        slider->addEventListener(
+            [this](Ref* sender, int event)
+            {
+                log.push_back("percent " + std::to_string(static_cast<Slider*>(sender)->getPercent()) +
+                              " event " + std::to_string(event));
+            });
         return slider;
     }
 
@@ -108,8 +108,8 @@ TEST_F(SliderTest, DraggingSetsTruncatedPercentAndReportsEveryStep)
     move(-1000, 110);
     EXPECT_EQ(slider->getPercent(), 0);
     up(-1000, 110);
-    EXPECT_EQ(log, (Log{"percent 0 event 0", "percent 74 event 0", "percent 74 event 0", "percent 100 event 0",
-                        "percent 0 event 0"}));
+    EXPECT_EQ(log, (Log{"percent 0 event 0", "percent 74 event 0", "percent 74 event 0",
+                        "percent 100 event 0", "percent 0 event 0"}));
 }
 
 TEST_F(SliderTest, TouchOnABarWithoutLengthKeepsTheValue)

@@ -79,7 +79,8 @@ protected:
 
     // A PNG of `width` x `height` in the test's writable folder: the left `split` columns take `left`, the
     // rest `right`. Returns its absolute path.
-    std::string writeImage(const std::string& name, int width, int height, Rgb left, Rgb right, int split = -1)
+    std::string writeImage(const std::string& name, int width, int height, Rgb left, Rgb right,
+                           int split = -1)
     {
         if (split < 0)
         {
