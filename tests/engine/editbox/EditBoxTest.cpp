@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -444,6 +445,36 @@ TEST_F(EditBoxTest, ATapOutsideTheBoxEndsEditingAndATapInsideDoesNot)
     EXPECT_FALSE(app->view().isKeyboardShown());
     tap(100, 100); // no longer watched
     EXPECT_EQ(delegate.log.size(), 4u);
+}
+
+// The brightest channel value in the box's area of the framebuffer (box 300 x 60 centred at (320, 480)).
+int brightestInBox(qxtest::HeadlessApp& app)
+{
+    std::vector<uint8_t> pixels;
+    if (!app.readPixels(170, 450, 300, 60, pixels))
+    {
+        return -1;
+    }
+    int brightest = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+    {
+        brightest = std::max({brightest, static_cast<int>(pixels[i]), static_cast<int>(pixels[i + 1]),
+                              static_cast<int>(pixels[i + 2])});
+    }
+    return brightest;
+}
+
+TEST_F(EditBoxTest, TheBoxDrawsTheTypedTextWhileEditingAndAfterwards)
+{
+    app->stepFrames(1);
+    EXPECT_LT(brightestInBox(*app), 10) << "an empty box without placeholder or background shows nothing";
+    tapBox();
+    app->view().insertText("WWW");
+    app->stepFrames(1);
+    EXPECT_GT(brightestInBox(*app), 200) << "the field draws the text in white";
+    app->view().insertText("\n");
+    app->stepFrames(1);
+    EXPECT_GT(brightestInBox(*app), 200) << "the idle label shows it";
 }
 
 TEST_F(EditBoxTest, TheBackgroundFollowsTheBoxSize)
