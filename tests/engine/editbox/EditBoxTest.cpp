@@ -390,6 +390,24 @@ TEST_F(EditBoxTest, ADelegateMayRemoveTheBoxWhenEditingEnds)
     app->stepFrames(1); // the box goes with the frame's pool
 }
 
+TEST_F(EditBoxTest, TextWrittenBackWhenEditingEndsIsWhatTheIdleBoxShows)
+{
+    // As a name entry does: a long name is cut and written back from the return notice.
+    delegate.onReturn = [](EditBox* sender)
+    {
+        const std::string text = sender->getText();
+        if (text.size() > 3)
+        {
+            sender->setText(text.substr(0, 3));
+        }
+    };
+    tapBox();
+    app->view().insertText("abcdef\n");
+    EXPECT_STREQ(box->getText(), "abc");
+    EXPECT_EQ(impl()->getTextLabel()->getString(), "abc");
+    EXPECT_TRUE(impl()->getTextLabel()->isVisible());
+}
+
 TEST_F(EditBoxTest, DestroyingTheBoxWhileEditingReleasesTheKeyboardWithoutNotices)
 {
     tapBox();
