@@ -37,6 +37,16 @@ float contentScale()
     return scale > 0.f ? scale : 1.f;
 }
 
+// The integer part of a font size; sizes from files can be anything, and converting NaN or a value beyond
+// int is undefined. Nothing draws above this size anyway.
+int integerFontSize(float size)
+{
+    constexpr float kLargest = 4096.f;
+    if (!(size > 0.f))
+        return 0;
+    return static_cast<int>(std::min(size, kLargest));
+}
+
 } // namespace
 
 Label* Label::create()
@@ -55,7 +65,7 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
         return nullptr;
     if (FileUtils::getInstance()->isFileExist(fontFile))
     {
-        TTFConfig config(fontFile.c_str(), static_cast<int>(fontSize), GlyphCollection::DYNAMIC);
+        TTFConfig config(fontFile.c_str(), integerFontSize(fontSize), GlyphCollection::DYNAMIC);
         if (label->setTTFConfig(config))
         {
             label->setDimensions(static_cast<unsigned int>(std::max(0.f, dimensions.width)),
@@ -601,7 +611,7 @@ void Label::updateContent()
         if (!_compatibleMode)
         {
             _fontDefinition._fontName = _systemFont;
-            _fontDefinition._fontSize = static_cast<int>(_systemFontSize);
+            _fontDefinition._fontSize = integerFontSize(_systemFontSize);
             _fontDefinition._alignment = _hAlignment;
             _fontDefinition._vertAlignment = _vAlignment;
             _fontDefinition._dimensions = Size(static_cast<float>(_labelWidth), static_cast<float>(_labelHeight));

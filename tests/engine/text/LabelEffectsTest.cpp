@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 using namespace engine;
@@ -308,6 +309,20 @@ TEST_F(LabelEffectsTest, ChangingTheTextOfAWrappedLabelAllocatesNothingOnceItsGl
         allocations = counter.count();
     }
     EXPECT_EQ(allocations, 0);
+}
+
+TEST_F(LabelEffectsTest, AbsurdSystemFontSizesRenderNothingInsteadOfMisbehaving)
+{
+    for (float size : {std::numeric_limits<float>::quiet_NaN(), -5.f, 1e30f, std::numeric_limits<float>::infinity()})
+    {
+        SCOPED_TRACE(size);
+        Label* label = Label::createWithSystemFont(".", "Helvetica", 20);
+        ASSERT_NE(label, nullptr);
+        label->setSystemFontSize(size);
+        label->getContentSize();
+        EXPECT_LE(label->getFontDefinition()._fontSize, 4096);
+        EXPECT_GE(label->getFontDefinition()._fontSize, 0);
+    }
 }
 
 TEST_F(LabelEffectsTest, ALabelOutsideTheWindowQueuesNothing)
