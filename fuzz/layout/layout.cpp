@@ -12,6 +12,12 @@
 #include <cstdint>
 #include <memory>
 
+// fontconfig keeps a few bytes of its configuration once per process when the first label loads a font.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     engine::AutoreleasePool pool("fuzz layout");
