@@ -634,7 +634,7 @@ void Label::createSpriteWithFontDefinition()
     if (!texture)
         return;
     // A text the platform cannot render leaves an empty texture: the label then shows nothing.
-    if (!texture->initWithString(_originalUTF8String.c_str(), _fontDefinition))
+    if (!texture->initWithString(_originalUTF8String.c_str(), _fontDefinition) && !_originalUTF8String.empty())
         log("Label: cannot render the text of a system-font label");
     _textSprite = Sprite::createWithTexture(texture);
     texture->release();
