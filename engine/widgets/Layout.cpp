@@ -36,13 +36,23 @@ bool s_stencilDepthWarned = false;
 
 // Legitimate searches nest about twice as deep as the layouts do; a chain of layouts without a focusable
 // widget at its end would otherwise hand the question round without end.
+// Once the limit is hit every call of the search answers at once, or each level left would start the
+// round again.
 constexpr int kMaxFocusSearchDepth = 64;
 int s_focusSearchDepth = 0;
+bool s_focusSearchAborted = false;
+bool s_focusSearchWarned = false;
 
 struct FocusSearchDepth
 {
     FocusSearchDepth() { ++s_focusSearchDepth; }
-    ~FocusSearchDepth() { --s_focusSearchDepth; }
+    ~FocusSearchDepth()
+    {
+        if (--s_focusSearchDepth == 0)
+        {
+            s_focusSearchAborted = false;
+        }
+    }
     FocusSearchDepth(const FocusSearchDepth&) = delete;
     FocusSearchDepth& operator=(const FocusSearchDepth&) = delete;
 };
@@ -879,7 +889,8 @@ void Layout::onAfterVisitScissor()
 {
     if (_previousScissorEnabled)
     {
-        glScissor(_previousScissorBox[0], _previousScissorBox[1], _previousScissorBox[2], _previousScissorBox[3]);
+        glScissor(_previousScissorBox[0], _previousScissorBox[1], _previousScissorBox[2],
+                  _previousScissorBox[3]);
     }
     else
     {
@@ -1252,11 +1263,13 @@ void Layout::findProperSearchingFunctor(FocusDirection direction, Widget* baseWi
     // Without a plain widget below there is no reference point: the nearest child is the natural choice.
     if (nearest)
     {
-        onPassFocusToChild = [this](FocusDirection d, Widget* base) { return findNearestChildWidgetIndex(d, base); };
+        onPassFocusToChild = [this](FocusDirection d, Widget* base)
+        { return findNearestChildWidgetIndex(d, base); };
     }
     else
     {
-        onPassFocusToChild = [this](FocusDirection d, Widget* base) { return findFarthestChildWidgetIndex(d, base); };
+        onPassFocusToChild = [this](FocusDirection d, Widget* base)
+        { return findFarthestChildWidgetIndex(d, base); };
     }
 }
 
@@ -1341,7 +1354,13 @@ Widget* Layout::getPreviousFocusedWidget(FocusDirection direction, Widget* curre
         {
             return leaveAtEdge(direction, current);
         }
-        Widget* widget = getChildWidgetByIndex(index - 1);
+        // Searched backwards: a forward search from the index before would find a non-widget's next
+        // sibling, the current widget itself.
+        Widget* widget = nullptr;
+        for (int i = index - 1; i >= 0 && widget == nullptr; --i)
+        {
+            widget = dynamic_cast<Widget*>(_children[i]);
+        }
         if (widget == nullptr)
         {
             return current;
@@ -1409,8 +1428,14 @@ bool Layout::isLastWidgetInContainer(Widget* widget, FocusDirection direction) c
 Widget* Layout::findNextFocusedWidget(FocusDirection direction, Widget* current)
 {
     const FocusSearchDepth depth;
-    if (s_focusSearchDepth > kMaxFocusSearchDepth)
+    if (s_focusSearchAborted || s_focusSearchDepth > kMaxFocusSearchDepth)
     {
+        if (!s_focusSearchAborted && !s_focusSearchWarned)
+        {
+            s_focusSearchWarned = true;
+            log("Layout: the focus search found no widget to take focus; focus stays");
+        }
+        s_focusSearchAborted = true;
         return current;
     }
 

@@ -62,7 +62,6 @@ protected:
     RelativeLayoutManager() = default;
 
 private:
-
     void getAllWidgets(LayoutProtocol* layout);
     void clearWidgets();
     Widget* getRelativeWidget(Widget* widget);

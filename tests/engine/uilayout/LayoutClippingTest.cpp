@@ -37,7 +37,8 @@ LayerColor* flood(const Color4B& color)
     return layer;
 }
 
-class LayoutClipping : public qxtest::HeadlessAppTest, public ::testing::WithParamInterface<Layout::ClippingType>
+class LayoutClipping : public qxtest::HeadlessAppTest,
+                       public ::testing::WithParamInterface<Layout::ClippingType>
 {
 protected:
     LayoutClipping() : qxtest::HeadlessAppTest(200, 200) {}
@@ -191,8 +192,9 @@ TEST(LayoutClippingRect, IsCutAgainstTheNearestClippingLayoutAbove)
         child->setClippingEnabled(true);
         parent->addChild(child);
         const Rect& r = child->getClippingRect();
-        EXPECT_TRUE(r.equals(c.expected)) << "at " << c.position.x << ", " << c.position.y << ": " << r.origin.x
-                                          << " " << r.origin.y << " " << r.size.width << " " << r.size.height;
+        EXPECT_TRUE(r.equals(c.expected))
+            << "at " << c.position.x << ", " << c.position.y << ": " << r.origin.x << " " << r.origin.y << " "
+            << r.size.width << " " << r.size.height;
         parent->removeChild(child);
     }
 

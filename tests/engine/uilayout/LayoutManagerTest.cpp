@@ -115,8 +115,8 @@ TEST(LinearHorizontalLayoutManager, RightMarginPushesTheNextChildAndOthersAreSki
     noParameter->setPosition(Vec2(-7, -7));
     relativeOne->setPosition(Vec2(-8, -8));
     plain->setPosition(Vec2(-9, -9));
-    for (Node* child : {static_cast<Node*>(a), static_cast<Node*>(noParameter), static_cast<Node*>(relativeOne),
-                        plain, static_cast<Node*>(b)})
+    for (Node* child : {static_cast<Node*>(a), static_cast<Node*>(noParameter),
+                        static_cast<Node*>(relativeOne), plain, static_cast<Node*>(b)})
     {
         container.node()->addChild(child);
     }
@@ -219,18 +219,12 @@ TEST(RelativeLayoutManager, PlacesBesideANamedSibling)
         Vec2 expected;
     };
     const Case cases[] = {
-        {Align::ABOVE_LEFT_ALIGNED, Vec2(106, 127)},
-        {Align::ABOVE_CENTERED, Vec2(120, 127)},
-        {Align::ABOVE_RIGHT_ALIGNED, Vec2(132, 127)},
-        {Align::LEFT_OF_TOP_ALIGNED, Vec2(92, 115)},
-        {Align::LEFT_OF_CENTERED, Vec2(92, 110)},
-        {Align::LEFT_OF_BOTTOM_ALIGNED, Vec2(92, 107)},
-        {Align::RIGHT_OF_TOP_ALIGNED, Vec2(146, 115)},
-        {Align::RIGHT_OF_CENTERED, Vec2(146, 110)},
-        {Align::RIGHT_OF_BOTTOM_ALIGNED, Vec2(146, 107)},
-        {Align::BELOW_LEFT_ALIGNED, Vec2(106, 95)},
-        {Align::BELOW_CENTERED, Vec2(120, 95)},
-        {Align::BELOW_RIGHT_ALIGNED, Vec2(132, 95)},
+        {Align::ABOVE_LEFT_ALIGNED, Vec2(106, 127)},      {Align::ABOVE_CENTERED, Vec2(120, 127)},
+        {Align::ABOVE_RIGHT_ALIGNED, Vec2(132, 127)},     {Align::LEFT_OF_TOP_ALIGNED, Vec2(92, 115)},
+        {Align::LEFT_OF_CENTERED, Vec2(92, 110)},         {Align::LEFT_OF_BOTTOM_ALIGNED, Vec2(92, 107)},
+        {Align::RIGHT_OF_TOP_ALIGNED, Vec2(146, 115)},    {Align::RIGHT_OF_CENTERED, Vec2(146, 110)},
+        {Align::RIGHT_OF_BOTTOM_ALIGNED, Vec2(146, 107)}, {Align::BELOW_LEFT_ALIGNED, Vec2(106, 95)},
+        {Align::BELOW_CENTERED, Vec2(120, 95)},           {Align::BELOW_RIGHT_ALIGNED, Vec2(132, 95)},
     };
     for (const Case& c : cases)
     {
