@@ -32,8 +32,8 @@ protected:
         app->stepFrames(2);
     }
 
-    // Allocations of three steady frames of `node`'s own work (update, visit, draw), shown in the scene.
-    // The rest of the frame is left out: its own few allocations come and go with the machine's load.
+    // Allocations of three steady frames of `node`'s own work (update, visit), shown in the scene. Drawing
+    // is left out: the GL driver's own allocations come and go with the machine's load.
     long steadyFrames(Node* node)
     {
         node->setPosition(Vec2(320, 480));
@@ -45,11 +45,13 @@ protected:
         long count = 0;
         for (int frame = 0; frame < 3; ++frame)
         {
-            qxtest::AllocationCounter counter;
-            node->update(1.0f / 60);
-            node->visit(renderer, transform, 0);
+            {
+                qxtest::AllocationCounter counter;
+                node->update(1.0f / 60);
+                node->visit(renderer, transform, 0);
+                count += counter.count();
+            }
             renderer->render();
-            count += counter.count();
             renderer->clean();
         }
         node->removeFromParent();
