@@ -1,6 +1,5 @@
 #include "AllocationCounter.h"
 
-#include <atomic>
 #include <cstddef>
 
 #if defined(__has_feature)
@@ -19,14 +18,16 @@ namespace qxtest
 {
 namespace
 {
-std::atomic<int> g_activeCounters{0};
-std::atomic<long> g_allocations{0};
+// Only the thread that made a counter is counted: the GL driver's worker threads allocate as the machine's
+// load has them, and the engine's frame work all runs on the main thread.
+thread_local int t_activeCounters = 0;
+thread_local long t_allocations = 0;
 
 #ifdef QX_HAVE_MALLOC_HOOKS
 void countMalloc(const volatile void*, std::size_t)
 {
-    if (g_activeCounters.load(std::memory_order_relaxed) > 0)
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (t_activeCounters > 0)
+        ++t_allocations;
 }
 void ignoreFree(const volatile void*) {}
 
@@ -47,13 +48,13 @@ bool installHooks()
 AllocationCounter::AllocationCounter()
 {
     installHooks();
-    g_activeCounters.fetch_add(1, std::memory_order_relaxed);
-    _start = g_allocations.load(std::memory_order_relaxed);
+    ++t_activeCounters;
+    _start = t_allocations;
 }
 
 AllocationCounter::~AllocationCounter()
 {
-    g_activeCounters.fetch_sub(1, std::memory_order_relaxed);
+    --t_activeCounters;
 }
 
 bool AllocationCounter::available()
@@ -63,12 +64,12 @@ bool AllocationCounter::available()
 
 long AllocationCounter::count() const
 {
-    return g_allocations.load(std::memory_order_relaxed) - _start;
+    return t_allocations - _start;
 }
 
 void AllocationCounter::reset()
 {
-    _start = g_allocations.load(std::memory_order_relaxed);
+    _start = t_allocations;
 }
 
 } // namespace qxtest

@@ -3,9 +3,10 @@
 namespace qxtest
 {
 
-// Counts the heap allocations (malloc, operator new, any thread) made while the object lives. It listens
+// Counts the heap allocations (malloc, operator new) the constructing thread makes while the object lives. It listens
 // through the sanitizer allocator's hook, so operator new stays ASan's own and its new/delete mismatch
-// checks keep working. Counters may nest; each sees the allocations made since it was made.
+// checks keep working. Counters may nest; each sees the allocations made since it was made. Use it on the
+// thread that made it.
 class AllocationCounter
 {
 public:
