@@ -4,7 +4,6 @@
 #include "engine/core/Log.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
-#include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
 
 #include <new>
@@ -16,8 +15,6 @@ namespace engine
 namespace
 {
 
-int s_layer = -1;
-int s_stencilBits = -1;
 bool s_depthWarned = false;
 bool s_noStencilWarned = false;
 
@@ -101,12 +98,9 @@ bool ClippingNode::init(Node* stencil)
     _inverted = false;
 
     // Read once; a read of 0 (no stencil buffer, or no GL context yet) is tried again by the next node.
-    if (s_stencilBits <= 0)
+    if (StencilClipping::getStencilBits() <= 0)
     {
-        GLint bits = 0;
-        glGetIntegerv(GL_STENCIL_BITS, &bits);
-        s_stencilBits = bits > 0 ? bits : 0;
-        if (s_stencilBits == 0 && !s_noStencilWarned)
+        if (StencilClipping::readStencilBits() == 0 && !s_noStencilWarned)
         {
             s_noStencilWarned = true;
             log("ClippingNode: the surface has no stencil buffer; clipping nodes will not clip");
@@ -117,12 +111,12 @@ bool ClippingNode::init(Node* stencil)
 
 int ClippingNode::getCurrentStencilLayer()
 {
-    return s_layer;
+    return StencilClipping::getCurrentLayer();
 }
 
 int ClippingNode::getStencilBits()
 {
-    return s_stencilBits;
+    return StencilClipping::getStencilBits();
 }
 
 bool ClippingNode::hasContent() const
@@ -265,15 +259,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
 
 void ClippingNode::onBeforeVisit()
 {
-    const int layer = ++s_layer;
-    // Bits beyond the buffer (or beyond an int) cannot hold a shape.
-    const int usableBits = s_stencilBits < 31 ? s_stencilBits : 31;
-    _beyondStencilBits = layer >= usableBits;
-
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &_currentDepthWriteMask);
-    glDepthMask(GL_FALSE);
-
-    if (_beyondStencilBits)
+    if (!_stencilClipping.beginStencil(_inverted))
     {
         if (!s_depthWarned)
         {
@@ -281,44 +267,10 @@ void ClippingNode::onBeforeVisit()
             log("ClippingNode: nesting level %d is beyond the %d stencil bits; it clips by the enclosing "
                 "shapes "
                 "only",
-                layer, s_stencilBits);
+                _stencilClipping.getLayer(), StencilClipping::getStencilBits());
         }
-        // The stencil test may pass everything now: keep the shape off the screen by writing no colour.
-        glGetBooleanv(GL_COLOR_WRITEMASK, _currentColorWriteMask);
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
         return;
     }
-
-    const GLint maskLayer = 1 << layer;
-    _layerMaskWithLowerBits = maskLayer | (maskLayer - 1);
-
-    _currentStencilEnabled = glIsEnabled(GL_STENCIL_TEST);
-    GLint value = 0;
-    glGetIntegerv(GL_STENCIL_WRITEMASK, &value);
-    _currentStencilWriteMask = static_cast<GLuint>(value);
-    glGetIntegerv(GL_STENCIL_FUNC, &value);
-    _currentStencilFunc = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_REF, &_currentStencilRef);
-    glGetIntegerv(GL_STENCIL_VALUE_MASK, &value);
-    _currentStencilValueMask = static_cast<GLuint>(value);
-    glGetIntegerv(GL_STENCIL_FAIL, &value);
-    _currentStencilFail = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &value);
-    _currentStencilPassDepthFail = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &value);
-    _currentStencilPassDepthPass = static_cast<GLenum>(value);
-
-    glEnable(GL_STENCIL_TEST);
-    glStencilMask(static_cast<GLuint>(maskLayer));
-
-    // Every fragment fails, so this layer's bit is reset over the whole surface and no colour is written.
-    glStencilFunc(GL_NEVER, maskLayer, static_cast<GLuint>(maskLayer));
-    glStencilOp(_inverted ? GL_REPLACE : GL_ZERO, GL_KEEP, GL_KEEP);
-    drawFullScreenQuadClearStencil();
-
-    // The stencil's drawing that follows only marks its shape in this layer's bit.
-    glStencilFunc(GL_NEVER, maskLayer, static_cast<GLuint>(maskLayer));
-    glStencilOp(_inverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
 
     if (_drawAlphaThreshold < 1.0f)
     {
@@ -334,63 +286,12 @@ void ClippingNode::onBeforeVisit()
 
 void ClippingNode::onAfterDrawStencil()
 {
-    glDepthMask(_currentDepthWriteMask);
-    if (_beyondStencilBits)
-    {
-        glColorMask(_currentColorWriteMask[0], _currentColorWriteMask[1], _currentColorWriteMask[2],
-                    _currentColorWriteMask[3]);
-        return;
-    }
-    // Children draw only where this layer's bit and every enclosing layer's bit are set.
-    glStencilFunc(GL_EQUAL, _layerMaskWithLowerBits, static_cast<GLuint>(_layerMaskWithLowerBits));
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    _stencilClipping.beginContent();
 }
 
 void ClippingNode::onAfterVisit()
 {
-    if (!_beyondStencilBits)
-    {
-        glStencilFunc(_currentStencilFunc, _currentStencilRef, _currentStencilValueMask);
-        glStencilOp(_currentStencilFail, _currentStencilPassDepthFail, _currentStencilPassDepthPass);
-        glStencilMask(_currentStencilWriteMask);
-        if (!_currentStencilEnabled)
-        {
-            glDisable(GL_STENCIL_TEST);
-        }
-    }
-    --s_layer;
-}
-
-void ClippingNode::drawFullScreenQuadClearStencil()
-{
-    Director* director = Director::getInstance();
-    director->pushMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
-    director->loadIdentityMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
-    director->pushMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
-    director->loadIdentityMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
-
-    static const std::string kProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR);
-    if (GLProgram* program = cachedProgram(kProgram))
-    {
-        static const GLfloat kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        static const GLfloat kCorners[8] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
-        program->use();
-        program->setUniformsForBuiltins();
-        program->setUniformLocationWith4fv(program->getUniformLocationForName("u_color"), kWhite, 1);
-        GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION);
-        // Client memory: no buffer may be bound.
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, kCorners);
-        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-        if (Renderer* renderer = director->getRenderer())
-        {
-            renderer->addDrawnBatches(1);
-            renderer->addDrawnVertices(4);
-        }
-    }
-
-    director->popMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
-    director->popMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
+    _stencilClipping.end();
 }
 
 } // namespace engine

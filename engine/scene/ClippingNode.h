@@ -2,6 +2,7 @@
 
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/GroupCommand.h"
+#include "engine/renderer/StencilClipping.h"
 #include "engine/scene/Node.h"
 
 #include <GLES2/gl2.h>
@@ -50,7 +51,7 @@ public:
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     using Node::visit;
 
-    // The nesting level of the clipping node being drawn now; -1 between frames.
+    // The layer of the innermost stencil clipper (of any kind) being drawn now; -1 between frames.
     static int getCurrentStencilLayer();
     // The surface's stencil bits, read at the first initialisation of any clipping node.
     static int getStencilBits();
@@ -61,28 +62,14 @@ protected:
     void onBeforeVisit();
     void onAfterDrawStencil();
     void onAfterVisit();
-    void drawFullScreenQuadClearStencil();
 
 private:
     Node* _stencil = nullptr;
     float _alphaThreshold = 1.0f;
     bool _inverted = false;
 
-    // GL state found before the node's drawing, put back after it.
-    GLboolean _currentStencilEnabled = GL_FALSE;
-    GLuint _currentStencilWriteMask = ~0u;
-    GLenum _currentStencilFunc = GL_ALWAYS;
-    GLint _currentStencilRef = 0;
-    GLuint _currentStencilValueMask = ~0u;
-    GLenum _currentStencilFail = GL_KEEP;
-    GLenum _currentStencilPassDepthFail = GL_KEEP;
-    GLenum _currentStencilPassDepthPass = GL_KEEP;
-    GLboolean _currentDepthWriteMask = GL_TRUE;
-    GLboolean _currentColorWriteMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
-
-    GLint _layerMaskWithLowerBits = 0;
-    // Set for a draw nested deeper than the stencil bits: it leaves the stencil alone.
-    bool _beyondStencilBits = false;
+    // The layer bit and the GL state found before the node's drawing, put back after it.
+    StencilClipping _stencilClipping;
     // The threshold of the visit, sent to the alpha-test program when this node's stencil draws.
     float _drawAlphaThreshold = 1.0f;
 

@@ -4,11 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/ObjectFactory.h"
 #include "engine/platform/GLView.h"
-#include "engine/renderer/GLProgram.h"
-#include "engine/renderer/GLProgramCache.h"
-#include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/scene/ClippingNode.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Layer.h"
 #include "engine/widgets/LayoutManager.h"
@@ -29,9 +25,6 @@ namespace
 
 ObjectFactory::Registration s_layoutRegistration("Layout", &Layout::createInstance);
 
-// Bit index of the innermost stencil layout being drawn; -1 between frames.
-int s_stencilLayer = -1;
-int s_stencilBits = -1;
 bool s_stencilDepthWarned = false;
 
 // Legitimate searches nest about twice as deep as the layouts do; a chain of layouts without a focusable
@@ -728,129 +721,23 @@ void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransfor
 
 void Layout::onBeforeVisitStencil()
 {
-    if (s_stencilBits < 0)
+    if (!_stencilClipping.beginStencil(false) && !s_stencilDepthWarned)
     {
-        GLint bits = 0;
-        glGetIntegerv(GL_STENCIL_BITS, &bits);
-        s_stencilBits = bits > 0 ? bits : 0;
+        s_stencilDepthWarned = true;
+        log("Layout: stencil nesting level %d is beyond the %d stencil bits; it clips by the enclosing "
+            "layouts only",
+            _stencilClipping.getLayer(), StencilClipping::getStencilBits());
     }
-    // Clipping nodes count their own nesting; a layout inside one takes the next free bit.
-    _previousStencilLayer = s_stencilLayer;
-    const int layer = std::max(s_stencilLayer, ClippingNode::getCurrentStencilLayer()) + 1;
-    s_stencilLayer = layer;
-    const int usableBits = std::min(s_stencilBits, 31);
-    _beyondStencilBits = layer >= usableBits;
-
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &_currentDepthWriteMask);
-    glDepthMask(GL_FALSE);
-
-    if (_beyondStencilBits)
-    {
-        if (!s_stencilDepthWarned)
-        {
-            s_stencilDepthWarned = true;
-            log("Layout: stencil nesting level %d is beyond the %d stencil bits; it clips by the enclosing "
-                "layouts only",
-                layer, s_stencilBits);
-        }
-        // The stencil rectangle must not reach the screen.
-        glGetBooleanv(GL_COLOR_WRITEMASK, _currentColorWriteMask);
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        return;
-    }
-
-    const GLuint maskLayer = 1u << layer;
-    _mask_layer_le = maskLayer | (maskLayer - 1);
-
-    _currentStencilEnabled = glIsEnabled(GL_STENCIL_TEST);
-    GLint value = 0;
-    glGetIntegerv(GL_STENCIL_WRITEMASK, &value);
-    _currentStencilWriteMask = static_cast<GLuint>(value);
-    glGetIntegerv(GL_STENCIL_FUNC, &value);
-    _currentStencilFunc = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_REF, &_currentStencilRef);
-    glGetIntegerv(GL_STENCIL_VALUE_MASK, &value);
-    _currentStencilValueMask = static_cast<GLuint>(value);
-    glGetIntegerv(GL_STENCIL_FAIL, &value);
-    _currentStencilFail = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &value);
-    _currentStencilPassDepthFail = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &value);
-    _currentStencilPassDepthPass = static_cast<GLenum>(value);
-
-    glEnable(GL_STENCIL_TEST);
-    glStencilMask(maskLayer);
-
-    // Every fragment fails: this layer's bit is cleared over the whole surface, no colour is written.
-    glStencilFunc(GL_NEVER, static_cast<GLint>(maskLayer), maskLayer);
-    glStencilOp(GL_ZERO, GL_KEEP, GL_KEEP);
-    drawFullScreenQuadClearStencil();
-
-    // The rectangle drawn next only sets this layer's bit.
-    glStencilFunc(GL_NEVER, static_cast<GLint>(maskLayer), maskLayer);
-    glStencilOp(GL_REPLACE, GL_KEEP, GL_KEEP);
 }
 
 void Layout::onAfterDrawStencil()
 {
-    glDepthMask(_currentDepthWriteMask);
-    if (_beyondStencilBits)
-    {
-        glColorMask(_currentColorWriteMask[0], _currentColorWriteMask[1], _currentColorWriteMask[2],
-                    _currentColorWriteMask[3]);
-        return;
-    }
-    // Content draws only where this layer's bit and every enclosing layer's bit are set.
-    glStencilFunc(GL_EQUAL, static_cast<GLint>(_mask_layer_le), _mask_layer_le);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    _stencilClipping.beginContent();
 }
 
 void Layout::onAfterVisitStencil()
 {
-    if (!_beyondStencilBits)
-    {
-        glStencilFunc(_currentStencilFunc, _currentStencilRef, _currentStencilValueMask);
-        glStencilOp(_currentStencilFail, _currentStencilPassDepthFail, _currentStencilPassDepthPass);
-        glStencilMask(_currentStencilWriteMask);
-        if (!_currentStencilEnabled)
-        {
-            glDisable(GL_STENCIL_TEST);
-        }
-    }
-    s_stencilLayer = _previousStencilLayer;
-}
-
-void Layout::drawFullScreenQuadClearStencil()
-{
-    Director* director = Director::getInstance();
-    director->pushMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
-    director->loadIdentityMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
-    director->pushMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
-    director->loadIdentityMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
-
-    static const std::string kProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR);
-    GLProgramCache* cache = GLProgramCache::getInstance();
-    if (GLProgram* program = cache != nullptr ? cache->getGLProgram(kProgram) : nullptr)
-    {
-        static const GLfloat kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        static const GLfloat kCorners[8] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
-        program->use();
-        program->setUniformsForBuiltins();
-        program->setUniformLocationWith4fv(program->getUniformLocationForName("u_color"), kWhite, 1);
-        GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION);
-        // Client memory: no buffer may be bound.
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, kCorners);
-        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-        if (Renderer* renderer = director->getRenderer())
-        {
-            renderer->addDrawnBatches(1);
-            renderer->addDrawnVertices(4);
-        }
-    }
-
-    director->popMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
-    director->popMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
+    _stencilClipping.end();
 }
 
 // ---- clipping: scissor ----

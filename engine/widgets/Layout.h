@@ -2,6 +2,7 @@
 
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/GroupCommand.h"
+#include "engine/renderer/StencilClipping.h"
 #include "engine/widgets/LayoutProtocol.h"
 #include "engine/widgets/Widget.h"
 
@@ -163,7 +164,6 @@ protected:
     void onBeforeVisitStencil();
     void onAfterDrawStencil();
     void onAfterVisitStencil();
-    void drawFullScreenQuadClearStencil();
     void onBeforeVisitScissor();
     void onAfterVisitScissor();
 
@@ -201,21 +201,8 @@ protected:
     Layout* _clippingParent = nullptr;
     bool _clippingRectDirty = true;
 
-    // GL state found before the stencil pass, put back after it.
-    GLboolean _currentStencilEnabled = GL_FALSE;
-    GLuint _currentStencilWriteMask = ~0u;
-    GLenum _currentStencilFunc = GL_ALWAYS;
-    GLint _currentStencilRef = 0;
-    GLuint _currentStencilValueMask = ~0u;
-    GLenum _currentStencilFail = GL_KEEP;
-    GLenum _currentStencilPassDepthFail = GL_KEEP;
-    GLenum _currentStencilPassDepthPass = GL_KEEP;
-    GLboolean _currentDepthWriteMask = GL_TRUE;
-    GLboolean _currentColorWriteMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
-    GLuint _mask_layer_le = 0;
-    int _previousStencilLayer = -1;
-    // Nested deeper than the stencil has bits: clipped by the enclosing layouts only.
-    bool _beyondStencilBits = false;
+    // The layer bit and the GL state found before the stencil pass, put back after it.
+    StencilClipping _stencilClipping;
 
     // Scissor state found before the scissor pass, put back after it.
     GLboolean _previousScissorEnabled = GL_FALSE;
