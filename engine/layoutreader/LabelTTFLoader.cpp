@@ -111,11 +111,7 @@ void LabelTTFLoader::onHandlePropTypeColor3(engine::Node* node, engine::Node* pa
                                             const char* propertyName, const engine::Color3B& color,
                                             LBReader* reader)
 {
-    if (std::strcmp(propertyName, "color") == 0)
-    {
-        node->setColor(color);
-    }
-    else
+    if (!applyColorProperty(node, propertyName, color))
     {
         NodeLoader::onHandlePropTypeColor3(node, parent, propertyName, color, reader);
     }
@@ -124,11 +120,7 @@ void LabelTTFLoader::onHandlePropTypeColor3(engine::Node* node, engine::Node* pa
 void LabelTTFLoader::onHandlePropTypeByte(engine::Node* node, engine::Node* parent, const char* propertyName,
                                           unsigned char value, LBReader* reader)
 {
-    if (std::strcmp(propertyName, "opacity") == 0)
-    {
-        node->setOpacity(value);
-    }
-    else
+    if (!applyOpacityProperty(node, propertyName, value))
     {
         NodeLoader::onHandlePropTypeByte(node, parent, propertyName, value, reader);
     }

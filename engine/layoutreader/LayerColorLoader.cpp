@@ -23,11 +23,7 @@ void LayerColorLoader::onHandlePropTypeColor3(engine::Node* node, engine::Node* 
                                               const char* propertyName, const engine::Color3B& color,
                                               LBReader* reader)
 {
-    if (std::strcmp(propertyName, "color") == 0)
-    {
-        node->setColor(color);
-    }
-    else
+    if (!applyColorProperty(node, propertyName, color))
     {
         LayerLoader::onHandlePropTypeColor3(node, parent, propertyName, color, reader);
     }
@@ -36,11 +32,7 @@ void LayerColorLoader::onHandlePropTypeColor3(engine::Node* node, engine::Node* 
 void LayerColorLoader::onHandlePropTypeByte(engine::Node* node, engine::Node* parent,
                                             const char* propertyName, unsigned char value, LBReader* reader)
 {
-    if (std::strcmp(propertyName, "opacity") == 0)
-    {
-        node->setOpacity(value);
-    }
-    else
+    if (!applyOpacityProperty(node, propertyName, value))
     {
         LayerLoader::onHandlePropTypeByte(node, parent, propertyName, value, reader);
     }

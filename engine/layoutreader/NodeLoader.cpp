@@ -1,6 +1,7 @@
 #include "engine/layoutreader/NodeLoader.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/actions/Animation.h"
 #include "engine/actions/AnimationCache.h"
@@ -97,6 +98,26 @@ engine::Node* NodeLoader::createNode(engine::Node* /*parent*/, LBReader* /*reade
 void NodeLoader::unexpectedProperty(const char* propertyName)
 {
     engine::log("Unexpected property: '%s'!\n", propertyName != nullptr ? propertyName : "");
+}
+
+bool NodeLoader::applyColorProperty(engine::Node* node, const char* propertyName, const engine::Color3B& color)
+{
+    if (std::strcmp(propertyName, "color") != 0)
+    {
+        return false;
+    }
+    node->setColor(color);
+    return true;
+}
+
+bool NodeLoader::applyOpacityProperty(engine::Node* node, const char* propertyName, unsigned char opacity)
+{
+    if (std::strcmp(propertyName, "opacity") != 0)
+    {
+        return false;
+    }
+    node->setOpacity(opacity);
+    return true;
 }
 
 bool NodeLoader::parseProperties(engine::Node* node, engine::Node* parent, LBReader* reader)

@@ -176,6 +176,10 @@ protected:
 
     // "Unexpected property: '%s'!".
     static void unexpectedProperty(const char* propertyName);
+    // Applies the tint properties "color" and "opacity" to the node; false for any other name, which the
+    // caller passes on to its base handler.
+    static bool applyColorProperty(engine::Node* node, const char* propertyName, const engine::Color3B& color);
+    static bool applyOpacityProperty(engine::Node* node, const char* propertyName, unsigned char opacity);
 
     engine::ValueMap _customProperties;
 };

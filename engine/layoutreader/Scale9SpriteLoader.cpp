@@ -62,11 +62,7 @@ void Scale9SpriteLoader::onHandlePropTypeColor3(engine::Node* node, engine::Node
                                                 const char* propertyName, const engine::Color3B& color,
                                                 LBReader* reader)
 {
-    if (std::strcmp(propertyName, "color") == 0)
-    {
-        node->setColor(color);
-    }
-    else
+    if (!applyColorProperty(node, propertyName, color))
     {
         NodeLoader::onHandlePropTypeColor3(node, parent, propertyName, color, reader);
     }
@@ -75,11 +71,7 @@ void Scale9SpriteLoader::onHandlePropTypeColor3(engine::Node* node, engine::Node
 void Scale9SpriteLoader::onHandlePropTypeByte(engine::Node* node, engine::Node* parent,
                                               const char* propertyName, unsigned char value, LBReader* reader)
 {
-    if (std::strcmp(propertyName, "opacity") == 0)
-    {
-        node->setOpacity(value);
-    }
-    else
+    if (!applyOpacityProperty(node, propertyName, value))
     {
         NodeLoader::onHandlePropTypeByte(node, parent, propertyName, value, reader);
     }
