@@ -26,6 +26,34 @@ namespace layoutreader
 namespace
 {
 constexpr const char* LB_EXTENSION = ".lbin";
+
+// Reads a keyframe count, then each keyframe's time followed by its value (readValue), into a new channel set
+// on the sequence; no channel for a count of zero. False once the stream has failed.
+template <typename ReadValue>
+bool readKeyframeChannel(LBByteStream& stream, LBSequence* sequence,
+                         void (LBSequence::*setChannel)(LBSequenceProperty*), ReadValue readValue)
+{
+    const int count = stream.readInt(false);
+    if (count == 0 || stream.hasFailed())
+    {
+        return !stream.hasFailed();
+    }
+    auto* channel = new LBSequenceProperty();
+    LBRetained<LBSequenceProperty> keep(channel);
+    channel->release();
+    for (int i = 0; i < count && !stream.hasFailed(); ++i)
+    {
+        const float time = stream.readFloat();
+        auto* keyframe = new LBKeyframe();
+        keyframe->setTime(time);
+        keyframe->setValue(readValue());
+        channel->addKeyframe(keyframe);
+        keyframe->release();
+    }
+    (sequence->*setChannel)(channel);
+    return !stream.hasFailed();
+}
+
 } // namespace
 
 LBReader::LBReader(NodeLoaderLibrary* library, LBMemberVariableAssigner* assigner,
@@ -375,64 +403,28 @@ bool LBReader::readSequences()
 
 bool LBReader::readCallbackKeyframes(LBSequence* sequence)
 {
-    const int count = _stream.readInt(false);
-    if (count == 0 || _stream.hasFailed())
-    {
-        return !_stream.hasFailed();
-    }
-    auto* channel = new LBSequenceProperty();
-    LBRetained<LBSequenceProperty> keep(channel);
-    channel->release();
-    for (int i = 0; i < count && !_stream.hasFailed(); ++i)
-    {
-        const float time = _stream.readFloat();
+    return readKeyframeChannel(_stream, sequence, &LBSequence::setCallbackChannel, [this]() {
         const std::string callbackName = readCachedString();
         const int callbackType = _stream.readInt(false);
-
-        auto* keyframe = new LBKeyframe();
-        keyframe->setTime(time);
-        keyframe->setValue(
-            engine::Value(engine::ValueVector{engine::Value(callbackName), engine::Value(callbackType)}));
-        channel->addKeyframe(keyframe);
-        keyframe->release();
-
         if (_scriptControlled)
         {
             _animationManager->getKeyframeCallbacks().emplace_back(std::to_string(callbackType) + ":" +
                                                                    callbackName);
         }
-    }
-    sequence->setCallbackChannel(channel);
-    return !_stream.hasFailed();
+        return engine::Value(engine::ValueVector{engine::Value(callbackName), engine::Value(callbackType)});
+    });
 }
 
 bool LBReader::readSoundKeyframes(LBSequence* sequence)
 {
-    const int count = _stream.readInt(false);
-    if (count == 0 || _stream.hasFailed())
-    {
-        return !_stream.hasFailed();
-    }
-    auto* channel = new LBSequenceProperty();
-    LBRetained<LBSequenceProperty> keep(channel);
-    channel->release();
-    for (int i = 0; i < count && !_stream.hasFailed(); ++i)
-    {
-        const float time = _stream.readFloat();
+    return readKeyframeChannel(_stream, sequence, &LBSequence::setSoundChannel, [this]() {
         const std::string soundFile = readCachedString();
         const float pitch = _stream.readFloat();
         const float pan = _stream.readFloat();
         const float gain = _stream.readFloat();
-
-        auto* keyframe = new LBKeyframe();
-        keyframe->setTime(time);
-        keyframe->setValue(engine::Value(engine::ValueVector{engine::Value(soundFile), engine::Value(pitch),
-                                                             engine::Value(pan), engine::Value(gain)}));
-        channel->addKeyframe(keyframe);
-        keyframe->release();
-    }
-    sequence->setSoundChannel(channel);
-    return !_stream.hasFailed();
+        return engine::Value(engine::ValueVector{engine::Value(soundFile), engine::Value(pitch),
+                                                 engine::Value(pan), engine::Value(gain)});
+    });
 }
 
 LBKeyframe* LBReader::readKeyframe(int type)
