@@ -24,6 +24,33 @@ namespace layoutreader
 namespace
 {
 
+// Waits out the gap since the previous keyframe so that the next action starts at its keyframe's time.
+void appendDelaySinceLast(std::vector<engine::FiniteTimeAction*>& actions, float& lastKeyframeTime,
+                          float keyframeTime)
+{
+    const float timeSinceLast = keyframeTime - lastKeyframeTime;
+    lastKeyframeTime = keyframeTime;
+    if (timeSinceLast > 0.0f)
+    {
+        actions.push_back(engine::DelayTime::create(timeSinceLast));
+    }
+}
+
+// Re-keys one node's entry to another node, replacing what that node had; false when there was none.
+template <typename NodeMap>
+bool moveNodeEntry(NodeMap& map, engine::Node* fromNode, engine::Node* toNode)
+{
+    auto found = map.find(fromNode);
+    if (found == map.end())
+    {
+        return false;
+    }
+    auto copy = found->second;
+    map.erase(found);
+    map[toNode] = std::move(copy);
+    return true;
+}
+
 // Element i of a vector value; null when the value is not a vector or too short (a corrupt document may
 // give a "position" keyframe any value form).
 const engine::Value& element(const engine::Value& value, size_t i)
@@ -181,31 +208,9 @@ void LBAnimationManager::moveAnimationsFromNode(engine::Node* fromNode, engine::
     {
         return;
     }
-    bool moved = false;
-    auto values = _baseValues.find(fromNode);
-    if (values != _baseValues.end())
-    {
-        auto copy = values->second;
-        _baseValues.erase(values);
-        _baseValues[toNode] = std::move(copy);
-        moved = true;
-    }
-    auto objects = _objects.find(fromNode);
-    if (objects != _objects.end())
-    {
-        auto copy = objects->second;
-        _objects.erase(objects);
-        _objects[toNode] = std::move(copy);
-        moved = true;
-    }
-    auto seqs = _nodeSequences.find(fromNode);
-    if (seqs != _nodeSequences.end())
-    {
-        auto copy = seqs->second;
-        _nodeSequences.erase(seqs);
-        _nodeSequences[toNode] = std::move(copy);
-        moved = true;
-    }
+    bool moved = moveNodeEntry(_baseValues, fromNode, toNode);
+    moved = moveNodeEntry(_objects, fromNode, toNode) || moved;
+    moved = moveNodeEntry(_nodeSequences, fromNode, toNode) || moved;
     if (moved)
     {
         trackNode(toNode);
@@ -651,12 +656,7 @@ engine::Sequence* LBAnimationManager::actionForCallbackChannel(LBSequencePropert
     float lastKeyframeTime = 0.0f;
     for (LBKeyframe* keyframe : channel->getKeyframes())
     {
-        const float timeSinceLast = keyframe->getTime() - lastKeyframeTime;
-        lastKeyframeTime = keyframe->getTime();
-        if (timeSinceLast > 0.0f)
-        {
-            actions.push_back(engine::DelayTime::create(timeSinceLast));
-        }
+        appendDelaySinceLast(actions, lastKeyframeTime, keyframe->getTime());
         const std::string selectorName = element(keyframe->getValue(), 0).asString();
         const int targetType = element(keyframe->getValue(), 1).asInt();
 
@@ -713,12 +713,7 @@ engine::Sequence* LBAnimationManager::actionForSoundChannel(LBSequenceProperty* 
     float lastKeyframeTime = 0.0f;
     for (LBKeyframe* keyframe : channel->getKeyframes())
     {
-        const float timeSinceLast = keyframe->getTime() - lastKeyframeTime;
-        lastKeyframeTime = keyframe->getTime();
-        if (timeSinceLast > 0.0f)
-        {
-            actions.push_back(engine::DelayTime::create(timeSinceLast));
-        }
+        appendDelaySinceLast(actions, lastKeyframeTime, keyframe->getTime());
         const engine::Value& value = keyframe->getValue();
         actions.push_back(LBSoundEffect::create(element(value, 0).asString(),
                                                 engine::Value(element(value, 1).asString()).asFloat(),
