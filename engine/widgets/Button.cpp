@@ -4,6 +4,7 @@
 #include "engine/core/ObjectFactory.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/text/Label.h"
+#include "engine/widgets/Helper.h"
 #include "engine/widgets/Scale9Sprite.h"
 
 #include <algorithm>
@@ -38,24 +39,6 @@ Rect restrictCapInsets(const Rect& capInsets, const Size& textureSize)
         rect.size.height = 0.0f;
     }
     return rect;
-}
-
-// Loads into one state's image; false when the name could not be shown (the image is then left as it was).
-bool loadInto(Scale9Sprite* renderer, const std::string& name, int texType)
-{
-    switch (texType)
-    {
-    case 0:
-        renderer->initWithFile(name);
-        break;
-    case 1:
-        renderer->initWithSpriteFrameName(name);
-        break;
-    default:
-        log("Button: unknown image kind %d for '%s'", texType, name.c_str());
-        break;
-    }
-    return renderer->getSprite() != nullptr;
 }
 
 Ref* createButtonObject()
@@ -160,7 +143,8 @@ void Button::loadTextureNormal(const std::string& normal, int texType)
     }
     _normalFileName = normal;
     _normalTexType = texType;
-    const bool loaded = loadInto(_buttonNormalRenderer, normal, texType);
+    Helper::loadTextureByKind(_buttonNormalRenderer, normal, texType, "Button");
+    const bool loaded = _buttonNormalRenderer->getSprite() != nullptr;
     _normalTextureSize = _buttonNormalRenderer->getContentSize();
     reapplyColorAndOpacity();
 
@@ -188,7 +172,8 @@ void Button::loadTexturePressed(const std::string& pressed, int texType)
     _clickedFileName = pressed;
     _pressedTexType = texType;
     // A pressed image that failed to load must not replace the zoom look with nothing.
-    const bool loaded = loadInto(_buttonClickedRenderer, pressed, texType);
+    Helper::loadTextureByKind(_buttonClickedRenderer, pressed, texType, "Button");
+    const bool loaded = _buttonClickedRenderer->getSprite() != nullptr;
     _pressedTextureSize = _buttonClickedRenderer->getContentSize();
     reapplyColorAndOpacity();
     _pressedTextureLoaded = loaded;
@@ -203,7 +188,8 @@ void Button::loadTextureDisabled(const std::string& disabled, int texType)
     }
     _disabledFileName = disabled;
     _disabledTexType = texType;
-    const bool loaded = loadInto(_buttonDisableRenderer, disabled, texType);
+    Helper::loadTextureByKind(_buttonDisableRenderer, disabled, texType, "Button");
+    const bool loaded = _buttonDisableRenderer->getSprite() != nullptr;
     _disabledTextureSize = _buttonDisableRenderer->getContentSize();
     reapplyColorAndOpacity();
     _disabledTextureLoaded = loaded;

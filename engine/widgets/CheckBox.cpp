@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/ObjectFactory.h"
 #include "engine/scene/Sprite.h"
+#include "engine/widgets/Helper.h"
 
 #include <new>
 
@@ -16,23 +17,6 @@ namespace
 
 constexpr int kRendererZOrder = -1;
 constexpr int kRendererTag = -1;
-
-// Shared by the five loaders: one image of the box from a file or a sprite frame.
-void loadInto(Sprite* sprite, const std::string& name, int texType)
-{
-    switch (texType)
-    {
-    case 0:
-        sprite->setTexture(name);
-        break;
-    case 1:
-        sprite->setSpriteFrame(name);
-        break;
-    default:
-        log("CheckBox: unknown image kind %d for '%s'", texType, name.c_str());
-        break;
-    }
-}
 
 Ref* createCheckBoxObject()
 {
@@ -154,7 +138,7 @@ void CheckBox::loadTextureBackGround(const std::string& backGround, int texType)
     }
     _backGroundFileName = backGround;
     _backGroundTexType = texType;
-    loadInto(_backGroundBoxRenderer, backGround, texType);
+    Helper::loadTextureByKind(_backGroundBoxRenderer, backGround, texType, "CheckBox");
     reapplyColorAndOpacity();
     updateContentSizeWithTextureSize(_backGroundBoxRenderer->getContentSize());
     _backGroundBoxRendererAdaptDirty = true;
@@ -169,7 +153,7 @@ void CheckBox::loadTextureBackGroundSelected(const std::string& backGroundSelect
     }
     _backGroundSelectedFileName = backGroundSelected;
     _backGroundSelectedTexType = texType;
-    loadInto(_backGroundSelectedBoxRenderer, backGroundSelected, texType);
+    Helper::loadTextureByKind(_backGroundSelectedBoxRenderer, backGroundSelected, texType, "CheckBox");
     reapplyColorAndOpacity();
     _backGroundSelectedBoxRendererAdaptDirty = true;
 }
@@ -182,7 +166,7 @@ void CheckBox::loadTextureFrontCross(const std::string& cross, int texType)
     }
     _frontCrossFileName = cross;
     _frontCrossTexType = texType;
-    loadInto(_frontCrossRenderer, cross, texType);
+    Helper::loadTextureByKind(_frontCrossRenderer, cross, texType, "CheckBox");
     reapplyColorAndOpacity();
     _frontCrossRendererAdaptDirty = true;
 }
@@ -196,7 +180,7 @@ void CheckBox::loadTextureBackGroundDisabled(const std::string& backGroundDisabl
     }
     _backGroundDisabledFileName = backGroundDisabled;
     _backGroundDisabledTexType = texType;
-    loadInto(_backGroundBoxDisabledRenderer, backGroundDisabled, texType);
+    Helper::loadTextureByKind(_backGroundBoxDisabledRenderer, backGroundDisabled, texType, "CheckBox");
     reapplyColorAndOpacity();
     _backGroundBoxDisabledRendererAdaptDirty = true;
 }
@@ -210,7 +194,7 @@ void CheckBox::loadTextureFrontCrossDisabled(const std::string& frontCrossDisabl
     }
     _frontCrossDisabledFileName = frontCrossDisabled;
     _frontCrossDisabledTexType = texType;
-    loadInto(_frontCrossDisabledRenderer, frontCrossDisabled, texType);
+    Helper::loadTextureByKind(_frontCrossDisabledRenderer, frontCrossDisabled, texType, "CheckBox");
     reapplyColorAndOpacity();
     _frontCrossDisabledRendererAdaptDirty = true;
 }

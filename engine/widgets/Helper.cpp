@@ -1,5 +1,8 @@
 #include "engine/widgets/Helper.h"
 
+#include "engine/core/Log.h"
+#include "engine/scene/Sprite.h"
+#include "engine/widgets/Scale9Sprite.h"
 #include "engine/widgets/Widget.h"
 
 namespace engine
@@ -93,6 +96,38 @@ std::string Helper::getSubStringOfUTF8String(const std::string& str, std::string
         return std::string();
     }
     return str.substr(begin, end - begin);
+}
+
+void Helper::loadTextureByKind(Scale9Sprite* renderer, const std::string& name, int texType, const char* owner)
+{
+    switch (texType)
+    {
+    case 0:
+        renderer->initWithFile(name);
+        break;
+    case 1:
+        renderer->initWithSpriteFrameName(name);
+        break;
+    default:
+        log("%s: unknown image kind %d for '%s'", owner, texType, name.c_str());
+        break;
+    }
+}
+
+void Helper::loadTextureByKind(Sprite* sprite, const std::string& name, int texType, const char* owner)
+{
+    switch (texType)
+    {
+    case 0:
+        sprite->setTexture(name);
+        break;
+    case 1:
+        sprite->setSpriteFrame(name);
+        break;
+    default:
+        log("%s: unknown image kind %d for '%s'", owner, texType, name.c_str());
+        break;
+    }
 }
 
 } // namespace ui

@@ -4,9 +4,13 @@
 
 namespace engine
 {
+
+class Sprite;
+
 namespace ui
 {
 
+class Scale9Sprite;
 class Widget;
 
 // Lookups and text cuts shared by the widgets.
@@ -22,6 +26,12 @@ public:
     // empty string.
     static std::string getSubStringOfUTF8String(const std::string& str, std::string::size_type start,
                                                 std::string::size_type length);
+
+    // Shows a file (kind 0) or a sprite frame (kind 1) in the image; any other kind is logged under
+    // `owner` and leaves the image as it was.
+    static void loadTextureByKind(Scale9Sprite* renderer, const std::string& name, int texType,
+                                  const char* owner);
+    static void loadTextureByKind(Sprite* sprite, const std::string& name, int texType, const char* owner);
 };
 
 } // namespace ui

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/ObjectFactory.h"
+#include "engine/widgets/Helper.h"
 #include "engine/widgets/Scale9Sprite.h"
 
 #include <new>
@@ -96,18 +97,7 @@ void ImageView::loadTexture(const std::string& fileName, int texType)
     }
     _textureFile = fileName;
     _imageTexType = texType;
-    switch (texType)
-    {
-    case 0:
-        _imageRenderer->initWithFile(fileName);
-        break;
-    case 1:
-        _imageRenderer->initWithSpriteFrameName(fileName);
-        break;
-    default:
-        log("ImageView: unknown image kind %d for '%s'", texType, fileName.c_str());
-        break;
-    }
+    Helper::loadTextureByKind(_imageRenderer, fileName, texType, "ImageView");
     _imageTextureSize = _imageRenderer->getContentSize();
     reapplyColorAndOpacity();
     updateContentSizeWithTextureSize(_imageTextureSize);

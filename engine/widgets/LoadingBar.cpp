@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/ObjectFactory.h"
 #include "engine/scene/Sprite.h"
+#include "engine/widgets/Helper.h"
 #include "engine/widgets/Scale9Sprite.h"
 
 #include <cmath>
@@ -100,18 +101,7 @@ void LoadingBar::loadTexture(const std::string& texture, int texType)
     }
     _renderBarTexType = texType;
     _textureFile = texture;
-    switch (texType)
-    {
-    case 0:
-        _barRenderer->initWithFile(texture);
-        break;
-    case 1:
-        _barRenderer->initWithSpriteFrameName(texture);
-        break;
-    default:
-        log("LoadingBar: unknown image kind %d for '%s'", texType, texture.c_str());
-        break;
-    }
+    Helper::loadTextureByKind(_barRenderer, texture, texType, "LoadingBar");
     _barRendererTextureSize = _barRenderer->getContentSize();
 
     switch (_direction)

@@ -4,6 +4,7 @@
 #include "engine/core/ObjectFactory.h"
 #include "engine/platform/Touch.h"
 #include "engine/scene/Sprite.h"
+#include "engine/widgets/Helper.h"
 #include "engine/widgets/Scale9Sprite.h"
 
 #include <new>
@@ -19,22 +20,6 @@ namespace
 constexpr int kBarZOrder = -2;
 constexpr int kBallZOrder = -1;
 constexpr int kRendererTag = -1;
-
-void loadInto(Scale9Sprite* renderer, const std::string& name, int texType)
-{
-    switch (texType)
-    {
-    case 0:
-        renderer->initWithFile(name);
-        break;
-    case 1:
-        renderer->initWithSpriteFrameName(name);
-        break;
-    default:
-        log("Slider: unknown image kind %d for '%s'", texType, name.c_str());
-        break;
-    }
-}
 
 Ref* createSliderObject()
 {
@@ -119,7 +104,7 @@ void Slider::loadBarTexture(const std::string& fileName, int texType)
     }
     _textureFile = fileName;
     _barTexType = texType;
-    loadInto(_barRenderer, fileName, texType);
+    Helper::loadTextureByKind(_barRenderer, fileName, texType, "Slider");
     reapplyColorAndOpacity();
     _barRendererAdaptDirty = true;
     _progressBarRendererDirty = true;
@@ -134,7 +119,7 @@ void Slider::loadProgressBarTexture(const std::string& fileName, int texType)
     }
     _progressBarTextureFile = fileName;
     _progressBarTexType = texType;
-    loadInto(_progressBarRenderer, fileName, texType);
+    Helper::loadTextureByKind(_progressBarRenderer, fileName, texType, "Slider");
     reapplyColorAndOpacity();
     _progressBarRenderer->setAnchorPoint(Vec2(0.0f, 0.5f));
     _progressBarTextureSize = _progressBarRenderer->getContentSize();
@@ -151,18 +136,7 @@ void Slider::loadSlidBallTextures(const std::string& normal, const std::string& 
 
 void Slider::loadBall(Sprite* ball, const std::string& name, int texType)
 {
-    switch (texType)
-    {
-    case 0:
-        ball->setTexture(name);
-        break;
-    case 1:
-        ball->setSpriteFrame(name);
-        break;
-    default:
-        log("Slider: unknown image kind %d for '%s'", texType, name.c_str());
-        break;
-    }
+    Helper::loadTextureByKind(ball, name, texType, "Slider");
     reapplyColorAndOpacity();
 }
 
