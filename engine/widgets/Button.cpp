@@ -209,20 +209,14 @@ void Button::setScale9Enabled(bool enabled)
     _buttonClickedRenderer->setScale9Enabled(enabled);
     _buttonDisableRenderer->setScale9Enabled(enabled);
 
-    if (_scale9Enabled)
-    {
-        const bool ignoreBefore = _ignoreSize;
-        Widget::ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    }
-    else
+    if (!_scale9Enabled)
     {
         // The slices' preferred sizes would otherwise pass for the images' own sizes.
         _buttonNormalRenderer->setContentSize(_buttonNormalRenderer->getOriginalSize());
         _buttonClickedRenderer->setContentSize(_buttonClickedRenderer->getOriginalSize());
         _buttonDisableRenderer->setContentSize(_buttonDisableRenderer->getOriginalSize());
-        Widget::ignoreContentAdaptWithSize(_prevIgnoreSize);
     }
+    adaptSizeToScale9(_scale9Enabled, _prevIgnoreSize);
 
     setCapInsetsNormalRenderer(_capInsetsNormal);
     setCapInsetsPressedRenderer(_capInsetsPressed);
@@ -279,11 +273,7 @@ void Button::ignoreContentAdaptWithSize(bool ignore)
         return;
     }
     // A sliced button always keeps its custom size.
-    if (!_scale9Enabled || !ignore)
-    {
-        Widget::ignoreContentAdaptWithSize(ignore);
-        _prevIgnoreSize = ignore;
-    }
+    ignoreContentAdaptUnlessScale9(ignore, _scale9Enabled, _prevIgnoreSize);
 }
 
 void Button::updateContentSize()

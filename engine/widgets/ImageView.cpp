@@ -112,18 +112,12 @@ void ImageView::setScale9Enabled(bool enabled)
     }
     _scale9Enabled = enabled;
     _imageRenderer->setScale9Enabled(enabled);
-    if (_scale9Enabled)
-    {
-        const bool ignoreBefore = _ignoreSize;
-        Widget::ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    }
-    else
+    if (!_scale9Enabled)
     {
         // The slices' preferred size would otherwise pass for the image's own size when it is stretched.
         _imageRenderer->setContentSize(_imageRenderer->getOriginalSize());
-        Widget::ignoreContentAdaptWithSize(_prevIgnoreSize);
     }
+    adaptSizeToScale9(_scale9Enabled, _prevIgnoreSize);
     setCapInsets(_capInsets);
     _imageRendererAdaptDirty = true;
 }
@@ -140,11 +134,7 @@ void ImageView::setCapInsets(const Rect& capInsets)
 void ImageView::ignoreContentAdaptWithSize(bool ignore)
 {
     // A sliced image always keeps its custom size.
-    if (!_scale9Enabled || !ignore)
-    {
-        Widget::ignoreContentAdaptWithSize(ignore);
-        _prevIgnoreSize = ignore;
-    }
+    ignoreContentAdaptUnlessScale9(ignore, _scale9Enabled, _prevIgnoreSize);
 }
 
 Node* ImageView::getVirtualRenderer()

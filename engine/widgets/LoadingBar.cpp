@@ -194,18 +194,12 @@ void LoadingBar::setScale9Enabled(bool enabled)
     }
     _scale9Enabled = enabled;
     _barRenderer->setScale9Enabled(enabled);
-    if (_scale9Enabled)
-    {
-        const bool ignoreBefore = _ignoreSize;
-        Widget::ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    }
-    else
+    if (!_scale9Enabled)
     {
         // The slices' preferred size would otherwise pass for the image's own size when it is stretched.
         _barRenderer->setContentSize(_barRenderer->getOriginalSize());
-        Widget::ignoreContentAdaptWithSize(_prevIgnoreSize);
     }
+    adaptSizeToScale9(_scale9Enabled, _prevIgnoreSize);
     setCapInsets(_capInsets);
     // The plain image may still carry its anchor, mirroring and cut from before the slices took over.
     _barRenderer->setAnchorPoint(_barRenderer->getAnchorPoint());
@@ -226,11 +220,7 @@ void LoadingBar::setCapInsets(const Rect& capInsets)
 void LoadingBar::ignoreContentAdaptWithSize(bool ignore)
 {
     // A sliced bar always keeps its custom size.
-    if (!_scale9Enabled || !ignore)
-    {
-        Widget::ignoreContentAdaptWithSize(ignore);
-        _prevIgnoreSize = ignore;
-    }
+    ignoreContentAdaptUnlessScale9(ignore, _scale9Enabled, _prevIgnoreSize);
 }
 
 Node* LoadingBar::getVirtualRenderer()

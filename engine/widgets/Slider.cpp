@@ -184,20 +184,14 @@ void Slider::setScale9Enabled(bool enabled)
     _scale9Enabled = enabled;
     _barRenderer->setScale9Enabled(enabled);
     _progressBarRenderer->setScale9Enabled(enabled);
-    if (_scale9Enabled)
-    {
-        const bool ignoreBefore = _ignoreSize;
-        Widget::ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    }
-    else
+    if (!_scale9Enabled)
     {
         // The slices' preferred sizes would otherwise pass for the images' own sizes when they are stretched.
         _barRenderer->setContentSize(_barRenderer->getOriginalSize());
         _progressBarRenderer->setContentSize(_progressBarRenderer->getOriginalSize());
         _progressBarTextureSize = _progressBarRenderer->getContentSize();
-        Widget::ignoreContentAdaptWithSize(_prevIgnoreSize);
     }
+    adaptSizeToScale9(_scale9Enabled, _prevIgnoreSize);
     setCapInsetsBarRenderer(_capInsetsBarRenderer);
     setCapInsetsProgressBarRenderer(_capInsetsProgressBarRenderer);
     _barRendererAdaptDirty = true;
@@ -230,11 +224,7 @@ void Slider::setCapInsetsProgressBarRenderer(const Rect& capInsets)
 
 void Slider::ignoreContentAdaptWithSize(bool ignore)
 {
-    if (!_scale9Enabled || !ignore)
-    {
-        Widget::ignoreContentAdaptWithSize(ignore);
-        _prevIgnoreSize = ignore;
-    }
+    ignoreContentAdaptUnlessScale9(ignore, _scale9Enabled, _prevIgnoreSize);
 }
 
 // ---- value ----

@@ -250,6 +250,29 @@ void Widget::ignoreContentAdaptWithSize(bool ignore)
     }
 }
 
+void Widget::adaptSizeToScale9(bool scale9Enabled, bool& prevIgnoreSize)
+{
+    if (scale9Enabled)
+    {
+        const bool ignoreBefore = _ignoreSize;
+        Widget::ignoreContentAdaptWithSize(false);
+        prevIgnoreSize = ignoreBefore;
+    }
+    else
+    {
+        Widget::ignoreContentAdaptWithSize(prevIgnoreSize);
+    }
+}
+
+void Widget::ignoreContentAdaptUnlessScale9(bool ignore, bool scale9Enabled, bool& prevIgnoreSize)
+{
+    if (!scale9Enabled || !ignore)
+    {
+        Widget::ignoreContentAdaptWithSize(ignore);
+        prevIgnoreSize = ignore;
+    }
+}
+
 void Widget::updateContentSizeWithTextureSize(const Size& size)
 {
     if (_unifySize || _ignoreSize)

@@ -220,6 +220,12 @@ public:
 protected:
     Widget() = default;
 
+    // For widgets that can show nine slices: slices force a custom size, remembering the choice before;
+    // without them that choice comes back.
+    void adaptSizeToScale9(bool scale9Enabled, bool& prevIgnoreSize);
+    // A sliced widget always keeps its custom size; otherwise the choice is taken and remembered.
+    void ignoreContentAdaptUnlessScale9(bool ignore, bool scale9Enabled, bool& prevIgnoreSize);
+
     virtual void onSizeChanged();
     virtual void initRenderer() {}
     virtual void onPressStateChangedToNormal() {}
