@@ -367,68 +367,48 @@ void Button::adaptRenderers()
     }
 }
 
-void Button::normalTextureScaleChangedWithSize()
+void Button::fitStateImage(Scale9Sprite* renderer, const Size& textureSize, float& scaleX, float& scaleY)
 {
     if (!_ignoreSize || _unifySize)
     {
         if (_scale9Enabled)
         {
-            _buttonNormalRenderer->setPreferredSize(_contentSize);
-            _normalTextureScaleXInSize = 1.0f;
-            _normalTextureScaleYInSize = 1.0f;
-            _buttonNormalRenderer->setScale(1.0f, 1.0f);
+            renderer->setPreferredSize(_contentSize);
+            scaleX = 1.0f;
+            scaleY = 1.0f;
+            renderer->setScale(1.0f, 1.0f);
         }
         else
         {
-            if (_normalTextureSize.width <= 0.0f || _normalTextureSize.height <= 0.0f)
+            if (textureSize.width <= 0.0f || textureSize.height <= 0.0f)
             {
-                _buttonNormalRenderer->setScale(1.0f);
+                renderer->setScale(1.0f);
                 return;
             }
-            _normalTextureScaleXInSize = _contentSize.width / _normalTextureSize.width;
-            _normalTextureScaleYInSize = _contentSize.height / _normalTextureSize.height;
-            _buttonNormalRenderer->setScale(_normalTextureScaleXInSize, _normalTextureScaleYInSize);
+            scaleX = _contentSize.width / textureSize.width;
+            scaleY = _contentSize.height / textureSize.height;
+            renderer->setScale(scaleX, scaleY);
         }
     }
     else if (!_scale9Enabled)
     {
-        _buttonNormalRenderer->setScale(1.0f);
-        _normalTextureScaleXInSize = 1.0f;
-        _normalTextureScaleYInSize = 1.0f;
+        renderer->setScale(1.0f);
+        scaleX = 1.0f;
+        scaleY = 1.0f;
     }
-    _buttonNormalRenderer->setPosition(_contentSize.width * 0.5f, _contentSize.height * 0.5f);
+    renderer->setPosition(_contentSize.width * 0.5f, _contentSize.height * 0.5f);
+}
+
+void Button::normalTextureScaleChangedWithSize()
+{
+    fitStateImage(_buttonNormalRenderer, _normalTextureSize, _normalTextureScaleXInSize,
+                  _normalTextureScaleYInSize);
 }
 
 void Button::pressedTextureScaleChangedWithSize()
 {
-    if (!_ignoreSize || _unifySize)
-    {
-        if (_scale9Enabled)
-        {
-            _buttonClickedRenderer->setPreferredSize(_contentSize);
-            _pressedTextureScaleXInSize = 1.0f;
-            _pressedTextureScaleYInSize = 1.0f;
-            _buttonClickedRenderer->setScale(1.0f, 1.0f);
-        }
-        else
-        {
-            if (_pressedTextureSize.width <= 0.0f || _pressedTextureSize.height <= 0.0f)
-            {
-                _buttonClickedRenderer->setScale(1.0f);
-                return;
-            }
-            _pressedTextureScaleXInSize = _contentSize.width / _pressedTextureSize.width;
-            _pressedTextureScaleYInSize = _contentSize.height / _pressedTextureSize.height;
-            _buttonClickedRenderer->setScale(_pressedTextureScaleXInSize, _pressedTextureScaleYInSize);
-        }
-    }
-    else if (!_scale9Enabled)
-    {
-        _buttonClickedRenderer->setScale(1.0f);
-        _pressedTextureScaleXInSize = 1.0f;
-        _pressedTextureScaleYInSize = 1.0f;
-    }
-    _buttonClickedRenderer->setPosition(_contentSize.width * 0.5f, _contentSize.height * 0.5f);
+    fitStateImage(_buttonClickedRenderer, _pressedTextureSize, _pressedTextureScaleXInSize,
+                  _pressedTextureScaleYInSize);
 }
 
 void Button::disabledTextureScaleChangedWithSize()

@@ -87,6 +87,9 @@ protected:
     void copySpecialProperties(Widget* model) override;
 
     void updateContentSize();
+    // Fits one state's image to the button and keeps the scale it took; an image without size keeps
+    // its own scale and place.
+    void fitStateImage(Scale9Sprite* renderer, const Size& textureSize, float& scaleX, float& scaleY);
     bool hasRenderers() const
     {
         return _buttonNormalRenderer != nullptr && _buttonClickedRenderer != nullptr &&
