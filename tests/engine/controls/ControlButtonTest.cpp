@@ -47,7 +47,7 @@ Scale9Sprite* solidBackground(uint8_t r, uint8_t g, uint8_t b)
         SpriteFrame::createWithTexture(solidTexture(r, g, b), Rect(0, 0, 12, 12)));
 }
 
-// A stand-in title of a fixed size (the spec's measure: 30 x 20), so sizes do not hang on a font.
+// A stand-in title of a fixed size (30 x 20), so sizes do not hang on a font.
 class BoxLabel : public Node, public LabelProtocol
 {
 public:
