@@ -985,43 +985,15 @@ float Layout::calculateFarthestDistance(Widget* baseWidget) const
 
 int Layout::findNearestChildWidgetIndex(FocusDirection direction, Widget* baseWidget)
 {
-    if (baseWidget == nullptr || baseWidget == this)
-    {
-        return findFirstFocusEnabledWidgetIndex();
-    }
-    if (static_cast<int>(direction) < 0 || static_cast<int>(direction) > 3)
-    {
-        return 0;
-    }
-    const Vec2 center = getWorldCenterPoint(baseWidget);
-    int best = 0;
-    float distance = FLT_MAX;
-    for (size_t i = 0; i < _children.size(); ++i)
-    {
-        Node* child = _children[i];
-        if (!isFocusEnabledWidget(child))
-        {
-            continue;
-        }
-        float e = 0.0f;
-        if (Layout* layout = asLayout(child))
-        {
-            e = layout->calculateNearestDistance(baseWidget);
-        }
-        else
-        {
-            e = (getWorldCenterPoint(static_cast<Widget*>(child)) - center).length();
-        }
-        if (e < distance)
-        {
-            best = static_cast<int>(i);
-            distance = e;
-        }
-    }
-    return best;
+    return findChildWidgetIndexByDistance(direction, baseWidget, false);
 }
 
 int Layout::findFarthestChildWidgetIndex(FocusDirection direction, Widget* baseWidget)
+{
+    return findChildWidgetIndexByDistance(direction, baseWidget, true);
+}
+
+int Layout::findChildWidgetIndexByDistance(FocusDirection direction, Widget* baseWidget, bool farthest)
 {
     if (baseWidget == nullptr || baseWidget == this)
     {
@@ -1033,7 +1005,7 @@ int Layout::findFarthestChildWidgetIndex(FocusDirection direction, Widget* baseW
     }
     const Vec2 center = getWorldCenterPoint(baseWidget);
     int best = 0;
-    float distance = -FLT_MAX;
+    float distance = farthest ? -FLT_MAX : FLT_MAX;
     for (size_t i = 0; i < _children.size(); ++i)
     {
         Node* child = _children[i];
@@ -1044,13 +1016,13 @@ int Layout::findFarthestChildWidgetIndex(FocusDirection direction, Widget* baseW
         float e = 0.0f;
         if (Layout* layout = asLayout(child))
         {
-            e = layout->calculateFarthestDistance(baseWidget);
+            e = farthest ? layout->calculateFarthestDistance(baseWidget) : layout->calculateNearestDistance(baseWidget);
         }
         else
         {
             e = (getWorldCenterPoint(static_cast<Widget*>(child)) - center).length();
         }
-        if (e > distance)
+        if (farthest ? e > distance : e < distance)
         {
             best = static_cast<int>(i);
             distance = e;

@@ -131,6 +131,7 @@ public:
     std::function<int(FocusDirection, Widget*)> onPassFocusToChild;
     int findNearestChildWidgetIndex(FocusDirection direction, Widget* baseWidget);
     int findFarthestChildWidgetIndex(FocusDirection direction, Widget* baseWidget);
+    int findChildWidgetIndexByDistance(FocusDirection direction, Widget* baseWidget, bool farthest);
     bool isPassFocusToChild() const { return _isFocusPassing; }
     void setPassFocusToChild(bool pass) { _isFocusPassing = pass; }
     Size getLayoutAccumulatedSize() const;
