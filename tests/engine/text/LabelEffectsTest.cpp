@@ -5,6 +5,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
+#include "tests/engine/text/LabelPixelTest.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/HeadlessApp.h"
 
@@ -30,29 +31,13 @@ struct Counts
     int maxBlue = 0; // brightest blue of a shadow-only pixel
 };
 
-class LabelEffectsTest : public qxtest::HeadlessAppTest
+class LabelEffectsTest : public LabelPixelTest
 {
 protected:
-    // Shows the label in the middle of an otherwise black window for a few frames.
-    void show(Label* label)
-    {
-        Director* director = Director::getInstance();
-        const Size visible = director->getVisibleSize();
-        label->setPosition(Vec2(visible.width / 2, visible.height / 2));
-        engine::Scene* scene = engine::Scene::create();
-        scene->addChild(label);
-        director->runWithScene(scene);
-        app->stepFrames(3);
-    }
-
     // Pixels of the label's box grown by a margin, so shadows and outlines that leave the box are counted.
     Counts count(Label* label, int margin = 12)
     {
-        const Rect box = label->getBoundingBox();
-        std::vector<uint8_t> pixels;
-        EXPECT_TRUE(app->readPixels(static_cast<int>(box.origin.x) - margin, static_cast<int>(box.origin.y) - margin,
-                                    static_cast<int>(box.size.width) + 2 * margin,
-                                    static_cast<int>(box.size.height) + 2 * margin, pixels));
+        const std::vector<uint8_t> pixels = boxPixels(label, margin);
         Counts counts;
         for (size_t i = 0; i + 3 < pixels.size(); i += 4)
         {
@@ -70,23 +55,13 @@ protected:
         }
         return counts;
     }
-
-    std::vector<uint8_t> snapshot(Label* label)
-    {
-        const Rect box = label->getBoundingBox();
-        std::vector<uint8_t> pixels;
-        EXPECT_TRUE(app->readPixels(static_cast<int>(box.origin.x) - 12, static_cast<int>(box.origin.y) - 12,
-                                    static_cast<int>(box.size.width) + 24, static_cast<int>(box.size.height) + 24,
-                                    pixels));
-        return pixels;
-    }
 };
 
 TEST_F(LabelEffectsTest, OutlineDrawsItsColourAroundTheGlyphs)
 {
     Label* plain = Label::createWithTTF("神殿", kFont, 40);
     ASSERT_NE(plain, nullptr);
-    show(plain);
+    showCentred(plain);
     const Counts before = count(plain);
     EXPECT_GT(before.white, 50);
     EXPECT_EQ(before.red, 0);
@@ -96,7 +71,7 @@ TEST_F(LabelEffectsTest, OutlineDrawsItsColourAroundTheGlyphs)
     label->enableOutline(Color4B(255, 0, 0, 255), 2);
     EXPECT_EQ(label->getLabelEffectType(), Label::LabelEffect::OUTLINE);
     EXPECT_EQ(label->getTTFConfig().outlineSize, 2);
-    show(label);
+    showCentred(label);
     const Counts outlined = count(label);
     EXPECT_GT(outlined.red, 50);
     EXPECT_GT(outlined.white, 50);
@@ -124,7 +99,7 @@ TEST_F(LabelEffectsTest, ShadowIsTheSameLettersOffsetInItsColourAndOpacity)
     ASSERT_NE(label, nullptr);
     label->enableShadow(Color4B(0, 0, 255, 128), Size(4, -4), 0);
     EXPECT_TRUE(label->isShadowEnabled());
-    show(label);
+    showCentred(label);
     const Counts shadowed = count(label);
     EXPECT_GT(shadowed.white, 50); // the text is drawn over its shadow
     EXPECT_GT(shadowed.blue, 20);
@@ -150,8 +125,8 @@ TEST_F(LabelEffectsTest, ShadowBlurIsIgnored)
         ASSERT_NE(label, nullptr);
         label->enableShadow(Color4B(0, 0, 255, 255), Size(3, -3), blur);
         EXPECT_EQ(label->getShadowBlurRadius(), 0);
-        show(label);
-        shots.push_back(snapshot(label));
+        showCentred(label);
+        shots.push_back(boxPixels(label, 12));
     }
     EXPECT_EQ(shots[0], shots[1]);
 }
@@ -167,7 +142,7 @@ TEST_F(LabelEffectsTest, GlowSwitchesToTheDistanceFieldAtlasAndShowsItsColour)
     EXPECT_NE(label->getFontAtlas(), plainAtlas);
     const float factor = Director::getInstance()->getContentScaleFactor();
     EXPECT_FLOAT_EQ(label->getFontScale(), 40.f / Label::DistanceFieldFontSize * factor);
-    show(label);
+    showCentred(label);
     const Counts glowing = count(label);
     EXPECT_GT(glowing.reddish, 20);
     EXPECT_GT(glowing.white, 20);
@@ -194,7 +169,7 @@ TEST_F(LabelEffectsTest, TextColourOfATrueTypeLabelIsAUniformAndLeavesTheLayoutA
 {
     Label* label = Label::createWithTTF("神殿", kFont, 40);
     ASSERT_NE(label, nullptr);
-    show(label);
+    showCentred(label);
     FontAtlas* atlas = label->getFontAtlas();
     label->setTextColor(Color4B(0, 0, 255, 255));
     EXPECT_FALSE(label->isContentDirty());
@@ -209,7 +184,7 @@ TEST_F(LabelEffectsTest, SystemFontTextColourRendersTheTextAgainOnTheNextVisit)
 {
     Label* label = Label::createWithSystemFont("神殿", "Helvetica", 30);
     ASSERT_NE(label, nullptr);
-    show(label);
+    showCentred(label);
     Texture2D* first = label->getTextSprite()->getTexture();
     app->stepFrames(2);
     EXPECT_EQ(label->getTextSprite()->getTexture(), first); // nothing changed: rendered once
@@ -228,7 +203,7 @@ TEST_F(LabelEffectsTest, SystemFontOutlineIsTheStrokeAndShadowIsASpriteBehindThe
     label->enableOutline(Color4B(255, 0, 0, 255), 2);
     label->enableShadow(Color4B(0, 0, 255, 255), Size(3, -3), 0);
     label->setBlendFunc(BlendFunc::ALPHA_NON_PREMULTIPLIED);
-    show(label);
+    showCentred(label);
     EXPECT_TRUE(label->getFontDefinition()._stroke._strokeEnabled);
     EXPECT_FLOAT_EQ(label->getFontDefinition()._stroke._strokeSize, 2.f);
     EXPECT_EQ(label->getFontDefinition()._stroke._strokeColor, Color3B(255, 0, 0));
@@ -277,7 +252,7 @@ TEST_F(LabelEffectsTest, AFontDefinitionWithAShadowTurnsIntoTheLabelsShadow)
 
     // The caller's fill colour stands: the label does not render its text again every frame.
     label->setString("神殿!");
-    show(label);
+    showCentred(label);
     Texture2D* texture = label->getTextSprite()->getTexture();
     app->stepFrames(2);
     EXPECT_EQ(label->getTextSprite()->getTexture(), texture);
@@ -329,7 +304,7 @@ TEST_F(LabelEffectsTest, ALabelOutsideTheWindowQueuesNothing)
 {
     Label* label = Label::createWithTTF("神殿", kFont, 40);
     ASSERT_NE(label, nullptr);
-    show(label);
+    showCentred(label);
     Renderer* renderer = Director::getInstance()->getRenderer();
     const int64_t batchesInside = renderer->getDrawnBatches();
     EXPECT_TRUE(label->isInsideBounds());

@@ -8,6 +8,7 @@
 #include "engine/text/Font.h"
 #include "engine/text/FontAtlas.h"
 #include "engine/text/Label.h"
+#include "tests/engine/text/LabelPixelTest.h"
 #include "tests/support/HeadlessApp.h"
 
 #include <gtest/gtest.h>
@@ -251,7 +252,7 @@ TEST_F(LabelLayoutTest, EveryShownLetterHasOneQuad)
     EXPECT_EQ(label->getTextureAtlas()->getTotalQuads(), 5);
 }
 
-using LabelRenderTest = qxtest::HeadlessAppTest;
+using LabelRenderTest = LabelPixelTest;
 
 TEST_F(LabelRenderTest, LettersBecomeSpritesOnRequestAndGoWithTheirText)
 {
@@ -282,19 +283,10 @@ TEST_F(LabelRenderTest, ChineseTrueTypeTextShowsGlyphPixels)
     EXPECT_GT(size.width, 150.f);
     EXPECT_GT(size.height, 20.f);
 
-    Director* director = Director::getInstance();
-    const Size visible = director->getVisibleSize();
-    engine::Scene* scene = engine::Scene::create();
-    label->setPosition(Vec2(visible.width / 2, visible.height / 2));
-    scene->addChild(label);
-    director->runWithScene(scene);
-    app->stepFrames(3);
+    showCentred(label);
 
     // Some pixels of the label's box are lit and some stay dark: glyphs, not a filled box.
-    const Rect box = label->getBoundingBox();
-    std::vector<uint8_t> pixels;
-    ASSERT_TRUE(app->readPixels(static_cast<int>(box.origin.x), static_cast<int>(box.origin.y),
-                                static_cast<int>(box.size.width), static_cast<int>(box.size.height), pixels));
+    const std::vector<uint8_t> pixels = boxPixels(label);
     int lit = 0;
     int dark = 0;
     for (size_t i = 0; i + 3 < pixels.size(); i += 4)
@@ -331,17 +323,9 @@ TEST_F(LabelRenderTest, TextColourTintsTheGlyphs)
     Label* label = Label::createWithTTF("神殿", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", 40);
     ASSERT_NE(label, nullptr);
     label->setTextColor(Color4B(255, 0, 0, 255));
-    Director* director = Director::getInstance();
-    engine::Scene* scene = engine::Scene::create();
-    label->setPosition(Vec2(director->getVisibleSize().width / 2, director->getVisibleSize().height / 2));
-    scene->addChild(label);
-    director->runWithScene(scene);
-    app->stepFrames(3);
+    showCentred(label);
 
-    const Rect box = label->getBoundingBox();
-    std::vector<uint8_t> pixels;
-    ASSERT_TRUE(app->readPixels(static_cast<int>(box.origin.x), static_cast<int>(box.origin.y),
-                                static_cast<int>(box.size.width), static_cast<int>(box.size.height), pixels));
+    const std::vector<uint8_t> pixels = boxPixels(label);
     int red = 0;
     int other = 0;
     for (size_t i = 0; i + 3 < pixels.size(); i += 4)
@@ -364,16 +348,8 @@ TEST_F(LabelRenderTest, SystemFontTextRendersIntoOneSprite)
     EXPECT_GT(size.height, 0.f);
     EXPECT_EQ(label->getLetter(0), nullptr); // no letters without an atlas
 
-    Director* director = Director::getInstance();
-    engine::Scene* scene = engine::Scene::create();
-    label->setPosition(Vec2(director->getVisibleSize().width / 2, director->getVisibleSize().height / 2));
-    scene->addChild(label);
-    director->runWithScene(scene);
-    app->stepFrames(3);
-    const Rect box = label->getBoundingBox();
-    std::vector<uint8_t> pixels;
-    ASSERT_TRUE(app->readPixels(static_cast<int>(box.origin.x), static_cast<int>(box.origin.y),
-                                static_cast<int>(box.size.width), static_cast<int>(box.size.height), pixels));
+    showCentred(label);
+    const std::vector<uint8_t> pixels = boxPixels(label);
     int lit = 0;
     for (size_t i = 0; i + 3 < pixels.size(); i += 4)
         lit += pixels[i] > 128;
@@ -549,17 +525,9 @@ TEST_F(LabelRenderTest, DistanceFieldTextShowsGlyphPixels)
     ASSERT_TRUE(label->setTTFConfig(
         TTFConfig("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", 40, GlyphCollection::DYNAMIC, nullptr, true)));
     label->setString("神殿");
-    Director* director = Director::getInstance();
-    engine::Scene* scene = engine::Scene::create();
-    label->setPosition(Vec2(director->getVisibleSize().width / 2, director->getVisibleSize().height / 2));
-    scene->addChild(label);
-    director->runWithScene(scene);
-    app->stepFrames(3);
+    showCentred(label);
 
-    const Rect box = label->getBoundingBox();
-    std::vector<uint8_t> pixels;
-    ASSERT_TRUE(app->readPixels(static_cast<int>(box.origin.x), static_cast<int>(box.origin.y),
-                                static_cast<int>(box.size.width), static_cast<int>(box.size.height), pixels));
+    const std::vector<uint8_t> pixels = boxPixels(label);
     int lit = 0;
     int dark = 0;
     for (size_t i = 0; i + 3 < pixels.size(); i += 4)
