@@ -303,7 +303,13 @@ TEST_F(ConsoleTest, TextureListingAndFlush)
 
     sendLine("texture");
     const std::string listing = readUntil("MB)\n> ");
-    EXPECT_EQ(listing, cache->getCachedTextureInfo() + "> ");
+    // Reference counts move as frames drain the autorelease pool between the reply and this check.
+    const auto withoutCounts = [](std::string text) {
+        for (size_t at = text.find(" rc="); at != std::string::npos; at = text.find(" rc=", at))
+            text.erase(at, text.find(' ', at + 1) - at);
+        return text;
+    };
+    EXPECT_EQ(withoutCounts(listing), withoutCounts(cache->getCachedTextureInfo() + "> "));
     EXPECT_NE(listing.find("\"console-test-texture\""), std::string::npos);
 
     sendLine("texture shiny");
