@@ -66,11 +66,29 @@ Armature* Armature::create(const std::string& name, Bone* parentBone)
 Armature::~Armature()
 {
     releaseBones();
+    setArmatureData(nullptr);
     if (_animation != nullptr)
     {
         _animation->release();
         _animation = nullptr;
     }
+}
+
+void Armature::setArmatureData(ArmatureData* data)
+{
+    if (data == _armatureData)
+    {
+        return;
+    }
+    if (data != nullptr)
+    {
+        data->retain();
+    }
+    if (_armatureData != nullptr)
+    {
+        _armatureData->release();
+    }
+    _armatureData = data;
 }
 
 void Armature::releaseBones()
@@ -142,7 +160,7 @@ bool Armature::init(const std::string& name)
 
     if (!name.empty())
     {
-        _armatureData = manager->getArmatureData(name);
+        setArmatureData(manager->getArmatureData(name));
         if (_armatureData == nullptr)
         {
             engine::log("Armature: no armature data named '%s'", name.c_str());
@@ -188,7 +206,7 @@ bool Armature::init(const std::string& name)
         animationData->name = "new_armature";
         manager->addArmatureData("new_armature", armatureData);
         manager->addAnimationData("new_armature", animationData);
-        _armatureData = armatureData;
+        setArmatureData(armatureData);
         _animation->setAnimationData(animationData);
     }
 
@@ -317,6 +335,21 @@ void Armature::removeBone(Bone* bone, bool recursive)
         return;
     }
     bone->retain();
+    // Children must not keep pointing at a bone that leaves: with recursive they leave too, otherwise they
+    // become top bones.
+    const engine::Vector<Bone*> children = bone->getChildBones();
+    for (Bone* child : children)
+    {
+        if (recursive)
+        {
+            removeBone(child, true);
+        }
+        else
+        {
+            bone->unlinkChildBone(child);
+            _topBoneList.pushBack(child);
+        }
+    }
     bone->setArmature(nullptr);
     bone->detachFromParentBone(recursive);
     if (_topBoneList.contains(bone))

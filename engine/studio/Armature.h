@@ -57,7 +57,8 @@ public:
     virtual ArmatureAnimation* getAnimation() const { return _animation; }
     virtual bool isArmatureTransformDirty() const { return _armatureTransformDirty; }
     virtual void drawColliderOutlines();
-    virtual void setArmatureData(ArmatureData* data) { _armatureData = data; }
+    // Retained, so that an armature keeps working after its file is unloaded from the data manager.
+    virtual void setArmatureData(ArmatureData* data);
     virtual ArmatureData* getArmatureData() const { return _armatureData; }
     virtual void setParentBone(Bone* parentBone);
     virtual Bone* getParentBone() const { return _parentBone; }

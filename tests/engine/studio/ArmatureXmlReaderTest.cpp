@@ -107,7 +107,7 @@ TEST_F(ArmatureXmlReader, KeyFramesGetIndicesFromDurationsAndAClosingCopy)
     EXPECT_EQ(arm->getFrame(1)->eventName, "swing");
     EXPECT_EQ(arm->getFrame(1)->blendFunc.src, GLenum(GL_SRC_ALPHA));
     EXPECT_EQ(arm->getFrame(1)->blendFunc.dst, GLenum(GL_ONE));
-    EXPECT_FLOAT_EQ(arm->delay, 2);
+    EXPECT_FLOAT_EQ(boneMovement("hero", "wave", "arm")->delay, 2);
 }
 
 TEST_F(ArmatureXmlReader, ChildFramesAreMadeRelativeToTheParentFrameInForce)
