@@ -42,25 +42,19 @@ template <class Init> Armature* makeArmature(Armature* armature, Init init)
 
 } // namespace
 
-class ArmatureFactoryAccess : public Armature
-{
-public:
-    static Armature* make() { return new (std::nothrow) ArmatureFactoryAccess(); }
-};
-
 Armature* Armature::create()
 {
-    return makeArmature(ArmatureFactoryAccess::make(), [](Armature* a) { return a->init(); });
+    return makeArmature(new (std::nothrow) Armature(), [](Armature* a) { return a->init(); });
 }
 
 Armature* Armature::create(const std::string& name)
 {
-    return makeArmature(ArmatureFactoryAccess::make(), [&](Armature* a) { return a->init(name); });
+    return makeArmature(new (std::nothrow) Armature(), [&](Armature* a) { return a->init(name); });
 }
 
 Armature* Armature::create(const std::string& name, Bone* parentBone)
 {
-    return makeArmature(ArmatureFactoryAccess::make(), [&](Armature* a) { return a->init(name, parentBone); });
+    return makeArmature(new (std::nothrow) Armature(), [&](Armature* a) { return a->init(name, parentBone); });
 }
 
 Armature::~Armature()
@@ -337,7 +331,7 @@ void Armature::removeBone(Bone* bone, bool recursive)
     bone->retain();
     // Children must not keep pointing at a bone that leaves: with recursive they leave too, otherwise they
     // become top bones.
-    const engine::Vector<Bone*> children = bone->getChildBones();
+    const std::vector<Bone*> children = bone->getChildBones();
     for (Bone* child : children)
     {
         if (recursive)

@@ -7,13 +7,13 @@
 #include "engine/core/Vector.h"
 #include "engine/scene/BlendProtocol.h"
 #include "engine/scene/Node.h"
+#include "engine/studio/Bone.h"
 
 namespace studio
 {
 
 class ArmatureAnimation;
 class ArmatureData;
-class Bone;
 
 // The node that shows one skeleton: a bone per bone description, linked into a tree and updated top down
 // every frame after the animation has tweened them; the bones' display nodes are drawn by the armature

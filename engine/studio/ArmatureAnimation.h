@@ -6,6 +6,7 @@
 
 #include "engine/core/Vector.h"
 #include "engine/studio/ProcessBase.h"
+#include "engine/studio/Tween.h"
 
 namespace studio
 {
@@ -14,7 +15,6 @@ class AnimationData;
 class Armature;
 class Bone;
 class MovementData;
-class Tween;
 
 enum MovementEventType
 {

@@ -6,13 +6,10 @@
 
 #include "engine/core/Map.h"
 #include "engine/core/Ref.h"
+#include "engine/studio/ArmatureDatas.h"
 
 namespace studio
 {
-
-class AnimationData;
-class ArmatureData;
-class TextureData;
 
 // What one armature file brought in, so that unloading it takes all of it out again.
 struct ConfigFileRecord

@@ -164,11 +164,8 @@ void BoneData::appendDisplay(DisplayData* display)
 
 DisplayData* BoneData::getDisplayData(int index) const
 {
-    if (index < 0 || static_cast<size_t>(index) >= displays.size())
-    {
-        return nullptr;
-    }
-    return displays.at(static_cast<size_t>(index));
+    // Null outside the list.
+    return displays.at(index);
 }
 
 ArmatureData* ArmatureData::create()
@@ -248,11 +245,8 @@ void MovementBoneData::addFrame(FrameData* frame)
 
 FrameData* MovementBoneData::getFrame(int index) const
 {
-    if (index < 0 || static_cast<size_t>(index) >= frames.size())
-    {
-        return nullptr;
-    }
-    return frames.at(static_cast<size_t>(index));
+    // Null outside the list.
+    return frames.at(index);
 }
 
 MovementData* MovementData::create()

@@ -1,5 +1,6 @@
 #include "engine/studio/Bone.h"
 
+#include <algorithm>
 #include <new>
 
 #include "engine/studio/Armature.h"
@@ -46,7 +47,10 @@ Bone* Bone::create(const std::string& name)
 
 Bone::~Bone()
 {
-    _childBones.clear();
+    for (Bone* child : _childBones)
+    {
+        child->release();
+    }
     releaseAndClear(_tweenData);
     releaseAndClear(_tween);
     releaseAndClear(_displayManager);
@@ -282,7 +286,7 @@ void Bone::updateColor()
 
 void Bone::attachChildBone(Bone* child)
 {
-    if (child == nullptr || _childBones.contains(child))
+    if (child == nullptr || hasChildBone(child))
     {
         return;
     }
@@ -298,39 +302,46 @@ void Bone::attachChildBone(Bone* child)
     {
         _childBones.reserve(4);
     }
-    _childBones.pushBack(child);
+    child->retain();
+    _childBones.push_back(child);
     child->setParentBone(this);
 }
 
 void Bone::detachChildBone(Bone* child, bool recursive)
 {
-    if (!_childBones.contains(child))
+    if (!hasChildBone(child))
     {
         return;
     }
     child->retain();
     if (recursive)
     {
-        const engine::Vector<Bone*> grandChildren = child->_childBones;
+        const std::vector<Bone*> grandChildren = child->_childBones;
         for (Bone* grandChild : grandChildren)
         {
             child->detachChildBone(grandChild, true);
         }
     }
-    child->setParentBone(nullptr);
     child->getDisplayManager()->setCurrentDisplay(nullptr);
-    _childBones.eraseObject(child);
+    unlinkChildBone(child);
     child->release();
+}
+
+bool Bone::hasChildBone(const Bone* child) const
+{
+    return std::find(_childBones.begin(), _childBones.end(), child) != _childBones.end();
 }
 
 void Bone::unlinkChildBone(Bone* child)
 {
-    if (!_childBones.contains(child))
+    auto it = std::find(_childBones.begin(), _childBones.end(), child);
+    if (it == _childBones.end())
     {
         return;
     }
+    _childBones.erase(it);
     child->setParentBone(nullptr);
-    _childBones.eraseObject(child);
+    child->release();
 }
 
 void Bone::detachFromParentBone(bool recursive)

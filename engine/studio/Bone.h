@@ -1,8 +1,8 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "engine/core/Vector.h"
 #include "engine/math/Color.h"
 #include "engine/math/Mat4.h"
 #include "engine/scene/Node.h"
@@ -63,9 +63,10 @@ public:
     void detachFromParentBone(bool recursive);
     // Takes the child out of the list and clears its parent, leaving its display as it is.
     void unlinkChildBone(Bone* child);
+    bool hasChildBone(const Bone* child) const;
     void setParentBone(Bone* parent) { _parentBone = parent; }
     Bone* getParentBone() const { return _parentBone; }
-    const engine::Vector<Bone*>& getChildBones() const { return _childBones; }
+    const std::vector<Bone*>& getChildBones() const { return _childBones; }
 
     engine::Node* getShownNode() const;
     int getShownNodeType() const;
@@ -102,7 +103,8 @@ private:
     BaseData* _worldInfo = nullptr;
     Bone* _armatureParentBone = nullptr;
     float _dataVersion = 0.0f;
-    engine::Vector<Bone*> _childBones;
+    // Retained.
+    std::vector<Bone*> _childBones;
 };
 
 } // namespace studio

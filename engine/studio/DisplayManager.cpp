@@ -109,11 +109,8 @@ void DisplayManager::buildDisplays(BoneData* boneData)
 
 DecorativeDisplay* DisplayManager::getDisplayAt(int index) const
 {
-    if (index < 0 || static_cast<size_t>(index) >= _decoDisplayList.size())
-    {
-        return nullptr;
-    }
-    return _decoDisplayList.at(static_cast<size_t>(index));
+    // Null outside the list.
+    return _decoDisplayList.at(index);
 }
 
 void DisplayManager::showDisplay(int index, bool force)

@@ -239,7 +239,7 @@ float Tween::locateKeyFrames(float percent)
             prepareSegment(from, from, true);
             return _currentPercent;
         }
-        FrameData* last = frames.at(static_cast<size_t>(length - 1));
+        FrameData* last = frames.at(length - 1);
         if (played >= last->frameIndex)
         {
             if (_passLastFrame)
@@ -261,14 +261,14 @@ float Tween::locateKeyFrames(float percent)
         do
         {
             _fromIndex = _toIndex;
-            from = frames.at(static_cast<size_t>(_fromIndex));
+            from = frames.at(_fromIndex);
             _totalDuration = from->frameIndex;
             _toIndex = _fromIndex + 1;
             if (_toIndex >= length)
             {
                 _toIndex = 0;
             }
-            to = frames.at(static_cast<size_t>(_toIndex));
+            to = frames.at(_toIndex);
             if (raiseEvents && !from->eventName.empty())
             {
                 _animation->postFrameEvent(_bone, from->eventName, from->frameIndex, toFrameInt(played));

@@ -40,7 +40,7 @@ TEST_F(ArmatureNode, ShowsTheFirstKeyFrameOfTheFirstMovementBeforePlay)
     ASSERT_NE(arm, nullptr);
     EXPECT_EQ(arm->getParentBone(), body);
     EXPECT_EQ(armature->getTopBones().size(), 1u);
-    EXPECT_TRUE(body->getChildBones().contains(arm));
+    EXPECT_TRUE(body->hasChildBone(arm));
 
     // By hand: the body stands at (100, 100); the arm sits 40 to its right, turned a quarter clockwise, so
     // its X axis points down.
