@@ -1,5 +1,8 @@
 #include "engine/widgets/ListView.h"
 
+#include "engine/math/Mat4.h"
+#include "engine/renderer/Renderer.h"
+#include "support/AllocationCounter.h"
 #include "tests/engine/uiscroll/UiScrollTestSupport.h"
 
 #include <vector>
@@ -198,6 +201,44 @@ TEST_F(ListViewTest, CloneCopiesTheItemsAndSettings)
     EXPECT_EQ(copy->getGravity(), ListView::Gravity::RIGHT);
     EXPECT_EQ(copy->getItem(1)->getContentSize().height, 60.0f);
     EXPECT_EQ(copy->getDescription(), "ListView");
+}
+
+} // namespace
+
+namespace
+{
+
+// The same frame as the list-view benchmark, counted: nothing is allocated once the list is laid out.
+TEST_F(ListViewTest, AFrameOfTwoHundredItemsAllocatesNothingOnceSteady)
+{
+    ListView* list = makeList(300, 4);
+    for (int i = 0; i < 200; ++i)
+    {
+        list->pushBackCustomItem(item(180, 30));
+    }
+    show(list);
+    app->stepFrames(2);
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_TRUE(qxtest::AllocationCounter::available());
+    float step = 40.0f;
+    auto frame = [&]
+    {
+        if (!list->scrollChildren(0.0f, step))
+        {
+            step = -step;
+        }
+        list->update(1.0f / 60.0f);
+        list->visit(renderer, Mat4::IDENTITY, 0);
+        renderer->clean();
+    };
+    frame();
+    qxtest::AllocationCounter counter;
+    for (int i = 0; i < 200; ++i)
+    {
+        frame();
+    }
+    EXPECT_EQ(counter.count(), 0);
 }
 
 } // namespace
