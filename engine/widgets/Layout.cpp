@@ -2,7 +2,6 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
-#include "engine/core/ObjectFactory.h"
 #include "engine/platform/GLView.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/DrawNode.h"
@@ -22,8 +21,6 @@ namespace ui
 
 namespace
 {
-
-ObjectFactory::Registration s_layoutRegistration("Layout", &Layout::createInstance);
 
 bool s_stencilDepthWarned = false;
 

@@ -5,6 +5,7 @@
 #include "engine/core/EventFocus.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/platform/Touch.h"
+#include "engine/widgets/WidgetClasses.h"
 
 #include <new>
 
@@ -17,6 +18,13 @@ Widget* Widget::s_focusedWidget = nullptr;
 
 namespace
 {
+
+// Every program that links a widget finds all widget classes by name.
+struct WidgetClassesAtStartUp
+{
+    WidgetClassesAtStartUp() { registerWidgetClasses(); }
+};
+const WidgetClassesAtStartUp s_widgetClassesAtStartUp;
 
 // A fraction of the parent's dimension; 0 where the parent has no extent.
 float fractionOf(float value, float parentValue)
