@@ -1,6 +1,6 @@
 #include "engine/studio/WidgetPropertiesReader.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectFactory.h"
 #include "engine/core/Utils.h"

@@ -1,4 +1,4 @@
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/studio/JsonAccessor.h"
 #include "engine/studio/WidgetPropertiesReader.h"
 #include "engine/studio/WidgetReader.h"

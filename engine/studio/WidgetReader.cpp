@@ -1,6 +1,6 @@
 #include "engine/studio/WidgetReader.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/Utils.h"
 #include "engine/platform/FileUtils.h"

@@ -1,4 +1,4 @@
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/core/ObjectFactory.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"
