@@ -146,7 +146,8 @@ void ScrollView::setInnerContainerSize(const Size& size)
     }
     if (_innerContainer->getRightBoundary() < width)
     {
-        _innerContainer->setPosition(width - (1.0f - anchor.x) * inner.width, _innerContainer->getPosition().y);
+        _innerContainer->setPosition(width - (1.0f - anchor.x) * inner.width,
+                                     _innerContainer->getPosition().y);
     }
     if (_innerContainer->getBottomBoundary() > 0.0f)
     {
@@ -614,8 +615,9 @@ void ScrollView::endRecordSlidAction()
     default:
         break;
     }
-    const double speed = std::min(static_cast<double>(std::fabs(totalDistance)) / static_cast<double>(_slidTime),
-                                  static_cast<double>(kAutoScrollMaxSpeed));
+    const double speed =
+        std::min(static_cast<double>(std::fabs(totalDistance)) / static_cast<double>(_slidTime),
+                 static_cast<double>(kAutoScrollMaxSpeed));
     _autoScrollAddUpTime = 0.0f;
     _autoScrollDir = direction;
     _isAutoScrollSpeedAttenuated = true;

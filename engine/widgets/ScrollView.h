@@ -11,10 +11,11 @@ namespace engine
 namespace ui
 {
 
-// A clipped window onto a larger inner container. The content is dragged vertically, horizontally or both ways;
-// with bounce on it may be pulled a third of the view past an edge and springs back in 0.2 s, and a fling
-// coasts under a constant deceleration. Touches that start on child widgets are taken over once they move more
-// than 5 points. Children added to the view go into the inner container, and every child query answers for it.
+// A clipped window onto a larger inner container. The content is dragged vertically, horizontally or both
+// ways; with bounce on it may be pulled a third of the view past an edge and springs back in 0.2 s, and a
+// fling coasts under a constant deceleration. Touches that start on child widgets are taken over once they
+// move more than 5 points. Children added to the view go into the inner container, and every child query
+// answers for it.
 class ScrollView : public Layout
 {
 public:
@@ -95,9 +96,9 @@ public:
     // One scroll step; false when an edge limit was reached.
     virtual bool scrollChildren(float touchOffsetX, float touchOffsetY);
 
-    // Jumps put the content at once where it shows the named edge (or the given percentage: 0 the top or left,
-    // 100 the bottom or right) and never leave it outside the view. The timed forms move it there over `time`
-    // seconds, slowing towards the end when `attenuated`. Only the axes of the direction move.
+    // Jumps put the content at once where it shows the named edge (or the given percentage: 0 the top or
+    // left, 100 the bottom or right) and never leave it outside the view. The timed forms move it there over
+    // `time` seconds, slowing towards the end when `attenuated`. Only the axes of the direction move.
     void jumpToTop();
     void jumpToBottom();
     void jumpToLeft();

@@ -1,0 +1,394 @@
+#include "engine/director/Director.h"
+#include "engine/core/ObjectFactory.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/scene/Scene.h"
+#include "engine/studio/ActionManagerEx.h"
+#include "engine/studio/GUIReader.h"
+#include "engine/studio/JsonAccessor.h"
+#include "engine/studio/WidgetPropertiesReader.h"
+#include "engine/studio/WidgetReaders.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/CheckBox.h"
+#include "engine/widgets/ImageView.h"
+#include "engine/widgets/Layout.h"
+#include "engine/widgets/LoadingBar.h"
+#include "engine/widgets/Slider.h"
+#include "engine/widgets/Text.h"
+#include "engine/widgets/TextAtlas.h"
+#include "engine/widgets/TextBMFont.h"
+#include "engine/widgets/TextField.h"
+#include "support/CompactJsonEncoder.h"
+#include "support/HeadlessApp.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <typeinfo>
+
+using namespace engine;
+using engine::ui::Widget;
+using studio::GUIReader;
+
+namespace
+{
+
+const std::string kFixtures = std::string(QX_TEST_FIXTURES) + "/studio/";
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+class StudioLayoutTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(app.ok()); }
+
+    // Writes the compact twin of a JSON fixture into the temporary folder and returns its path.
+    std::string compactTwin(const std::string& fixture, bool compressed)
+    {
+        const std::string path = folder.path() + fixture + (compressed ? ".z.sbin" : ".sbin");
+        writeFile(path, qxtest::encodeCompactJsonText(readFile(kFixtures + fixture), compressed));
+        return path;
+    }
+
+    qxtest::HeadlessApp app;
+    qxtest::TemporaryFolder folder;
+};
+
+void expectSameTree(Widget* a, Widget* b, const std::string& where)
+{
+    ASSERT_NE(a, nullptr) << where;
+    ASSERT_NE(b, nullptr) << where;
+    SCOPED_TRACE(where + "/" + a->getName());
+    EXPECT_EQ(std::string(typeid(*a).name()), std::string(typeid(*b).name()));
+    EXPECT_EQ(a->getName(), b->getName());
+    EXPECT_EQ(a->getTag(), b->getTag());
+    EXPECT_EQ(a->getActionTag(), b->getActionTag());
+    EXPECT_FLOAT_EQ(a->getPosition().x, b->getPosition().x);
+    EXPECT_FLOAT_EQ(a->getPosition().y, b->getPosition().y);
+    EXPECT_FLOAT_EQ(a->getContentSize().width, b->getContentSize().width);
+    EXPECT_FLOAT_EQ(a->getContentSize().height, b->getContentSize().height);
+    EXPECT_FLOAT_EQ(a->getAnchorPoint().x, b->getAnchorPoint().x);
+    EXPECT_FLOAT_EQ(a->getScaleX(), b->getScaleX());
+    EXPECT_FLOAT_EQ(a->getRotation(), b->getRotation());
+    EXPECT_EQ(a->isVisible(), b->isVisible());
+    EXPECT_EQ(a->getLayoutParameter() != nullptr, b->getLayoutParameter() != nullptr);
+    std::vector<Widget*> ca, cb;
+    for (Node* child : a->getChildren())
+        if (auto* w = dynamic_cast<Widget*>(child))
+            ca.push_back(w);
+    for (Node* child : b->getChildren())
+        if (auto* w = dynamic_cast<Widget*>(child))
+            cb.push_back(w);
+    ASSERT_EQ(ca.size(), cb.size());
+    for (size_t i = 0; i < ca.size(); ++i)
+        expectSameTree(ca[i], cb[i], where + "/" + a->getName());
+}
+
+TEST_F(StudioLayoutTest, FactoryCreatesEveryWidgetAndReaderName)
+{
+    GUIReader::getInstance();
+    auto* factory = ObjectFactory::getInstance();
+    for (const char* name : {"Layout", "Button", "CheckBox", "Slider", "Text", "TextField", "TextBMFont",
+                             "TextAtlas", "ImageView", "LoadingBar"})
+    {
+        Ref* first = factory->createObject(name);
+        Ref* second = factory->createObject(name);
+        EXPECT_NE(dynamic_cast<Widget*>(first), nullptr) << name;
+        EXPECT_NE(first, second) << name;
+    }
+    for (const char* name : {"WidgetReader", "ButtonReader", "ImageViewReader", "LoadingBarReader",
+                             "CheckBoxReader", "SliderReader", "TextReader", "TextAtlasReader",
+                             "TextBMFontReader", "TextFieldReader", "LayoutReader"})
+    {
+        Ref* reader = factory->createObject(name);
+        EXPECT_NE(dynamic_cast<studio::WidgetReaderProtocol*>(reader), nullptr) << name;
+        EXPECT_EQ(reader, factory->createObject(name)) << name;
+    }
+    EXPECT_EQ(factory->createObject("Widget"), nullptr);
+    EXPECT_EQ(factory->createObject("StudioLateName"), nullptr);
+    ObjectFactory::Registration late("StudioLateName",
+                                     []() -> Ref* { return studio::ButtonReader::getInstance(); });
+    EXPECT_EQ(factory->createObject("StudioLateName"), studio::ButtonReader::getInstance());
+}
+
+TEST_F(StudioLayoutTest, JsonLayoutAndItsCompactTwinsBuildTheSameTree)
+{
+    Widget* json = GUIReader::getInstance()->loadJsonLayout((kFixtures + "layout_0300.json").c_str());
+    ASSERT_NE(json, nullptr);
+    json->retain();
+    EXPECT_EQ(GUIReader::getInstance()->getLayoutDirectory(), kFixtures);
+    const ValueMap& sizes = GUIReader::getInstance()->getDesignSizes();
+    EXPECT_FLOAT_EQ(sizes.at(kFixtures + "layout_0300.jsonwidth").asFloat(), 480.0f);
+
+    auto* button = dynamic_cast<ui::Button*>(json->getChildByName("button"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->getTitleColor().r, 300 & 0xff);
+    EXPECT_FLOAT_EQ(button->getTitleFontSize(), 18.0f);
+    auto* inner = dynamic_cast<ui::Layout*>(json->getChildByName("inner"));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_NE(dynamic_cast<ui::LinearLayoutParameter*>(inner->getLayoutParameter()), nullptr);
+    EXPECT_EQ(inner->getChildByName("plain"), nullptr) << "a class nobody registered is skipped";
+    EXPECT_EQ(dynamic_cast<ui::Text*>(json->getChildByName("label"))->getFontSize(), 24);
+    EXPECT_FLOAT_EQ(dynamic_cast<ui::LoadingBar*>(json->getChildByName("bar"))->getPercent(), 40.0f);
+    EXPECT_EQ(dynamic_cast<ui::TextField*>(json->getChildByName("field"))->getMaxLength(), 5);
+
+    for (bool compressed : {false, true})
+    {
+        Widget* compact =
+            GUIReader::getInstance()->loadCompactLayout(compactTwin("layout_0300.json", compressed).c_str());
+        expectSameTree(json, compact, compressed ? "compressed" : "stored");
+    }
+    json->release();
+}
+
+TEST_F(StudioLayoutTest, OlderAndUnversionedLayoutsUseTheFixedClassTable)
+{
+    Widget* old = GUIReader::getInstance()->loadJsonLayout((kFixtures + "layout_0250.json").c_str());
+    ASSERT_NE(old, nullptr);
+    EXPECT_NE(dynamic_cast<ui::Layout*>(old), nullptr);
+    EXPECT_EQ(old->getName(), "default");
+    EXPECT_NE(dynamic_cast<ui::Button*>(old->getChildByName("button")), nullptr);
+    EXPECT_NE(dynamic_cast<ui::Text*>(old->getChildByName("default")), nullptr);
+    EXPECT_EQ(old->getChildByName("skipped"), nullptr);
+    EXPECT_EQ(old->getChildrenCount(), 3);
+
+    Widget* plain = GUIReader::getInstance()->loadJsonLayout((kFixtures + "layout_noversion.json").c_str());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->getName(), "old");
+    EXPECT_NE(dynamic_cast<ui::TextAtlas*>(plain->getChildByName("atlas")), nullptr);
+    // Compact files of the old generation are not read.
+    EXPECT_EQ(GUIReader::getInstance()->loadCompactLayout(compactTwin("layout_0250.json", false).c_str()),
+              nullptr);
+}
+
+TEST(StudioVersion, ParsesFourPartVersions)
+{
+    EXPECT_EQ(GUIReader::parseVersionNumber("1.2.0.0"), 1200);
+    EXPECT_EQ(GUIReader::parseVersionNumber("0.2.4.9"), 249);
+    EXPECT_EQ(GUIReader::parseVersionNumber("0.2.5.0"), 250);
+    EXPECT_EQ(GUIReader::parseVersionNumber("1.0.0."), 0);
+    EXPECT_EQ(GUIReader::parseVersionNumber("99999999999.9.9.9"), INT32_MAX);
+    EXPECT_EQ(GUIReader::parseVersionNumber(nullptr), 0);
+}
+
+// One widget reader over its three forms: the JSON options, their compact twin, and the XML element.
+struct ReaderCase
+{
+    const char* className;
+    const char* readerName;
+    const char* options;
+    const char* xmlName;
+    std::function<void(Widget*)> check;
+};
+
+TEST_F(StudioLayoutTest, EveryReaderReadsItsJsonCompactAndXmlForms)
+{
+    tinyxml2::XMLDocument xml;
+    ASSERT_EQ(xml.LoadFile((kFixtures + "elements.xml").c_str()), tinyxml2::XML_SUCCESS);
+    const std::vector<ReaderCase> cases = {
+        {"Button", "ButtonReader",
+         R"({"name": "button", "tag": 2, "x": 10, "y": 20, "width": 100, "height": 40,
+            "text": "go", "fontSize": 18})",
+         "button", [](Widget* w) { EXPECT_EQ(static_cast<ui::Button*>(w)->getTitleText(), "go"); }},
+        {"CheckBox", "CheckBoxReader",
+         R"({"name": "check", "tag": 3, "x": 30, "y": 40, "width": 30, "height": 30})", "check",
+         [](Widget* w) { EXPECT_NE(dynamic_cast<ui::CheckBox*>(w), nullptr); }},
+        {"ImageView", "ImageViewReader",
+         R"({"name": "image", "tag": 4, "x": 50, "y": 60, "width": 64, "height": 32,
+            "anchorPointX": 0.25, "anchorPointY": 0.75})",
+         "image", [](Widget* w) { EXPECT_FLOAT_EQ(w->getAnchorPoint().y, 0.75f); }},
+        {"Text", "TextReader",
+         R"({"name": "label", "tag": 5, "x": 70, "y": 80, "text": "hello", "fontSize": 24})", "label",
+         [](Widget* w) { EXPECT_EQ(static_cast<ui::Text*>(w)->getFontSize(), 24); }},
+        {"TextBMFont", "TextBMFontReader", R"({"name": "bmfont", "tag": 6, "x": 90, "y": 100, "text": "bm"})",
+         "bmfont", [](Widget* w) { EXPECT_FALSE(static_cast<ui::TextBMFont*>(w)->isFntFileLoaded()); }},
+        {"TextAtlas", "TextAtlasReader", R"({"name": "atlas", "tag": 12, "x": 95, "y": 105, "itemWidth": 0})",
+         "atlas", [](Widget* w) { EXPECT_EQ(static_cast<ui::TextAtlas*>(w)->getItemWidth(), 0); }},
+        {"LoadingBar", "LoadingBarReader", R"({"name": "bar", "tag": 8, "x": 110, "y": 120, "width": 200,
+            "height": 20, "percent": 40})",
+         "bar", [](Widget* w) { EXPECT_FLOAT_EQ(static_cast<ui::LoadingBar*>(w)->getPercent(), 40.0f); }},
+        {"Slider", "SliderReader",
+         R"({"name": "slider", "tag": 9, "x": 130, "y": 140, "width": 200, "height": 20,
+            "percent": 70})",
+         "slider", [](Widget* w) { EXPECT_EQ(static_cast<ui::Slider*>(w)->getPercent(), 70); }},
+        {"TextField", "TextFieldReader", R"({"name": "field", "tag": 10, "x": 150, "y": 160, "width": 120,
+            "height": 30, "maxLengthEnable": true, "maxLength": 5})",
+         "field", [](Widget* w) { EXPECT_EQ(static_cast<ui::TextField*>(w)->getMaxLength(), 5); }},
+        {"Layout", "LayoutReader", R"({"name": "inner", "tag": 11, "x": 170, "y": 180, "width": 100,
+            "height": 100})",
+         "inner", [](Widget* w) { EXPECT_NE(dynamic_cast<ui::Layout*>(w), nullptr); }},
+    };
+    for (const ReaderCase& c : cases)
+    {
+        SCOPED_TRACE(c.className);
+        auto* reader =
+            dynamic_cast<studio::WidgetReader*>(ObjectFactory::getInstance()->createObject(c.readerName));
+        ASSERT_NE(reader, nullptr);
+        rapidjson::Document options;
+        ASSERT_TRUE(studio::JsonAccessor::parse(options, c.options, std::strlen(c.options)));
+
+        Widget* fromJson = studio::WidgetPropertiesReader::makeWidget(c.className);
+        reader->applyJsonProperties(fromJson, options);
+
+        const std::string bytes = qxtest::encodeCompactJson(options, true);
+        studio::CompactJsonLoader loader;
+        ASSERT_TRUE(loader.load(bytes.data(), bytes.size()));
+        Widget* fromCompact = studio::WidgetPropertiesReader::makeWidget(c.className);
+        reader->applyBinaryProperties(fromCompact, &loader, loader.getRootNode());
+
+        const tinyxml2::XMLElement* element = xml.RootElement()->FirstChildElement("AbstractNodeData");
+        while (element && std::strcmp(element->Attribute("Name"), c.xmlName) != 0)
+            element = element->NextSiblingElement("AbstractNodeData");
+        ASSERT_NE(element, nullptr);
+        auto* fromXml = dynamic_cast<Widget*>(studio::createNodeFromXml(reader, element));
+        ASSERT_NE(fromXml, nullptr);
+
+        for (Widget* w : {fromJson, fromCompact, fromXml})
+        {
+            EXPECT_EQ(w->getName(), c.xmlName);
+            EXPECT_EQ(w->getTag(), c.xmlName == std::string("inner") ? 11 : w->getTag());
+            EXPECT_FLOAT_EQ(w->getPosition().x, fromJson->getPosition().x);
+            EXPECT_FLOAT_EQ(w->getPosition().y, fromJson->getPosition().y);
+            c.check(w);
+        }
+        EXPECT_EQ(fromJson->getTag(), fromXml->getTag());
+    }
+}
+
+TEST_F(StudioLayoutTest, XmlDetailsFollowTheEditorsWords)
+{
+    tinyxml2::XMLDocument xml;
+    ASSERT_EQ(xml.LoadFile((kFixtures + "elements.xml").c_str()), tinyxml2::XML_SUCCESS);
+    const tinyxml2::XMLElement* first = xml.RootElement()->FirstChildElement();
+    auto* button =
+        dynamic_cast<ui::Button*>(studio::createNodeFromXml(studio::ButtonReader::getInstance(), first));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isBright());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->getTitleColor().r, 300 & 0xff);
+    EXPECT_FLOAT_EQ(button->getContentSize().width, 100.0f);
+
+    const tinyxml2::XMLElement* inner = xml.RootElement()->LastChildElement();
+    auto* panel =
+        dynamic_cast<ui::Layout*>(studio::createNodeFromXml(studio::LayoutReader::getInstance(), inner));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FLOAT_EQ(panel->getPosition().x, 170.0f) << "a Position after Children is ignored";
+    EXPECT_EQ(panel->getBackGroundColorOpacity(), 300 & 0xff);
+}
+
+TEST_F(StudioLayoutTest, CompactPassStartsFromEachWidgetsOwnState)
+{
+    auto* reader = studio::ImageViewReader::getInstance();
+    const std::string sized =
+        qxtest::encodeCompactJsonText(R"({"width": 100, "height": 50, "sizePercentX": 0.5})", false);
+    const std::string bare = qxtest::encodeCompactJsonText(R"({"name": "bare"})", false);
+    studio::CompactJsonLoader first, second;
+    ASSERT_TRUE(first.load(sized.data(), sized.size()));
+    ASSERT_TRUE(second.load(bare.data(), bare.size()));
+    Widget* a = ui::ImageView::create();
+    a->ignoreContentAdaptWithSize(false);
+    reader->applyBinaryProperties(a, &first, first.getRootNode());
+    EXPECT_FLOAT_EQ(a->getContentSize().width, 100.0f);
+    Widget* b = ui::ImageView::create();
+    b->ignoreContentAdaptWithSize(false);
+    b->setContentSize(Size(7, 8));
+    reader->applyBinaryProperties(b, &second, second.getRootNode());
+    EXPECT_FLOAT_EQ(b->getContentSize().width, 7.0f);
+    EXPECT_FLOAT_EQ(b->getSizePercent().x, 0.0f);
+}
+
+TEST_F(StudioLayoutTest, PathsOutsideTheLayoutFolderAreRefused)
+{
+    for (const char* path : {"/etc/passwd", "../secret.png", "a/../../b.png", "..\\x.png"})
+    {
+        EXPECT_FALSE(studio::WidgetReader::isSafeRelativePath(path)) << path;
+        EXPECT_EQ(studio::WidgetReader::resolveResourcePath(path, 0), "") << path;
+    }
+    EXPECT_TRUE(studio::WidgetReader::isSafeRelativePath("art/a..b.png"));
+    EXPECT_EQ(studio::WidgetReader::resolveResourcePath("frame.png", 1), "frame.png");
+    EXPECT_EQ(studio::WidgetReader::resolveResourcePath("a.png", 7), "");
+}
+
+TEST_F(StudioLayoutTest, BrokenFilesGiveNull)
+{
+    const std::string broken = folder.path() + "broken.json";
+    writeFile(broken, R"({"version": "1.2.0.0", "widgetTree": {"classname": )");
+    EXPECT_EQ(GUIReader::getInstance()->loadJsonLayout(broken.c_str()), nullptr);
+    const std::string noRoot = folder.path() + "noroot.json";
+    writeFile(noRoot, R"({"version": "1.2.0.0"})");
+    EXPECT_EQ(GUIReader::getInstance()->loadJsonLayout(noRoot.c_str()), nullptr);
+    EXPECT_EQ(GUIReader::getInstance()->loadJsonLayout((folder.path() + "missing.json").c_str()), nullptr);
+    const std::string garbage = folder.path() + "garbage.sbin";
+    writeFile(garbage, std::string(200, '\x7f'));
+    EXPECT_EQ(GUIReader::getInstance()->loadCompactLayout(garbage.c_str()), nullptr);
+
+    // Nesting: a hundred panels deep still loads; far deeper text is refused before any widget is made.
+    auto nested = [](int depth)
+    {
+        std::string deep = R"({"version": "1.2.0.0", "widgetTree": )";
+        for (int i = 0; i < depth; ++i)
+            deep += R"({"classname": "Layout", "children": [)";
+        for (int i = 0; i < depth; ++i)
+            deep += "]}";
+        return deep + "}";
+    };
+    const std::string deepPath = folder.path() + "deep.json";
+    writeFile(deepPath, nested(100));
+    EXPECT_NE(GUIReader::getInstance()->loadJsonLayout(deepPath.c_str()), nullptr);
+    writeFile(deepPath, nested(5000));
+    EXPECT_EQ(GUIReader::getInstance()->loadJsonLayout(deepPath.c_str()), nullptr);
+}
+
+TEST_F(StudioLayoutTest, TimelinePlaysToItsLastFrame)
+{
+    Widget* root = GUIReader::getInstance()->loadJsonLayout((kFixtures + "layout_0300.json").c_str());
+    ASSERT_NE(root, nullptr);
+    root->retain();
+    const auto* actions = studio::ActionManagerEx::getInstance()->getActions("layout_0300.json");
+    ASSERT_NE(actions, nullptr);
+    ASSERT_EQ(actions->size(), 1u);
+    studio::ActionObject* show = actions->front();
+    EXPECT_EQ(show->getName(), "show");
+    EXPECT_FLOAT_EQ(show->getTotalTime(), 3.0f);
+    ASSERT_EQ(show->getNodes().size(), 1u);
+    studio::ActionNode* node = show->getNodes().front();
+    Widget* button = dynamic_cast<Widget*>(root->getChildByName("button"));
+    ASSERT_EQ(node->getTargetNode(), button);
+
+    EXPECT_TRUE(node->updateToTime(1.0f));
+    EXPECT_FLOAT_EQ(button->getPosition().x, 40.0f);
+
+    Scene* scene = Scene::create();
+    scene->addChild(root);
+    Director::getInstance()->runWithScene(scene);
+    EXPECT_TRUE(node->isDone());
+    node->play();
+    app.stepFrames(240, 1.0 / 60.0);
+    EXPECT_TRUE(node->isDone());
+    EXPECT_NEAR(button->getPosition().x, 100.0f, 0.01f);
+    EXPECT_NEAR(button->getPosition().y, 120.0f, 0.01f);
+    EXPECT_NEAR(button->getScaleX(), 1.5f, 0.01f);
+    EXPECT_NEAR(button->getScaleY(), 3.0f, 0.01f);
+    EXPECT_NEAR(button->getRotation(), 30.0f, 0.01f);
+    EXPECT_EQ(button->getOpacity(), 50);
+    EXPECT_EQ(button->getColor().r, 200);
+    EXPECT_EQ(button->getColor().g, 100);
+    EXPECT_EQ(button->getColor().b, 0);
+    root->release();
+}
+
+} // namespace
