@@ -585,6 +585,28 @@ void DataReaderHelper::addClosingFrame(MovementBoneData* boneMovement)
     closing->release();
 }
 
+void DataReaderHelper::appendFrame(MovementBoneData* boneMovement, FrameData* frame, const LoadContext& context)
+{
+    boneMovement->addFrame(frame);
+    if (context.dataVersion < 0.3f)
+    {
+        frame->frameIndex = toFrameInt(boneMovement->duration);
+        boneMovement->duration += static_cast<float>(frame->duration);
+    }
+}
+
+void DataReaderHelper::finishBoneMovement(MovementBoneData* boneMovement, const LoadContext& context)
+{
+    if (context.dataVersion < 1.0f)
+    {
+        unwrapRotations(boneMovement);
+    }
+    if (context.dataVersion < 0.3f)
+    {
+        addClosingFrame(boneMovement);
+    }
+}
+
 void DataReaderHelper::loadSpriteSheet(const std::string& entry, const LoadContext& context)
 {
     ArmatureDataManager* manager = ArmatureDataManager::getInstance();

@@ -9,6 +9,7 @@
 namespace studio
 {
 
+class FrameData;
 class MovementBoneData;
 
 // The state of one file being decoded, handed to every decoder.
@@ -51,6 +52,11 @@ public:
     static void unwrapRotations(MovementBoneData* boneMovement);
     // Appends a copy of the last key frame at the bone movement's duration (old data has none).
     static void addClosingFrame(MovementBoneData* boneMovement);
+    // Appends a key frame read from JSON or binary data; data older than 0.3 places frames by their
+    // durations, newer data carries their indices.
+    static void appendFrame(MovementBoneData* boneMovement, FrameData* frame, const LoadContext& context);
+    // The version rules that end a bone movement read from JSON or binary data.
+    static void finishBoneMovement(MovementBoneData* boneMovement, const LoadContext& context);
     // Loads the sheet named by a "config_file_path" entry (its extension replaced by .plist and .png) when
     // the manager auto-loads sheets. Names that leave the resource folders are refused with a log line.
     static void loadSpriteSheet(const std::string& entry, const LoadContext& context);
