@@ -31,6 +31,9 @@ const Entry kReaders[] = {
     {"TextBMFontReader", &readerInstance<TextBMFontReader>},
     {"TextFieldReader", &readerInstance<TextFieldReader>},
     {"LayoutReader", &readerInstance<LayoutReader>},
+    {"ScrollViewReader", &readerInstance<ScrollViewReader>},
+    {"ListViewReader", &readerInstance<ListViewReader>},
+    {"PageViewReader", &readerInstance<PageViewReader>},
 };
 
 // Entered at program load, like every class made by name.

@@ -1,8 +1,8 @@
 #include "engine/studio/WidgetReader.h"
 
-#include "engine/director/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/Utils.h"
+#include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/studio/ActionTimelineData.h"
 #include "engine/studio/CompactJson.h"
