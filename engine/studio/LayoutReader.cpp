@@ -1,8 +1,11 @@
 #include "engine/director/Director.h"
 #include "engine/studio/JsonAccessor.h"
-#include "engine/studio/ReaderSupport.h"
+#include "engine/studio/PanelSupport.h"
 #include "engine/studio/WidgetReaders.h"
 #include "engine/widgets/Layout.h"
+#include "engine/widgets/ListView.h"
+#include "engine/widgets/PageView.h"
+#include "engine/widgets/ScrollView.h"
 
 #include <new>
 
@@ -29,12 +32,12 @@ void setLayoutType(Layout* layout, int type)
     layout->setLayoutType(Layout::Type(type >= 0 && type <= 3 ? type : 0));
 }
 
-void setColorType(Layout* layout, int type)
+} // namespace
+
+void setPanelColorType(Layout* layout, int type)
 {
     layout->setBackGroundColorType(Layout::BackGroundColorType(type >= 0 && type <= 2 ? type : 0));
 }
-
-} // namespace
 
 LayoutReader* LayoutReader::getInstance()
 {
@@ -63,13 +66,21 @@ void LayoutReader::applyJsonProperties(engine::ui::Widget* widget, const rapidjs
         return Color3B(byte(json.readInt(o, r, d.r)), byte(json.readInt(o, g, d.g)),
                        byte(json.readInt(o, b, d.b)));
     };
-    const Color3B bg = rgb("bgColorR", "bgColorG", "bgColorB", Color3B(150, 200, 255));
+    // Each panel kind has its own default colours.
+    Color3B bgDefault(150, 200, 255), endDefault(150, 200, 255);
+    if (dynamic_cast<engine::ui::PageView*>(panel))
+        bgDefault = Color3B(150, 150, 100), endDefault = Color3B(255, 150, 100);
+    else if (dynamic_cast<engine::ui::ListView*>(panel))
+        bgDefault = endDefault = Color3B(150, 150, 255);
+    else if (dynamic_cast<engine::ui::ScrollView*>(panel))
+        bgDefault = endDefault = Color3B(255, 150, 100);
+    const Color3B bg = rgb("bgColorR", "bgColorG", "bgColorB", bgDefault);
     const Color3B start = rgb("bgStartColorR", "bgStartColorG", "bgStartColorB", Color3B(255, 255, 255));
-    const Color3B end = rgb("bgEndColorR", "bgEndColorG", "bgEndColorB", Color3B(150, 200, 255));
+    const Color3B end = rgb("bgEndColorR", "bgEndColorG", "bgEndColorB", endDefault);
     panel->setBackGroundColorVector(
         Vec2(json.readFloat(o, "vectorX", 0), json.readFloat(o, "vectorY", -0.5f)));
     const int opacity = json.readInt(o, "bgColorOpacity", 100);
-    setColorType(panel, json.readInt(o, "colorType", 1));
+    setPanelColorType(panel, json.readInt(o, "colorType", 1));
     panel->setBackGroundColor(start, end);
     panel->setBackGroundColor(bg);
     panel->setBackGroundColorOpacity(byte(opacity));
@@ -139,7 +150,7 @@ void LayoutReader::applyBinaryProperties(engine::ui::Widget* widget, const Compa
                     else if (keyIs(key, "bgColorOpacity"))
                         opacity = stringToInt(value);
                     else if (keyIs(key, "colorType"))
-                        setColorType(panel, stringToInt(value));
+                        setPanelColorType(panel, stringToInt(value));
                     else if (keyIs(key, "backGroundImageData") && child->childCount() > 0)
                     {
                         int type = 0;
@@ -169,16 +180,8 @@ void LayoutReader::applyBinaryProperties(engine::ui::Widget* widget, const Compa
     endBinaryProperties(widget);
 }
 
-FlatTableOffset LayoutReader::buildFlatOptions(const tinyxml2::XMLElement* element,
-                                               flatbuffers::FlatBufferBuilder* builder)
+void PanelXml::read(const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder)
 {
-    const FlatTableOffset widgetOptions = WidgetReader::getInstance()->buildFlatOptions(element, builder);
-    bool clip = false, scale9 = false;
-    int colorType = 0, opacity = 255;
-    flat::FlatColor bg(255, 0, 0, 0), start(255, 0, 0, 0), end(255, 0, 0, 0);
-    flat::FlatVec2 vector(0, -0.5f);
-    flat::FlatRect insets(0, 0, 0, 0);
-    flat::FlatSize scale9Size(0, 0);
     for (const tinyxml2::XMLAttribute* a = element ? element->FirstAttribute() : nullptr; a; a = a->Next())
     {
         const char* n = a->Name();
@@ -200,7 +203,6 @@ FlatTableOffset LayoutReader::buildFlatOptions(const tinyxml2::XMLElement* eleme
         else if (keyIs(n, "Scale9Height"))
             insets.mutate_height(xmlFloat(v));
     }
-    flatbuffers::Offset<flat::FlatResourceData> image;
     for (const tinyxml2::XMLElement* c = element ? element->FirstChildElement() : nullptr; c;
          c = c->NextSiblingElement())
     {
@@ -221,14 +223,25 @@ FlatTableOffset LayoutReader::buildFlatOptions(const tinyxml2::XMLElement* eleme
             end = color();
         else if (keyIs(n, "ColorVector"))
             vector = flat::FlatVec2(xmlFloat(c->Attribute("ScaleX")), xmlFloat(c->Attribute("ScaleY")));
+        else if (keyIs(n, "InnerNodeSize"))
+            innerSize = flat::FlatSize(xmlFloat(c->Attribute("Width")), xmlFloat(c->Attribute("Height")));
         else if (keyIs(n, "FileData"))
-            image = buildResource(c, builder, true, true);
+            image = WidgetReader::buildResource(c, builder, true, true);
     }
     if (image.IsNull())
-        image = buildResource(nullptr, builder, false, false);
-    return FlatTableOffset(flat::CreateLayoutFlatOptions(*builder, asWidgetOptions(widgetOptions), image,
-                                                         clip, &bg, &start, &end, colorType, uint8_t(opacity),
-                                                         &vector, &insets, &scale9Size, scale9)
+        image = WidgetReader::buildResource(nullptr, builder, false, false);
+}
+
+FlatTableOffset LayoutReader::buildFlatOptions(const tinyxml2::XMLElement* element,
+                                               flatbuffers::FlatBufferBuilder* builder)
+{
+    const FlatTableOffset widgetOptions = WidgetReader::getInstance()->buildFlatOptions(element, builder);
+    PanelXml p;
+    p.read(element, builder);
+    return FlatTableOffset(flat::CreateLayoutFlatOptions(*builder, asWidgetOptions(widgetOptions), p.image,
+                                                         p.clip, &p.bg, &p.start, &p.end, p.colorType,
+                                                         uint8_t(p.opacity), &p.vector, &p.insets,
+                                                         &p.scale9Size, p.scale9)
                                .o);
 }
 
@@ -238,36 +251,9 @@ void LayoutReader::applyFlatOptions(engine::Node* node, const flatbuffers::Table
     const auto* o = reinterpret_cast<const flat::LayoutFlatOptions*>(table);
     if (!panel || !o)
         return;
-    panel->setClippingEnabled(o->clipEnabled());
-    panel->setBackGroundImageScale9Enabled(o->backGroundScale9Enabled());
-    if (const auto* v = o->colorVector())
-        panel->setBackGroundColorVector(Vec2(v->x(), v->y()));
-    setColorType(panel, o->colorType());
-    auto rgb = [](const flat::FlatColor* c) { return c ? Color3B(c->r(), c->g(), c->b()) : Color3B(); };
-    panel->setBackGroundColor(rgb(o->bgStartColor()), rgb(o->bgEndColor()));
-    panel->setBackGroundColor(rgb(o->bgColor()));
-    panel->setBackGroundColorOpacity(o->bgColorOpacity());
-    loadFlatResource(o->backGroundImageData(),
-                     [panel](const std::string& p, int t) { panel->setBackGroundImage(p, t); });
-    const auto* widgetOptions = o->widgetOptions();
-    if (widgetOptions)
-    {
-        if (widgetOptions->color())
-            panel->setColor(rgb(widgetOptions->color()));
-        panel->setOpacity(widgetOptions->alpha());
-    }
-    WidgetReader::getInstance()->applyFlatOptions(panel, asTable(widgetOptions));
-    if (o->backGroundScale9Enabled())
-    {
-        if (const auto* r = o->capInsets())
-            panel->setBackGroundImageCapInsets(Rect(r->x(), r->y(), r->width(), r->height()));
-        if (const auto* s = o->scale9Size())
-            panel->setContentSize(Size(s->width(), s->height()));
-    }
-    else if (!panel->isIgnoreContentAdaptWithSize() && widgetOptions && widgetOptions->size())
-    {
-        panel->setContentSize(Size(widgetOptions->size()->width(), widgetOptions->size()->height()));
-    }
+    applyPanelHead(panel, o);
+    WidgetReader::getInstance()->applyFlatOptions(panel, asTable(o->widgetOptions()));
+    applyPanelSize(panel, o);
 }
 
 engine::Node* LayoutReader::createNodeFromFlatOptions(const flatbuffers::Table* options)

@@ -1,5 +1,6 @@
 #include "engine/core/ObjectFactory.h"
 #include "engine/studio/FlatLayoutSerializer.h"
+#include "engine/studio/NodeReaders.h"
 #include "engine/studio/WidgetReaders.h"
 
 namespace studio
@@ -31,6 +32,14 @@ const Entry kReaders[] = {
     {"TextBMFontReader", &readerInstance<TextBMFontReader>},
     {"TextFieldReader", &readerInstance<TextFieldReader>},
     {"LayoutReader", &readerInstance<LayoutReader>},
+    {"ScrollViewReader", &readerInstance<ScrollViewReader>},
+    {"ListViewReader", &readerInstance<ListViewReader>},
+    {"PageViewReader", &readerInstance<PageViewReader>},
+    {"NodeReader", &readerInstance<NodeReader>},
+    {"SingleNodeReader", &readerInstance<SingleNodeReader>},
+    {"SpriteReader", &readerInstance<SpriteReader>},
+    {"ParticleReader", &readerInstance<ParticleReader>},
+    {"GameMapReader", &readerInstance<GameMapReader>},
 };
 
 // Entered at program load, like every class made by name.

@@ -1,9 +1,9 @@
 #include "engine/studio/WidgetPropertiesReader.h"
 
-#include "engine/director/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectFactory.h"
 #include "engine/core/Utils.h"
+#include "engine/director/Director.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/studio/ActionManagerEx.h"
 #include "engine/studio/CompactJson.h"
@@ -14,7 +14,10 @@
 #include "engine/widgets/CheckBox.h"
 #include "engine/widgets/ImageView.h"
 #include "engine/widgets/Layout.h"
+#include "engine/widgets/ListView.h"
 #include "engine/widgets/LoadingBar.h"
+#include "engine/widgets/PageView.h"
+#include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Slider.h"
 #include "engine/widgets/Text.h"
 #include "engine/widgets/TextAtlas.h"
@@ -102,6 +105,12 @@ std::string WidgetPropertiesReader::readerNameForWidget(Widget* widget)
         return "SliderReader";
     if (dynamic_cast<TextField*>(widget))
         return "TextFieldReader";
+    if (dynamic_cast<ListView*>(widget))
+        return "ListViewReader";
+    if (dynamic_cast<PageView*>(widget))
+        return "PageViewReader";
+    if (dynamic_cast<ScrollView*>(widget))
+        return "ScrollViewReader";
     if (dynamic_cast<Layout*>(widget))
         return "LayoutReader";
     return "WidgetReader";
@@ -188,6 +197,20 @@ void WidgetPropertiesReader0300::attachChild(Widget* parent, Widget* child)
 {
     if (!parent || !child)
     {
+        return;
+    }
+    if (auto* pages = dynamic_cast<engine::ui::PageView*>(parent))
+    {
+        // Only panels can be pages; anything else is added as a plain child.
+        if (auto* page = dynamic_cast<engine::ui::Layout*>(child))
+            pages->addPage(page);
+        else
+            parent->addChild(child);
+        return;
+    }
+    if (auto* list = dynamic_cast<engine::ui::ListView*>(parent))
+    {
+        list->pushBackCustomItem(child);
         return;
     }
     if (dynamic_cast<engine::ui::Layout*>(parent))

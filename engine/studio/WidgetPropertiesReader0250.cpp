@@ -7,6 +7,7 @@
 #include "engine/widgets/ImageView.h"
 #include "engine/widgets/Layout.h"
 #include "engine/widgets/LoadingBar.h"
+#include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Slider.h"
 #include "engine/widgets/Text.h"
 #include "engine/widgets/TextAtlas.h"
@@ -271,6 +272,14 @@ void WidgetPropertiesReader0250::applyPanel(Widget* widget, const rapidjson::Val
 void WidgetPropertiesReader0250::applyScrollView(Widget* widget, const rapidjson::Value& o)
 {
     applyPanel(widget, o);
+    auto* view = static_cast<engine::ui::ScrollView*>(widget);
+    view->setInnerContainerSize(
+        Size(json().readFloat(o, "innerWidth", 0), json().readFloat(o, "innerHeight", 0)));
+    const int direction = json().readInt(o, "direction", 0);
+    if (direction >= 0 && direction <= 3)
+        view->setDirection(engine::ui::ScrollView::Direction(direction));
+    view->setBounceEnabled(json().readBool(o, "bounceEnable", false));
+    applyColorJsonProperties(widget, o);
 }
 
 Widget* WidgetPropertiesReader0250::readJsonWidget(const rapidjson::Value& widgetObject)

@@ -1,8 +1,8 @@
 #include "engine/studio/WidgetReader.h"
 
-#include "engine/director/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/Utils.h"
+#include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/studio/ActionTimelineData.h"
 #include "engine/studio/CompactJson.h"
@@ -508,6 +508,12 @@ void WidgetReader::applyBinaryProperties(Widget* widget, const CompactJsonLoader
 FlatTableOffset WidgetReader::buildFlatOptions(const tinyxml2::XMLElement* element,
                                                flatbuffers::FlatBufferBuilder* builder)
 {
+    return buildCommonOptions(element, builder, true);
+}
+
+FlatTableOffset WidgetReader::buildCommonOptions(const tinyxml2::XMLElement* element,
+                                                 flatbuffers::FlatBufferBuilder* builder, bool withCallbacks)
+{
     std::string name, frameEvent, callBackType, callBackName;
     int actionTag = 0, zOrder = 0, tag = 0, alpha = 255;
     bool flipX = false, flipY = false, visible = true, touchEnabled = false;
@@ -544,9 +550,9 @@ FlatTableOffset WidgetReader::buildFlatOptions(const tinyxml2::XMLElement* eleme
                 touchEnabled = xmlTrue(v);
             else if (!std::strcmp(n, "FrameEvent"))
                 frameEvent = v;
-            else if (!std::strcmp(n, "CallBackType"))
+            else if (withCallbacks && !std::strcmp(n, "CallBackType"))
                 callBackType = v;
-            else if (!std::strcmp(n, "CallBackName"))
+            else if (withCallbacks && !std::strcmp(n, "CallBackName"))
                 callBackName = v;
         }
         for (const tinyxml2::XMLElement* c = element->FirstChildElement(); c; c = c->NextSiblingElement())

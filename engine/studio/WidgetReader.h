@@ -47,6 +47,10 @@ public:
     // unsafe name gives the empty text.
     static std::string fileInLayoutFolder(const std::string& name);
 
+    // The WidgetFlatOptions of an element; plain nodes leave the callback fields out.
+    static FlatTableOffset buildCommonOptions(const tinyxml2::XMLElement* element,
+                                              flatbuffers::FlatBufferBuilder* builder, bool withCallbacks);
+
     // The XML resource-type word: "Normal" and "Default" are files, "MarkedSubImage" only while the
     // serializer's switch is on, anything else a sprite frame.
     static int resourceTypeFromName(const char* word);

@@ -34,6 +34,9 @@ QX_STUDIO_WIDGET_READER(TextAtlasReader, WidgetReader)
 QX_STUDIO_WIDGET_READER(TextBMFontReader, WidgetReader)
 QX_STUDIO_WIDGET_READER(TextFieldReader, WidgetReader)
 QX_STUDIO_WIDGET_READER(LayoutReader, WidgetReader)
+QX_STUDIO_WIDGET_READER(ScrollViewReader, LayoutReader)
+QX_STUDIO_WIDGET_READER(ListViewReader, ScrollViewReader)
+QX_STUDIO_WIDGET_READER(PageViewReader, LayoutReader)
 #undef QX_STUDIO_WIDGET_READER
 
 } // namespace studio

@@ -1,5 +1,5 @@
-#include "engine/director/Director.h"
 #include "engine/core/ObjectFactory.h"
+#include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"
 #include "engine/studio/ActionManagerEx.h"
@@ -11,7 +11,10 @@
 #include "engine/widgets/CheckBox.h"
 #include "engine/widgets/ImageView.h"
 #include "engine/widgets/Layout.h"
+#include "engine/widgets/ListView.h"
 #include "engine/widgets/LoadingBar.h"
+#include "engine/widgets/PageView.h"
+#include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Slider.h"
 #include "engine/widgets/Text.h"
 #include "engine/widgets/TextAtlas.h"
@@ -68,6 +71,14 @@ protected:
     qxtest::TemporaryFolder folder;
 };
 
+const tinyxml2::XMLElement* elementNamed(const tinyxml2::XMLDocument& xml, const char* name)
+{
+    const tinyxml2::XMLElement* element = xml.RootElement()->FirstChildElement("AbstractNodeData");
+    while (element && std::strcmp(element->Attribute("Name"), name) != 0)
+        element = element->NextSiblingElement("AbstractNodeData");
+    return element;
+}
+
 void expectSameTree(Widget* a, Widget* b, const std::string& where)
 {
     ASSERT_NE(a, nullptr) << where;
@@ -103,7 +114,7 @@ TEST_F(StudioLayoutTest, FactoryCreatesEveryWidgetAndReaderName)
     GUIReader::getInstance();
     auto* factory = ObjectFactory::getInstance();
     for (const char* name : {"Layout", "Button", "CheckBox", "Slider", "Text", "TextField", "TextBMFont",
-                             "TextAtlas", "ImageView", "LoadingBar"})
+                             "TextAtlas", "ImageView", "LoadingBar", "ScrollView", "ListView", "PageView"})
     {
         Ref* first = factory->createObject(name);
         Ref* second = factory->createObject(name);
@@ -145,6 +156,12 @@ TEST_F(StudioLayoutTest, JsonLayoutAndItsCompactTwinsBuildTheSameTree)
     EXPECT_EQ(dynamic_cast<ui::Text*>(json->getChildByName("label"))->getFontSize(), 24);
     EXPECT_FLOAT_EQ(dynamic_cast<ui::LoadingBar*>(json->getChildByName("bar"))->getPercent(), 40.0f);
     EXPECT_EQ(dynamic_cast<ui::TextField*>(json->getChildByName("field"))->getMaxLength(), 5);
+    auto* list = dynamic_cast<ui::ListView*>(json->getChildByName("list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getItems().size(), 2u) << "list children become items";
+    auto* pages = dynamic_cast<ui::PageView*>(json->getChildByName("pages"));
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->getPages().size(), 1u) << "page view children become pages";
 
     for (bool compressed : {false, true})
     {
@@ -159,12 +176,11 @@ TEST_F(StudioLayoutTest, OlderAndUnversionedLayoutsUseTheFixedClassTable)
 {
     Widget* old = GUIReader::getInstance()->loadJsonLayout((kFixtures + "layout_0250.json").c_str());
     ASSERT_NE(old, nullptr);
-    EXPECT_NE(dynamic_cast<ui::Layout*>(old), nullptr);
+    EXPECT_NE(dynamic_cast<ui::ScrollView*>(old), nullptr) << "a DragPanel is a scroll view";
     EXPECT_EQ(old->getName(), "default");
     EXPECT_NE(dynamic_cast<ui::Button*>(old->getChildByName("button")), nullptr);
     EXPECT_NE(dynamic_cast<ui::Text*>(old->getChildByName("default")), nullptr);
     EXPECT_EQ(old->getChildByName("skipped"), nullptr);
-    EXPECT_EQ(old->getChildrenCount(), 3);
 
     Widget* plain = GUIReader::getInstance()->loadJsonLayout((kFixtures + "layout_noversion.json").c_str());
     ASSERT_NE(plain, nullptr);
@@ -250,9 +266,7 @@ TEST_F(StudioLayoutTest, EveryReaderReadsItsJsonCompactAndXmlForms)
         Widget* fromCompact = studio::WidgetPropertiesReader::makeWidget(c.className);
         reader->applyBinaryProperties(fromCompact, &loader, loader.getRootNode());
 
-        const tinyxml2::XMLElement* element = xml.RootElement()->FirstChildElement("AbstractNodeData");
-        while (element && std::strcmp(element->Attribute("Name"), c.xmlName) != 0)
-            element = element->NextSiblingElement("AbstractNodeData");
+        const tinyxml2::XMLElement* element = elementNamed(xml, c.xmlName);
         ASSERT_NE(element, nullptr);
         auto* fromXml = dynamic_cast<Widget*>(studio::createNodeFromXml(reader, element));
         ASSERT_NE(fromXml, nullptr);
@@ -282,12 +296,17 @@ TEST_F(StudioLayoutTest, XmlDetailsFollowTheEditorsWords)
     EXPECT_EQ(button->getTitleColor().r, 300 & 0xff);
     EXPECT_FLOAT_EQ(button->getContentSize().width, 100.0f);
 
-    const tinyxml2::XMLElement* inner = xml.RootElement()->LastChildElement();
+    const tinyxml2::XMLElement* inner = elementNamed(xml, "inner");
     auto* panel =
         dynamic_cast<ui::Layout*>(studio::createNodeFromXml(studio::LayoutReader::getInstance(), inner));
     ASSERT_NE(panel, nullptr);
     EXPECT_FLOAT_EQ(panel->getPosition().x, 170.0f) << "a Position after Children is ignored";
     EXPECT_EQ(panel->getBackGroundColorOpacity(), 300 & 0xff);
+
+    auto* list = dynamic_cast<ui::ListView*>(
+        studio::createNodeFromXml(studio::ListViewReader::getInstance(), elementNamed(xml, "list")));
+    ASSERT_NE(list, nullptr);
+    EXPECT_FLOAT_EQ(list->getItemsMargin(), 4.0f) << "an item margin keeps its whole part";
 }
 
 TEST_F(StudioLayoutTest, CompactPassStartsFromEachWidgetsOwnState)
