@@ -33,7 +33,7 @@ void Component::onExit() {}
 
 void Component::update(float /*delta*/) {}
 
-bool Component::serialize(void* /*data*/)
+bool Component::readData(void* /*data*/)
 {
     return true;
 }

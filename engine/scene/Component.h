@@ -21,8 +21,9 @@ public:
     virtual void onEnter();
     virtual void onExit();
     virtual void update(float delta);
-    // Nothing is read; true.
-    virtual bool serialize(void* data);
+    // Takes the component's settings (the studio components read a studio::ComponentDataSource). The base
+    // reads nothing and is usable: true.
+    virtual bool readData(void* data);
     virtual bool isEnabled() const { return _enabled; }
     virtual void setEnabled(bool enabled) { _enabled = enabled; }
 
