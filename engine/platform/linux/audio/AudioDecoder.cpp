@@ -1,4 +1,4 @@
-#include "engine/audio/linux/AudioDecoder.h"
+#include "engine/platform/linux/audio/AudioDecoder.h"
 
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"

@@ -1,7 +1,7 @@
-#include "AudioTestSupport.h"
+#include "tests/engine/audio/AudioTestSupport.h"
 
-#include "engine/audio/linux/AudioPlayer.h"
 #include "engine/platform/linux/NotificationCenter.h"
+#include "engine/platform/linux/audio/AudioPlayer.h"
 
 using namespace audiotest;
 

@@ -1,4 +1,4 @@
-#include "engine/audio/linux/AudioPlayer.h"
+#include "engine/platform/linux/audio/AudioPlayer.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"

@@ -1,6 +1,6 @@
-#include "engine/audio/linux/AudioSession.h"
+#include "engine/platform/linux/audio/AudioSession.h"
 
-#include "engine/audio/linux/AudioPlayer.h"
+#include "engine/platform/linux/audio/AudioPlayer.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
-#include "AudioTestSupport.h"
+#include "tests/engine/audio/AudioTestSupport.h"
 
 #include "engine/audio/ios/CDSoundEngine.h"
-#include "engine/audio/linux/AudioDecoder.h"
+#include "engine/platform/linux/audio/AudioDecoder.h"
 
 #include <cstring>
 
