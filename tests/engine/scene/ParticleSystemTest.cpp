@@ -1,4 +1,5 @@
 #include "engine/core/AutoreleasePool.h"
+#include "engine/core/Random.h"
 #include "engine/director/Director.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/Texture2D.h"
@@ -253,13 +254,14 @@ TEST_F(ParticleSystemTest, EndRadiusMinusOneKeepsTheRadiusButStillDrawsANumber)
         system->setStartRadius(10);
         system->setEndRadius(ParticleSystem::START_RADIUS_EQUAL_TO_END_RADIUS);
         system->setEndRadiusVar(5);
-        std::srand(7);
+        Random& random = Random::getInstance();
+        random.seed(7);
         system->addParticle();
-        const int next = std::rand();
-        std::srand(7);
+        const uint32_t next = random.next();
+        random.seed(7);
         for (int i = 0; i < c.draws; ++i)
-            std::rand();
-        EXPECT_EQ(std::rand(), next) << "mode " << static_cast<int>(c.mode) << ", end size " << c.endSize;
+            random.next();
+        EXPECT_EQ(random.next(), next) << "mode " << static_cast<int>(c.mode) << ", end size " << c.endSize;
         if (c.mode == ParticleSystem::Mode::RADIUS)
         {
             EXPECT_FLOAT_EQ(system->getParticles()[0].deltaRadius, 0.0f);
@@ -284,7 +286,7 @@ TEST_F(ParticleSystemTest, SeededRunsGiveTheSameParticles)
         system->setEndSize(1);
         system->setTotalParticles(20);
         system->setDuration(ParticleSystem::DURATION_INFINITY);
-        std::srand(1234);
+        Random::getInstance().seed(1234);
         for (int i = 0; i < 30; ++i)
             system->update(1.0f / 30);
         return system;
