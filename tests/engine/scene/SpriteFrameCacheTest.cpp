@@ -1,5 +1,5 @@
-#include "TempFolder.h"
 #include "support/HeadlessApp.h"
+#include "support/TempFolder.h"
 
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
@@ -163,12 +163,10 @@ TEST_F(SpriteFrameCacheTest, FirstSheetWinsAndSheetsLoadOnce)
 TEST_F(SpriteFrameCacheTest, SheetTexturesAreFoundBesideTheSheet)
 {
     qxtest::HeadlessApp app(64, 64);
-    if (!app.ok())
-        GTEST_SKIP() << "no headless GL context";
+    ASSERT_TRUE(app.ok()) << "no headless GL context";
     ASSERT_TRUE(PlatformPaths::setResourceRoot(root.path()));
     TextureCache* textures = Director::getInstance()->getTextureCache();
-    if (!textures)
-        GTEST_SKIP() << "the Director has no texture cache";
+    ASSERT_NE(textures, nullptr) << "the Director has no texture cache";
 
     std::ifstream in(std::string(QX_TEST_FIXTURES) + "/files/rgba.png", std::ios::binary);
     const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -196,5 +194,38 @@ TEST_F(SpriteFrameCacheTest, SheetTexturesAreFoundBesideTheSheet)
     root.write("lonely.plist", sheet(frame1("l", "{{0,0},{1,1}}")));
     cache->addSpriteFramesWithFile("lonely.plist");
     EXPECT_FALSE(cache->isSpriteFramesWithFileLoaded("lonely.plist"));
+    textures->removeAllTextures();
+}
+
+// A sheet whose plist is missing is not recorded as loaded, even when its image loads: once the plist exists,
+// its frames are found. Both ways of naming the texture.
+TEST_F(SpriteFrameCacheTest, MissingSheetIsReadOnceItExists)
+{
+    qxtest::HeadlessApp app(64, 64);
+    ASSERT_TRUE(app.ok()) << "no headless GL context";
+    ASSERT_TRUE(PlatformPaths::setResourceRoot(root.path()));
+    TextureCache* textures = Director::getInstance()->getTextureCache();
+    ASSERT_NE(textures, nullptr);
+    std::ifstream in(std::string(QX_TEST_FIXTURES) + "/files/rgba.png", std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    root.write("late.png", png);
+    root.write("given.png", png);
+    Texture2D* given = textures->addImage("given.png");
+    ASSERT_NE(given, nullptr);
+
+    cache->addSpriteFramesWithFile("late.plist");
+    EXPECT_FALSE(cache->isSpriteFramesWithFileLoaded("late.plist"));
+    cache->addSpriteFramesWithFile("given.plist", given);
+    EXPECT_FALSE(cache->isSpriteFramesWithFileLoaded("given.plist"));
+
+    const std::string metadata = "<key>format</key><integer>1</integer>";
+    root.write("late.plist", sheet(frame1("late", "{{0,0},{1,1}}"), metadata));
+    root.write("given.plist", sheet(frame1("given", "{{0,0},{1,1}}"), metadata));
+    cache->addSpriteFramesWithFile("late.plist");
+    cache->addSpriteFramesWithFile("given.plist", given);
+    EXPECT_TRUE(cache->isSpriteFramesWithFileLoaded("late.plist"));
+    EXPECT_TRUE(cache->isSpriteFramesWithFileLoaded("given.plist"));
+    EXPECT_NE(cache->getSpriteFrameByName("late"), nullptr);
+    EXPECT_NE(cache->getSpriteFrameByName("given"), nullptr);
     textures->removeAllTextures();
 }
