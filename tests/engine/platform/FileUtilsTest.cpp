@@ -1,4 +1,4 @@
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/linux/PlatformPaths.h"

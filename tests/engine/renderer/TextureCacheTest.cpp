@@ -1,5 +1,5 @@
 #include "support/HeadlessApp.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include "engine/core/Configuration.h"
 #include "engine/platform/FileUtils.h"
@@ -32,8 +32,7 @@ class TextureCacheTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!app.ok())
-            GTEST_SKIP() << "no headless GL context";
+        ASSERT_TRUE(app.ok()) << "no headless GL context";
         FileUtils::destroyInstance();
         ASSERT_TRUE(PlatformPaths::setResourceRoot(root.path()));
         root.write("a.png", fixtureBytes("rgba.png"));

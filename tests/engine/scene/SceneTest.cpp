@@ -1,4 +1,4 @@
-#include "DirectorFixture.h"
+#include "tests/engine/director/DirectorFixture.h"
 
 #include "engine/math/Vec4.h"
 #include "engine/renderer/Renderer.h"

@@ -28,8 +28,7 @@ class SpriteTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!app.ok())
-            GTEST_SKIP() << "no headless GL context";
+        ASSERT_TRUE(app.ok()) << "no headless GL context";
         scale = Director::getInstance()->getContentScaleFactor();
     }
     void TearDown() override
@@ -173,8 +172,7 @@ TEST_F(SpriteTest, OpacityAndBlendingFollowPremultiplication)
 TEST_F(SpriteTest, DefaultSpriteUsesTheSharedWhiteTexture)
 {
     TextureCache* cache = Director::getInstance()->getTextureCache();
-    if (!cache)
-        GTEST_SKIP() << "the Director has no texture cache";
+    ASSERT_NE(cache, nullptr) << "the Director has no texture cache";
     Sprite* a = Sprite::create();
     Sprite* b = Sprite::create();
     ASSERT_TRUE(a && b);

@@ -60,8 +60,7 @@ class TMXTiledMapTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!app.ok())
-            GTEST_SKIP() << "no headless GL context";
+        ASSERT_TRUE(app.ok()) << "no headless GL context";
         ASSERT_FLOAT_EQ(Director::getInstance()->getContentScaleFactor(), 1.0f);
     }
     void TearDown() override { PoolManager::getInstance()->getCurrentPool()->clear(); }

@@ -7,7 +7,7 @@
 #include "engine/text/Label.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Scale9Sprite.h"
-#include "tests/engine/uiwidgets/UiWidgetsTestSupport.h"
+#include "tests/engine/widgets/UiWidgetsTestSupport.h"
 
 using namespace engine;
 using engine::ui::Button;
@@ -218,11 +218,8 @@ TEST_F(ButtonTest, TitleOnlyButtonTakesTheTitleSize)
 
 TEST_F(ButtonTest, FontNameOfAnExistingFileSelectsThatTrueTypeFont)
 {
-    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    if (!FileUtils::getInstance()->isFileExist(font))
-    {
-        GTEST_SKIP() << "no DejaVu font";
-    }
+    const std::string font = std::string(QX_TEST_FIXTURES) + "/text/square.ttf";
+    ASSERT_TRUE(FileUtils::getInstance()->isFileExist(font));
     Button* button = Button::create();
     button->setTitleText("Go");
     button->setTitleFontSize(24);

@@ -2,7 +2,7 @@
 
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/CheckBox.h"
-#include "tests/engine/uiwidgets/UiWidgetsTestSupport.h"
+#include "tests/engine/widgets/UiWidgetsTestSupport.h"
 
 using namespace engine;
 using engine::ui::CheckBox;

@@ -466,12 +466,15 @@ TEST_F(EditBoxTest, ATapOutsideTheBoxEndsEditingAndATapInsideDoesNot)
 }
 
 // The brightest channel value in the box's area of the framebuffer (box 300 x 60 centred at (320, 480)).
+// A failed read fails the test: no value would stand for "nothing drawn".
 int brightestInBox(qxtest::HeadlessApp& app)
 {
     std::vector<uint8_t> pixels;
-    if (!app.readPixels(170, 450, 300, 60, pixels))
+    const bool read = app.readPixels(170, 450, 300, 60, pixels);
+    EXPECT_TRUE(read) << "the framebuffer could not be read";
+    if (!read)
     {
-        return -1;
+        return 255;
     }
     int brightest = 0;
     for (size_t i = 0; i + 3 < pixels.size(); i += 4)

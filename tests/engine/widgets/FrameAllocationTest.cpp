@@ -6,7 +6,7 @@
 #include "engine/widgets/LoadingBar.h"
 #include "engine/widgets/Slider.h"
 #include "support/AllocationCounter.h"
-#include "tests/engine/uiwidgets/UiWidgetsTestSupport.h"
+#include "tests/engine/widgets/UiWidgetsTestSupport.h"
 
 using namespace engine;
 using uiwidgetstest::Rgb;

@@ -8,7 +8,7 @@
 #include "engine/widgets/ImageView.h"
 #include "engine/widgets/LoadingBar.h"
 #include "engine/widgets/Slider.h"
-#include "tests/engine/uiwidgets/UiWidgetsTestSupport.h"
+#include "tests/engine/widgets/UiWidgetsTestSupport.h"
 
 using namespace engine;
 

@@ -3,7 +3,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/Scale9Sprite.h"
 #include "engine/widgets/Slider.h"
-#include "tests/engine/uiwidgets/UiWidgetsTestSupport.h"
+#include "tests/engine/widgets/UiWidgetsTestSupport.h"
 
 using namespace engine;
 using engine::ui::Scale9Sprite;

@@ -20,7 +20,7 @@ namespace
 using namespace engine;
 
 // A text widget's frame (visit, adapt, per-frame update) costs no allocation beyond what its bare label
-// costs in the same place.
+// costs in the same place, and a label's costs none.
 class TextWidgetFrameAllocationTest : public qxtest::HeadlessAppTest
 {
 protected:
@@ -101,6 +101,28 @@ TEST_F(TextWidgetFrameAllocationTest, TextWidgetsAllocateNothingBeyondTheirLabel
     cells->setString("0123");
     cells->setScale(2.0f);
     EXPECT_LE(atlasFrames, steadyFramesOfLabel(cells));
+}
+
+// A label's own steady frame (update, visit) allocates nothing, whatever kind of font it draws with.
+TEST_F(TextWidgetFrameAllocationTest, LabelsAllocateNothingInTheirSteadyFrames)
+{
+    ASSERT_TRUE(qxtest::AllocationCounter::available());
+
+    EXPECT_EQ(steadyFrames(Label::createWithSystemFont("Score 42", "Thonburi", 24)), 0);
+    const std::string ttf = std::string(QX_TEST_FIXTURES) + "/text/square.ttf";
+    Label* outlined = Label::createWithTTF("Score 42", ttf, 24);
+    ASSERT_NE(outlined, nullptr);
+    outlined->enableOutline(Color4B::BLACK, 2);
+    outlined->enableShadow();
+    EXPECT_EQ(steadyFrames(outlined), 0);
+    Label* plain = Label::createWithTTF("Score 42", ttf, 24);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(steadyFrames(plain), 0);
+    EXPECT_EQ(steadyFrames(Label::createWithBMFont(fixtures + "blocks.fnt", "ABBA")), 0);
+    Label* cells = Label::createWithCharMap(fixtures + "cells.png", 8, 8, '0');
+    ASSERT_NE(cells, nullptr);
+    cells->setString("0123");
+    EXPECT_EQ(steadyFrames(cells), 0);
 }
 
 } // namespace
