@@ -1,5 +1,6 @@
 #include "game/savedata/CSavedata.h"
 
+#include "engine/core/UserDefault.h"
 #include "game/data/CDatabase.h"
 #include "game/savedata/CSavedataAchievement.h"
 #include "game/savedata/CSavedataCombo.h"
@@ -171,6 +172,26 @@ TEST_F(SavedataContainerTest, UnreadableSectionKeepsDefaultsAndTheRestLoads)
     // The forced save that follows keeps the player's old text aside.
     EXPECT_TRUE(data.save(true));
     EXPECT_EQ(readFile(path("user.dat.bad")), "!!!");
+}
+
+TEST_F(SavedataContainerTest, FolderInPlaceOfTheStoreIsReportedAndTheGameStillSaves)
+{
+    const std::string store = engine::UserDefault::getStoreFilePath();
+    engine::UserDefault::destroyInstance();
+    ::unlink(store.c_str());
+    ASSERT_EQ(::mkdir(store.c_str(), 0700), 0);
+    {
+        CSavedata data;
+        data.load();
+        ASSERT_EQ(mReports.size(), 1u);
+        EXPECT_EQ(mReports[0].first, store.substr(store.rfind('/') + 1));
+        data.getSavedataUser()->setWing(31);
+        EXPECT_TRUE(data.save(true));
+    }
+    CSavedata again;
+    again.load();
+    EXPECT_EQ(again.getSavedataUser()->getWing(), 31u);
+    ASSERT_EQ(::rmdir(store.c_str()), 0);
 }
 
 TEST_F(SavedataContainerTest, CreatePartsGivesFreshSectionsAndKeepsTheLoadedFlag)
