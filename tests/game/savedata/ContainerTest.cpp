@@ -1,6 +1,6 @@
 #include "game/savedata/CSavedata.h"
 
-#include "engine/core/UserDefault.h"
+#include "engine/platform/UserDefault.h"
 #include "game/data/CDatabase.h"
 #include "game/savedata/CSavedataAchievement.h"
 #include "game/savedata/CSavedataCombo.h"

@@ -1,6 +1,6 @@
 #include "game/savedata/CSavedataBase.h"
 
-#include "engine/core/UserDefault.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/platform/FileUtils.h"
 
 #include "SavedataTestSupport.h"
