@@ -23,6 +23,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 namespace
 {
 
@@ -133,10 +135,10 @@ TEST_F(SavedataContainerTest, NoFileIsReplacedWhenTheUserDefaultsCannotBeWritten
     ASSERT_TRUE(data.save(false));
     const std::string before = readFile(path("user.dat"));
 
-    // The store's file cannot be replaced while a folder stands in its place.
-    const std::string store = engine::UserDefault::getStoreFilePath();
-    ASSERT_EQ(::unlink(store.c_str()), 0);
-    ASSERT_EQ(::mkdir(store.c_str(), 0700), 0);
+    // A folder where the store's temporary file goes makes its flush fail while the old store stays
+    // readable: no section file may then become newer than it.
+    const std::string blocker = engine::UserDefault::getStoreFilePath() + ".tmp";
+    ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
     data.getSavedataUser()->setWing(2);
     EXPECT_FALSE(data.save(false));
     EXPECT_EQ(readFile(path("user.dat")), before);
@@ -144,7 +146,7 @@ TEST_F(SavedataContainerTest, NoFileIsReplacedWhenTheUserDefaultsCannotBeWritten
     EXPECT_FALSE(data.getSavedataUser()->save(false));
     EXPECT_EQ(readFile(path("user.dat")), before);
 
-    ASSERT_EQ(::rmdir(store.c_str()), 0);
+    ASSERT_EQ(::rmdir(blocker.c_str()), 0);
     EXPECT_TRUE(data.save(false));
     CSavedata again;
     ASSERT_TRUE(again.load());
@@ -179,7 +181,7 @@ TEST_F(SavedataContainerTest, FolderInPlaceOfTheStoreIsReportedAndTheGameStillSa
     const std::string store = engine::UserDefault::getStoreFilePath();
     engine::UserDefault::destroyInstance();
     ::unlink(store.c_str());
-    ASSERT_EQ(::mkdir(store.c_str(), 0700), 0);
+    std::filesystem::create_directories(store);
     {
         CSavedata data;
         data.load();

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include <cfloat>
 #include <cstdint>
 #include <limits>
@@ -338,7 +340,7 @@ TEST_F(SavedataBaseTest, FolderInPlaceOfTheStoreStillLetsSectionFilesBeWritten)
     const std::string store = engine::UserDefault::getStoreFilePath();
     engine::UserDefault::destroyInstance();
     ::unlink(store.c_str());
-    ASSERT_EQ(::mkdir(store.c_str(), 0700), 0);
+    std::filesystem::create_directories(store);
     EXPECT_TRUE(engine::UserDefault::isStorePathBlocked());
 
     CTestSection section;
