@@ -32,8 +32,8 @@ void addBoneFrame()
     }
     std::vector<unsigned char> pixels(8 * 8 * 4, 255);
     auto* texture = new engine::Texture2D();
-    texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), engine::Texture2D::PixelFormat::RGBA8888,
-                          8, 8, engine::Size(8, 8));
+    texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()),
+                          engine::Texture2D::PixelFormat::RGBA8888, 8, 8, engine::Size(8, 8));
     engine::SpriteFrameCache::getInstance()->addSpriteFrame(
         engine::SpriteFrame::createWithTexture(texture, engine::Rect(0, 0, 8, 8)), "bench-bone.png");
     texture->release();
@@ -102,7 +102,8 @@ std::vector<studio::Armature*> makeArmatures()
     {
         studio::Armature* armature = studio::Armature::create(kName);
         armature->retain();
-        armature->setPosition(static_cast<float>(40 + (i % 10) * 60), static_cast<float>(100 + (i / 10) * 150));
+        armature->setPosition(static_cast<float>(40 + (i % 10) * 60),
+                              static_cast<float>(100 + (i / 10) * 150));
         armature->getAnimation()->play("run");
         armatures.push_back(armature);
     }
@@ -157,13 +158,15 @@ void BM_ArmatureFrame(benchmark::State& state)
         return;
     }
     std::vector<studio::Armature*> armatures = makeArmatures();
-    qxbench::measureFrames(state, renderer, "allocs_update_visit", [&] {
-        for (studio::Armature* armature : armatures)
-        {
-            armature->update(1.0f / 60.0f);
-            armature->visit(renderer, engine::Mat4::IDENTITY, 0);
-        }
-    });
+    qxbench::measureFrames(state, renderer, "allocs_update_visit",
+                           [&]
+                           {
+                               for (studio::Armature* armature : armatures)
+                               {
+                                   armature->update(1.0f / 60.0f);
+                                   armature->visit(renderer, engine::Mat4::IDENTITY, 0);
+                               }
+                           });
     releaseAll(armatures);
 }
 BENCHMARK(BM_ArmatureFrame);

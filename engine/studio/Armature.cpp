@@ -5,14 +5,15 @@
 #include <new>
 #include <vector>
 
-#include "engine/director/Director.h"
 #include "engine/core/Log.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/DrawPrimitives.h"
 #include "engine/studio/ArmatureAnimation.h"
 #include "engine/studio/ArmatureDataManager.h"
 #include "engine/studio/ArmatureDatas.h"
+#include "engine/studio/Autoreleased.h"
 #include "engine/studio/Bone.h"
 #include "engine/studio/ColliderDetector.h"
 #include "engine/studio/DisplayManager.h"
@@ -29,32 +30,22 @@ constexpr int kMaxBoneDepth = 256;
 
 const engine::BlendFunc kDefaultBlend{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
 
-template <class Init> Armature* makeArmature(Armature* armature, Init init)
-{
-    if (armature != nullptr && init(armature))
-    {
-        armature->autorelease();
-        return armature;
-    }
-    delete armature;
-    return nullptr;
-}
-
 } // namespace
 
 Armature* Armature::create()
 {
-    return makeArmature(new (std::nothrow) Armature(), [](Armature* a) { return a->init(); });
+    return initAutoreleased(new (std::nothrow) Armature());
 }
 
 Armature* Armature::create(const std::string& name)
 {
-    return makeArmature(new (std::nothrow) Armature(), [&](Armature* a) { return a->init(name); });
+    return initAutoreleased(new (std::nothrow) Armature(), [&](Armature* a) { return a->init(name); });
 }
 
 Armature* Armature::create(const std::string& name, Bone* parentBone)
 {
-    return makeArmature(new (std::nothrow) Armature(), [&](Armature* a) { return a->init(name, parentBone); });
+    return initAutoreleased(new (std::nothrow) Armature(),
+                            [&](Armature* a) { return a->init(name, parentBone); });
 }
 
 Armature::~Armature()
@@ -233,7 +224,8 @@ Bone* Armature::createBone(const std::string& boneName, std::vector<std::string>
     std::string parentName = boneData->parentName;
     if (!parentName.empty())
     {
-        const bool loops = std::find(path.begin(), path.end(), parentName) != path.end() || parentName == boneName;
+        const bool loops =
+            std::find(path.begin(), path.end(), parentName) != path.end() || parentName == boneName;
         if (loops || path.size() >= static_cast<size_t>(kMaxBoneDepth))
         {
             engine::log("Armature: bone '%s' of '%s' has a parent loop or nests too deep; made a top bone",
@@ -392,7 +384,8 @@ void Armature::setAnchorPoint(const engine::Vec2& point)
     _anchorPoint = point;
     _anchorPointInPoints = engine::Vec2(_contentSize.width * _anchorPoint.x - _offsetPoint.x,
                                         _contentSize.height * _anchorPoint.y - _offsetPoint.y);
-    _realAnchorPointInPoints = engine::Vec2(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y);
+    _realAnchorPointInPoints =
+        engine::Vec2(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y);
     _transformDirty = true;
     _inverseDirty = true;
     _transformUpdated = true;
@@ -544,7 +537,8 @@ void Armature::drawColliderOutlines()
             points.assign(vertices.begin(), vertices.end());
             if (!points.empty())
             {
-                engine::DrawPrimitives::drawPoly(points.data(), static_cast<unsigned int>(points.size()), true);
+                engine::DrawPrimitives::drawPoly(points.data(), static_cast<unsigned int>(points.size()),
+                                                 true);
             }
         }
     }

@@ -73,7 +73,8 @@ public:
     void onEnter() override;
     void onExit() override;
     void draw(engine::Renderer* renderer, const engine::Mat4& transform, uint32_t flags) override;
-    void visit(engine::Renderer* renderer, const engine::Mat4& parentTransform, uint32_t parentFlags) override;
+    void visit(engine::Renderer* renderer, const engine::Mat4& parentTransform,
+               uint32_t parentFlags) override;
     engine::Rect getBoundingBox() const override;
     void update(float dt) override;
     const engine::Mat4& getNodeToParentTransform() const override;

@@ -257,9 +257,9 @@ void ArmatureAnimation::jumpTo(int frameIndex)
     _isComplete = _isPause = false;
     ProcessBase::seekFrame(frameIndex);
     // A one-frame movement has nowhere to go but its start.
-    _currentPercent = _movementData->duration > 1
-                          ? static_cast<float>(_curFrameIndex) / static_cast<float>(_movementData->duration - 1)
-                          : 0.0f;
+    _currentPercent = _movementData->duration > 1 ? static_cast<float>(_curFrameIndex) /
+                                                        static_cast<float>(_movementData->duration - 1)
+                                                  : 0.0f;
     _currentFrame = _currentPercent * _nextFrameIndex;
 
     for (Tween* tween : _tweenList)
@@ -365,12 +365,14 @@ void ArmatureAnimation::onProgress()
     case ANIMATION_TO_LOOP_TRANSITION:
         _loopType = ANIMATION_LOOP_AFTER_TRANSITION;
         _currentPercent = std::fmod(_currentPercent, 1.0f);
-        _currentFrame = _nextFrameIndex == 0 ? 0 : std::fmod(_currentFrame, static_cast<float>(_nextFrameIndex));
+        _currentFrame =
+            _nextFrameIndex == 0 ? 0 : std::fmod(_currentFrame, static_cast<float>(_nextFrameIndex));
         _nextFrameIndex = _durationTween > 0 ? _durationTween : 1;
         postMovementEvent(_armature, START, _movementID);
         break;
     default:
-        _currentFrame = _nextFrameIndex > 0 ? std::fmod(_currentFrame, static_cast<float>(_nextFrameIndex)) : 0;
+        _currentFrame =
+            _nextFrameIndex > 0 ? std::fmod(_currentFrame, static_cast<float>(_nextFrameIndex)) : 0;
         _toIndex = 0;
         postMovementEvent(_armature, LOOP_COMPLETE, _movementID);
         break;
@@ -400,7 +402,8 @@ void ArmatureAnimation::setMovementEventCallFunc(
     _movementEventListener = std::move(listener);
 }
 
-void ArmatureAnimation::setFrameEventCallFunc(std::function<void(Bone*, const std::string&, int, int)> listener)
+void ArmatureAnimation::setFrameEventCallFunc(
+    std::function<void(Bone*, const std::string&, int, int)> listener)
 {
     _frameEventListener = std::move(listener);
 }

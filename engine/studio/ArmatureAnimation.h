@@ -53,14 +53,18 @@ public:
     // -1 for durationTo or loop takes the movement's own value. A name the animation does not hold plays
     // nothing.
     virtual void play(const std::string& movementName, int durationTo = -1, int loop = -1);
-    virtual void playByNumber(int index, int durationTo = -1, int loop = -1) { playAt(index, durationTo, loop); }
+    virtual void playByNumber(int index, int durationTo = -1, int loop = -1)
+    {
+        playAt(index, durationTo, loop);
+    }
     // Nothing for an index outside the movement list.
     virtual void playAt(int index, int durationTo = -1, int loop = -1);
     // Each movement plays once, in order; with loop the sequence starts again after its last name. An empty
     // list plays nothing.
     virtual void playSequence(const std::vector<std::string>& movementNames, int durationTo = -1,
                               bool loop = false);
-    virtual void playSequenceAt(const std::vector<int>& movementIndexes, int durationTo = -1, bool loop = false);
+    virtual void playSequenceAt(const std::vector<int>& movementIndexes, int durationTo = -1,
+                                bool loop = false);
     // Nothing without a movement or for a frame outside it. Frame events of the jump are not raised.
     virtual void jumpTo(int frameIndex);
     virtual void jumpToAndPause(int frameIndex);
@@ -78,12 +82,13 @@ public:
 
     void setMovementEventCallFunc(engine::Ref* target, SEL_MovementEventCallFunc callFunc);
     void setFrameEventCallFunc(engine::Ref* target, SEL_FrameEventCallFunc callFunc);
-    void setMovementEventCallFunc(
-        std::function<void(Armature*, MovementEventType, const std::string&)> listener);
+    void
+    setMovementEventCallFunc(std::function<void(Armature*, MovementEventType, const std::string&)> listener);
     void setFrameEventCallFunc(std::function<void(Bone*, const std::string&, int, int)> listener);
 
     // Called by the tweens and the clock; queued only when someone listens.
-    void postFrameEvent(Bone* bone, const std::string& eventName, int originFrameIndex, int currentFrameIndex);
+    void postFrameEvent(Bone* bone, const std::string& eventName, int originFrameIndex,
+                        int currentFrameIndex);
     void postMovementEvent(Armature* armature, MovementEventType type, const std::string& movementName);
 
 protected:

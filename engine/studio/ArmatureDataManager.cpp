@@ -14,8 +14,7 @@ namespace
 
 ArmatureDataManager* s_sharedManager = nullptr;
 
-template <class T>
-void removeIds(engine::Map<std::string, T*>& table, const std::vector<std::string>& ids)
+template <class T> void removeIds(engine::Map<std::string, T*>& table, const std::vector<std::string>& ids)
 {
     for (const auto& id : ids)
     {

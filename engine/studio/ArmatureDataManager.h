@@ -39,7 +39,8 @@ public:
                          const std::string& configFilePath = "");
     void addAnimationData(const std::string& id, AnimationData* animationData,
                           const std::string& configFilePath = "");
-    void addTextureData(const std::string& id, TextureData* textureData, const std::string& configFilePath = "");
+    void addTextureData(const std::string& id, TextureData* textureData,
+                        const std::string& configFilePath = "");
     ArmatureData* getArmatureData(const std::string& id) const { return _armatureTable.at(id); }
     AnimationData* getAnimationData(const std::string& id) const { return _animationTable.at(id); }
     TextureData* getTextureData(const std::string& id) const { return _textureTable.at(id); }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/actions/TweenFunction.h"
+#include "engine/studio/Autoreleased.h"
 
 namespace studio
 {
@@ -13,12 +14,7 @@ namespace
 
 template <class T> T* createAutoreleased()
 {
-    T* record = new (std::nothrow) T();
-    if (record != nullptr)
-    {
-        record->autorelease();
-    }
-    return record;
+    return initAutoreleased(new (std::nothrow) T(), [](T*) { return true; });
 }
 
 constexpr double kPi = 3.141592653589793;

@@ -204,7 +204,10 @@ public:
     static MovementData* create();
 
     void addBoneMovement(MovementBoneData* boneMovement);
-    MovementBoneData* getBoneMovement(const std::string& boneName) const { return boneMovements.at(boneName); }
+    MovementBoneData* getBoneMovement(const std::string& boneName) const
+    {
+        return boneMovements.at(boneName);
+    }
 
     std::string name;
     int duration = 0;

@@ -6,6 +6,7 @@
 #include "engine/studio/Armature.h"
 #include "engine/studio/ArmatureAnimation.h"
 #include "engine/studio/ArmatureDatas.h"
+#include "engine/studio/Autoreleased.h"
 #include "engine/studio/BoneDisplayFactory.h"
 #include "engine/studio/DisplayManager.h"
 #include "engine/studio/TransformArithmetic.h"
@@ -35,14 +36,7 @@ Bone* Bone::create()
 
 Bone* Bone::create(const std::string& name)
 {
-    auto* bone = new (std::nothrow) Bone();
-    if (bone != nullptr && bone->init(name))
-    {
-        bone->autorelease();
-        return bone;
-    }
-    delete bone;
-    return nullptr;
+    return initAutoreleased(new (std::nothrow) Bone(), [&](Bone* bone) { return bone->init(name); });
 }
 
 Bone::~Bone()
@@ -275,9 +269,8 @@ void Bone::updateColor()
         return;
     }
     // In 64 bits: pose colours come from files and may be far outside 0 to 255.
-    auto channel = [](int pose, GLubyte displayed) {
-        return static_cast<GLubyte>((static_cast<long long>(pose) * displayed / 255) & 0xff);
-    };
+    auto channel = [](int pose, GLubyte displayed)
+    { return static_cast<GLubyte>((static_cast<long long>(pose) * displayed / 255) & 0xff); };
     display->setColor(engine::Color3B(channel(_tweenData->r, _displayedColor.r),
                                       channel(_tweenData->g, _displayedColor.g),
                                       channel(_tweenData->b, _displayedColor.b)));

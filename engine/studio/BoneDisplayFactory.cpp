@@ -79,7 +79,8 @@ void BoneDisplayFactory::setUpSpriteDisplay(Bone* bone, DecorativeDisplay* displ
                                             const std::string& displayName, Skin* skin)
 {
     ArmatureDataManager* manager = ArmatureDataManager::getInstance();
-    TextureData* texture = manager != nullptr ? manager->getTextureData(withoutExtension(displayName)) : nullptr;
+    TextureData* texture =
+        manager != nullptr ? manager->getTextureData(withoutExtension(displayName)) : nullptr;
     if (texture == nullptr)
     {
         return;

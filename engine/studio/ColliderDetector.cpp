@@ -4,6 +4,7 @@
 
 #include "engine/math/AffineTransform.h"
 #include "engine/studio/ArmatureDatas.h"
+#include "engine/studio/Autoreleased.h"
 
 namespace studio
 {
@@ -21,14 +22,8 @@ ColliderBody::~ColliderBody()
 
 ColliderDetector* ColliderDetector::create(Bone* bone)
 {
-    auto* detector = new (std::nothrow) ColliderDetector();
-    if (detector != nullptr && detector->init(bone))
-    {
-        detector->autorelease();
-        return detector;
-    }
-    delete detector;
-    return nullptr;
+    return initAutoreleased(new (std::nothrow) ColliderDetector(),
+                            [&](ColliderDetector* detector) { return detector->init(bone); });
 }
 
 ColliderDetector::~ColliderDetector() = default;

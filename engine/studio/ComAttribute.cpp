@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/platform/FileUtils.h"
+#include "engine/studio/Autoreleased.h"
 #include "engine/studio/ComponentDataSource.h"
 #include "engine/studio/JsonAccessor.h"
 
@@ -16,14 +17,7 @@ ComAttribute::ComAttribute()
 
 ComAttribute* ComAttribute::create()
 {
-    auto* component = new (std::nothrow) ComAttribute();
-    if (component != nullptr && component->init())
-    {
-        component->autorelease();
-        return component;
-    }
-    delete component;
-    return nullptr;
+    return initAutoreleased(new (std::nothrow) ComAttribute());
 }
 
 bool ComAttribute::readData(void* data)

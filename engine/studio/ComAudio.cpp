@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/audio/SimpleAudioEngine.h"
+#include "engine/studio/Autoreleased.h"
 #include "engine/studio/ComponentDataSource.h"
 
 namespace studio
@@ -15,14 +16,7 @@ ComAudio::ComAudio()
 
 ComAudio* ComAudio::create()
 {
-    auto* component = new (std::nothrow) ComAudio();
-    if (component != nullptr && component->init())
-    {
-        component->autorelease();
-        return component;
-    }
-    delete component;
-    return nullptr;
+    return initAutoreleased(new (std::nothrow) ComAudio());
 }
 
 void ComAudio::onExit()

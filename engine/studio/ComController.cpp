@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/scene/Node.h"
+#include "engine/studio/Autoreleased.h"
 
 namespace studio
 {
@@ -14,14 +15,7 @@ ComController::ComController()
 
 ComController* ComController::create()
 {
-    auto* component = new (std::nothrow) ComController();
-    if (component != nullptr && component->init())
-    {
-        component->autorelease();
-        return component;
-    }
-    delete component;
-    return nullptr;
+    return initAutoreleased(new (std::nothrow) ComController());
 }
 
 void ComController::onEnter()

@@ -15,6 +15,7 @@
 #include "engine/studio/Armature.h"
 #include "engine/studio/ArmatureAnimation.h"
 #include "engine/studio/ArmatureDataManager.h"
+#include "engine/studio/Autoreleased.h"
 #include "engine/studio/CompactJson.h"
 #include "engine/studio/ComponentDataSource.h"
 #include "engine/studio/GUIReader.h"
@@ -122,14 +123,7 @@ ComRender::~ComRender()
 
 ComRender* ComRender::create()
 {
-    auto* component = new (std::nothrow) ComRender();
-    if (component != nullptr && component->init())
-    {
-        component->autorelease();
-        return component;
-    }
-    delete component;
-    return nullptr;
+    return initAutoreleased(new (std::nothrow) ComRender());
 }
 
 void ComRender::onEnter()

@@ -337,8 +337,9 @@ ArmatureData* readXmlArmature(const XMLElement* element)
         {
             int isArmature = 0;
             d->QueryIntAttribute("isArmature", &isArmature);
-            DisplayData* display = isArmature != 0 ? static_cast<DisplayData*>(newRecord<ArmatureDisplayData>())
-                                                   : static_cast<DisplayData*>(newRecord<SpriteDisplayData>());
+            DisplayData* display = isArmature != 0
+                                       ? static_cast<DisplayData*>(newRecord<ArmatureDisplayData>())
+                                       : static_cast<DisplayData*>(newRecord<SpriteDisplayData>());
             if (display == nullptr)
             {
                 continue;
@@ -454,11 +455,13 @@ void DataReaderHelper::loadFile(const std::string& filePath)
     }
     if (extension == ".xml")
     {
-        readXmlData(std::string(reinterpret_cast<const char*>(data.getBytes()), size_t(data.getSize())), context);
+        readXmlData(std::string(reinterpret_cast<const char*>(data.getBytes()), size_t(data.getSize())),
+                    context);
     }
     else if (extension == ".json" || extension == ".ExportJson")
     {
-        readJsonData(std::string(reinterpret_cast<const char*>(data.getBytes()), size_t(data.getSize())), context);
+        readJsonData(std::string(reinterpret_cast<const char*>(data.getBytes()), size_t(data.getSize())),
+                     context);
     }
     else if (extension == ".sbin")
     {
@@ -494,11 +497,7 @@ void DataReaderHelper::readXmlData(const std::string& text, LoadContext& context
         for (const XMLElement* e = group->FirstChildElement("armature"); e != nullptr;
              e = e->NextSiblingElement("armature"))
         {
-            if (ArmatureData* armature = readXmlArmature(e))
-            {
-                manager->addArmatureData(armature->name, armature, context.configFilePath);
-                armature->release();
-            }
+            adopt(readXmlArmature(e), context);
         }
     }
     if (const XMLElement* group = root->FirstChildElement("animations"))
@@ -528,8 +527,7 @@ void DataReaderHelper::readXmlData(const std::string& text, LoadContext& context
                     movement->release();
                 }
             }
-            manager->addAnimationData(animation->name, animation, context.configFilePath);
-            animation->release();
+            adopt(animation, context);
         }
     }
     if (const XMLElement* group = root->FirstChildElement("TextureAtlas"))
@@ -537,11 +535,7 @@ void DataReaderHelper::readXmlData(const std::string& text, LoadContext& context
         for (const XMLElement* e = group->FirstChildElement("SubTexture"); e != nullptr;
              e = e->NextSiblingElement("SubTexture"))
         {
-            if (TextureData* texture = readXmlTexture(e, context))
-            {
-                manager->addTextureData(texture->name, texture, context.configFilePath);
-                texture->release();
-            }
+            adopt(readXmlTexture(e, context), context);
         }
     }
 }
@@ -557,13 +551,13 @@ void DataReaderHelper::unwrapRotations(MovementBoneData* boneMovement)
         const float differenceY = later->skewY - earlier->skewY;
         if (differenceX < -kPi || differenceX > kPi)
         {
-            earlier->skewX = static_cast<float>(differenceX < 0 ? earlier->skewX - 2 * kPi
-                                                                : earlier->skewX + 2 * kPi);
+            earlier->skewX =
+                static_cast<float>(differenceX < 0 ? earlier->skewX - 2 * kPi : earlier->skewX + 2 * kPi);
         }
         if (differenceY < -kPi || differenceY > kPi)
         {
-            earlier->skewY = static_cast<float>(differenceY < 0 ? earlier->skewY - 2 * kPi
-                                                                : earlier->skewY + 2 * kPi);
+            earlier->skewY =
+                static_cast<float>(differenceY < 0 ? earlier->skewY - 2 * kPi : earlier->skewY + 2 * kPi);
         }
     }
 }
@@ -585,7 +579,47 @@ void DataReaderHelper::addClosingFrame(MovementBoneData* boneMovement)
     closing->release();
 }
 
-void DataReaderHelper::appendFrame(MovementBoneData* boneMovement, FrameData* frame, const LoadContext& context)
+void DataReaderHelper::adopt(ArmatureData* armature, const LoadContext& context)
+{
+    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
+    if (armature != nullptr && manager != nullptr)
+    {
+        manager->addArmatureData(armature->name, armature, context.configFilePath);
+    }
+    if (armature != nullptr)
+    {
+        armature->release();
+    }
+}
+
+void DataReaderHelper::adopt(AnimationData* animation, const LoadContext& context)
+{
+    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
+    if (animation != nullptr && manager != nullptr)
+    {
+        manager->addAnimationData(animation->name, animation, context.configFilePath);
+    }
+    if (animation != nullptr)
+    {
+        animation->release();
+    }
+}
+
+void DataReaderHelper::adopt(TextureData* texture, const LoadContext& context)
+{
+    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
+    if (texture != nullptr && manager != nullptr)
+    {
+        manager->addTextureData(texture->name, texture, context.configFilePath);
+    }
+    if (texture != nullptr)
+    {
+        texture->release();
+    }
+}
+
+void DataReaderHelper::appendFrame(MovementBoneData* boneMovement, FrameData* frame,
+                                   const LoadContext& context)
 {
     boneMovement->addFrame(frame);
     if (context.dataVersion < 0.3f)

@@ -9,8 +9,11 @@
 namespace studio
 {
 
+class AnimationData;
+class ArmatureData;
 class FrameData;
 class MovementBoneData;
+class TextureData;
 
 // The state of one file being decoded, handed to every decoder.
 struct LoadContext
@@ -52,6 +55,11 @@ public:
     static void unwrapRotations(MovementBoneData* boneMovement);
     // Appends a copy of the last key frame at the bone movement's duration (old data has none).
     static void addClosingFrame(MovementBoneData* boneMovement);
+    // Hand a decoded record (null is skipped) to the data manager under its name and the context's file;
+    // the reader's own reference is released, so the manager owns it.
+    static void adopt(ArmatureData* armature, const LoadContext& context);
+    static void adopt(AnimationData* animation, const LoadContext& context);
+    static void adopt(TextureData* texture, const LoadContext& context);
     // Appends a key frame read from JSON or binary data; data older than 0.3 places frames by their
     // durations, newer data carries their indices.
     static void appendFrame(MovementBoneData* boneMovement, FrameData* frame, const LoadContext& context);

@@ -531,12 +531,6 @@ void DataReaderHelper::readBinaryData(const unsigned char* bytes, size_t size, L
     {
         return;
     }
-    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
-    if (manager == nullptr)
-    {
-        return;
-    }
-
     context.contentScale = 1.0f;
     for (int i = 0; i < root.count(); ++i)
     {
@@ -549,38 +543,26 @@ void DataReaderHelper::readBinaryData(const unsigned char* bytes, size_t size, L
         {
             for (int a = 0; a < member.count(); ++a)
             {
-                if (ArmatureData* armature = readArmature(member.child(a), context))
-                {
-                    manager->addArmatureData(armature->name, armature, context.configFilePath);
-                    armature->release();
-                }
+                adopt(readArmature(member.child(a), context), context);
             }
         }
         else if (member.is("animation_data"))
         {
             for (int a = 0; a < member.count(); ++a)
             {
-                if (AnimationData* animation = readAnimation(member.child(a), context))
-                {
-                    manager->addAnimationData(animation->name, animation, context.configFilePath);
-                    animation->release();
-                }
+                adopt(readAnimation(member.child(a), context), context);
             }
         }
         else if (member.is("texture_data"))
         {
             for (int t = 0; t < member.count(); ++t)
             {
-                if (TextureData* texture = readTexture(member.child(t)))
-                {
-                    manager->addTextureData(texture->name, texture, context.configFilePath);
-                    texture->release();
-                }
+                adopt(readTexture(member.child(t)), context);
             }
         }
     }
 
-    if (root.count() > 0 && manager->isAutoLoadingSpriteFrames())
+    // Sheets load only while the data manager auto-loads them (loadSpriteSheet checks).
     {
         for (int i = 0; i < root.count(); ++i)
         {

@@ -291,7 +291,8 @@ TextureData* readTexture(const Value& value)
         for (int v = json().readArraySize(contourValue, "vertex", 0) - 1; v >= 0; --v)
         {
             const Value& vertex = json().element(vertices, v);
-            contour->addVertex(engine::Vec2(json().readFloat(vertex, "x", 0), json().readFloat(vertex, "y", 0)));
+            contour->addVertex(
+                engine::Vec2(json().readFloat(vertex, "x", 0), json().readFloat(vertex, "y", 0)));
         }
         texture->addContour(contour);
         contour->release();
@@ -315,39 +316,22 @@ void DataReaderHelper::readJsonData(const std::string& text, LoadContext& contex
         engine::log("DataReaderHelper: armature JSON '%s' does not parse", context.configFilePath.c_str());
         return;
     }
-    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
-    if (manager == nullptr)
-    {
-        return;
-    }
     context.contentScale = json().readFloat(document, "content_scale", 1.0f);
 
     const Value& armatures = json().member(document, "armature_data");
     for (int i = 0, n = json().readArraySize(document, "armature_data", 0); i < n; ++i)
     {
-        if (ArmatureData* armature = readArmature(json().element(armatures, i), context))
-        {
-            manager->addArmatureData(armature->name, armature, context.configFilePath);
-            armature->release();
-        }
+        adopt(readArmature(json().element(armatures, i), context), context);
     }
     const Value& animations = json().member(document, "animation_data");
     for (int i = 0, n = json().readArraySize(document, "animation_data", 0); i < n; ++i)
     {
-        if (AnimationData* animation = readAnimation(json().element(animations, i), context))
-        {
-            manager->addAnimationData(animation->name, animation, context.configFilePath);
-            animation->release();
-        }
+        adopt(readAnimation(json().element(animations, i), context), context);
     }
     const Value& textures = json().member(document, "texture_data");
     for (int i = 0, n = json().readArraySize(document, "texture_data", 0); i < n; ++i)
     {
-        if (TextureData* texture = readTexture(json().element(textures, i)))
-        {
-            manager->addTextureData(texture->name, texture, context.configFilePath);
-            texture->release();
-        }
+        adopt(readTexture(json().element(textures, i)), context);
     }
 
     for (int i = 0, n = json().readArraySize(document, "config_file_path", 0); i < n; ++i)

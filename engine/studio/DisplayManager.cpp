@@ -6,6 +6,7 @@
 #include "engine/scene/ParticleSystemQuad.h"
 #include "engine/studio/Armature.h"
 #include "engine/studio/ArmatureDatas.h"
+#include "engine/studio/Autoreleased.h"
 #include "engine/studio/Bone.h"
 #include "engine/studio/BoneDisplayFactory.h"
 #include "engine/studio/ColliderDetector.h"
@@ -37,14 +38,7 @@ template <class T> void swapRetained(T*& member, T* value)
 
 DecorativeDisplay* DecorativeDisplay::create()
 {
-    auto* display = new (std::nothrow) DecorativeDisplay();
-    if (display != nullptr && display->init())
-    {
-        display->autorelease();
-        return display;
-    }
-    delete display;
-    return nullptr;
+    return initAutoreleased(new (std::nothrow) DecorativeDisplay());
 }
 
 DecorativeDisplay::~DecorativeDisplay()

@@ -8,6 +8,7 @@
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/studio/Armature.h"
+#include "engine/studio/Autoreleased.h"
 #include "engine/studio/Bone.h"
 
 namespace studio
@@ -16,41 +17,32 @@ namespace studio
 namespace
 {
 
-template <class Init> Skin* makeSkin(Skin* skin, Init init)
-{
-    if (skin != nullptr && init(skin))
-    {
-        skin->autorelease();
-        return skin;
-    }
-    delete skin;
-    return nullptr;
-}
-
 constexpr float kRadiansToDegrees = 57.29578f;
 
 } // namespace
 
 Skin* Skin::create()
 {
-    return makeSkin(new (std::nothrow) Skin(), [](Skin* skin) { return skin->init(); });
+    return initAutoreleased(new (std::nothrow) Skin());
 }
 
 Skin* Skin::createWithSpriteFrameName(const std::string& spriteFrameName)
 {
-    return makeSkin(new (std::nothrow) Skin(),
-                    [&](Skin* skin) { return skin->initWithSpriteFrameName(spriteFrameName); });
+    return initAutoreleased(new (std::nothrow) Skin(),
+                            [&](Skin* skin) { return skin->initWithSpriteFrameName(spriteFrameName); });
 }
 
 Skin* Skin::create(const std::string& imageFile)
 {
-    return makeSkin(new (std::nothrow) Skin(), [&](Skin* skin) { return skin->initWithFile(imageFile); });
+    return initAutoreleased(new (std::nothrow) Skin(),
+                            [&](Skin* skin) { return skin->initWithFile(imageFile); });
 }
 
 bool Skin::initWithSpriteFrameName(const std::string& spriteFrameName)
 {
     _displayName = spriteFrameName;
-    engine::SpriteFrame* frame = engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName);
+    engine::SpriteFrame* frame =
+        engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName);
     return frame != nullptr && initWithSpriteFrame(frame);
 }
 
@@ -100,7 +92,8 @@ void Skin::updateTransform()
         const float x2 = x1 + _rect.size.width;
         const float y2 = y1 + _rect.size.height;
         auto place = [&](float u, float v) {
-            return engine::Vec3(m.m[12] + u * m.m[0] + v * m.m[4], m.m[13] + u * m.m[1] + v * m.m[5], _positionZ);
+            return engine::Vec3(m.m[12] + u * m.m[0] + v * m.m[4], m.m[13] + u * m.m[1] + v * m.m[5],
+                                _positionZ);
         };
         _quad.bl.vertices = place(x1, y1);
         _quad.br.vertices = place(x2, y1);
@@ -134,7 +127,8 @@ void Skin::draw(engine::Renderer* renderer, const engine::Mat4& /*transform*/, u
     }
     const engine::Mat4& modelView =
         engine::Director::getInstance()->getMatrix(engine::MatrixStackType::MATRIX_STACK_MODELVIEW);
-    _quadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), _blendFunc, &_quad, 1, modelView);
+    _quadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), _blendFunc, &_quad, 1,
+                      modelView);
     renderer->addCommand(&_quadCommand);
 }
 

@@ -64,8 +64,10 @@ void TransformArithmetic::baseDataToMat4(const BaseData& node, engine::Mat4& out
 
 void TransformArithmetic::affineToBaseData(const engine::AffineTransform& t, BaseData& out)
 {
-    const engine::Vec2 yAxis = engine::PointApplyAffineTransform(engine::Vec2(0, 1), t) - engine::Vec2(t.tx, t.ty);
-    const engine::Vec2 xAxis = engine::PointApplyAffineTransform(engine::Vec2(1, 0), t) - engine::Vec2(t.tx, t.ty);
+    const engine::Vec2 yAxis =
+        engine::PointApplyAffineTransform(engine::Vec2(0, 1), t) - engine::Vec2(t.tx, t.ty);
+    const engine::Vec2 xAxis =
+        engine::PointApplyAffineTransform(engine::Vec2(1, 0), t) - engine::Vec2(t.tx, t.ty);
     axesToBaseData(xAxis, yAxis, t.tx, t.ty, out);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/studio/Armature.h"
 #include "engine/studio/ArmatureAnimation.h"
 #include "engine/studio/ArmatureDatas.h"
+#include "engine/studio/Autoreleased.h"
 #include "engine/studio/Bone.h"
 #include "engine/studio/DisplayManager.h"
 #include "engine/studio/TransformArithmetic.h"
@@ -16,14 +17,7 @@ namespace studio
 
 Tween* Tween::create(Bone* bone)
 {
-    auto* tween = new (std::nothrow) Tween();
-    if (tween != nullptr && tween->init(bone))
-    {
-        tween->autorelease();
-        return tween;
-    }
-    delete tween;
-    return nullptr;
+    return initAutoreleased(new (std::nothrow) Tween(), [&](Tween* tween) { return tween->init(bone); });
 }
 
 Tween::~Tween()
@@ -128,8 +122,8 @@ void Tween::jumpTo(int frameIndex)
     resetSegment();
     _isPlaying = true;
     _isComplete = _isPause = false;
-    _currentPercent = _rawDuration > 1 ? static_cast<float>(_curFrameIndex) / static_cast<float>(_rawDuration - 1)
-                                       : 0.0f;
+    _currentPercent =
+        _rawDuration > 1 ? static_cast<float>(_curFrameIndex) / static_cast<float>(_rawDuration - 1) : 0.0f;
     _currentFrame = _currentPercent * _nextFrameIndex;
 }
 
@@ -193,7 +187,8 @@ void Tween::onProgress()
             resetSegment();
             break;
         default:
-            _currentFrame = _nextFrameIndex > 0 ? std::fmod(_currentFrame, static_cast<float>(_nextFrameIndex)) : 0;
+            _currentFrame =
+                _nextFrameIndex > 0 ? std::fmod(_currentFrame, static_cast<float>(_nextFrameIndex)) : 0;
             break;
         }
     }

@@ -24,8 +24,8 @@ public:
     ~Tween() override;
 
     virtual bool init(Bone* bone);
-    virtual void playBoneMovement(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop,
-                                  int tweenEasing);
+    virtual void playBoneMovement(MovementBoneData* movementBoneData, int durationTo, int durationTween,
+                                  int loop, int tweenEasing);
     virtual void jumpTo(int frameIndex);
     virtual void jumpToAndPause(int frameIndex);
     virtual void setMovementBoneData(MovementBoneData* data) { _movementBoneData = data; }

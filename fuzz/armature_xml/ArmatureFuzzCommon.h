@@ -23,7 +23,8 @@ inline void checkAndUnload(const std::string& configFile)
         {
             for (studio::DisplayData* display : bone.second->displays)
             {
-                if (display == nullptr || display->displayType < 0 || display->displayName.size() > (1u << 24))
+                if (display == nullptr || display->displayType < 0 ||
+                    display->displayName.size() > (1u << 24))
                 {
                     __builtin_trap();
                 }

@@ -29,11 +29,12 @@ protected:
         armature = Armature::create("hero");
         ASSERT_NE(armature, nullptr);
         animation = armature->getAnimation();
-        animation->setFrameEventCallFunc([this](Bone*, const std::string& name, int origin, int) {
-            events.push_back("frame:" + name + "@" + std::to_string(origin));
-        });
+        animation->setFrameEventCallFunc(
+            [this](Bone*, const std::string& name, int origin, int)
+            { events.push_back("frame:" + name + "@" + std::to_string(origin)); });
         animation->setMovementEventCallFunc(
-            [this](Armature*, studio::MovementEventType type, const std::string& movement) {
+            [this](Armature*, studio::MovementEventType type, const std::string& movement)
+            {
                 static const char* const kinds[] = {"start", "complete", "loop"};
                 events.push_back(std::string(kinds[type]) + ":" + movement);
             });
@@ -143,13 +144,15 @@ TEST_F(ArmatureAnimationEvents, LoopedSequenceStartsAgain)
 TEST_F(ArmatureAnimationEvents, JumpFromAFrameCallbackRaisesNoFrameEventsOfItsOwn)
 {
     int jumps = 0;
-    animation->setFrameEventCallFunc([&](Bone*, const std::string& name, int, int) {
-        events.push_back("frame:" + name);
-        if (name == "swing" && jumps++ == 0)
+    animation->setFrameEventCallFunc(
+        [&](Bone*, const std::string& name, int, int)
         {
-            animation->jumpTo(9);
-        }
-    });
+            events.push_back("frame:" + name);
+            if (name == "swing" && jumps++ == 0)
+            {
+                animation->jumpTo(9);
+            }
+        });
     animation->play("walk");
     frames(6);
     const Strings got = take();

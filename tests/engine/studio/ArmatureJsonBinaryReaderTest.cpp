@@ -64,7 +64,8 @@ protected:
             {
                 text.erase(0, 3);
             }
-            const std::string bytes = qxtest::encodeCompactJsonText(text, GetParam() == Encoding::BinaryCompressed);
+            const std::string bytes =
+                qxtest::encodeCompactJsonText(text, GetParam() == Encoding::BinaryCompressed);
             EXPECT_FALSE(bytes.empty()) << name;
             path = path.substr(0, path.rfind('.')) + ".sbin";
             text = bytes;
@@ -232,11 +233,13 @@ TEST_P(ArmatureJsonBinaryReader, VersionOneNeitherUnwrapsNorReadsTheColourMember
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, ArmatureJsonBinaryReader,
-                         ::testing::Values(Encoding::Json, Encoding::BinaryStored, Encoding::BinaryCompressed));
+                         ::testing::Values(Encoding::Json, Encoding::BinaryStored,
+                                           Encoding::BinaryCompressed));
 
 TEST(ArmatureJsonDocument, MarkedAndUnmarkedDocumentsReadAlike)
 {
-    const std::string body = R"({"armature_data":[{"name":"bom","version":1.2,"bone_data":[{"name":"x","x":3}]}]})";
+    const std::string body =
+        R"({"armature_data":[{"name":"bom","version":1.2,"bone_data":[{"name":"x","x":3}]}]})";
     for (const std::string& text : {body, "\xEF\xBB\xBF" + body})
     {
         studio::LoadContext context;
@@ -253,8 +256,9 @@ TEST(ArmatureJsonDocument, BrokenOrOddlyTypedDocumentsAddNothingHarmful)
 {
     ArmatureDataManager* manager = ArmatureDataManager::getInstance();
     const auto before = manager->getArmatureDatas().size();
-    for (const char* text : {"", "{", "[1,2,3]", "{\"armature_data\": 5}", "{\"armature_data\": [null, 3, \"x\"]}",
-                             "{\"animation_data\":[{\"mov_data\":[{\"mov_bone_data\":[{\"frame_data\":[{\"twEP\":7}]}]}]}]}"})
+    for (const char* text :
+         {"", "{", "[1,2,3]", "{\"armature_data\": 5}", "{\"armature_data\": [null, 3, \"x\"]}",
+          "{\"animation_data\":[{\"mov_data\":[{\"mov_bone_data\":[{\"frame_data\":[{\"twEP\":7}]}]}]}]}"})
     {
         studio::LoadContext context;
         context.configFilePath = "odd.json";
@@ -270,8 +274,8 @@ TEST(ArmatureJsonDocument, BrokenOrOddlyTypedDocumentsAddNothingHarmful)
     studio::DataReaderHelper::readBinaryData(junk, sizeof junk, context);
     studio::DataReaderHelper::readBinaryData(nullptr, 0, context);
     const std::string array = qxtest::encodeCompactJsonText("[1, 2]", false);
-    studio::DataReaderHelper::readBinaryData(reinterpret_cast<const unsigned char*>(array.data()), array.size(),
-                                             context);
+    studio::DataReaderHelper::readBinaryData(reinterpret_cast<const unsigned char*>(array.data()),
+                                             array.size(), context);
     manager->unloadConfigFile("odd.sbin");
     EXPECT_EQ(manager->getArmatureDatas().size(), before);
 }
@@ -283,8 +287,8 @@ TEST(ArmatureBinaryDocument, DisplaysWithoutTheirTypeInSecondPlaceAreDropped)
     const std::string bytes = qxtest::encodeCompactJsonText(json, false);
     studio::LoadContext context;
     context.configFilePath = "pos.sbin";
-    studio::DataReaderHelper::readBinaryData(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                                             context);
+    studio::DataReaderHelper::readBinaryData(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                             bytes.size(), context);
     studio::ArmatureData* armature = ArmatureDataManager::getInstance()->getArmatureData("pos");
     ASSERT_NE(armature, nullptr);
     ASSERT_EQ(armature->getBone("b")->displays.size(), 1);
@@ -294,19 +298,21 @@ TEST(ArmatureBinaryDocument, DisplaysWithoutTheirTypeInSecondPlaceAreDropped)
 
 TEST(ArmatureBinaryDocument, ContentScaleAppliesOnlyToArraysAfterIt)
 {
-    const std::string json = R"({"armature_data":[{"s":"","version":1.2,"name":"early","bone_data":[{"name":"b","x":4}]}],
+    const std::string json =
+        R"({"armature_data":[{"s":"","version":1.2,"name":"early","bone_data":[{"name":"b","x":4}]}],
         "content_scale":2,
         "texture_data":[],
         "animation_data":[{"name":"early","mov_data":[{"name":"m","dr":2,"mov_bone_data":[{"name":"b","frame_data":[{"x":4,"fi":0}]}]}]}]})";
     const std::string bytes = qxtest::encodeCompactJsonText(json, true);
     studio::LoadContext context;
     context.configFilePath = "early.sbin";
-    studio::DataReaderHelper::readBinaryData(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                                             context);
+    studio::DataReaderHelper::readBinaryData(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                             bytes.size(), context);
     ArmatureDataManager* manager = ArmatureDataManager::getInstance();
     ASSERT_NE(manager->getArmatureData("early"), nullptr);
     EXPECT_FLOAT_EQ(manager->getArmatureData("early")->getBone("b")->x, 4);
-    EXPECT_FLOAT_EQ(manager->getAnimationData("early")->getMovement("m")->getBoneMovement("b")->getFrame(0)->x, 8);
+    EXPECT_FLOAT_EQ(
+        manager->getAnimationData("early")->getMovement("m")->getBoneMovement("b")->getFrame(0)->x, 8);
     manager->unloadConfigFile("early.sbin");
 }
 

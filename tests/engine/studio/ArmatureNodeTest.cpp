@@ -134,9 +134,8 @@ TEST_F(ArmatureNode, UnknownNameFailsCreate)
 
 TEST_F(ArmatureNode, ParentsAreMadeFirstAndLoopsOrUnknownParentsMakeTopBones)
 {
-    armaturetest::registerSkeleton("looped",
-                                   {{"a", "b"}, {"b", "c"}, {"c", "a"}, {"self", "self"}, {"orphan", "missing"}},
-                                   kTestConfig);
+    armaturetest::registerSkeleton(
+        "looped", {{"a", "b"}, {"b", "c"}, {"c", "a"}, {"self", "self"}, {"orphan", "missing"}}, kTestConfig);
     Armature* armature = Armature::create("looped");
     ASSERT_NE(armature, nullptr);
     ASSERT_EQ(armature->getBoneDic().size(), 5u);

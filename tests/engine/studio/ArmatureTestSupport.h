@@ -52,15 +52,17 @@ inline bool writeHeroSheet(const std::string& folder)
         }
     }
     auto* image = new engine::Image();
-    const bool written = image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), width, height, 8) &&
-                         image->saveToFile(folder + "hero.png", false);
+    const bool written =
+        image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), width, height, 8) &&
+        image->saveToFile(folder + "hero.png", false);
     image->release();
     return written && copyFile(fixtures() + "hero.plist", folder + "hero.plist");
 }
 
 // An armature record of bones given as (name, parent) pairs, each with one sprite display, registered with
 // the data manager under `configFile`.
-inline void registerSkeleton(const std::string& name, const std::vector<std::pair<std::string, std::string>>& bones,
+inline void registerSkeleton(const std::string& name,
+                             const std::vector<std::pair<std::string, std::string>>& bones,
                              const std::string& configFile)
 {
     auto* armature = new studio::ArmatureData();

@@ -232,16 +232,18 @@ TEST(ArmatureXmlDocument, MalformedOrEmptyDocumentsAddNothing)
 
 TEST(ArmatureXmlDocument, HostileNumbersStayDefined)
 {
-    const char* text = "<s version='2'><armatures><armature name='hostile'><b name='a'/></armature></armatures>"
-                       "<animations><animation name='hostile'><mov name='m' dr='2147483647'>"
-                       "<b name='a'><f dr='2147483647'><colorTransform a='2147483647' aM='2147483647'/></f>"
-                       "<f dr='2147483647' engine_x='nan' kX='1e39'/></b></mov></animation></animations></s>";
+    const char* text =
+        "<s version='2'><armatures><armature name='hostile'><b name='a'/></armature></armatures>"
+        "<animations><animation name='hostile'><mov name='m' dr='2147483647'>"
+        "<b name='a'><f dr='2147483647'><colorTransform a='2147483647' aM='2147483647'/></f>"
+        "<f dr='2147483647' engine_x='nan' kX='1e39'/></b></mov></animation></animations></s>";
     studio::LoadContext context;
     context.configFilePath = "hostile.xml";
     DataReaderHelper::readXmlData(text, context);
     ArmatureDataManager* manager = ArmatureDataManager::getInstance();
     ASSERT_NE(manager->getAnimationData("hostile"), nullptr);
-    studio::MovementBoneData* a = manager->getAnimationData("hostile")->getMovement("m")->getBoneMovement("a");
+    studio::MovementBoneData* a =
+        manager->getAnimationData("hostile")->getMovement("m")->getBoneMovement("a");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->frames.size(), 3u);
     EXPECT_EQ(a->getFrame(2)->frameIndex, 2147483647);

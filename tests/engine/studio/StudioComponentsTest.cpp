@@ -55,8 +55,8 @@ private:
     ComponentDataSource _source;
 };
 
-std::string renderSettings(const std::string& className, const std::string& path, const std::string& extra = "",
-                           const std::string& action = "null")
+std::string renderSettings(const std::string& className, const std::string& path,
+                           const std::string& extra = "", const std::string& action = "null")
 {
     return R"({"__type":"ComRender","classname":")" + className + R"(","name":"shown","enabled":true,)" +
            R"("fileData":{"path":")" + path + R"(","plistFile":null)" + extra + R"(},"loop":0,)" +
@@ -83,7 +83,8 @@ protected:
                                            folder.path() + "hero_v12.ExportJson"));
         std::ifstream in(armaturetest::fixtures() + "hero_v12.json");
         const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::ofstream(folder.path() + "hero_bin.sbin", std::ios::binary) << qxtest::encodeCompactJsonText(json, true);
+        std::ofstream(folder.path() + "hero_bin.sbin", std::ios::binary)
+            << qxtest::encodeCompactJsonText(json, true);
         std::ofstream(folder.path() + "empty.sbin", std::ios::binary)
             << qxtest::encodeCompactJsonText(R"({"armature_data":[],"content_scale":1})", false);
         std::ofstream(folder.path() + "attributes.json") << R"({"hp": 12, "tags": ["a", "b"]})";
@@ -121,14 +122,15 @@ protected:
 
 TEST_P(StudioComponents, RenderComponentsForEachKindOfContent)
 {
-    EXPECT_NE(dynamic_cast<engine::Sprite*>(render(renderSettings("Sprite", "hero.png", ",\"resourceType\":0"))),
-              nullptr);
+    EXPECT_NE(
+        dynamic_cast<engine::Sprite*>(render(renderSettings("Sprite", "hero.png", ",\"resourceType\":0"))),
+        nullptr);
     EXPECT_EQ(component->getName(), "shown");
     EXPECT_NE(dynamic_cast<engine::TMXTiledMap*>(
                   render(renderSettings("TMXTiledMap", "tilemap/xml_and_gzip.tmx", ",\"resourceType\":0"))),
               nullptr);
-    EXPECT_NE(dynamic_cast<engine::ParticleSystemQuad*>(
-                  render(renderSettings("ParticleSystemQuad", "particles/embedded.plist", ",\"resourceType\":0"))),
+    EXPECT_NE(dynamic_cast<engine::ParticleSystemQuad*>(render(
+                  renderSettings("ParticleSystemQuad", "particles/embedded.plist", ",\"resourceType\":0"))),
               nullptr);
     EXPECT_NE(dynamic_cast<engine::ui::Widget*>(
                   render(renderSettings("GUIComponent", "studio/layout_0300.json", ",\"resourceType\":0"))),
@@ -167,9 +169,10 @@ TEST_P(StudioComponents, RenderSettingsThatNameNothingLoadableAreRefused)
 
 TEST_P(StudioComponents, SpriteFrameOfASheetByResourceTypeOne)
 {
-    const std::string settings = R"({"__type":"ComRender","classname":"Sprite","name":"frame","enabled":true,)"
-                                 R"("fileData":{"path":"hero-arm.png","plistFile":"hero.plist","resourceType":1},)"
-                                 R"("loop":0,"selectedactionname":null})";
+    const std::string settings =
+        R"({"__type":"ComRender","classname":"Sprite","name":"frame","enabled":true,)"
+        R"("fileData":{"path":"hero-arm.png","plistFile":"hero.plist","resourceType":1},)"
+        R"("loop":0,"selectedactionname":null})";
     EXPECT_NE(render(settings), nullptr);
 }
 
@@ -209,8 +212,9 @@ TEST_P(StudioComponents, AudioComponentsLoadPlayAndStop)
 
 TEST_P(StudioComponents, AudioComponentsThatLoadNothingReportFalse)
 {
-    for (const std::string& text : {audioSettings("ComAudio", "", 0), audioSettings("Other", "audio/sine.flac", 0),
-                                    audioSettings("ComAudio", "../../sine.flac", 0)})
+    for (const std::string& text :
+         {audioSettings("ComAudio", "", 0), audioSettings("Other", "audio/sine.flac", 0),
+          audioSettings("ComAudio", "../../sine.flac", 0)})
     {
         Settings settings(text, compact());
         studio::ComAudio* audio = studio::ComAudio::create();
@@ -221,7 +225,8 @@ TEST_P(StudioComponents, AudioComponentsThatLoadNothingReportFalse)
 
 TEST_P(StudioComponents, AttributeComponentReadsItsDocument)
 {
-    const auto settings = [](const std::string& path) {
+    const auto settings = [](const std::string& path)
+    {
         return R"({"__type":"ComAttribute","classname":"ComAttribute","name":"stats",)"
                R"("fileData":{"path":")" +
                path + R"(","plistFile":null,"resourceType":0}})";
@@ -237,14 +242,16 @@ TEST_P(StudioComponents, AttributeComponentReadsItsDocument)
 }
 
 INSTANTIATE_TEST_SUITE_P(JsonAndCompact, StudioComponents, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Compact" : "Json"; });
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return info.param ? "Compact" : "Json"; });
 
 TEST(StudioComponentFactory, EachClassIsMadeByNameWithItsDefaultName)
 {
     studio::registerStudioComponents();
     for (const char* name : {"ComRender", "ComAudio", "ComAttribute", "ComController"})
     {
-        auto* component = dynamic_cast<engine::Component*>(engine::ObjectFactory::getInstance()->createObject(name));
+        auto* component =
+            dynamic_cast<engine::Component*>(engine::ObjectFactory::getInstance()->createObject(name));
         ASSERT_NE(component, nullptr) << name;
         EXPECT_EQ(component->getName(), name);
         EXPECT_TRUE(component->isEnabled());
