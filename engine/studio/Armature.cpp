@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
+#include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/DrawPrimitives.h"
@@ -195,7 +196,8 @@ bool Armature::init(const std::string& name)
         _animation->setAnimationData(animationData);
     }
 
-    setGLProgramState(engine::GLProgramState::getOrCreateWithGLProgramName("ShaderPositionTextureColor"));
+    setGLProgramState(engine::GLProgramState::getOrCreateWithGLProgramName(
+        engine::GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
     setCascadeOpacityEnabled(true);
     setCascadeColorEnabled(true);
     return true;

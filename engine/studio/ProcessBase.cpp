@@ -57,7 +57,8 @@ void ProcessBase::update(float dt)
 
 int ProcessBase::getCurrentFrameIndex()
 {
-    _curFrameIndex = toFrameInt(static_cast<double>(_currentPercent) * (_rawDuration - 1));
+    _curFrameIndex =
+        toFrameInt(static_cast<double>(_currentPercent) * (static_cast<double>(_rawDuration) - 1));
     return _curFrameIndex;
 }
 

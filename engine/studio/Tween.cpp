@@ -223,9 +223,9 @@ float Tween::locateKeyFrames(float percent)
     {
         percent = std::fmod(percent, 1.0f);
     }
-    const float played = percent * static_cast<float>(_rawDuration - 1);
+    const float played = percent * static_cast<float>(static_cast<double>(_rawDuration) - 1);
 
-    if (played < _totalDuration || played >= _totalDuration + _betweenDuration)
+    if (played < _totalDuration || played >= static_cast<double>(_totalDuration) + _betweenDuration)
     {
         FrameData* from = frames.at(0);
         FrameData* to = nullptr;
@@ -274,7 +274,8 @@ float Tween::locateKeyFrames(float percent)
             }
         } while ((played < from->frameIndex || played >= to->frameIndex) && ++steps <= 2 * length);
 
-        _betweenDuration = to->frameIndex - from->frameIndex;
+        // In double: indices come from files and their difference may leave the int range.
+        _betweenDuration = toFrameInt(static_cast<double>(to->frameIndex) - from->frameIndex);
         _frameTweenEasing = from->tweenEasing;
         prepareSegment(from, to, false);
     }

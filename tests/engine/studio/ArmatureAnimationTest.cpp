@@ -6,6 +6,7 @@
 #include "engine/studio/Armature.h"
 #include "engine/studio/ArmatureAnimation.h"
 #include "engine/studio/Bone.h"
+#include "engine/studio/DataReaderHelper.h"
 #include "engine/studio/Tween.h"
 #include "support/AllocationCounter.h"
 
@@ -230,6 +231,54 @@ TEST_F(ArmatureAnimationEvents, TransitionBlendsAlongASineEaseOut)
     const float target = 10 * 0.017453292f;
     const float expected = start + static_cast<float>(std::sin(0.5 * 1.5707963267948966)) * (target - start);
     EXPECT_NEAR(arm->getPoseData()->skewX, expected, 1e-3f);
+}
+
+} // namespace
+
+namespace
+{
+
+using HostileArmature = armaturetest::ArmatureSceneTest;
+
+// Key frames out of order, huge and negative indices, display indices past the list, easing numbers no curve
+// has and custom easing without its parameters: playing, seeking and stepping stay defined.
+TEST_F(HostileArmature, OddKeyFramesPlayWithoutHarm)
+{
+    const std::string json = R"({"armature_data":[{"s":"","version":1.2,"name":"odd","bone_data":[
+        {"name":"root","display_data":[{"name":"hero-body.png","displayType":0}]},
+        {"name":"b","parent":"root","display_data":[{"name":"hero-arm.png","displayType":0},{"name":"x","displayType":7}]}]}],
+      "animation_data":[{"name":"odd","mov_data":[
+        {"name":"wild","dr":2147483647,"sc":0,"to":-5,"drTW":-1,"lp":true,"mov_bone_data":[
+          {"name":"b","dl":3,"frame_data":[
+            {"fi":5,"dI":0,"twE":-1,"twEP":[1,2,3]},{"fi":0,"dI":99,"twE":10000},
+            {"fi":2147483647,"dI":-1,"twE":22},{"fi":-3,"dI":1,"twE":99999,"tweenFrame":false}]},
+          {"name":"root","frame_data":[{"fi":0,"x":1e30,"cX":0,"cY":0}]}]},
+        {"name":"still","dr":0,"mov_bone_data":[{"name":"b","frame_data":[{"fi":0,"dI":1}]}]},
+        {"name":"short","dr":1,"lp":false,"sc":1e38,"mov_bone_data":[{"name":"b","frame_data":[{"fi":0},{"fi":1}]}]}
+      ]}]})";
+    studio::LoadContext context;
+    context.configFilePath = kTestConfig;
+    studio::DataReaderHelper::readJsonData(json, context);
+    Armature* armature = Armature::create("odd");
+    ASSERT_NE(armature, nullptr);
+    scene->addChild(armature);
+    ArmatureAnimation* animation = armature->getAnimation();
+    for (const char* movement : {"wild", "still", "short"})
+    {
+        animation->play(movement);
+        app->stepFrames(5);
+        for (int frame : {0, 1, 3, 1000, -7})
+        {
+            animation->jumpTo(frame);
+            app->stepFrames(1);
+        }
+        animation->setSpeedFactor(1e30f);
+        app->stepFrames(2);
+        animation->setSpeedFactor(1);
+    }
+    animation->playSequence({"short", "still", "wild"}, 0, true);
+    app->stepFrames(20);
+    scene->removeChild(armature);
 }
 
 } // namespace
