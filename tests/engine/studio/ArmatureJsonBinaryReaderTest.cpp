@@ -150,6 +150,9 @@ TEST_P(ArmatureJsonBinaryReader, CurrentVersionKeyFramesAndTextures)
 
 TEST_P(ArmatureJsonBinaryReader, SpriteSheetsNamedInTheFileLoadUnderItsFolder)
 {
+    // The sheet's texture needs the Director's texture cache, which needs a GL context.
+    qxtest::HeadlessApp app;
+    ASSERT_TRUE(app.ok());
     ASSERT_TRUE(armaturetest::writeHeroSheet(folder.path()));
     const std::string path = load("hero_v12.json");
     const studio::ConfigFileRecord* record = manager->getConfigFileRecord(path);
