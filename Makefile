@@ -8,7 +8,7 @@ CTEST_ARGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: setup run build test fuzz bench clean
+.PHONY: setup run build test fuzz bench clean contact-sheets
 
 setup:
 	@bash scripts/setup
@@ -35,6 +35,11 @@ $(TEST_DIR)/build.ninja: | setup
 test: setup $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+# Review images of every sprite sheet's frames, in build/release/contact-sheets/.
+contact-sheets: setup $(RELEASE_DIR)/build.ninja
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target contact-sheets
+	@ls $(RELEASE_DIR)/contact-sheets
 
 clean:
 	rm -rf build
