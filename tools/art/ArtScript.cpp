@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -15,6 +16,8 @@ namespace
 
 constexpr int kMaxSide = 4096;
 constexpr int kMaxIncludeDepth = 8;
+// Bounds memory whatever a source asks for: 64 M pixels are 256 MB.
+constexpr size_t kMaxTotalPixels = size_t(64) << 20;
 
 std::vector<std::string> splitWords(const std::string& line)
 {
@@ -88,16 +91,21 @@ Rgba darken(Rgba c)
 
 void fillRect(Image& img, int x, int y, int w, int h, Rgba c)
 {
-    for (int j = y; j < y + h; ++j)
-        for (int i = x; i < x + w; ++i)
-            img.plot(i, j, c);
+    // Clipped first, so a huge rectangle costs no more than the image.
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x1 = std::min(x + w, img.width()), y1 = std::min(y + h, img.height());
+    for (int j = y0; j < y1; ++j)
+        for (int i = x0; i < x1; ++i)
+            img.at(i, j) = c;
 }
 
 void fillEllipse(Image& img, int cx, int cy, int rx, int ry, Rgba c)
 {
     // Centres on pixel centres; a radius of 0 draws one row or column.
-    for (int j = -ry; j <= ry; ++j)
-        for (int i = -rx; i <= rx; ++i)
+    const int j0 = std::max(-ry, -cy), j1 = std::min(ry, img.height() - 1 - cy);
+    const int i0 = std::max(-rx, -cx), i1 = std::min(rx, img.width() - 1 - cx);
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i)
         {
             const float fx = rx > 0 ? float(i) / (rx + 0.5f) : 0.f;
             const float fy = ry > 0 ? float(j) / (ry + 0.5f) : 0.f;
@@ -146,8 +154,11 @@ void fillPolygon(Image& img, const std::vector<int>& xy, Rgba c)
         }
         std::sort(xs.begin(), xs.end());
         for (size_t k = 0; k + 1 < xs.size(); k += 2)
-            for (int x = int(std::ceil(xs[k] - 0.5f)); x <= int(std::floor(xs[k + 1] - 0.5f)); ++x)
+        {
+            const float from = std::max(xs[k] - 0.5f, -1.f), to = std::min(xs[k + 1] - 0.5f, float(img.width()));
+            for (int x = int(std::ceil(from)); x <= int(std::floor(to)); ++x)
                 img.plot(x, y, c);
+        }
     }
     for (size_t i = 0; i < n; ++i)
         drawLine(img, xy[2 * i], xy[2 * i + 1], xy[2 * ((i + 1) % n)], xy[2 * ((i + 1) % n) + 1], c);
@@ -319,6 +330,7 @@ bool ArtScript::composeCharacter(unsigned id, const std::string& body, const std
             }
             if (row == 2)
                 frame = frame.flippedX();
+            _pixels += size_t(frame.width()) * size_t(frame.height());
             _images.push_back({"chara_" + std::to_string(id) + "_" + std::to_string(row) + "_" +
                                    std::to_string(step) + ".png",
                                frame});
@@ -387,6 +399,9 @@ bool ArtScript::parse(const std::string& text, const std::string& fileName, int 
             const size_t slash = fileName.find_last_of('/');
             const std::string path =
                 words[1][0] == '/' || slash == std::string::npos ? words[1] : fileName.substr(0, slash + 1) + words[1];
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(path, ec))
+                return fail(i, "cannot read " + path);
             std::ifstream in(path, std::ios::binary);
             if (!in)
                 return fail(i, "cannot read " + path);
@@ -451,6 +466,8 @@ bool ArtScript::parse(const std::string& text, const std::string& fileName, int 
                 return fail(i, why);
             if (!composeCharacter(unsigned(id), body, {face, hair, hat}, overrides, why))
                 return fail(i, why);
+            if (_pixels > kMaxTotalPixels)
+                return fail(i, "the images of this source are too large together");
         }
         else if (cmd == "image")
         {
@@ -584,7 +601,7 @@ bool ArtScript::parse(const std::string& text, const std::string& fileName, int 
                     Rgba c0, c1;
                     if (!parseColour(a[6], ColourMap(), c0) || !parseColour(a[7], ColourMap(), c1) || n[4] < 1)
                         return fail(j, "expected: vgrad X Y W H BANDS FROM TO");
-                    for (int y = 0; y < n[3]; ++y)
+                    for (int y = std::max(0, -n[1]); y < std::min(n[3], h - n[1]); ++y)
                     {
                         const int band = std::min(n[4] - 1, y * n[4] / std::max(1, n[3]));
                         const float t = n[4] > 1 ? float(band) / float(n[4] - 1) : 0.f;
@@ -599,8 +616,8 @@ bool ArtScript::parse(const std::string& text, const std::string& fileName, int 
                     if (!parseColour(a[5], ColourMap(), c) || !toInt(a[6], percent) || !toInt(a[7], seed))
                         return fail(j, "expected: noise X Y W H COLOUR PERCENT SEED");
                     uint32_t state = uint32_t(seed) * 2654435761u + 1u;
-                    for (int y = n[1]; y < n[1] + n[3]; ++y)
-                        for (int x = n[0]; x < n[0] + n[2]; ++x)
+                    for (int y = std::max(n[1], 0); y < std::min(n[1] + n[3], h); ++y)
+                        for (int x = std::max(n[0], 0); x < std::min(n[0] + n[2], w); ++x)
                         {
                             state = state * 1664525u + 1013904223u;
                             if (int((state >> 16) % 100) < percent)
@@ -626,8 +643,13 @@ bool ArtScript::parse(const std::string& text, const std::string& fileName, int 
             }
             if (!closed)
                 return fail(i, "image " + words[1] + " has no end");
+            if (w * scale > kMaxSide || h * scale > kMaxSide)
+                return fail(i, "image " + words[1] + " scaled is larger than " + std::to_string(kMaxSide));
             if (scale > 1)
                 img = img.scaled(scale);
+            _pixels += size_t(img.width()) * size_t(img.height());
+            if (_pixels > kMaxTotalPixels)
+                return fail(i, "the images of this source are too large together");
             _images.push_back(std::move(out));
             i = j;
         }

@@ -54,6 +54,7 @@ private:
     std::map<std::string, Grid> _grids;
     std::vector<NamedImage> _images;
     std::vector<std::string> _files;
+    size_t _pixels = 0;
 };
 
 } // namespace tools
