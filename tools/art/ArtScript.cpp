@@ -61,7 +61,8 @@ bool hexColour(const std::string& s, Rgba& out)
     for (size_t i = 0; i + 1 < s.size(); i += 2)
     {
         const std::string byte = s.substr(i + 1, 2);
-        if (!std::isxdigit(static_cast<unsigned char>(byte[0])) || !std::isxdigit(static_cast<unsigned char>(byte[1])))
+        if (!std::isxdigit(static_cast<unsigned char>(byte[0])) ||
+            !std::isxdigit(static_cast<unsigned char>(byte[1])))
             return false;
         v[i / 2] = unsigned(std::strtoul(byte.c_str(), nullptr, 16));
     }
@@ -155,7 +156,8 @@ void fillPolygon(Image& img, const std::vector<int>& xy, Rgba c)
         std::sort(xs.begin(), xs.end());
         for (size_t k = 0; k + 1 < xs.size(); k += 2)
         {
-            const float from = std::max(xs[k] - 0.5f, -1.f), to = std::min(xs[k + 1] - 0.5f, float(img.width()));
+            const float from = std::max(xs[k] - 0.5f, -1.f),
+                        to = std::min(xs[k + 1] - 0.5f, float(img.width()));
             for (int x = int(std::ceil(from)); x <= int(std::floor(to)); ++x)
                 img.plot(x, y, c);
         }
@@ -280,8 +282,9 @@ bool ArtScript::renderGrid(const Grid& grid, const ColourMap& overrides, Image& 
     return true;
 }
 
-bool ArtScript::composeCharacter(unsigned id, const std::string& body, const std::vector<std::string>& overlays,
-                                 const ColourMap& overrides, std::string& why)
+bool ArtScript::composeCharacter(unsigned id, const std::string& body,
+                                 const std::vector<std::string>& overlays, const ColourMap& overrides,
+                                 std::string& why)
 {
     static const char* const dirNames[4] = {"up", "right", "right", "down"};
     for (int row = 0; row < 4; ++row)
@@ -348,16 +351,19 @@ bool ArtScript::parse(const std::string& text, const std::string& fileName, int 
         while (std::getline(in, line))
             lines.push_back(line);
     }
-    auto fail = [&](size_t index, const std::string& why) {
+    auto fail = [&](size_t index, const std::string& why)
+    {
         error = fileName + ":" + std::to_string(index + 1) + ": " + why;
         return false;
     };
-    auto stripComment = [](const std::string& line) {
+    auto stripComment = [](const std::string& line)
+    {
         const size_t c = line.find(';');
         return trim(c == std::string::npos ? line : line.substr(0, c));
     };
     // Parses "a=b" / "a=#hex" pairs into a letter map.
-    auto parseMap = [&](const std::vector<std::string>& words, size_t from, ColourMap& map, std::string& why) {
+    auto parseMap = [&](const std::vector<std::string>& words, size_t from, ColourMap& map, std::string& why)
+    {
         for (size_t i = from; i < words.size(); ++i)
         {
             const std::string& w = words[i];
@@ -397,8 +403,9 @@ bool ArtScript::parse(const std::string& text, const std::string& fileName, int 
             if (depth >= kMaxIncludeDepth)
                 return fail(i, "includes nested too deeply");
             const size_t slash = fileName.find_last_of('/');
-            const std::string path =
-                words[1][0] == '/' || slash == std::string::npos ? words[1] : fileName.substr(0, slash + 1) + words[1];
+            const std::string path = words[1][0] == '/' || slash == std::string::npos
+                                         ? words[1]
+                                         : fileName.substr(0, slash + 1) + words[1];
             std::error_code ec;
             if (!std::filesystem::is_regular_file(path, ec))
                 return fail(i, "cannot read " + path);
@@ -414,8 +421,8 @@ bool ArtScript::parse(const std::string& text, const std::string& fileName, int 
         else if (cmd == "grid")
         {
             Grid g;
-            if (words.size() != 4 || !toInt(words[2], g.width) || !toInt(words[3], g.height) || g.width <= 0 ||
-                g.height <= 0 || g.width > kMaxSide || g.height > kMaxSide)
+            if (words.size() != 4 || !toInt(words[2], g.width) || !toInt(words[3], g.height) ||
+                g.width <= 0 || g.height <= 0 || g.width > kMaxSide || g.height > kMaxSide)
                 return fail(i, "expected: grid NAME WIDTH HEIGHT");
             size_t j = i + 1;
             for (; j < lines.size(); ++j)
@@ -442,7 +449,8 @@ bool ArtScript::parse(const std::string& text, const std::string& fileName, int 
         {
             int id = 0;
             if (words.size() < 3 || !toInt(words[1], id) || id < 0)
-                return fail(i, "expected: character ID body=NAME [face=NAME] [hair=NAME] [hat=NAME] [map a=b ...]");
+                return fail(
+                    i, "expected: character ID body=NAME [face=NAME] [hair=NAME] [hat=NAME] [map a=b ...]");
             std::string body, face, hair, hat, why;
             ColourMap overrides;
             size_t k = 2;
@@ -494,7 +502,8 @@ bool ArtScript::parse(const std::string& text, const std::string& fileName, int 
                 std::vector<int> n;
                 Rgba c;
                 // Numbers from index 1 up to (not including) `count` + 1; the colour follows when wanted.
-                auto numbers = [&](size_t count) {
+                auto numbers = [&](size_t count)
+                {
                     if (a.size() < count + 1)
                         return false;
                     n.assign(count, 0);
@@ -504,7 +513,8 @@ bool ArtScript::parse(const std::string& text, const std::string& fileName, int 
                     return true;
                 };
                 auto numbersAndColour = [&](size_t count) {
-                    return a.size() == count + 2 && numbers(count) && parseColour(a[count + 1], ColourMap(), c);
+                    return a.size() == count + 2 && numbers(count) &&
+                           parseColour(a[count + 1], ColourMap(), c);
                 };
                 if (op == "use")
                 {
@@ -541,7 +551,8 @@ bool ArtScript::parse(const std::string& text, const std::string& fileName, int 
                 else if (op == "rows")
                 {
                     int ox = 0, oy = 0;
-                    if ((a.size() != 1 && a.size() != 3) || (a.size() == 3 && (!toInt(a[1], ox) || !toInt(a[2], oy))))
+                    if ((a.size() != 1 && a.size() != 3) ||
+                        (a.size() == 3 && (!toInt(a[1], ox) || !toInt(a[2], oy))))
                         return fail(j, "expected: rows [X Y]");
                     size_t r = j + 1;
                     int y = oy;
@@ -583,7 +594,8 @@ bool ArtScript::parse(const std::string& text, const std::string& fileName, int 
                     drawLine(img, n[0], n[1], n[2], n[3], c);
                 else if (op == "dot" && numbersAndColour(2))
                     img.plot(n[0], n[1], c);
-                else if (op == "poly" && a.size() >= 8 && a.size() % 2 == 0 && parseColour(a[1], ColourMap(), c))
+                else if (op == "poly" && a.size() >= 8 && a.size() % 2 == 0 &&
+                         parseColour(a[1], ColourMap(), c))
                 {
                     std::vector<int> xy;
                     for (size_t q = 2; q < a.size(); ++q)
@@ -599,13 +611,15 @@ bool ArtScript::parse(const std::string& text, const std::string& fileName, int 
                 {
                     // Banded, not smooth: a 16-bit sky has a few hard steps.
                     Rgba c0, c1;
-                    if (!parseColour(a[6], ColourMap(), c0) || !parseColour(a[7], ColourMap(), c1) || n[4] < 1)
+                    if (!parseColour(a[6], ColourMap(), c0) || !parseColour(a[7], ColourMap(), c1) ||
+                        n[4] < 1)
                         return fail(j, "expected: vgrad X Y W H BANDS FROM TO");
                     for (int y = std::max(0, -n[1]); y < std::min(n[3], h - n[1]); ++y)
                     {
                         const int band = std::min(n[4] - 1, y * n[4] / std::max(1, n[3]));
                         const float t = n[4] > 1 ? float(band) / float(n[4] - 1) : 0.f;
-                        auto mix = [t](uint8_t p, uint8_t q) { return uint8_t(std::lround(p + (q - p) * t)); };
+                        auto mix = [t](uint8_t p, uint8_t q)
+                        { return uint8_t(std::lround(p + (q - p) * t)); };
                         fillRect(img, n[0], n[1] + y, n[2], 1,
                                  {mix(c0.r, c1.r), mix(c0.g, c1.g), mix(c0.b, c1.b), mix(c0.a, c1.a)});
                     }

@@ -4,7 +4,8 @@
 //   grid NAME W H ... end           a letter template, drawn later through `use`
 //   image NAME W H ... end          an output image; inside: use, rows/endrows, fill, rect, box, circle,
 //                                   ellipse, line, poly, dot, vgrad, noise, shade, outline, scale
-//   character ID body=B [face=F] [hair=H] [hat=A] [map a=b ...]   the twelve walking frames chara_ID_ROW_STEP.png
+//   character ID body=B [face=F] [hair=H] [hat=A] [map a=b ...]   the twelve walking frames
+//   chara_ID_ROW_STEP.png
 #pragma once
 
 #include "tools/art/Image.h"

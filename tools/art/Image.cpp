@@ -24,9 +24,8 @@ void Image::blit(const Image& src, int dx, int dy, bool flipX)
                 continue;
             }
             const int outA = s.a + d.a * (255 - s.a) / 255;
-            auto mix = [&](uint8_t sc, uint8_t dc) {
-                return uint8_t((sc * s.a + dc * d.a * (255 - s.a) / 255) / outA);
-            };
+            auto mix = [&](uint8_t sc, uint8_t dc)
+            { return uint8_t((sc * s.a + dc * d.a * (255 - s.a) / 255) / outA); };
             d = {mix(s.r, d.r), mix(s.g, d.g), mix(s.b, d.b), uint8_t(outA)};
         }
     }

@@ -107,13 +107,15 @@ bool packSheet(const std::vector<NamedImage>& images, int padding, PackedSheet& 
         }
         items.push_back(trim(image));
     }
-    std::sort(items.begin(), items.end(), [](const Trimmed& a, const Trimmed& b) {
-        if (a.h != b.h)
-            return a.h > b.h;
-        if (a.w != b.w)
-            return a.w > b.w;
-        return a.source->name < b.source->name;
-    });
+    std::sort(items.begin(), items.end(),
+              [](const Trimmed& a, const Trimmed& b)
+              {
+                  if (a.h != b.h)
+                      return a.h > b.h;
+                  if (a.w != b.w)
+                      return a.w > b.w;
+                  return a.source->name < b.source->name;
+              });
 
     // Try every power-of-two width and keep the smallest area (the squarer one on a tie).
     int bestW = 0, bestH = 0;
@@ -136,8 +138,8 @@ bool packSheet(const std::vector<NamedImage>& images, int padding, PackedSheet& 
     }
     if (bestW == 0)
     {
-        error = "the frames do not fit in a " + std::to_string(kMaxSheet) + " x " + std::to_string(kMaxSheet) +
-                " sheet";
+        error = "the frames do not fit in a " + std::to_string(kMaxSheet) + " x " +
+                std::to_string(kMaxSheet) + " sheet";
         return false;
     }
 
@@ -189,13 +191,15 @@ std::string sheetPlist(const PackedSheet& sheet, const std::string& textureFileN
     s += "</dict>\n<key>metadata</key>\n<dict>\n<key>format</key><integer>2</integer>\n";
     s += "<key>size</key><string>{" + number(sheet.image.width()) + "," + number(sheet.image.height()) +
          "}</string>\n";
-    s += "<key>textureFileName</key><string>" + xmlEscape(textureFileName) + "</string>\n</dict>\n</dict>\n</plist>\n";
+    s += "<key>textureFileName</key><string>" + xmlEscape(textureFileName) +
+         "</string>\n</dict>\n</dict>\n</plist>\n";
     return s;
 }
 
 Image contactSheet(std::vector<NamedImage> images)
 {
-    std::sort(images.begin(), images.end(), [](const NamedImage& a, const NamedImage& b) { return a.name < b.name; });
+    std::sort(images.begin(), images.end(),
+              [](const NamedImage& a, const NamedImage& b) { return a.name < b.name; });
     constexpr int kWidth = 1024, kGap = 4;
     std::vector<std::pair<int, int>> at;
     int x = kGap, y = kGap, row = 0;

@@ -46,7 +46,8 @@ bool writeImage(const tools::Image& image, const std::string& path)
     return true;
 }
 
-bool writeDepfile(const std::string& depfile, const std::string& target, const std::vector<std::string>& files)
+bool writeDepfile(const std::string& depfile, const std::string& target,
+                  const std::vector<std::string>& files)
 {
     std::string text = target + ":";
     for (const std::string& f : files)

@@ -66,7 +66,8 @@ bool Song::parse(const std::string& text, const std::string& fileName, std::stri
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
-    auto fail = [&](const std::string& why) {
+    auto fail = [&](const std::string& why)
+    {
         error = fileName + ":" + std::to_string(lineNo) + ": " + why;
         return false;
     };
@@ -106,8 +107,10 @@ bool Song::parse(const std::string& text, const std::string& fileName, std::stri
             if (inst.name.empty())
                 return fail("expected: instrument NAME WAVE [options]");
             static const std::pair<const char*, Instrument::Wave> waves[] = {
-                {"square", Instrument::Wave::Square}, {"triangle", Instrument::Wave::Triangle},
-                {"saw", Instrument::Wave::Saw},       {"sine", Instrument::Wave::Sine},
+                {"square", Instrument::Wave::Square},
+                {"triangle", Instrument::Wave::Triangle},
+                {"saw", Instrument::Wave::Saw},
+                {"sine", Instrument::Wave::Sine},
                 {"noise", Instrument::Wave::Noise}};
             bool known = false;
             for (const auto& w : waves)
@@ -122,7 +125,8 @@ bool Song::parse(const std::string& text, const std::string& fileName, std::stri
             while (words >> opt)
             {
                 const size_t eq = opt.find('=');
-                const std::string key = opt.substr(0, eq), value = eq == std::string::npos ? "" : opt.substr(eq + 1);
+                const std::string key = opt.substr(0, eq),
+                                  value = eq == std::string::npos ? "" : opt.substr(eq + 1);
                 bool ok = false;
                 if (key == "attack")
                     ok = toNumber(value, 0, 10, inst.attack);
@@ -141,7 +145,8 @@ bool Song::parse(const std::string& text, const std::string& fileName, std::stri
                 else if (key == "vibrato")
                 {
                     const size_t colon = value.find(':');
-                    ok = colon != std::string::npos && toNumber(value.substr(0, colon), 0, 50, inst.vibratoHz) &&
+                    ok = colon != std::string::npos &&
+                         toNumber(value.substr(0, colon), 0, 50, inst.vibratoHz) &&
                          toNumber(value.substr(colon + 1), 0, 12, inst.vibratoDepth);
                 }
                 if (!ok)
@@ -239,14 +244,16 @@ std::vector<int16_t> Song::render() const
             {
                 const double t = double(i) / _rate;
                 // Envelope: attack, decay to sustain while held, then release from wherever it stood.
-                auto level = [&](double at) {
+                auto level = [&](double at)
+                {
                     if (at < inst.attack)
                         return at / std::max(inst.attack, 1e-6);
                     if (at < inst.attack + inst.decay)
                         return 1.0 - (1.0 - inst.sustain) * (at - inst.attack) / std::max(inst.decay, 1e-6);
                     return inst.sustain;
                 };
-                double env = t < held ? level(t) : level(held) * (1.0 - (t - held) / std::max(inst.release, 1e-6));
+                double env =
+                    t < held ? level(t) : level(held) * (1.0 - (t - held) / std::max(inst.release, 1e-6));
                 if (env <= 0)
                     continue;
                 const double progress = std::min(1.0, t / std::max(held, 1e-6));
@@ -312,11 +319,13 @@ std::vector<int16_t> Song::render() const
 std::string wavFile(const std::vector<int16_t>& samples, int sampleRate)
 {
     std::string out;
-    auto u32 = [&](uint32_t v) {
+    auto u32 = [&](uint32_t v)
+    {
         for (int i = 0; i < 4; ++i)
             out += char((v >> (8 * i)) & 0xff);
     };
-    auto u16 = [&](uint16_t v) {
+    auto u16 = [&](uint16_t v)
+    {
         out += char(v & 0xff);
         out += char(v >> 8);
     };

@@ -1,5 +1,5 @@
-// The sound source language and its synthesiser: instruments (wave, envelope, vibrato, pitch slide) and tracks
-// of notes, mixed to mono 16-bit samples.
+// The sound source language and its synthesiser: instruments (wave, envelope, vibrato, pitch slide) and
+// tracks of notes, mixed to mono 16-bit samples.
 //
 //   ; comment
 //   tempo 132                 beats per minute
@@ -33,7 +33,7 @@ struct Instrument
     Wave wave = Wave::Square;
     double attack = 0.005, decay = 0.05, sustain = 0.7, release = 0.08, volume = 0.5, duty = 0.5;
     double vibratoHz = 0, vibratoDepth = 0; // depth in semitones
-    double slide = 0;                        // semitones over the note's length
+    double slide = 0;                       // semitones over the note's length
 };
 
 struct Note

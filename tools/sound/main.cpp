@@ -30,8 +30,8 @@ bool writeFile(const std::string& path, const std::string& bytes)
 // Runs lame directly (no shell), so file names are passed as they are.
 bool encodeMp3(const std::string& wav, const std::string& mp3)
 {
-    const char* argv[] = {"lame", "--quiet", "-m", "m", "-b", "96", "--noreplaygain", wav.c_str(), mp3.c_str(),
-                          nullptr};
+    const char* argv[] = {"lame", "--quiet",        "-m",        "m",         "-b",
+                          "96",   "--noreplaygain", wav.c_str(), mp3.c_str(), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, "lame", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
     {

@@ -45,7 +45,8 @@ struct Manifest
 
     static std::string characterFrame(unsigned id, int row, int step)
     {
-        return "chara_" + std::to_string(id) + "_" + std::to_string(row) + "_" + std::to_string(step) + ".png";
+        return "chara_" + std::to_string(id) + "_" + std::to_string(row) + "_" + std::to_string(step) +
+               ".png";
     }
 
     static Manifest read(const std::string& path)
@@ -138,7 +139,7 @@ protected:
 TEST_F(AssetManifestTest, EverySheetLoadsAllItsListedFramesAndNothingElse)
 {
     ASSERT_EQ(manifest.sheets, (std::vector<std::string>{"antiAliasAtlas", "characterAtlas", "cockpitAtlas",
-                                                          "objectAtlas", "itemAtlas", "fontAtlas"}));
+                                                         "objectAtlas", "itemAtlas", "fontAtlas"}));
     loadSheets();
     for (const std::string& sheet : manifest.sheets)
     {
@@ -146,7 +147,8 @@ TEST_F(AssetManifestTest, EverySheetLoadsAllItsListedFramesAndNothingElse)
             FileUtils::getInstance()->fullPathForFilename(sheet + ".png"));
         ASSERT_NE(texture, nullptr) << sheet;
         const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
-        EXPECT_TRUE(w > 0 && (w & (w - 1)) == 0 && h > 0 && (h & (h - 1)) == 0) << sheet << " is " << w << "x" << h;
+        EXPECT_TRUE(w > 0 && (w & (w - 1)) == 0 && h > 0 && (h & (h - 1)) == 0)
+            << sheet << " is " << w << "x" << h;
 
         const std::set<std::string>& listed = manifest.frames[sheet];
         EXPECT_FALSE(listed.empty()) << sheet;
@@ -162,7 +164,8 @@ TEST_F(AssetManifestTest, EverySheetLoadsAllItsListedFramesAndNothingElse)
         const auto frames = plist.find("frames");
         ASSERT_NE(frames, plist.end()) << sheet;
         for (const auto& entry : frames->second.asValueMap())
-            EXPECT_TRUE(listed.count(entry.first)) << sheet << " holds " << entry.first << ", not in the manifest";
+            EXPECT_TRUE(listed.count(entry.first))
+                << sheet << " holds " << entry.first << ", not in the manifest";
     }
 }
 
@@ -186,7 +189,8 @@ TEST_F(AssetManifestTest, EveryCharacterAndItemOfTheMasterDataIsDrawn)
     for (unsigned id : used)
         for (int row = 0; row < 4; ++row)
             for (int step = 0; step < 3; ++step)
-                EXPECT_NE(SpriteFrameCache::getInstance()->getSpriteFrameByName(Manifest::characterFrame(id, row, step)),
+                EXPECT_NE(SpriteFrameCache::getInstance()->getSpriteFrameByName(
+                              Manifest::characterFrame(id, row, step)),
                           nullptr)
                     << Manifest::characterFrame(id, row, step);
 
@@ -288,7 +292,7 @@ protected:
                 const tools::Rgba c = art.at(x, y);
                 // Over the black clear colour a pixel shows its colour scaled by its opacity.
                 const PlatformHost::Pixel expected{uint8_t(c.r * c.a / 255), uint8_t(c.g * c.a / 255),
-                                                         uint8_t(c.b * c.a / 255), 255};
+                                                   uint8_t(c.b * c.a / 255), 255};
                 const auto actual = app->pixelAt(kLeft + x * kScale + kScale / 2,
                                                  kBottom + (art.height() - 1 - y) * kScale + kScale / 2);
                 const auto near = qxtest::PixelNear(actual, expected);

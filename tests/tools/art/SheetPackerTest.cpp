@@ -29,7 +29,8 @@ TEST(SheetPacker, TrimsAndRecordsWhereTheTrimmedPixelsSat)
     tools::PackedSheet sheet;
     std::string error;
     // A 16 x 16 frame whose only pixels are a 4 x 3 block at (2, 1).
-    ASSERT_TRUE(tools::packSheet({block("a.png", 16, 16, 2, 1, 4, 3, {9, 9, 9, 255})}, 2, sheet, error)) << error;
+    ASSERT_TRUE(tools::packSheet({block("a.png", 16, 16, 2, 1, 4, 3, {9, 9, 9, 255})}, 2, sheet, error))
+        << error;
     ASSERT_EQ(sheet.frames.size(), 1u);
     const tools::PackedFrame& f = sheet.frames[0];
     EXPECT_EQ(f.width, 4);
@@ -52,8 +53,8 @@ TEST(SheetPacker, FramesNeverOverlapAndKeepTheirPaddingInAPowerOfTwoSheet)
 {
     std::vector<NamedImage> images;
     for (int i = 0; i < 40; ++i)
-        images.push_back(block("f" + std::to_string(i) + ".png", 5 + i % 7, 3 + i % 11, 0, 0, 5 + i % 7, 3 + i % 11,
-                               {uint8_t(i), 1, 1, 255}));
+        images.push_back(block("f" + std::to_string(i) + ".png", 5 + i % 7, 3 + i % 11, 0, 0, 5 + i % 7,
+                               3 + i % 11, {uint8_t(i), 1, 1, 255}));
     tools::PackedSheet sheet;
     std::string error;
     ASSERT_TRUE(tools::packSheet(images, 2, sheet, error)) << error;
@@ -78,9 +79,9 @@ TEST(SheetPacker, RefusesRepeatedNamesAndKeepsEmptyFrames)
 {
     tools::PackedSheet sheet;
     std::string error;
-    EXPECT_FALSE(tools::packSheet({block("a.png", 2, 2, 0, 0, 1, 1, {1, 1, 1, 255}),
-                                   block("a.png", 2, 2, 0, 0, 1, 1, {1, 1, 1, 255})},
-                                  0, sheet, error));
+    EXPECT_FALSE(tools::packSheet(
+        {block("a.png", 2, 2, 0, 0, 1, 1, {1, 1, 1, 255}), block("a.png", 2, 2, 0, 0, 1, 1, {1, 1, 1, 255})},
+        0, sheet, error));
     EXPECT_NE(error.find("a.png"), std::string::npos);
     ASSERT_TRUE(tools::packSheet({NamedImage{"clear.png", Image(8, 8)}}, 0, sheet, error)) << error;
     ASSERT_EQ(sheet.frames.size(), 1u);

@@ -56,8 +56,9 @@ TEST(Song, TheLoudestSampleReachesTheGain)
 
 TEST(Song, ALoopIsExactlyItsBeatsLongAndItsTailRingsAtTheStart)
 {
-    const std::string body = "tempo 120\nrate 8000\ninstrument s sine attack=0 decay=0 sustain=1 release=0.25\n"
-                             "track s: r/3 c5/1\n";
+    const std::string body =
+        "tempo 120\nrate 8000\ninstrument s sine attack=0 decay=0 sustain=1 release=0.25\n"
+        "track s: r/3 c5/1\n";
     const tools::Song once = parsed(body);
     const tools::Song looped = parsed("loop\n" + body);
     // Four beats at 120 per minute are two seconds.
@@ -72,8 +73,9 @@ TEST(Song, ALoopIsExactlyItsBeatsLongAndItsTailRingsAtTheStart)
 
 TEST(Song, GlidesAndNoiseRender)
 {
-    const tools::Song song = parsed("tempo 60\nrate 16000\ninstrument s sine sustain=1 attack=0 decay=0 release=0\n"
-                                    "instrument n noise\ntrack s: a4>a5/1\ntrack n: c6/0.5\n");
+    const tools::Song song =
+        parsed("tempo 60\nrate 16000\ninstrument s sine sustain=1 attack=0 decay=0 release=0\n"
+               "instrument n noise\ntrack s: a4>a5/1\ntrack n: c6/0.5\n");
     const std::vector<int16_t> s = song.render();
     EXPECT_GT(upwardCrossings(s, 12000, 16000), upwardCrossings(s, 600, 4600));
 }
@@ -114,7 +116,8 @@ TEST(Song, WavFileIsMono16BitPcmWithItsSizes)
     ASSERT_EQ(wav.size(), 44u + 6u);
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
     EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
-    auto u32 = [&](size_t at) {
+    auto u32 = [&](size_t at)
+    {
         uint32_t v = 0;
         std::memcpy(&v, wav.data() + at, 4);
         return v;
