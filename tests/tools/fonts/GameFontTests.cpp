@@ -4,7 +4,7 @@
 #include "tools/layoutc/LayoutFiles.h"
 
 #include "engine/core/AutoreleasePool.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Scene.h"
 #include "engine/text/FontAtlas.h"
