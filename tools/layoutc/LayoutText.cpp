@@ -185,7 +185,7 @@ std::string formatFloat(float v)
 
 std::string printFloat(const FloatCode& f)
 {
-    if (f.isCanonical())
+    if (f.isCanonical() && std::isfinite(f.value()))
     {
         return formatFloat(f.value());
     }
@@ -324,6 +324,11 @@ public:
                             {
                                 return failAt(number, "unknown escape in string (use \\\" \\\\ \\n \\t \\xHH)");
                             }
+                        }
+                        if (d == '\0')
+                        {
+                            // The reader would cut the string there.
+                            return failAt(number, "a string cannot hold a NUL byte");
                         }
                         value.push_back(d);
                     }
