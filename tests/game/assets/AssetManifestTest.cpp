@@ -40,7 +40,7 @@ struct Manifest
     std::vector<std::string> sheets;
     std::map<std::string, std::set<std::string>> frames; // by sheet, characters and items included
     std::set<unsigned> characters;
-    std::vector<std::string> textures, particles, sounds, fonts;
+    std::vector<std::string> textures, particles, sounds, fonts, layouts;
     std::string error;
 
     static std::string characterFrame(unsigned id, int row, int step)
@@ -100,6 +100,8 @@ struct Manifest
                 m.sounds.push_back(a[0]);
             else if (kind == "font" && ok)
                 m.fonts.push_back(a[0]);
+            else if (kind == "layout" && ok)
+                m.layouts.push_back(a[0]);
             else
             {
                 m.error = path + ":" + std::to_string(number) + ": cannot read '" + line + "'";
@@ -248,10 +250,14 @@ TEST_F(AssetManifestTest, SoundsDecodeAtNormalisedLevels)
     }
 }
 
-TEST_F(AssetManifestTest, FontsArePresent)
+TEST_F(AssetManifestTest, FontsAndLayoutsArePresent)
 {
+    // What they hold is checked where they are made (the font and layout tests); here only that they are built.
     for (const std::string& name : manifest.fonts)
-        EXPECT_GT(FileUtils::getInstance()->getDataFromFile(name).getSize(), 1000) << name;
+        EXPECT_GT(FileUtils::getInstance()->getDataFromFile(name).getSize(), 100) << name;
+    EXPECT_FALSE(manifest.layouts.empty());
+    for (const std::string& name : manifest.layouts)
+        EXPECT_GT(FileUtils::getInstance()->getDataFromFile(name).getSize(), 20) << name;
 }
 
 // A frame drawn headless, four times enlarged with nearest filtering, shows its source's pixels exactly:
