@@ -1,6 +1,6 @@
 // The built resource root against assets/manifest.txt: every sheet, frame, texture, particle description,
 // sound and font the game names is there and loads through the engine, and the sheets' pixels are the art's.
-#include "engine/audio/linux/AudioDecoder.h"
+#include "engine/platform/linux/audio/AudioDecoder.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/Texture2D.h"
