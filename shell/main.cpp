@@ -9,6 +9,7 @@
 #include "engine/platform/linux/PlatformPaths.h"
 #include "engine/platform/linux/PlatformSettings.h"
 #include "engine/scene/Scene.h"
+#include "shell/platform/PlatformServices.h"
 
 #include <GLES2/gl2.h>
 
@@ -169,6 +170,7 @@ int main(int argc, char** argv)
     engine::log("quorax: %s surface %dx%d", host->isHeadless() ? "headless" : "window", host->getView()->getWidth(),
                 host->getView()->getHeight());
     host->attachToDirector();
+    installPlatformServices();
 
     engine::Director* director = engine::Director::getInstance();
     uint64_t checksum = 0;
