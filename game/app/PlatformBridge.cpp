@@ -8,8 +8,8 @@
 #include "engine/platform/linux/PlatformSettings.h"
 #include "engine/platform/linux/UrlOpener.h"
 #include "game/app/GameSettings.h"
-
-#include <picojson.h>
+#include "game/savedata/CLocalNotificationRecorder.h"
+#include "game/savedata/CSavedataUtility.h"
 
 #include <cstdio>
 #include <ctime>
@@ -102,68 +102,6 @@ std::string percentEncoded(const std::string& text)
         }
     }
     return out;
-}
-
-// The recorder's notifications; a missing or unreadable file counts as none (and is replaced at the next
-// change).
-std::vector<LocalNotification> readNotifications()
-{
-    std::vector<LocalNotification> list;
-    std::ifstream file(getLocalNotificationFilePath(), std::ios::binary);
-    if (!file)
-    {
-        return list;
-    }
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    picojson::value root;
-    const std::string error = picojson::parse(root, text);
-    if (!error.empty() || !root.is<picojson::array>())
-    {
-        engine::log("Notifications: the recorder file cannot be read; starting it afresh");
-        return list;
-    }
-    for (const picojson::value& item : root.get<picojson::array>())
-    {
-        if (!item.is<picojson::object>())
-        {
-            continue;
-        }
-        const picojson::object& object = item.get<picojson::object>();
-        auto number = [&object](const char* key) {
-            const auto found = object.find(key);
-            return found != object.end() && found->second.is<double>() ? found->second.get<double>() : 0.0;
-        };
-        auto text = [&object](const char* key) {
-            const auto found = object.find(key);
-            return found != object.end() && found->second.is<std::string>() ? found->second.get<std::string>()
-                                                                            : std::string();
-        };
-        LocalNotification entry;
-        entry.tag = static_cast<int>(number("tag"));
-        entry.fireTime = static_cast<long long>(number("fire"));
-        entry.message = text("text");
-        entry.sound = text("sound");
-        entry.badge = static_cast<int>(number("badge"));
-        list.push_back(entry);
-    }
-    return list;
-}
-
-void writeNotifications(const std::vector<LocalNotification>& list)
-{
-    picojson::array array;
-    for (const LocalNotification& entry : list)
-    {
-        picojson::object object;
-        object["tag"] = picojson::value(static_cast<double>(entry.tag));
-        object["fire"] = picojson::value(static_cast<double>(entry.fireTime));
-        object["text"] = picojson::value(entry.message);
-        object["sound"] = picojson::value(entry.sound);
-        object["badge"] = picojson::value(static_cast<double>(entry.badge));
-        array.emplace_back(object);
-    }
-    const std::string text = picojson::value(array).serialize(true);
-    engine::FileUtils::writeFileAtomically(getLocalNotificationFilePath(), text.data(), text.size());
 }
 
 } // namespace
@@ -270,58 +208,30 @@ bool isUUIDString(const std::string& text)
     return true;
 }
 
-std::string getLocalNotificationFilePath()
-{
-    return engine::PlatformPaths::getWritablePath() + "local_notifications.json";
-}
-
 void scheduleLocalNotification(const std::string& message, int seconds, const std::string& sound, int badge,
                                int tag)
 {
-    std::vector<LocalNotification> list = readNotifications();
-    std::vector<LocalNotification> kept;
-    for (const LocalNotification& entry : list)
-    {
-        if (entry.tag != tag)
-        {
-            kept.push_back(entry);
-        }
-    }
-    LocalNotification entry;
+    CLocalNotificationRecorder::Entry entry;
     entry.tag = tag;
-    entry.fireTime = static_cast<long long>(std::time(nullptr)) + seconds;
-    entry.message = message;
+    entry.fireTime = static_cast<uint64_t>(CSavedataUtility::getCurrentTime()) +
+                     static_cast<uint64_t>(seconds > 0 ? seconds : 0);
+    entry.text = message;
     entry.sound = sound;
     entry.badge = badge;
-    kept.push_back(entry);
-    writeNotifications(kept);
+    CLocalNotificationRecorder::schedule(entry);
 }
 
 void cancelLocalNotification(int tag)
 {
-    std::vector<LocalNotification> list = readNotifications();
-    std::vector<LocalNotification> kept;
-    for (const LocalNotification& entry : list)
-    {
-        if (entry.tag != tag)
-        {
-            kept.push_back(entry);
-        }
-    }
-    if (kept.size() != list.size())
-    {
-        writeNotifications(kept);
-    }
+    CLocalNotificationRecorder::cancel(tag);
 }
 
 void cancelAllLocalNotifications()
 {
-    writeNotifications({});
-}
-
-std::vector<LocalNotification> getScheduledLocalNotifications()
-{
-    return readNotifications();
+    for (const CLocalNotificationRecorder::Entry& entry : CLocalNotificationRecorder::readEntries())
+    {
+        CLocalNotificationRecorder::cancel(entry.tag);
+    }
 }
 
 void clearApplicationBadge()

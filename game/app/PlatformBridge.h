@@ -32,8 +32,8 @@ std::string createUUIDString();
 // True for text of that form (either case).
 bool isUUIDString(const std::string& text);
 
-// Local notifications, kept by tag. Here a recorder: a JSON file in the writable path listing each
-// scheduled notification (tag, fire time in UNIX seconds, text, sound, badge).
+// Local notifications, kept by tag: here the save data's notification recorder (a JSON file in the
+// writable path).
 void scheduleLocalNotification(const std::string& message, int seconds, const std::string& sound, int badge,
                                int tag);
 void cancelLocalNotification(int tag);
@@ -41,17 +41,6 @@ void cancelAllLocalNotifications();
 void clearApplicationBadge();
 void registerNotificationSettings();
 
-struct LocalNotification
-{
-    int tag = 0;
-    long long fireTime = 0;
-    std::string message;
-    std::string sound;
-    int badge = 0;
-};
-// What the recorder holds, in scheduling order; a file that cannot be read counts as none.
-std::vector<LocalNotification> getScheduledLocalNotifications();
-std::string getLocalNotificationFilePath();
 int getApplicationBadge();
 
 // Opens a mail to the support address with the device facts in the body (a mailto link here).

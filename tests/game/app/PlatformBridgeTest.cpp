@@ -1,5 +1,7 @@
 #include "game/app/Analytics.h"
 #include "game/app/PlatformBridge.h"
+#include "game/savedata/CLocalNotificationRecorder.h"
+#include "game/savedata/CSavedataUtility.h"
 
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/linux/PlatformPaths.h"
@@ -177,6 +179,29 @@ TEST_F(PlatformBridgeTest, ShareWritesTheImageAndTellsTheListener)
     setShareMessageDelegate(nullptr);
     shareOnTwitter("no listener", "");
     EXPECT_EQ(recorder.posts, 1);
+}
+
+TEST_F(PlatformBridgeTest, NotificationsAreKeptOnePerTag)
+{
+    CSavedataUtility::setTimeSource([] { return 1000u; });
+    scheduleLocalNotification("first", 60, "", 1, 3);
+    scheduleLocalNotification("other", 10, "bell.caf", 2, 4);
+    scheduleLocalNotification("second", 120, "", 1, 3);
+    auto entries = CLocalNotificationRecorder::readEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].tag, 4);
+    EXPECT_EQ(entries[0].sound, "bell.caf");
+    EXPECT_EQ(entries[1].tag, 3);
+    EXPECT_EQ(entries[1].text, "second");
+    EXPECT_EQ(entries[1].fireTime, 1120u);
+    cancelLocalNotification(4);
+    EXPECT_EQ(CLocalNotificationRecorder::readEntries().size(), 1u);
+    scheduleLocalNotification("again", 5, "", 1, 5);
+    cancelAllLocalNotifications();
+    EXPECT_TRUE(CLocalNotificationRecorder::readEntries().empty());
+    clearApplicationBadge();
+    EXPECT_EQ(getApplicationBadge(), 0);
+    CSavedataUtility::setTimeSource(nullptr);
 }
 
 TEST_F(PlatformBridgeTest, AnalyticsHitsAreJsonLinesWithoutIds)

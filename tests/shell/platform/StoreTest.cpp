@@ -70,8 +70,9 @@ protected:
         store->setResponseDelay(0.5f);
         setStoreService(store);
         manager = TSingleton<CPurchaseManager>::getInstance();
-        manager->setDelegate(&shop);
+        manager->setDelegate(nullptr);
         manager->finishProcess();
+        manager->setDelegate(&shop);
         CPurchaseManager::setClock([this] { return clock; });
     }
 
