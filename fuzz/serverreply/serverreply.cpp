@@ -1,5 +1,6 @@
 // Feeds arbitrary text to what the game reads of its server's replies: the JSON parse, the gift sum of an
 // event check, the login's support id and the interstitial-frequency number.
+#include "engine/plugin/platform/ParseUtils.h"
 #include "game/app/CQuoraxServerSystem.h"
 
 #include <picojson.h>
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);
     CQuoraxServerSystem::parseFrequency(text);
     picojson::value reply;
-    if (!picojson::parse(reply, text).empty())
+    if (!ParseUtils::parseJson(text, reply))
     {
         return 0;
     }

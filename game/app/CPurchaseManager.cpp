@@ -112,7 +112,8 @@ bool CPurchaseManager::isBusy()
 {
     if (mBusy && now() - mBusySince >= kBusyTimeout)
     {
-        engine::log("Store: an operation has had no answer for %.0f s; no longer waiting for it", kBusyTimeout);
+        engine::log("Store: an operation has had no answer for %.0f s; no longer waiting for it",
+                    kBusyTimeout);
         mBusy = false;
     }
     return mBusy;
@@ -159,7 +160,8 @@ void CPurchaseManager::startPayment(const std::string& productId)
     if (pack >= 0)
     {
         const CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
-        if (static_cast<unsigned long long>(user->getWing()) + getProductFeathers(static_cast<unsigned>(pack)) >
+        if (static_cast<unsigned long long>(user->getWing()) +
+                getProductFeathers(static_cast<unsigned>(pack)) >
             9999ull)
         {
             finishProcess();

@@ -74,7 +74,8 @@ public:
     // the total bought ("iap_value") raised and the analytics event sent. False for an id of no pack.
     // The shop calls it on a purchase; without a shop the manager does. feathers: the pack's amount;
     // fitted: whether they were added now (false when held at the cap).
-    static bool grantPurchase(const std::string& productId, unsigned* feathers = nullptr, bool* fitted = nullptr);
+    static bool grantPurchase(const std::string& productId, unsigned* feathers = nullptr,
+                              bool* fitted = nullptr);
 
     // The pack's store id and feathers; the index of an id (-1 for none).
     static const char* getProductId(unsigned pack);

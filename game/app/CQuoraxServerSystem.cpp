@@ -28,11 +28,12 @@ std::string CQuoraxServerSystem::buildLoginInfo()
 {
     CSavedataUtility* save = CSavedataUtility::sharedInstance();
     const float rate = save->getTotalRecoveryRate().first * 100.0f;
-    const unsigned percent = rate > 0.0f && std::isfinite(rate) ? static_cast<unsigned>(std::min(rate, 1.0e6f)) : 0u;
+    const unsigned percent =
+        rate > 0.0f && std::isfinite(rate) ? static_cast<unsigned>(std::min(rate, 1.0e6f)) : 0u;
     const int bought = engine::UserDefault::getInstance()->getIntegerForKey("iap_value", 0);
     char info[256];
-    std::snprintf(info, sizeof info, "等级: %u, 再生率 %u, 购入羽毛: %d", CSavedataUtility::sharedSavedataUser()->getRank(),
-                  percent, bought);
+    std::snprintf(info, sizeof info, "等级: %u, 再生率 %u, 购入羽毛: %d",
+                  CSavedataUtility::sharedSavedataUser()->getRank(), percent, bought);
     return info;
 }
 
@@ -44,7 +45,8 @@ void CQuoraxServerSystem::login()
     {
         return;
     }
-    mpServerManager->login(this, server_reply_selector(CQuoraxServerSystem::onLoginResponse), buildLoginInfo());
+    mpServerManager->login(this, server_reply_selector(CQuoraxServerSystem::onLoginResponse),
+                           buildLoginInfo());
 }
 
 void CQuoraxServerSystem::onLoginResponse(bool ok, const picojson::value& reply)
@@ -55,7 +57,7 @@ void CQuoraxServerSystem::onLoginResponse(bool ok, const picojson::value& reply)
     }
     const picojson::value& id = reply.get("support_id");
     CSavedataUtility::sharedSavedataUser()->setSupportId(id.is<std::string>() ? id.get<std::string>()
-                                                                               : id.to_str());
+                                                                              : id.to_str());
     if (!mpServerManager->isBusy())
     {
         mpServerManager->checkEvent(this, server_reply_selector(CQuoraxServerSystem::onCheckEventResponse));
@@ -157,14 +159,17 @@ void CQuoraxServerSystem::updateInterstitialFrequency()
     auto* request = new engine::network::HttpRequest();
     request->setRequestType(engine::network::HttpRequest::Type::GET);
     request->setUrl(gamesettings::get(gamesettings::kConfigHostURL) + "/interstitial_frequency.txt");
-    request->setResponseCallback([](engine::network::HttpClient*, engine::network::HttpResponse* response) {
-        if (!response || !response->isSucceed())
+    request->setResponseCallback(
+        [](engine::network::HttpClient*, engine::network::HttpResponse* response)
         {
-            return;
-        }
-        const std::vector<char>& data = response->responseData();
-        CSavedataUtility::sharedSavedataConfig()->setPopFreq(parseFrequency(std::string(data.begin(), data.end())));
-    });
+            if (!response || !response->isSucceed())
+            {
+                return;
+            }
+            const std::vector<char>& data = response->responseData();
+            CSavedataUtility::sharedSavedataConfig()->setPopFreq(
+                parseFrequency(std::string(data.begin(), data.end())));
+        });
     client->send(request);
     request->release();
 }

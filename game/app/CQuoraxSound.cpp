@@ -7,14 +7,21 @@ namespace
 {
 
 const char* const kBGMFiles[CQuoraxSound::kBGMCount] = {
-    "", "bgm_story_1.mp3", "bgm_story_2.mp3", "bgm_temple.mp3", "bgm_map.mp3", "bgm_fever.mp3", "jingle_rankup.mp3",
+    "",
+    "bgm_story_1.mp3",
+    "bgm_story_2.mp3",
+    "bgm_temple.mp3",
+    "bgm_map.mp3",
+    "bgm_fever.mp3",
+    "jingle_rankup.mp3",
 };
 
 const char* const kSEFiles[CQuoraxSound::kSECount] = {
-    "se_click.wav",   "se_item.wav",    "se_pick.wav",      "se_hit.wav",       "se_text.wav",
-    "se_upgrade.wav", "se_heal.wav",    "se_charge.wav",    "se_charge_goddess.wav", "se_green.wav",
-    "se_crash.wav",   "se_melt.wav",    "se_talk1.wav",     "se_talk2.wav",     "se_fireworks.wav",
-    "se_recover.wav", "se_treasure.wav", "se_call.mp3",     "se_quest_fail.wav",
+    "se_click.wav",          "se_item.wav",    "se_pick.wav",       "se_hit.wav",
+    "se_text.wav",           "se_upgrade.wav", "se_heal.wav",       "se_charge.wav",
+    "se_charge_goddess.wav", "se_green.wav",   "se_crash.wav",      "se_melt.wav",
+    "se_talk1.wav",          "se_talk2.wav",   "se_fireworks.wav",  "se_recover.wav",
+    "se_treasure.wav",       "se_call.mp3",    "se_quest_fail.wav",
 };
 
 } // namespace

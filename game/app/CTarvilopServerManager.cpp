@@ -7,6 +7,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
+#include "engine/plugin/platform/ParseUtils.h"
 #include "game/app/GameSettings.h"
 #include "game/app/PlatformBridge.h"
 #include "game/library/SHA1.h"
@@ -191,8 +192,8 @@ void CTarvilopServerManager::onTimeout()
 void CTarvilopServerManager::onHttpResponse(engine::network::HttpClient* /*client*/,
                                             engine::network::HttpResponse* response)
 {
-    if (!response || !response->getHttpRequest() || response->getHttpRequest()->getTag() != std::to_string(mSerial) ||
-        !mBusy)
+    if (!response || !response->getHttpRequest() ||
+        response->getHttpRequest()->getTag() != std::to_string(mSerial) || !mBusy)
     {
         return;
     }
@@ -202,11 +203,9 @@ void CTarvilopServerManager::onHttpResponse(engine::network::HttpClient* /*clien
     {
         const std::vector<char>& data = response->responseData();
         const std::string text(data.begin(), data.end());
-        ok = picojson::parse(reply, text).empty();
-        if (!ok)
-        {
-            reply = picojson::value();
-        }
+        // Bounded: a reply nesting without end, or with a number past the double range, is refused rather
+        // than taking the game down.
+        ok = ParseUtils::parseJson(text, reply);
     }
     finish(ok, reply);
 }

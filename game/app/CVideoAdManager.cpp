@@ -62,7 +62,8 @@ bool CVideoAdManager::canShow() const
         return false;
     }
     // Unsigned on purpose: a clock set back before the stamp gives a large difference, and a video.
-    const uint32_t since = CSavedataUtility::getCurrentTime() - CSavedataUtility::sharedSavedataTime()->getVideo();
+    const uint32_t since =
+        CSavedataUtility::getCurrentTime() - CSavedataUtility::sharedSavedataTime()->getVideo();
     if (since <= kRewardInterval)
     {
         return false;

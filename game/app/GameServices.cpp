@@ -21,7 +21,6 @@ void installGameServices()
 {
     static AnalyticsService analytics;
     CSavedataUtility::setAnalytics(&analytics);
-    setSavedataLoadReporter([](const std::string& /*fileName*/, const char* value) {
-        TSingleton<CQuoraxServerSystem>::getInstance()->reportLoadError(value);
-    });
+    setSavedataLoadReporter([](const std::string& /*fileName*/, const char* value)
+                            { TSingleton<CQuoraxServerSystem>::getInstance()->reportLoadError(value); });
 }

@@ -114,7 +114,8 @@ bool openURL(const std::string& url)
 std::string getReviewPageURL()
 {
     // The store's own scheme opens nothing here; the same page over https does.
-    return "https://itunes.apple.com/WebObjects/MZStore.woa/wa/viewContentsUserReviews?type=Purple+Software&id=" +
+    return "https://itunes.apple.com/WebObjects/MZStore.woa/wa/"
+           "viewContentsUserReviews?type=Purple+Software&id=" +
            percentEncoded(gamesettings::get(gamesettings::kStoreAppId));
 }
 
@@ -249,10 +250,11 @@ void registerNotificationSettings() {}
 void openSupportMail(const std::string& recipient, const std::string& appName, const std::string& supportId)
 {
     const std::string subject = appName + " Support";
-    const std::string body = "\n\n" + appName + " (v" + getAppVersion() + ")\nDevice: " + getDeviceModelName() +
-                             "\nSystem: " + getSystemVersionString() + "\nSupportID: " + supportId;
-    const std::string url =
-        "mailto:" + percentEncoded(recipient) + "?subject=" + percentEncoded(subject) + "&body=" + percentEncoded(body);
+    const std::string body = "\n\n" + appName + " (v" + getAppVersion() +
+                             ")\nDevice: " + getDeviceModelName() + "\nSystem: " + getSystemVersionString() +
+                             "\nSupportID: " + supportId;
+    const std::string url = "mailto:" + percentEncoded(recipient) + "?subject=" + percentEncoded(subject) +
+                            "&body=" + percentEncoded(body);
     if (!openURL(url))
     {
         engine::MessageBox("短信功能无法使用。", "短信初始化错误");
@@ -267,7 +269,8 @@ void shareOnTwitter(const std::string& text, const std::string& imagePath)
         std::ifstream file(imagePath, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         const std::string target = engine::PlatformPaths::getWritablePath() + "shared_screenshot.jpg";
-        if (!file || bytes.empty() || !engine::FileUtils::writeFileAtomically(target, bytes.data(), bytes.size()))
+        if (!file || bytes.empty() ||
+            !engine::FileUtils::writeFileAtomically(target, bytes.data(), bytes.size()))
         {
             engine::log("Share: the image %s cannot be read; shared without it", imagePath.c_str());
         }

@@ -36,7 +36,8 @@ bool grantWings(unsigned amount)
     }
     setHeldWings(getHeldWings() + std::min(amount, kMaxHeld));
     char text[256];
-    std::snprintf(text, sizeof text, "天使之羽已达到持有上限，%u枚天使之羽暂时保管，持有数减少后将自动发放。", amount);
+    std::snprintf(text, sizeof text, "天使之羽已达到持有上限，%u枚天使之羽暂时保管，持有数减少后将自动发放。",
+                  amount);
     engine::MessageBox(text, "天使之羽");
     return false;
 }

@@ -205,7 +205,8 @@ void CAdView::resetPopup()
         return;
     }
     s->schedule(
-        [this, serial](float) {
+        [this, serial](float)
+        {
             if (serial == mPopupSerial)
             {
                 mPopupReady = true;

@@ -17,7 +17,8 @@ constexpr const char* kTimeoutKey = "store-products-timeout";
 // What the store stand-in shows when nothing else is set: the packs at the prices a person expects.
 std::vector<CStoreKitManager::Product> defaultCatalogue()
 {
-    static const char* const kPrices[CPurchaseManager::kProductCount] = {"￥120", "￥600", "￥1,200", "￥2,400"};
+    static const char* const kPrices[CPurchaseManager::kProductCount] = {"￥120", "￥600", "￥1,200",
+                                                                         "￥2,400"};
     std::vector<CStoreKitManager::Product> products;
     for (unsigned pack = 0; pack < CPurchaseManager::kProductCount; ++pack)
     {
@@ -61,7 +62,7 @@ void CStoreKitManager::loadScriptFromSettings()
                : outcome == "pending"      ? Outcome::Pending
                                            : Outcome::Purchased;
     const std::string answer = PlatformSettings::getValue("StoreProductsAnswer", "answer");
-    mProductsAnswer = answer == "none" ? ProductsAnswer::NoResponse
+    mProductsAnswer = answer == "none"    ? ProductsAnswer::NoResponse
                       : answer == "never" ? ProductsAnswer::Never
                                           : ProductsAnswer::Answer;
     const float delay = std::strtof(PlatformSettings::getValue("StoreResponseDelay", "0.5").c_str(), nullptr);
@@ -121,7 +122,8 @@ void CStoreKitManager::loadProducts(const std::vector<std::string>& productIds)
     mRequestSerial = serial;
     if (mProductsAnswer != ProductsAnswer::Never)
     {
-        after(mResponseDelay, kRequestKey, [this, serial, productIds] { answerProducts(serial, productIds); });
+        after(mResponseDelay, kRequestKey,
+              [this, serial, productIds] { answerProducts(serial, productIds); });
     }
     after(kProductsRequestTimeout, kTimeoutKey, [this] { onRequestTimedOut(); });
 }

@@ -21,7 +21,9 @@ std::string findSettingsFile()
         return path;
     }
     const std::string path = engine::PlatformPaths::getWritablePath() + "settings.conf";
-    struct stat info{};
+    struct stat info
+    {
+    };
     return stat(path.c_str(), &info) == 0 ? path : std::string();
 }
 

@@ -116,7 +116,8 @@ std::vector<std::pair<std::string, std::string>> LocalGameServer::parseForm(cons
         }
         const std::string pair = body.substr(start, end - start);
         const size_t equals = pair.find('=');
-        fields.emplace_back(pair.substr(0, equals), equals == std::string::npos ? "" : pair.substr(equals + 1));
+        fields.emplace_back(pair.substr(0, equals),
+                            equals == std::string::npos ? "" : pair.substr(equals + 1));
         start = end + 1;
     }
     return fields;

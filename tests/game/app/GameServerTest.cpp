@@ -21,10 +21,7 @@ using qxtest::LocalGameServer;
 class ReplyRecorder : public engine::Ref
 {
 public:
-    void onReply(bool ok, const picojson::value& reply)
-    {
-        replies.emplace_back(ok, reply);
-    }
+    void onReply(bool ok, const picojson::value& reply) { replies.emplace_back(ok, reply); }
     std::vector<std::pair<bool, picojson::value>> replies;
 };
 
@@ -59,7 +56,8 @@ protected:
         return LocalGameServer::parseForm(requests[index].body);
     }
 
-    static std::string field(const std::vector<std::pair<std::string, std::string>>& form, const std::string& key)
+    static std::string field(const std::vector<std::pair<std::string, std::string>>& form,
+                             const std::string& key)
     {
         for (const auto& entry : form)
         {
@@ -90,7 +88,8 @@ TEST_F(GameServerTest, LoginBodyListsRawFieldsInKeyOrderWithTheSaltedHash)
     std::vector<std::string> keys;
     for (const auto& entry : form)
         keys.push_back(entry.first);
-    EXPECT_EQ(keys, (std::vector<std::string>{"application", "device", "hash", "info", "system", "user_id", "version"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"application", "device", "hash", "info", "system", "user_id",
+                                              "version"}));
     // Written as they are: UTF-8 bytes, blanks, ':' and ',' untouched.
     EXPECT_NE(requests[0].body.find("&info=" + info + "&"), std::string::npos) << requests[0].body;
     EXPECT_EQ(field(form, "application"), "Quorax 女神的大地");
@@ -163,6 +162,15 @@ TEST_F(GameServerTest, FailedRepliesReachTheHandlerAsNotOk)
         EXPECT_TRUE(recorder.replies.back().second.is<picojson::null>()) << c.name;
         EXPECT_FALSE(client->isBusy()) << c.name;
     }
+    // Replies that would throw or recurse without end in a plain parse.
+    for (const std::string& body : {std::string("{\"event\":\"add_wing\",\"value\":2e308}"),
+                                    std::string(100000, '['), std::string("{} trailing")})
+    {
+        server.setJsonReply(LocalGameServer::kCheckEvent, body);
+        client->checkEvent(&recorder, server_reply_selector(ReplyRecorder::onReply));
+        ASSERT_TRUE(waitForReplies(++expected)) << body.substr(0, 40);
+        EXPECT_FALSE(recorder.replies.back().first) << body.substr(0, 40);
+    }
 }
 
 TEST_F(GameServerTest, AStalledServerIsGivenUpAndItsLateReplyIgnored)
@@ -202,7 +210,8 @@ TEST_F(GameServerTest, APeerWithTheWrongNameIsRefused)
     qxtest::LocalHttpsServer impostor(true, "wrong-name");
     ASSERT_TRUE(impostor.start()) << impostor.error();
     impostor.setReply("/main/check/event", {});
-    engine::PlatformSettings::setValue("GameServerURL", "https://127.0.0.1:" + std::to_string(impostor.port()));
+    engine::PlatformSettings::setValue("GameServerURL",
+                                       "https://127.0.0.1:" + std::to_string(impostor.port()));
     client->checkEvent(&recorder, server_reply_selector(ReplyRecorder::onReply));
     ASSERT_TRUE(waitForReplies(1));
     EXPECT_FALSE(recorder.replies[0].first);

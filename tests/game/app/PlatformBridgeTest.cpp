@@ -1,5 +1,5 @@
-#include "game/app/Analytics.h"
 #include "game/app/PlatformBridge.h"
+#include "game/app/Analytics.h"
 #include "game/savedata/CLocalNotificationRecorder.h"
 #include "game/savedata/CSavedataUtility.h"
 
@@ -37,10 +37,12 @@ protected:
     {
         ASSERT_TRUE(engine::PlatformPaths::setWritablePath(mFolder.path() + "data/"));
         ASSERT_TRUE(engine::PlatformPaths::setCachesPath(mFolder.path() + "caches/"));
-        engine::UrlOpener::setLauncher([this](const std::vector<std::string>& arguments) {
-            mLaunches.push_back(arguments);
-            return mLaunchSucceeds;
-        });
+        engine::UrlOpener::setLauncher(
+            [this](const std::vector<std::string>& arguments)
+            {
+                mLaunches.push_back(arguments);
+                return mLaunchSucceeds;
+            });
         engine::MessageBoxLog::clear();
     }
 
@@ -119,7 +121,8 @@ TEST(TextUnitsTest, CountsAndCutsInUtf16Units)
     EXPECT_EQ(substringByCharacters(three, 1, 2), "殿羽");
     EXPECT_EQ(substringByCharacters(three, 0, 0), "");
     // A bound inside a pair keeps the whole character rather than half of one.
-    const std::string smile = "a\xF0\x9F\x98\x80" "b";
+    const std::string smile = "a\xF0\x9F\x98\x80"
+                              "b";
     EXPECT_EQ(substringByCharacters(smile, 0, 2), smile.substr(0, 5));
     EXPECT_EQ(substringByCharacters(smile, 2, 2), smile.substr(1));
 }
@@ -145,7 +148,8 @@ TEST_F(PlatformBridgeTest, SupportMailIsAnEncodedMailtoLinkOrAMessage)
     openSupportMail("help@quorax.invalid", "Quorax 女神", "S-1&2");
     ASSERT_EQ(mLaunches.size(), 1u);
     const std::string url = mLaunches[0][1];
-    EXPECT_EQ(url.rfind("mailto:help%40quorax.invalid?subject=Quorax%20%E5%A5%B3%E7%A5%9E%20Support&body=", 0), 0u)
+    EXPECT_EQ(
+        url.rfind("mailto:help%40quorax.invalid?subject=Quorax%20%E5%A5%B3%E7%A5%9E%20Support&body=", 0), 0u)
         << url;
     EXPECT_NE(url.find("SupportID%3A%20S-1%262"), std::string::npos) << url;
     EXPECT_EQ(url.find('\n'), std::string::npos);

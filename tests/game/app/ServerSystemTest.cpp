@@ -18,7 +18,9 @@ using qxtest::LocalGameServer;
 
 bool fileExists(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return stat(path.c_str(), &info) == 0;
 }
 
@@ -138,8 +140,8 @@ TEST_F(ServerSystemTest, AGiftPastTheFeatherCapIsHeldAndGrantedWhenItFits)
     user()->setWing(9000);
     user()->setSupportMoney(9999);
     server.setJsonReply(LocalGameServer::kReportEvent, "{}");
-    system()->getServerManager()->reportEvent(system(),
-                                              server_reply_selector(CQuoraxServerSystem::onReportEventResponse));
+    system()->getServerManager()->reportEvent(
+        system(), server_reply_selector(CQuoraxServerSystem::onReportEventResponse));
     ASSERT_TRUE(idle());
     app->stepFrames(2);
     EXPECT_EQ(user()->getWing(), 9000u);
@@ -202,8 +204,8 @@ TEST_F(ServerSystemTest, InterstitialFrequencyComesOverPlainHttp)
         EXPECT_EQ(server.requestsTo(LocalGameServer::kFrequency).back().method, "GET");
     }
     // A host that is not there changes nothing.
-    engine::PlatformSettings::setValue("ConfigHostURL",
-                                       "http://127.0.0.1:" + std::to_string(qxtest::LocalHttpsServer::unusedPort()));
+    engine::PlatformSettings::setValue(
+        "ConfigHostURL", "http://127.0.0.1:" + std::to_string(qxtest::LocalHttpsServer::unusedPort()));
     config()->setPopFreq(4);
     system()->updateInterstitialFrequency();
     app->stepFrames(30);

@@ -150,8 +150,8 @@ TEST(KizunaManagerTest, EveryRewardKindCountsNothing)
 {
     CKizunaManager* kizuna = TSingleton<CKizunaManager>::getInstance();
     EXPECT_EQ(kizuna, TSingleton<CKizunaManager>::getInstance());
-    for (auto kind : {CKizunaManager::kRewardWing, CKizunaManager::kRewardStaminaMax, CKizunaManager::kRewardGp,
-                      CKizunaManager::kRewardGoddess})
+    for (auto kind : {CKizunaManager::kRewardWing, CKizunaManager::kRewardStaminaMax,
+                      CKizunaManager::kRewardGp, CKizunaManager::kRewardGoddess})
         EXPECT_EQ(kizuna->getRewardCount(kind), 0u);
 }
 

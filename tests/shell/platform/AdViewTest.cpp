@@ -73,10 +73,12 @@ TEST_F(AdViewTest, AnInterstitialShowsOnlyWhenReadyAndReloadsAfterwards)
     showInterstitialAd();
     EXPECT_EQ(ads->getPopupShowCount(), 1);
     EXPECT_TRUE(ads->isPopupShowing());
-    EXPECT_NE(engine::plugin::PluginWindow::getKeyWindow(), engine::plugin::PluginWindow::getApplicationWindow());
+    EXPECT_NE(engine::plugin::PluginWindow::getKeyWindow(),
+              engine::plugin::PluginWindow::getApplicationWindow());
     app->stepFrames(25, 0.1);
     EXPECT_FALSE(ads->isPopupShowing());
-    EXPECT_EQ(engine::plugin::PluginWindow::getKeyWindow(), engine::plugin::PluginWindow::getApplicationWindow());
+    EXPECT_EQ(engine::plugin::PluginWindow::getKeyWindow(),
+              engine::plugin::PluginWindow::getApplicationWindow());
     EXPECT_EQ(ads->getPopupLoadCount(), loads + 2);
     app->stepFrames(12, 0.1);
     EXPECT_TRUE(ads->isPopupReady());
