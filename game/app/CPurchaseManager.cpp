@@ -1,8 +1,8 @@
 #include "game/app/CPurchaseManager.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/UserDefault.h"
 #include "engine/platform/MessageBox.h"
+#include "engine/platform/UserDefault.h"
 #include "game/app/Analytics.h"
 #include "game/app/WingGrant.h"
 #include "game/common/Utility.h"

@@ -1,11 +1,11 @@
 #include "game/app/CQuoraxServerSystem.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/UserDefault.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
 #include "engine/platform/MessageBox.h"
+#include "engine/platform/UserDefault.h"
 #include "game/app/GameSettings.h"
 #include "game/app/WingGrant.h"
 #include "game/common/Utility.h"

@@ -1,8 +1,8 @@
 #include "game/app/CSoundPlayer.h"
 
 #include "engine/audio/SimpleAudioEngine.h"
-#include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"
+#include "engine/director/Director.h"
 
 namespace
 {

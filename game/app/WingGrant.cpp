@@ -1,7 +1,7 @@
 #include "game/app/WingGrant.h"
 
-#include "engine/core/UserDefault.h"
 #include "engine/platform/MessageBox.h"
+#include "engine/platform/UserDefault.h"
 #include "game/savedata/CSavedataUtility.h"
 
 #include <algorithm>

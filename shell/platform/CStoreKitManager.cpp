@@ -1,8 +1,8 @@
 #include "shell/platform/CStoreKitManager.h"
 
-#include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
+#include "engine/director/Director.h"
 #include "engine/platform/linux/PlatformSettings.h"
 
 #include <cmath>

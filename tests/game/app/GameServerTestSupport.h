@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/core/UserDefault.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/MessageBox.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/platform/linux/PlatformPaths.h"
 #include "engine/platform/linux/PlatformSettings.h"
 #include "game/savedata/CSavedataUtility.h"

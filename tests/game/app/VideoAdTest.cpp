@@ -1,6 +1,6 @@
 #include "game/app/CVideoAdManager.h"
 
-#include "engine/core/UserDefault.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/platform/linux/PlatformSettings.h"
 #include "engine/plugin/AdColonyAdsManager.h"
 #include "engine/plugin/platform/VideoAdClient.h"

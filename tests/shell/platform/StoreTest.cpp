@@ -1,5 +1,5 @@
-#include "engine/core/UserDefault.h"
 #include "engine/platform/MessageBox.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/platform/linux/PlatformSettings.h"
 #include "game/app/Analytics.h"
 #include "game/app/CPurchaseManager.h"
