@@ -1,12 +1,12 @@
-#include "engine/core/EventDispatcher.h"
+#include "engine/director/EventDispatcher.h"
 
-#include "engine/core/Director.h"
 #include "engine/core/EventCustom.h"
 #include "engine/core/EventListenerAcceleration.h"
 #include "engine/core/EventListenerCustom.h"
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/core/EventTouch.h"
+#include "engine/director/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 
