@@ -4,7 +4,7 @@
 // 40 x 30 map. None may allocate once steady, beyond the search's result.
 #include "bench/support/AllocationCounter.h"
 
-#include "engine/core/UserDefault.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/platform/linux/PlatformPaths.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseMap.h"
