@@ -4,8 +4,8 @@
 // 40 x 30 map. None may allocate once steady, beyond the search's result.
 #include "bench/support/AllocationCounter.h"
 
-#include "engine/platform/UserDefault.h"
-#include "engine/platform/linux/PlatformPaths.h"
+#include "bench/support/TemporaryGameWorld.h"
+
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseMap.h"
 #include "game/data/CDatabaseUpgrade.h"
@@ -22,10 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <atomic>
 #include <memory>
-#include <string>
 
 namespace
 {
@@ -75,27 +73,12 @@ std::shared_ptr<CDatabaseMap> makeMap(unsigned mapNo)
 class World
 {
 public:
-    World()
+    World() : mWorld(makeMap)
     {
-        char pattern[] = "/tmp/rulesbenchXXXXXX";
-        const char* made = mkdtemp(pattern);
-        mRoot = made ? made : "/tmp";
-        engine::PlatformPaths::setWritablePath(mRoot + "/data/");
-        engine::PlatformPaths::setCachesPath(mRoot + "/caches/");
-        engine::UserDefault::destroyInstance();
-        CDatabase::sharedInstance()->loadMaps([](unsigned mapNo) { return mapNo <= 9; }, makeMap);
         CSavedataUtility::setTimeSource([this] { return mNow; });
     }
 
-    ~World()
-    {
-        CSavedataUtility::setTimeSource(nullptr);
-        engine::UserDefault::destroyInstance();
-        CDatabase::sharedInstance()->loadMaps([](unsigned) { return false; }, nullptr);
-        engine::PlatformPaths::reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(mRoot, ignored);
-    }
+    ~World() { CSavedataUtility::setTimeSource(nullptr); }
 
     // A loaded late game.
     std::unique_ptr<CSavedataUtility> lateGame()
@@ -151,8 +134,29 @@ public:
     uint32_t mNow = kStart;
 
 private:
-    std::string mRoot;
+    qxbench::TemporaryGameWorld mWorld;
 };
+
+// Runs the measured step and fails the benchmark when it allocated.
+template <class Step>
+void measureWithoutAllocation(benchmark::State& state, const char* counter, const char* error,
+                              const Step& step)
+{
+    std::atomic<long> counted{0};
+    long steps = 0;
+    for (auto _ : state)
+    {
+        qxbench::CountAllocationsInto counting(counted);
+        step();
+        ++steps;
+    }
+    const long allocations = counted.load();
+    state.counters[counter] = steps > 0 ? static_cast<double>(allocations) / steps : 0.0;
+    if (allocations != 0)
+    {
+        state.SkipWithError(error);
+    }
+}
 
 void BM_ClockStepFullLateGame(benchmark::State& state)
 {
@@ -164,21 +168,12 @@ void BM_ClockStepFullLateGame(benchmark::State& state)
         ++world.mNow;
         data->updateTime();
     }
-    std::atomic<long> counted{0};
-    long steps = 0;
-    for (auto _ : state)
-    {
-        qxbench::CountAllocationsInto counting(counted);
-        ++world.mNow;
-        data->updateTime();
-        ++steps;
-    }
-    const long allocations = counted.load();
-    state.counters["allocs_per_step"] = steps > 0 ? static_cast<double>(allocations) / steps : 0.0;
-    if (allocations != 0)
-    {
-        state.SkipWithError("a clock step allocated");
-    }
+    measureWithoutAllocation(state, "allocs_per_step", "a clock step allocated",
+                             [&]
+                             {
+                                 ++world.mNow;
+                                 data->updateTime();
+                             });
 }
 BENCHMARK(BM_ClockStepFullLateGame);
 
@@ -186,21 +181,12 @@ void BM_MapFrameRules(benchmark::State& state)
 {
     World world;
     std::unique_ptr<CSavedataUtility> data = world.lateGame();
-    std::atomic<long> counted{0};
-    long frames = 0;
-    for (auto _ : state)
-    {
-        qxbench::CountAllocationsInto counting(counted);
-        data->updatePopulation(1.0f / 60);
-        data->updateFestivalTimes(1.0f / 60);
-        ++frames;
-    }
-    const long allocations = counted.load();
-    state.counters["allocs_per_frame"] = frames > 0 ? static_cast<double>(allocations) / frames : 0.0;
-    if (allocations != 0)
-    {
-        state.SkipWithError("the frame's rules allocated");
-    }
+    measureWithoutAllocation(state, "allocs_per_frame", "the frame's rules allocated",
+                             [&]
+                             {
+                                 data->updatePopulation(1.0f / 60);
+                                 data->updateFestivalTimes(1.0f / 60);
+                             });
 }
 BENCHMARK(BM_MapFrameRules);
 
