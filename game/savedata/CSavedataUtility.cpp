@@ -1182,11 +1182,12 @@ void CSavedataUtility::updatePopulation(float seconds)
     if (mPopulationRate > 0.0f)
     {
         mPopulationTime += seconds;
-        const float step = 1.0f / mPopulationRate;
-        if (mPopulationTime >= step)
+        // Whole steps of 1 / rate in the time gathered; the small allowance keeps float rounding from
+        // withholding a person that the time has earned (2 s at 0.5 per second is one person).
+        const double count = std::floor(static_cast<double>(mPopulationTime) * mPopulationRate + 1e-5);
+        if (count >= 1.0)
         {
-            const float count = std::floor(mPopulationTime / step);
-            mPopulationTime -= step * count;
+            mPopulationTime = std::max(0.0f, static_cast<float>(mPopulationTime - count / mPopulationRate));
             const uint64_t n = static_cast<uint64_t>(count);
             getSavedataUser()->addPopulation(n);
             getSavedataUser()->addPopulationDaily(n);
