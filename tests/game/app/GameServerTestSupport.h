@@ -6,7 +6,7 @@
 #include "engine/platform/linux/PlatformPaths.h"
 #include "engine/platform/linux/PlatformSettings.h"
 #include "game/savedata/CSavedataUtility.h"
-#include "support/HeadlessApp.h"
+#include "support/GameSaveFixture.h"
 #include "support/LocalGameServer.h"
 
 #include <gtest/gtest.h>
@@ -20,19 +20,14 @@ namespace apptest
 
 // The headless application with a save of its own (fresh sections, loaded from an empty folder), the local
 // game server started and the game's settings pointed at it.
-class GameAppTest : public qxtest::HeadlessAppTest
+class GameAppTest : public qxtest::GameSaveTest
 {
 protected:
     void SetUp() override
     {
-        HeadlessAppTest::SetUp();
+        GameSaveTest::SetUp();
         if (HasFatalFailure())
             return;
-        engine::UserDefault::destroyInstance();
-        engine::MessageBoxLog::clear();
-        CSavedataUtility* save = TSingleton<CSavedataUtility>::getInstance();
-        save->createParts();
-        save->load();
         ASSERT_TRUE(server.start()) << server.gameServer().error();
         ASSERT_NE(engine::network::HttpClient::getInstance(), nullptr);
     }
@@ -43,9 +38,7 @@ protected:
         if (app)
             app->stepFrames(2);
         server.stop();
-        engine::UserDefault::destroyInstance();
-        engine::PlatformSettings::reset();
-        HeadlessAppTest::TearDown();
+        GameSaveTest::TearDown();
     }
 
     // Steps frames of `step` seconds, giving the HTTP worker real time between them, until `done` or the

@@ -4,6 +4,7 @@
 #include "engine/platform/FileUtils.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "support/GameSaveFixture.h"
 #include "support/HeadlessApp.h"
 
 #include <gtest/gtest.h>
@@ -46,23 +47,20 @@ public:
     unsigned nextId = 100;
 };
 
-class SoundTest : public qxtest::HeadlessAppTest
+class SoundTest : public qxtest::GameSaveTest
 {
 protected:
     void SetUp() override
     {
-        HeadlessAppTest::SetUp();
+        GameSaveTest::SetUp();
         if (HasFatalFailure())
             return;
-        CSavedataUtility* save = TSingleton<CSavedataUtility>::getInstance();
-        save->createParts();
-        save->load();
         sound = new RecordingSound();
     }
     void TearDown() override
     {
         sound->release();
-        HeadlessAppTest::TearDown();
+        GameSaveTest::TearDown();
     }
 
     static CSavedataConfig* config() { return CSavedataUtility::sharedSavedataConfig(); }

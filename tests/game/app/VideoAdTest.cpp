@@ -9,7 +9,7 @@
 #include "game/savedata/CSavedataTime.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
-#include "support/HeadlessApp.h"
+#include "support/GameSaveFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,19 +22,15 @@ using engine::plugin::VideoAdClient;
 
 constexpr uint32_t kNow = 1700000000;
 
-class VideoAdTest : public qxtest::HeadlessAppTest
+class VideoAdTest : public qxtest::GameSaveTest
 {
 protected:
     void SetUp() override
     {
-        HeadlessAppTest::SetUp();
+        GameSaveTest::SetUp();
         if (HasFatalFailure())
             return;
         resetPlugins();
-        engine::UserDefault::destroyInstance();
-        CSavedataUtility* save = TSingleton<CSavedataUtility>::getInstance();
-        save->createParts();
-        save->load();
         CSavedataUtility::setTimeSource([this] { return now; });
         user()->setTutorialFlag(9, true);
         VideoAdClient::ZoneScript script;
@@ -52,8 +48,7 @@ protected:
         CVideoAdManager::setRewardPresenter(nullptr);
         CSavedataUtility::setTimeSource(nullptr);
         resetPlugins();
-        engine::UserDefault::destroyInstance();
-        HeadlessAppTest::TearDown();
+        GameSaveTest::TearDown();
     }
 
     static void resetPlugins()

@@ -8,7 +8,7 @@
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "shell/platform/CStoreKitManager.h"
-#include "support/HeadlessApp.h"
+#include "support/GameSaveFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -52,19 +52,14 @@ public:
     int ends = 0;
 };
 
-class StoreTest : public qxtest::HeadlessAppTest
+class StoreTest : public qxtest::GameSaveTest
 {
 protected:
     void SetUp() override
     {
-        HeadlessAppTest::SetUp();
+        GameSaveTest::SetUp();
         if (HasFatalFailure())
             return;
-        engine::UserDefault::destroyInstance();
-        engine::MessageBoxLog::clear();
-        CSavedataUtility* save = TSingleton<CSavedataUtility>::getInstance();
-        save->createParts();
-        save->load();
         store = CStoreKitManager::sharedInstance();
         store->reset();
         store->setResponseDelay(0.5f);
@@ -83,9 +78,7 @@ protected:
         store->reset();
         setStoreService(nullptr);
         CPurchaseManager::setClock(nullptr);
-        engine::UserDefault::destroyInstance();
-        engine::PlatformSettings::reset();
-        HeadlessAppTest::TearDown();
+        GameSaveTest::TearDown();
     }
 
     void loadAllProducts()
