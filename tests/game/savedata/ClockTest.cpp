@@ -149,6 +149,17 @@ TEST_F(ClockTest, TimersAdvanceByTheElapsedTime)
     EXPECT_EQ(time()->getTwitterInvisible(), 0u);
 }
 
+TEST_F(ClockTest, RandomNumbersReplayFromTheGameClock)
+{
+    CSavedataUtility::seedRandomFromClock();
+    const uint32_t first = getRandomUInt32();
+    CSavedataUtility::seedRandomFromClock();
+    EXPECT_EQ(getRandomUInt32(), first);
+    ++mNow;
+    CSavedataUtility::seedRandomFromClock();
+    EXPECT_NE(getRandomUInt32(), first);
+}
+
 class BorderGreeningTest : public RulesFixture
 {
 };
