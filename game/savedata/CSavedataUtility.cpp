@@ -276,6 +276,11 @@ unsigned CSavedataUtility::getDayNumberOf(uint32_t unixTime)
     return unixTime == 0 ? 0 : getDayNumberAt(static_cast<std::time_t>(unixTime));
 }
 
+void CSavedataUtility::seedRandomFromClock()
+{
+    seedRandom(getCurrentTime());
+}
+
 void CSavedataUtility::setAnalytics(ISavedataAnalytics* analytics)
 {
     services().analytics = analytics;
@@ -1896,7 +1901,8 @@ void CSavedataUtility::scheduleLocalNotifications()
     const auto seconds = [](uint64_t value)
     { return static_cast<int>(std::min<uint64_t>(value, std::numeric_limits<int>::max())); };
 
-    if (config->isItem() && time->getBgItemStart() != 0 && now < time->getBgItemFinish())
+    // Without a clock reading the delays of the stamped ends are unknown: those two are left out.
+    if (config->isItem() && now != 0 && time->getBgItemStart() != 0 && now < time->getBgItemFinish())
     {
         scheduler->scheduleLocalNotification("收集了很多贡品拉米！", seconds(time->getBgItemFinish() - now),
                                              "", 1, 1);
@@ -1906,7 +1912,7 @@ void CSavedataUtility::scheduleLocalNotifications()
     {
         scheduler->scheduleLocalNotification("体力完全回复了拉米！", seconds(fullTime), "", 1, 2);
     }
-    if (config->isShrine() && time->getBgShrineFinish() != 0 && now < time->getBgShrineFinish())
+    if (config->isShrine() && now != 0 && time->getBgShrineFinish() != 0 && now < time->getBgShrineFinish())
     {
         scheduler->scheduleLocalNotification("所有祭典都结束了拉米！",
                                              seconds(time->getBgShrineFinish() - now), "", 1, 3);

@@ -76,6 +76,8 @@ public:
     static void setTimeSource(std::function<uint32_t()> source);
     // The local calendar day number of a time (0 when it cannot be had).
     static unsigned getDayNumberOf(uint32_t unixTime);
+    // Seeds the game's random numbers from the game's time source, so a run on a set clock replays.
+    static void seedRandomFromClock();
 
     // The outside services (not owned; null restores the default: a log line for analytics, talks
     // and titles, the notification recorder file for notifications).

@@ -3,6 +3,8 @@
 
 #include "RulesTestSupport.h"
 
+#include "support/AllocationCounter.h"
+
 namespace
 {
 
@@ -147,6 +149,56 @@ TEST_F(ClockTest, TimersAdvanceByTheElapsedTime)
     step(50);
     EXPECT_EQ(time()->getTwitter(), 50u);
     EXPECT_EQ(time()->getTwitterInvisible(), 0u);
+}
+
+TEST_F(ClockTest, RandomNumbersReplayFromTheGameClock)
+{
+    CSavedataUtility::seedRandomFromClock();
+    const uint32_t first = getRandomUInt32();
+    CSavedataUtility::seedRandomFromClock();
+    EXPECT_EQ(getRandomUInt32(), first);
+    ++mNow;
+    CSavedataUtility::seedRandomFromClock();
+    EXPECT_NE(getRandomUInt32(), first);
+}
+
+TEST_F(ClockTest, StepsAndFramesAllocateNothingOnceSteady)
+{
+    if (!qxtest::AllocationCounter::available())
+        GTEST_SKIP() << "no allocation hook in this build";
+    // A late game: every ability, nine open orders, every village revived with its timers running, a
+    // festival at each shrine and stamina to regain.
+    for (const CUpgradeData& row : CDatabase::sharedDatabaseUpgrade()->getDataList())
+        data().getSavedataUpgrade()->setVisible(row.id, true);
+    for (uint32_t id = 1; id <= 9; ++id)
+    {
+        CSavedataOrder::Unit slot = data().getSavedataOrder()->getUnit(id);
+        slot.chara = id;
+        slot.item = 1;
+        slot.quantity = 3;
+        data().getSavedataOrder()->setUnit(slot);
+    }
+    for (uint32_t id = 1; id <= 67; ++id)
+    {
+        data().getSavedataVillage()->setLevel(id, 4);
+        data().getSavedataVillage()->setEventTime(id, 100000);
+    }
+    for (uint32_t id = 1; id <= 4; ++id)
+    {
+        data().getSavedataShrine()->setTime(id, 5000.0f);
+        data().getSavedataShrine()->setRate(id, 1.5f);
+    }
+    setStamina(1, 500, 40);
+    data().updatePopulationRate();
+    step(1);
+    qxtest::AllocationCounter counter;
+    for (int i = 0; i < 100; ++i)
+    {
+        step(1);
+        data().updatePopulation(1.0f / 60);
+        data().updateFestivalTimes(1.0f / 60);
+    }
+    EXPECT_EQ(counter.count(), 0);
 }
 
 class BorderGreeningTest : public RulesFixture
