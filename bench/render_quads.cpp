@@ -1,6 +1,6 @@
 // CPU cost of one frame of sprite-like quads through the renderer: each frame every command is
 // re-initialised (as a sprite's draw does), queued and rendered on the headless surface.
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/linux/PlatformHost.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"

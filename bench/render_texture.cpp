@@ -2,7 +2,7 @@
 #include "bench/support/HeadlessFrames.h"
 
 #include "engine/core/AutoreleasePool.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/math/Mat4.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/RenderTexture.h"

@@ -1,6 +1,6 @@
 // Saving and loading a full game: the sixteen sections and nine map sections of 2,400 cells each, with the
 // files and the user-defaults store in a temporary folder. Also the text encoding alone, without disk.
-#include "engine/core/UserDefault.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/platform/linux/PlatformPaths.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseMap.h"

@@ -2,8 +2,8 @@
 #include "bench/support/HeadlessFrames.h"
 
 #include "engine/core/AutoreleasePool.h"
-#include "engine/core/Director.h"
 #include "engine/core/Value.h"
+#include "engine/director/Director.h"
 #include "engine/math/Mat4.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/Texture2D.h"

@@ -1,7 +1,7 @@
 // Cost of building a field-sized tile map (40 x 30 cells, three full layers) and of one frame of it: visit
 // (each layer is one batch of quads) and render on the headless surface, with allocations counted.
 #include "engine/core/AutoreleasePool.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/Image.h"
 #include "engine/platform/linux/PlatformHost.h"
 #include "engine/renderer/Renderer.h"

@@ -1,10 +1,10 @@
 // Cost of one platform touch batch: ten fingers offered to a hundred listeners ordered by the scene graph.
 
 #include "engine/core/AutoreleasePool.h"
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/core/EventTouch.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/platform/Touch.h"
 #include "engine/platform/linux/FrameClock.h"
 #include "engine/scene/Node.h"

@@ -1,8 +1,8 @@
 // The process entry. Until the game's application delegate takes over, a small demo application shows the
 // platform at work: a 640 x 960 window when a display is available, the headless surface otherwise.
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/Log.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/linux/PlatformHost.h"

@@ -3,7 +3,7 @@
 
 #include "bench/support/AllocationCounter.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/linux/PlatformHost.h"
 #include "engine/renderer/Renderer.h"
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <new>
 
-#include "engine/core/Director.h"
 #include "engine/core/EventCustom.h"
-#include "engine/core/EventDispatcher.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
 

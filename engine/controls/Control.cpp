@@ -4,9 +4,9 @@
 #include <new>
 
 #include "engine/controls/Invocation.h"
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerTouch.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/platform/Touch.h"
 
 namespace engine

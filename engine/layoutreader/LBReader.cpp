@@ -1,8 +1,8 @@
 #include "engine/layoutreader/LBReader.h"
 
-#include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/__Array.h"
+#include "engine/director/Director.h"
 #include "engine/layoutreader/LBAnimationManager.h"
 #include "engine/layoutreader/LBFile.h"
 #include "engine/layoutreader/LBKeyframe.h"

@@ -5,10 +5,10 @@
 
 #include "engine/actions/Animation.h"
 #include "engine/actions/AnimationCache.h"
-#include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/__Array.h"
 #include "engine/core/__String.h"
+#include "engine/director/Director.h"
 #include "engine/layoutreader/LBAnimationManager.h"
 #include "engine/layoutreader/LBFile.h"
 #include "engine/layoutreader/LBReader.h"

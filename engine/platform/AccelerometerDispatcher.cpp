@@ -1,8 +1,8 @@
 #include "engine/platform/AccelerometerDispatcher.h"
 
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/Log.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 
 #include <new>
 

@@ -1,6 +1,6 @@
 #include "engine/platform/DirectorCaller.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/EAGLView.h"
 #include "engine/platform/GLView.h"
 

@@ -1,7 +1,7 @@
 #include "engine/platform/EAGLView.h"
 
-#include "engine/core/Director.h"
 #include "engine/core/Log.h"
+#include "engine/director/Director.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/linux/PlatformSettings.h"
 

@@ -1,8 +1,8 @@
 #include "engine/platform/GLView.h"
 
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/EventTouch.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/platform/Touch.h"
 
 #include <GLES2/gl2.h>

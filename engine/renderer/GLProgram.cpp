@@ -1,7 +1,7 @@
 #include "engine/renderer/GLProgram.h"
 
-#include "engine/core/Director.h"
 #include "engine/core/Log.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/GLStateCache.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/renderer/GLStateCache.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/GLExtensions.h"
 
 namespace engine

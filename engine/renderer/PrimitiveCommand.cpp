@@ -1,6 +1,6 @@
 #include "engine/renderer/PrimitiveCommand.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Primitive.h"

@@ -1,6 +1,6 @@
 #include "engine/renderer/StencilClipping.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"

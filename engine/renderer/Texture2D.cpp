@@ -2,8 +2,8 @@
 
 #include "engine/core/Configuration.h"
 #include "engine/core/Data.h"
-#include "engine/core/Director.h"
 #include "engine/core/Log.h"
+#include "engine/director/Director.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/FontDefinition.h"
 #include "engine/platform/Image.h"

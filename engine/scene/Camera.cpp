@@ -1,6 +1,6 @@
 #include "engine/scene/Camera.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/math/Vec4.h"
 #include "engine/scene/Scene.h"
 

@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/core/StringUtils.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/platform/Touch.h"
 #include "engine/scene/MenuItem.h"
 

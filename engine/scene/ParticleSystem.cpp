@@ -1,7 +1,7 @@
 #include "engine/scene/ParticleSystem.h"
 
-#include "engine/core/Director.h"
 #include "engine/core/Log.h"
+#include "engine/director/Director.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Vec4.h"
 #include "engine/platform/Base64.h"

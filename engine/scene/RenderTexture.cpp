@@ -1,9 +1,9 @@
 #include "engine/scene/RenderTexture.h"
 
 #include "engine/core/Configuration.h"
-#include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/Utils.h"
+#include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Sprite.h"

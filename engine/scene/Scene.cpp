@@ -1,9 +1,9 @@
 #include "engine/scene/Scene.h"
 
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerCustom.h"
 #include "engine/core/StringUtils.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Camera.h"
 

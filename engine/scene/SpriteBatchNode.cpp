@@ -1,6 +1,6 @@
 #include "engine/scene/SpriteBatchNode.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"

@@ -1,6 +1,6 @@
 #include "engine/scene/SpriteFrameCache.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PlistGeometry.h"
 #include "engine/renderer/TextureCache.h"

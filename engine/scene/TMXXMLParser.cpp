@@ -1,7 +1,7 @@
 #include "engine/scene/TMXXMLParser.h"
 
-#include "engine/core/Director.h"
 #include "engine/core/Log.h"
+#include "engine/director/Director.h"
 #include "engine/platform/Base64.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/ZipUtils.h"

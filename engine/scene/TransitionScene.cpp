@@ -1,8 +1,8 @@
 #include "engine/scene/TransitionScene.h"
 
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/Timer.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 
 namespace engine
 {

@@ -1,7 +1,7 @@
 #include "engine/text/FontAtlas.h"
 
-#include "engine/core/Director.h"
 #include "engine/core/Log.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/text/Font.h"
 #include "engine/text/FontFreeType.h"

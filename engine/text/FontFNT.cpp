@@ -1,8 +1,8 @@
 #include "engine/text/FontFNT.h"
 
 #include "engine/core/Data.h"
-#include "engine/core/Director.h"
 #include "engine/core/Log.h"
+#include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/text/FontAtlas.h"

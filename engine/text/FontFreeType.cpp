@@ -1,9 +1,9 @@
 #include "engine/text/FontFreeType.h"
 
 #include "engine/core/Data.h"
-#include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/StringUtils.h"
+#include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/text/FontAtlas.h"
 

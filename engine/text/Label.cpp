@@ -1,11 +1,11 @@
 #include "engine/text/Label.h"
 
-#include "engine/core/Director.h"
 #include "engine/core/EventCustom.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerCustom.h"
 #include "engine/core/Log.h"
 #include "engine/core/StringUtils.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/math/Vec4.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/GLProgram.h"

@@ -1,7 +1,7 @@
 #include "engine/text/LabelAtlas.h"
 
-#include "engine/core/Director.h"
 #include "engine/core/StringUtils.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
 

@@ -1,8 +1,8 @@
 #include "engine/text/LabelTextFormatter.h"
 
-#include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/StringUtils.h"
+#include "engine/director/Director.h"
 #include "engine/text/Label.h"
 
 #include <algorithm>

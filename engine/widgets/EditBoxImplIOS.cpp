@@ -1,10 +1,10 @@
 #include "engine/widgets/EditBoxImplIOS.h"
 
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/core/Log.h"
 #include "engine/core/StringUtils.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/math/AffineTransform.h"
 #include "engine/platform/EAGLView.h"
 #include "engine/platform/GLView.h"

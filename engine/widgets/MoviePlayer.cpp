@@ -1,7 +1,7 @@
 #include "engine/widgets/MoviePlayer.h"
 
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/core/EventListenerCustom.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <new>
 
-#include "engine/core/Director.h"
 #include "engine/core/Log.h"
+#include "engine/director/Director.h"
 #include "engine/math/AffineTransform.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Sprite.h"

@@ -1,6 +1,6 @@
 // Command lines as a console client sends them: framing, command split, the argument parsers of "touch" and
 // "resolution", and uploads written into a scratch writable folder.
-#include "engine/core/Console.h"
+#include "engine/director/Console.h"
 #include "engine/platform/linux/PlatformPaths.h"
 
 #include <cstddef>

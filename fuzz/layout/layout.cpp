@@ -3,7 +3,7 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Data.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/layoutreader/LBReader.h"
 #include "engine/layoutreader/NodeLoaderLibrary.h"
 #include "engine/scene/Node.h"

@@ -1,7 +1,7 @@
 // Particle descriptions: a property list read into a dictionary, then the emitter built from it (capacity,
 // modes, colours, texture names and embedded Base64 + gzip images) and run for a few frames.
 #include "engine/core/AutoreleasePool.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/math/Mat4.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/linux/PlatformHost.h"

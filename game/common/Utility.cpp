@@ -1,6 +1,6 @@
 #include "game/common/Utility.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/Application.h"
 
 #include <cfloat>

@@ -1,7 +1,7 @@
 #include "game/savedata/CSavedata.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/UserDefault.h"
+#include "engine/platform/UserDefault.h"
 #include "game/data/CDatabase.h"
 #include "game/savedata/CSavedataAchievement.h"
 #include "game/savedata/CSavedataCombo.h"

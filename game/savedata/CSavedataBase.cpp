@@ -1,8 +1,8 @@
 #include "game/savedata/CSavedataBase.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/UserDefault.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
 #include "game/savedata/SavedataLoadReport.h"
 
 #include <cerrno>

@@ -1,10 +1,10 @@
 #include "engine/audio/ios/CDAudioManager.h"
 
 #include "engine/audio/ios/CDSoundEngine.h"
-#include "engine/platform/linux/NotificationCenter.h"
-#include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
+#include "engine/director/Director.h"
+#include "engine/platform/linux/NotificationCenter.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

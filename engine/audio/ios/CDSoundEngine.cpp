@@ -3,11 +3,11 @@
 #include "engine/audio/ios/CDSoundSource.h"
 #include "engine/audio/ios/CDUtilities.h"
 #include "engine/audio/linux/AudioDecoder.h"
-#include "engine/platform/linux/NotificationCenter.h"
-#include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
+#include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/linux/NotificationCenter.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

@@ -1,8 +1,8 @@
 #include "engine/audio/linux/AudioPlayer.h"
 
-#include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
+#include "engine/director/Director.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

@@ -1,7 +1,7 @@
 #include "engine/platform/linux/PlatformHost.h"
 
-#include "engine/core/Director.h"
 #include "engine/core/Log.h"
+#include "engine/director/Director.h"
 #include "engine/platform/DirectorCaller.h"
 #include "engine/platform/GLViewImpl.h"
 #include "engine/platform/linux/FrameClock.h"

@@ -1,6 +1,6 @@
 #include "engine/plugin/platform/AdsWrapper.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/linux/PlatformSettings.h"
 #include "engine/plugin/protocols/PluginUtils.h"
 #include "engine/plugin/protocols/ProtocolAds.h"

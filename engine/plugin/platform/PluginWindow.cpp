@@ -1,8 +1,8 @@
 #include "engine/plugin/platform/PluginWindow.h"
 
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerTouch.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/platform/linux/PlatformSettings.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"

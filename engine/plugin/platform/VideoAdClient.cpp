@@ -1,8 +1,8 @@
 #include "engine/plugin/platform/VideoAdClient.h"
 
-#include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
+#include "engine/director/Director.h"
 
 #include <new>
 

@@ -5,8 +5,8 @@
 #include "engine/audio/ios/SimpleAudioEngine.h"
 #include "engine/audio/linux/AudioSession.h"
 #include "engine/core/AutoreleasePool.h"
-#include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"
+#include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "engine/controls/Control.h"
 #include "engine/controls/Invocation.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerTouch.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/platform/Touch.h"
 #include "engine/scene/Sprite.h"
 #include "tests/engine/controls/ControlsTestSupport.h"

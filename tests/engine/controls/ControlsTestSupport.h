@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/controls/Control.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
 #include "support/HeadlessApp.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/AutoreleasePool.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/linux/FrameClock.h"
 

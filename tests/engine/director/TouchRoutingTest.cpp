@@ -1,9 +1,9 @@
 #include "DirectorFixture.h"
 
 #include "engine/core/Event.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/core/EventTouch.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/platform/Touch.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"

@@ -1,5 +1,5 @@
 #include "engine/scene/ClippingNode.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/DrawNode.h"

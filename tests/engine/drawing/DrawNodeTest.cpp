@@ -1,5 +1,5 @@
 #include "engine/scene/DrawNode.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLStateCache.h"

@@ -1,7 +1,7 @@
 #include "support/HeadlessApp.h"
 
 #include "engine/core/AutoreleasePool.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/EAGLView.h"
 #include "engine/platform/linux/SdlInput.h"
 #include "engine/scene/Scene.h"

@@ -1,13 +1,13 @@
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/EventAcceleration.h"
 #include "engine/core/EventCustom.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/EventKeyboard.h"
 #include "engine/core/EventListenerAcceleration.h"
 #include "engine/core/EventListenerCustom.h"
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/core/EventTouch.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/platform/Touch.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "TempFolder.h"
 #include "support/HeadlessApp.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/linux/PlatformPaths.h"
 #include "engine/renderer/Texture2D.h"

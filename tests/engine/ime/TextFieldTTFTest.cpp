@@ -1,6 +1,6 @@
 #include "engine/text/TextFieldTTF.h"
 #include "engine/core/AutoreleasePool.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/text/IMEDispatcher.h"

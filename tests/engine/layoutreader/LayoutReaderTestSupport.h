@@ -4,7 +4,7 @@
 
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Data.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/layoutreader/LBMemberVariableAssigner.h"
 #include "engine/layoutreader/LBReader.h"
 #include "engine/layoutreader/LBSelectorResolver.h"

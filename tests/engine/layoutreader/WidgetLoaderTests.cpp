@@ -4,7 +4,7 @@
 
 #include "engine/controls/ControlButton.h"
 #include "engine/controls/ScrollView.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"

@@ -1,5 +1,5 @@
 #include "engine/network/HttpClient.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
 #include "tests/support/HeadlessApp.h"

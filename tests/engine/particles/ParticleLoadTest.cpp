@@ -1,4 +1,4 @@
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/Base64.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/Texture2D.h"

@@ -1,8 +1,8 @@
 #include "support/HeadlessApp.h"
 
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerAcceleration.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/platform/AccelerometerDispatcher.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/linux/PlatformSettings.h"

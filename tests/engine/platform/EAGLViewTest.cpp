@@ -1,8 +1,8 @@
 #include "support/HeadlessApp.h"
 
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerTouch.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/platform/EAGLView.h"
 #include "engine/platform/ES2Renderer.h"
 #include "engine/platform/Touch.h"

@@ -1,6 +1,6 @@
 #include "support/HeadlessApp.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/linux/FrameClock.h"
 #include "engine/platform/linux/PlatformPaths.h"

@@ -1,8 +1,8 @@
 #include "support/HeadlessApp.h"
 
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerTouch.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Touch.h"
 #include "engine/platform/linux/NotificationCenter.h"

@@ -1,6 +1,6 @@
 #include "PluginTestSupport.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/plugin/platform/AdsWrapper.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"

@@ -1,8 +1,8 @@
 #include "PluginTestSupport.h"
 
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerTouch.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/plugin/platform/AdsAdColony.h"
 #include "engine/plugin/platform/AdsWrapper.h"
 #include "engine/plugin/protocols/PluginUtils.h"

@@ -1,7 +1,7 @@
 #include "GLCallLog.h"
 #include "RenderTestContext.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/BatchCommand.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/GLProgram.h"

@@ -1,7 +1,7 @@
 #include "RenderTestContext.h"
 
 #include "engine/core/Configuration.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/GLExtensions.h"
 
 #include <GLES2/gl2.h>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "NodeProbe.h"
-#include "engine/core/Director.h"
 #include "engine/core/EventListenerTouch.h"
+#include "engine/director/Director.h"
 #include "engine/scene/Layer.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "NodeProbe.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
 #include "support/HeadlessApp.h"
 

@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "NodeProbe.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 
 namespace
 {

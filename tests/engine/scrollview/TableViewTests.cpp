@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/controls/TableView.h"
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/Device.h"
 #include "engine/scene/Scene.h"
 #include "support/HeadlessApp.h"

@@ -1,4 +1,4 @@
-#include "engine/core/UserDefault.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/platform/linux/PlatformPaths.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "engine/text/FontCharMap.h"
-#include "engine/core/Director.h"
 #include "engine/core/Value.h"
+#include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/Texture2D.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/text/Label.h"
 #include "tests/support/HeadlessApp.h"

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/actions/ActionManager.h"
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerTouch.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/TransitionFade.h"
 #include "support/HeadlessApp.h"

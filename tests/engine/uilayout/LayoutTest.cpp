@@ -1,7 +1,7 @@
 #include "engine/widgets/Layout.h"
 
-#include "engine/core/Director.h"
 #include "engine/core/ObjectFactory.h"
+#include "engine/director/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/widgets/LayoutParameter.h"

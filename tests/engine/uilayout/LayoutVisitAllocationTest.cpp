@@ -1,4 +1,4 @@
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/math/Mat4.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Layer.h"

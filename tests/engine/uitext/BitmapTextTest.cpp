@@ -1,5 +1,5 @@
-#include "engine/core/Director.h"
 #include "engine/core/ObjectFactory.h"
+#include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/TextAtlas.h"

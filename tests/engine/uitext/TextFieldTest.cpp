@@ -1,6 +1,6 @@
 #include "engine/widgets/TextField.h"
-#include "engine/core/Director.h"
 #include "engine/core/ObjectFactory.h"
+#include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/text/IMEDispatcher.h"
 #include "support/HeadlessApp.h"

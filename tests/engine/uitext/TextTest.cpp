@@ -1,6 +1,6 @@
 #include "engine/widgets/Text.h"
-#include "engine/core/Director.h"
 #include "engine/core/ObjectFactory.h"
+#include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/text/Label.h"
 #include "support/HeadlessApp.h"

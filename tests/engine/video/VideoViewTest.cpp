@@ -1,6 +1,6 @@
 #include "engine/widgets/UIVideoViewWrapperIos.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
 #include "support/HeadlessApp.h"
 

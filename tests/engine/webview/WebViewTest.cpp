@@ -1,6 +1,6 @@
 #include "engine/widgets/UIWebViewWrapper.h"
 
-#include "engine/core/Director.h"
+#include "engine/director/Director.h"
 #include "engine/core/Log.h"
 #include "engine/platform/linux/UrlOpener.h"
 #include "engine/scene/Scene.h"

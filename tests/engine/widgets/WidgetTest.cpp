@@ -1,9 +1,9 @@
 #include "engine/widgets/Widget.h"
 #include "engine/core/AutoreleasePool.h"
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/EventFocus.h"
 #include "engine/core/EventListenerTouch.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/widgets/Helper.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerTouch.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/scene/Scene.h"
 #include "engine/widgets/Widget.h"
 #include "support/HeadlessApp.h"

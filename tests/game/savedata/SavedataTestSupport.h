@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/UserDefault.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/platform/linux/PlatformPaths.h"
 #include "game/savedata/SavedataLoadReport.h"
 #include "game/savedata/SavedataText.h"

@@ -1,4 +1,4 @@
-#include "engine/core/UserDefault.h"
+#include "engine/platform/UserDefault.h"
 
 #include "engine/core/Log.h"
 #include "engine/platform/Base64.h"
