@@ -11,6 +11,7 @@
 #include "engine/core/EventTouch.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/ProtectedNode.h"
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
@@ -27,6 +28,30 @@ const std::string EMPTY_LISTENER_ID;
 const std::string MOUSE_LISTENER_ID = "__cc_mouse";
 const std::string FOCUS_LISTENER_ID = "__cc_focus_event";
 const std::string CONTROLLER_LISTENER_ID = "__cc_controller";
+
+// The node's own children, whatever a container answers through the virtual getChildren.
+const std::vector<Node*>& ownChildren(const Node* node)
+{
+    return node->getChildren();
+}
+
+const std::vector<Node*>* protectedChildrenOf(Node* node)
+{
+    auto* protectedNode = dynamic_cast<ProtectedNode*>(node);
+    return protectedNode != nullptr ? &protectedNode->getProtectedChildren() : nullptr;
+}
+
+// Normal and protected children alike: listeners of a widget's inner nodes belong to its subtree.
+template <class F> void forEachChildOf(Node* node, F&& f)
+{
+    for (Node* child : ownChildren(node))
+        f(child);
+    if (const std::vector<Node*>* protectedChildren = protectedChildrenOf(node))
+    {
+        for (Node* child : *protectedChildren)
+            f(child);
+    }
+}
 
 constexpr size_t LIST_RESERVE = 100;
 constexpr size_t QUEUE_RESERVE = 50;
@@ -340,8 +365,7 @@ void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive
 
     if (recursive)
     {
-        for (Node* child : target->getChildren())
-            removeEventListenersForTarget(child, true);
+        forEachChildOf(target, [this](Node* child) { removeEventListenersForTarget(child, true); });
     }
 }
 
@@ -453,8 +477,7 @@ void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive)
 
     if (recursive)
     {
-        for (Node* child : target->getChildren())
-            pauseEventListenersForTarget(child, true);
+        forEachChildOf(target, [this](Node* child) { pauseEventListenersForTarget(child, true); });
     }
 }
 
@@ -476,8 +499,7 @@ void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive
 
     if (recursive)
     {
-        for (Node* child : target->getChildren())
-            resumeEventListenersForTarget(child, true);
+        forEachChildOf(target, [this](Node* child) { resumeEventListenersForTarget(child, true); });
     }
 }
 
@@ -487,8 +509,7 @@ void EventDispatcher::setDirtyForNode(Node* node)
 {
     if (_nodeListenersMap.find(node) != _nodeListenersMap.end())
         _dirtyNodes.insert(node);
-    for (Node* child : node->getChildren())
-        setDirtyForNode(child);
+    forEachChildOf(node, [this](Node* child) { setDirtyForNode(child); });
 }
 
 void EventDispatcher::setDirty(const std::string& listenerID, DirtyFlag flag)
@@ -977,35 +998,35 @@ void EventDispatcher::sortEventListenersOfSceneGraphPriority(const std::string& 
 
 void EventDispatcher::visitTarget(Node* node, bool isRootNode)
 {
+    // In drawing order (as the protected node draws): normal children below z 0, protected children below
+    // z 0, the node itself, protected children from z 0 up, then the remaining normal children. The node's
+    // own lists are read: a container may answer getChildren with another node's children.
     const bool hasListeners = _nodeListenersMap.find(node) != _nodeListenersMap.end();
-    auto& children = node->getChildren();
+    const std::vector<Node*>& children = ownChildren(node);
+    const std::vector<Node*>* protectedChildren = protectedChildrenOf(node);
     auto it = children.begin();
     const auto end = children.end();
-
-    if (it != end)
+    for (; it != end && *it != nullptr && (*it)->getLocalZOrder() < 0; ++it)
+        visitTarget(*it, false);
+    auto protectedIt = protectedChildren != nullptr ? protectedChildren->begin() : it;
+    const auto protectedEnd = protectedChildren != nullptr ? protectedChildren->end() : it;
+    if (protectedChildren != nullptr)
     {
-        // Children with a negative local z order are drawn before their parent.
-        for (; it != end; ++it)
-        {
-            Node* child = *it;
-            if (child != nullptr && child->getLocalZOrder() < 0)
-                visitTarget(child, false);
-            else
-                break;
-        }
-        if (hasListeners)
-            _globalZOrderNodeMap[node->getGlobalZOrder()].push_back(node);
-        for (; it != end; ++it)
-        {
-            Node* child = *it;
-            if (child != nullptr)
-                visitTarget(child, false);
-        }
+        for (; protectedIt != protectedEnd && *protectedIt != nullptr && (*protectedIt)->getLocalZOrder() < 0;
+             ++protectedIt)
+            visitTarget(*protectedIt, false);
     }
-    else if (hasListeners)
-    {
+    if (hasListeners)
         _globalZOrderNodeMap[node->getGlobalZOrder()].push_back(node);
+    if (protectedChildren != nullptr)
+    {
+        for (; protectedIt != protectedEnd; ++protectedIt)
+            if (*protectedIt != nullptr)
+                visitTarget(*protectedIt, false);
     }
+    for (; it != end; ++it)
+        if (*it != nullptr)
+            visitTarget(*it, false);
 
     if (isRootNode)
     {

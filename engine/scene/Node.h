@@ -321,7 +321,7 @@ public:
     const Mat4& getModelViewTransform() const { return _modelViewTransform; }
     void setModelViewTransform(const Mat4& transform) { _modelViewTransform = transform; }
     unsigned short getCameraMask() const { return _cameraMask; }
-    void setCameraMask(unsigned short mask, bool applyChildren = true);
+    virtual void setCameraMask(unsigned short mask, bool applyChildren = true);
 
 protected:
     Node();

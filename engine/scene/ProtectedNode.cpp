@@ -299,6 +299,18 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
 
 // ---- colour and opacity ----
 
+void ProtectedNode::setCameraMask(unsigned short mask, bool applyChildren)
+{
+    Node::setCameraMask(mask, applyChildren);
+    if (applyChildren)
+    {
+        for (size_t i = 0; i < _protectedChildren.size(); ++i)
+        {
+            _protectedChildren[i]->setCameraMask(mask, applyChildren);
+        }
+    }
+}
+
 void ProtectedNode::updateDisplayedOpacity(GLubyte parentOpacity)
 {
     _displayedOpacity = static_cast<GLubyte>(_realOpacity * parentOpacity / 255.0);

@@ -43,6 +43,9 @@ public:
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     using Node::visit;
 
+    // Reaches the protected children too: they are drawn with the normal ones, so they must share the mask.
+    void setCameraMask(unsigned short mask, bool applyChildren = true) override;
+
     void updateDisplayedOpacity(GLubyte parentOpacity) override;
     void updateDisplayedColor(const Color3B& parentColor) override;
     void disableCascadeOpacity() override;

@@ -1,7 +1,6 @@
 #include "engine/widgets/Button.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/ObjectFactory.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/Helper.h"
@@ -40,14 +39,6 @@ Rect restrictCapInsets(const Rect& capInsets, const Size& textureSize)
     }
     return rect;
 }
-
-Ref* createButtonObject()
-{
-    return Button::create();
-}
-
-// Lets layout readers make it by class name.
-const ObjectFactory::Registration s_buttonRegistration("Button", &createButtonObject);
 
 } // namespace
 

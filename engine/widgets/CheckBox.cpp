@@ -1,7 +1,6 @@
 #include "engine/widgets/CheckBox.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/ObjectFactory.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/Helper.h"
 
@@ -17,14 +16,6 @@ namespace
 
 constexpr int kRendererZOrder = -1;
 constexpr int kRendererTag = -1;
-
-Ref* createCheckBoxObject()
-{
-    return CheckBox::create();
-}
-
-// Lets layout readers make it by class name.
-const ObjectFactory::Registration s_checkBoxRegistration("CheckBox", &createCheckBoxObject);
 
 } // namespace
 

@@ -1,7 +1,6 @@
 #include "engine/widgets/ImageView.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/ObjectFactory.h"
 #include "engine/widgets/Helper.h"
 #include "engine/widgets/Scale9Sprite.h"
 
@@ -17,14 +16,6 @@ namespace
 
 constexpr int kRendererZOrder = -1;
 constexpr int kRendererTag = -1;
-
-Ref* createImageViewObject()
-{
-    return ImageView::create();
-}
-
-// Lets layout readers make it by class name.
-const ObjectFactory::Registration s_imageViewRegistration("ImageView", &createImageViewObject);
 
 } // namespace
 

@@ -5,7 +5,6 @@
 #include "engine/widgets/Layout.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/ObjectFactory.h"
 #include "engine/director/Director.h"
 #include "engine/platform/GLView.h"
 #include "engine/renderer/Renderer.h"
@@ -26,8 +25,6 @@ namespace ui
 
 namespace
 {
-
-ObjectFactory::Registration s_layoutRegistration("Layout", &Layout::createInstance);
 
 bool s_stencilDepthWarned = false;
 

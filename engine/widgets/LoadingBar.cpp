@@ -1,7 +1,6 @@
 #include "engine/widgets/LoadingBar.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/ObjectFactory.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/Helper.h"
 #include "engine/widgets/Scale9Sprite.h"
@@ -19,14 +18,6 @@ namespace
 
 constexpr int kRendererZOrder = -1;
 constexpr int kRendererTag = -1;
-
-Ref* createLoadingBarObject()
-{
-    return LoadingBar::create();
-}
-
-// Lets layout readers make it by class name.
-const ObjectFactory::Registration s_loadingBarRegistration("LoadingBar", &createLoadingBarObject);
 
 } // namespace
 

@@ -1,7 +1,6 @@
 #include "engine/widgets/Slider.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/ObjectFactory.h"
 #include "engine/platform/Touch.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/Helper.h"
@@ -20,14 +19,6 @@ namespace
 constexpr int kBarZOrder = -2;
 constexpr int kBallZOrder = -1;
 constexpr int kRendererTag = -1;
-
-Ref* createSliderObject()
-{
-    return Slider::create();
-}
-
-// Lets layout readers make it by class name.
-const ObjectFactory::Registration s_sliderRegistration("Slider", &createSliderObject);
 
 } // namespace
 

@@ -1,7 +1,6 @@
 #include "engine/widgets/Text.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/ObjectFactory.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/text/Label.h"
 
@@ -11,18 +10,6 @@ namespace engine
 {
 namespace ui
 {
-
-namespace
-{
-
-Ref* createText()
-{
-    return Text::create();
-}
-
-const ObjectFactory::Registration kTextRegistration("Text", createText);
-
-} // namespace
 
 Text* Text::create()
 {

@@ -1,7 +1,6 @@
 #include "engine/widgets/TextAtlas.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/ObjectFactory.h"
 #include "engine/text/Label.h"
 
 #include <new>
@@ -10,18 +9,6 @@ namespace engine
 {
 namespace ui
 {
-
-namespace
-{
-
-Ref* createTextAtlas()
-{
-    return TextAtlas::create();
-}
-
-const ObjectFactory::Registration kTextAtlasRegistration("TextAtlas", createTextAtlas);
-
-} // namespace
 
 TextAtlas* TextAtlas::create()
 {

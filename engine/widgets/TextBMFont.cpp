@@ -1,7 +1,6 @@
 #include "engine/widgets/TextBMFont.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/ObjectFactory.h"
 #include "engine/text/Label.h"
 
 #include <new>
@@ -10,18 +9,6 @@ namespace engine
 {
 namespace ui
 {
-
-namespace
-{
-
-Ref* createTextBMFont()
-{
-    return TextBMFont::create();
-}
-
-const ObjectFactory::Registration kTextBMFontRegistration("TextBMFont", createTextBMFont);
-
-} // namespace
 
 TextBMFont* TextBMFont::create()
 {

@@ -1,7 +1,6 @@
 #include "engine/widgets/TextField.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/ObjectFactory.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/widgets/Helper.h"
 
@@ -14,13 +13,6 @@ namespace ui
 
 namespace
 {
-
-Ref* createTextField()
-{
-    return TextField::create();
-}
-
-const ObjectFactory::Registration kTextFieldRegistration("TextField", createTextField);
 
 // As the text-field label counts: every byte that does not continue a sequence starts a character.
 int countCharacters(const std::string& text)

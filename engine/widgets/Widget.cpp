@@ -8,6 +8,7 @@
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/platform/Touch.h"
+#include "engine/widgets/WidgetClasses.h"
 
 #include <new>
 
@@ -20,6 +21,13 @@ Widget* Widget::s_focusedWidget = nullptr;
 
 namespace
 {
+
+// Every program that links a widget finds all widget classes by name.
+struct WidgetClassesAtStartUp
+{
+    WidgetClassesAtStartUp() { registerWidgetClasses(); }
+};
+const WidgetClassesAtStartUp s_widgetClassesAtStartUp;
 
 // A fraction of the parent's dimension; 0 where the parent has no extent.
 float fractionOf(float value, float parentValue)

@@ -122,3 +122,4 @@ TEST(ObjectFactory, DestroyedRecordKeepsItsEntry)
     ASSERT_NE(obj, nullptr);
     obj->release();
 }
+

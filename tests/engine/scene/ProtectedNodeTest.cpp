@@ -356,3 +356,27 @@ TEST_F(ProtectedNodeTest, InvisibleNodeDrawsNothingAndDestructionReleasesProtect
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(ProtectedNodeCameraMask, ReachesProtectedChildrenAndTheirChildren)
+{
+    ProtectedNode* parent = ProtectedNode::create();
+    ProtectedNode* inner = ProtectedNode::create();
+    Node* deep = Node::create();
+    Node* normal = Node::create();
+    inner->addProtectedChild(deep);
+    parent->addProtectedChild(inner);
+    parent->addChild(normal);
+    parent->setCameraMask(4);
+    EXPECT_EQ(inner->getCameraMask(), 4);
+    EXPECT_EQ(deep->getCameraMask(), 4);
+    EXPECT_EQ(normal->getCameraMask(), 4);
+    parent->setCameraMask(2, false);
+    EXPECT_EQ(parent->getCameraMask(), 2);
+    EXPECT_EQ(inner->getCameraMask(), 4);
+    engine::PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+} // namespace
