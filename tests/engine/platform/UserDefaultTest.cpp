@@ -1,0 +1,239 @@
+#include "engine/platform/UserDefault.h"
+#include "engine/platform/linux/PlatformPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using engine::PlatformPaths;
+using engine::UserDefault;
+
+namespace
+{
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeAll(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+class UserDefaultTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/userdefaultXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        _root = pattern;
+        ASSERT_TRUE(PlatformPaths::setWritablePath(_root + "/data/"));
+        ASSERT_TRUE(PlatformPaths::setCachesPath(_root + "/caches/"));
+        UserDefault::destroyInstance();
+    }
+
+    void TearDown() override
+    {
+        UserDefault::destroyInstance();
+        std::error_code ignored;
+        std::filesystem::remove_all(_root, ignored);
+        PlatformPaths::reset();
+    }
+
+    // What a new process would see.
+    UserDefault* restart()
+    {
+        UserDefault::destroyInstance();
+        return UserDefault::getInstance();
+    }
+
+    std::string legacyPath() const { return _root + "/caches/UserDefault.xml"; }
+
+    std::string _root;
+};
+} // namespace
+
+TEST_F(UserDefaultTest, ValuesSurviveARestart)
+{
+    UserDefault* ud = UserDefault::getInstance();
+    ASSERT_NE(ud, nullptr);
+    ud->setIntegerForKey("coins", 1234);
+    ud->setIntegerForKey("negative", INT_MIN);
+    ud->setStringForKey("name", "神 <&> \"quoted\"\n  second line ");
+    ud->setStringForKey("empty", "");
+    ASSERT_TRUE(ud->flush());
+    EXPECT_TRUE(exists(UserDefault::getStoreFilePath()));
+
+    ud = restart();
+    EXPECT_EQ(ud->getIntegerForKey("coins"), 1234);
+    EXPECT_EQ(ud->getIntegerForKey("negative"), INT_MIN);
+    EXPECT_EQ(ud->getStringForKey("name"), "神 <&> \"quoted\"\n  second line ");
+    EXPECT_EQ(ud->getStringForKey("empty", "default"), "");
+    EXPECT_EQ(ud->getIntegerForKey("missing"), 0);
+    EXPECT_EQ(ud->getIntegerForKey("missing", 7), 7);
+    EXPECT_EQ(ud->getStringForKey("missing"), "");
+    EXPECT_EQ(ud->getStringForKey("missing", "x"), "x");
+}
+
+TEST_F(UserDefaultTest, UnflushedChangesAreWrittenWhenTheStoreIsDestroyed)
+{
+    UserDefault::getInstance()->setStringForKey("late", "kept");
+    EXPECT_EQ(restart()->getStringForKey("late"), "kept");
+}
+
+TEST_F(UserDefaultTest, TypesConvertLikeThePlatformStore)
+{
+    UserDefault* ud = UserDefault::getInstance();
+    ud->setStringForKey("numeric", "12");
+    ud->setStringForKey("words", "abc");
+    ud->setIntegerForKey("number", -5);
+    EXPECT_EQ(ud->getIntegerForKey("numeric"), 12);
+    EXPECT_EQ(ud->getIntegerForKey("words", 9), 0);
+    EXPECT_EQ(ud->getStringForKey("number"), "-5");
+    // A later set replaces the type as well as the value.
+    ud->setIntegerForKey("numeric", 3);
+    EXPECT_EQ(ud->getStringForKey("numeric"), "3");
+}
+
+TEST_F(UserDefaultTest, SetAndGetWithoutLegacyFileLeaveNoLegacyFile)
+{
+    UserDefault* ud = UserDefault::getInstance();
+    ud->setStringForKey("k", "v");
+    EXPECT_EQ(ud->getStringForKey("k"), "v");
+    EXPECT_FALSE(exists(legacyPath()));
+    EXPECT_FALSE(UserDefault::isXMLFileExist());
+}
+
+TEST_F(UserDefaultTest, LegacyKeysMoveIntoTheStore)
+{
+    writeAll(legacyPath(), "<?xml version=\"1.0\"?><userDefaultRoot><coins>42</coins><name>old</name>"
+                           "<blank/><other>7</other></userDefaultRoot>");
+    UserDefault* ud = UserDefault::getInstance();
+    EXPECT_EQ(UserDefault::getXMLFilePath(), legacyPath());
+
+    EXPECT_EQ(ud->getIntegerForKey("coins"), 42);
+    // Out of the file, into the store, and already on disk.
+    std::string legacy = readAll(legacyPath());
+    EXPECT_EQ(legacy.find("coins"), std::string::npos);
+    EXPECT_NE(legacy.find("<name>old</name>"), std::string::npos);
+    EXPECT_NE(readAll(UserDefault::getStoreFilePath()).find("coins"), std::string::npos);
+
+    EXPECT_EQ(ud->getStringForKey("name"), "old");
+    // An element without content is dropped and the store's answer (the default) given.
+    EXPECT_EQ(ud->getIntegerForKey("blank", 5), 5);
+    legacy = readAll(legacyPath());
+    EXPECT_EQ(legacy.find("blank"), std::string::npos);
+
+    // Writing a key also takes it out of the legacy file; the store's value wins.
+    ud->setIntegerForKey("other", 8);
+    EXPECT_EQ(readAll(legacyPath()).find("other"), std::string::npos);
+
+    // Nothing left in it: the next lookup deletes the file.
+    EXPECT_TRUE(exists(legacyPath()));
+    EXPECT_EQ(ud->getIntegerForKey("other"), 8);
+    EXPECT_FALSE(exists(legacyPath()));
+
+    ud = restart();
+    EXPECT_EQ(ud->getIntegerForKey("coins"), 42);
+    EXPECT_EQ(ud->getStringForKey("name"), "old");
+}
+
+TEST_F(UserDefaultTest, LegacyFileWithoutKeysIsDeleted)
+{
+    writeAll(legacyPath(), "<userDefaultRoot></userDefaultRoot>");
+    EXPECT_EQ(UserDefault::getInstance()->getStringForKey("x", "d"), "d");
+    EXPECT_FALSE(exists(legacyPath()));
+}
+
+TEST_F(UserDefaultTest, UnreadableLegacyFileIsLeftAndTheStoreAnswers)
+{
+    for (const char* text : {"", "this is not xml"})
+    {
+        writeAll(legacyPath(), text);
+        UserDefault* ud = UserDefault::getInstance();
+        ud->setIntegerForKey("k", 3);
+        EXPECT_EQ(ud->getIntegerForKey("k"), 3);
+        EXPECT_EQ(readAll(legacyPath()), text);
+    }
+}
+
+TEST_F(UserDefaultTest, DamagedStoreIsKeptAsideNotOverwritten)
+{
+    UserDefault::getInstance()->setIntegerForKey("a", 1);
+    ASSERT_TRUE(UserDefault::getInstance()->flush());
+    const std::string path = UserDefault::getStoreFilePath();
+    UserDefault::destroyInstance();
+    writeAll(path, "<userDefaults><integer key=\"a\">1</integ");
+
+    UserDefault* ud = UserDefault::getInstance();
+    EXPECT_EQ(ud->getIntegerForKey("a", -1), -1);
+    EXPECT_EQ(readAll(path + ".corrupt"), "<userDefaults><integer key=\"a\">1</integ");
+    ud->setIntegerForKey("b", 2);
+    EXPECT_TRUE(ud->flush());
+    EXPECT_EQ(restart()->getIntegerForKey("b"), 2);
+    EXPECT_FALSE(exists(path + ".tmp"));
+}
+
+TEST_F(UserDefaultTest, DamagedStoreNeverReplacesAnEarlierKeptCopy)
+{
+    UserDefault::getInstance()->setIntegerForKey("a", 1);
+    ASSERT_TRUE(UserDefault::getInstance()->flush());
+    const std::string path = UserDefault::getStoreFilePath();
+    for (const char* damage : {"<first", "<second"})
+    {
+        UserDefault::destroyInstance();
+        writeAll(path, damage);
+        UserDefault::getInstance()->setIntegerForKey("b", 2);
+        EXPECT_TRUE(UserDefault::getInstance()->flush());
+    }
+    EXPECT_EQ(readAll(path + ".corrupt"), "<first");
+    EXPECT_EQ(readAll(path + ".corrupt2"), "<second");
+}
+
+TEST_F(UserDefaultTest, FolderInPlaceOfTheStoreIsReportedAndNothingFlushed)
+{
+    UserDefault::getInstance();
+    const std::string path = UserDefault::getStoreFilePath();
+    UserDefault::destroyInstance();
+    ::unlink(path.c_str());
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    EXPECT_TRUE(UserDefault::isStorePathBlocked());
+    UserDefault* ud = UserDefault::getInstance();
+    ud->setIntegerForKey("a", 1);
+    EXPECT_FALSE(ud->flush());
+    ASSERT_EQ(::rmdir(path.c_str()), 0);
+    EXPECT_FALSE(UserDefault::isStorePathBlocked());
+    EXPECT_TRUE(ud->flush());
+}
+
+TEST_F(UserDefaultTest, FlushFailureKeepsThePreviousFile)
+{
+    UserDefault* ud = UserDefault::getInstance();
+    ud->setIntegerForKey("a", 1);
+    ASSERT_TRUE(ud->flush());
+    const std::string before = readAll(UserDefault::getStoreFilePath());
+    // A folder where the temporary file would go makes the write fail.
+    ASSERT_EQ(::mkdir((UserDefault::getStoreFilePath() + ".tmp").c_str(), 0700), 0);
+    ud->setIntegerForKey("a", 2);
+    EXPECT_FALSE(ud->flush());
+    EXPECT_EQ(readAll(UserDefault::getStoreFilePath()), before);
+    ::rmdir((UserDefault::getStoreFilePath() + ".tmp").c_str());
+}
