@@ -1,7 +1,7 @@
-// Layout text as the layout compiler reads it. Whatever parses must encode, decode and print back to text that
-// compiles to the same bytes; a difference is a finding.
-#include "tools/layoutc/LayoutBinary.h"
+// Layout text as the layout compiler reads it. Whatever parses must encode, decode and print back to text
+// that compiles to the same bytes; a difference is a finding.
 #include "tools/layoutc/LayoutText.h"
+#include "tools/layoutc/LayoutBinary.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string printed = layoutc::printText(decoded);
     layoutc::Document reparsed;
     layoutc::Bytes again;
-    if (!layoutc::parseText(printed, "printed.layout", reparsed, error) || !layoutc::encode(reparsed, again, error) ||
-        again != bytes)
+    if (!layoutc::parseText(printed, "printed.layout", reparsed, error) ||
+        !layoutc::encode(reparsed, again, error) || again != bytes)
     {
         std::abort();
     }

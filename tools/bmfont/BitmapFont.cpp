@@ -155,7 +155,8 @@ bool parseGlyphs(const std::string& text, const std::string& fileName, Font& fon
         {
             if (!seen.insert(codepoints[k]).second)
             {
-                return fail(error, fileName, number, "character U+" + std::to_string(codepoints[k]) + " drawn twice");
+                return fail(error, fileName, number,
+                            "character U+" + std::to_string(codepoints[k]) + " drawn twice");
             }
             block[k].codepoint = codepoints[k];
             block[k].line = number;
@@ -258,7 +259,8 @@ std::string fntText(const Font& font, const std::string& pageFile)
         const int x = static_cast<int>(i % COLUMNS) * PITCH + 1;
         const int y = static_cast<int>(i / COLUMNS) * PITCH + 1;
         out += "char id=" + std::to_string(font.glyphs[i].codepoint) + " x=" + std::to_string(x) +
-               " y=" + std::to_string(y) + " width=8 height=8 xoffset=0 yoffset=0 xadvance=8 page=0 chnl=15\n";
+               " y=" + std::to_string(y) +
+               " width=8 height=8 xoffset=0 yoffset=0 xadvance=8 page=0 chnl=15\n";
     }
     return out;
 }

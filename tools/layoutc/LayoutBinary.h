@@ -36,9 +36,9 @@ private:
 // use. False with a message when something cannot be encoded (a string longer than 65535 bytes).
 bool encode(const Document& document, Bytes& out, std::string& error);
 
-// Decodes a document, checking every read against the data; false with a message naming the byte offset when the
-// bytes are not a well-formed document (any version is accepted, as are property types outside the format, which
-// carry no value bytes).
+// Decodes a document, checking every read against the data; false with a message naming the byte offset when
+// the bytes are not a well-formed document (any version is accepted, as are property types outside the
+// format, which carry no value bytes).
 bool decode(const unsigned char* data, size_t size, Document& document, std::string& error);
 
 } // namespace layoutc

@@ -1,8 +1,8 @@
 #pragma once
 
-// The in-memory form of a compiled layout document, shared by the text parser, the text printer, the byte encoder
-// and the byte decoder. It keeps every choice the bytes can make (float tags, string-cache order), so that a
-// decoded document encodes back to the same bytes.
+// The in-memory form of a compiled layout document, shared by the text parser, the text printer, the byte
+// encoder and the byte decoder. It keeps every choice the bytes can make (float tags, string-cache order), so
+// that a decoded document encodes back to the same bytes.
 
 #include <cstdint>
 #include <string>
@@ -19,8 +19,8 @@ struct FloatCode
     uint32_t bits = 0; // tags 5 and up
 
     float value() const;
-    // The shortest encoding of a value: the constant tags, an integer code for whole numbers of moderate size,
-    // else the raw bytes (which keep -0.0 and NaN exact).
+    // The shortest encoding of a value: the constant tags, an integer code for whole numbers of moderate
+    // size, else the raw bytes (which keep -0.0 and NaN exact).
     static FloatCode of(float value);
     // True when `of(value())` gives this very encoding, so the plain number stands for it in text.
     bool isCanonical() const;

@@ -2,6 +2,9 @@
 
 #include "tools/layoutc/LayoutText.h"
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +45,26 @@ bool writeFile(const std::string& path, const void* data, size_t size, std::stri
         return false;
     }
     return true;
+}
+
+std::vector<std::string> listFiles(const std::string& folder, const std::string& extension)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str()))
+    {
+        while (dirent* entry = readdir(dir))
+        {
+            const std::string name = entry->d_name;
+            if (name.size() > extension.size() &&
+                name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
+            {
+                names.push_back(name);
+            }
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool compileFile(const std::string& path, Bytes& out, std::string& error)

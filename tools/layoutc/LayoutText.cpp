@@ -24,14 +24,15 @@ struct Names
     size_t count;
 };
 
-const char* const POSITION_TYPES[] = {"bottomLeft", "topLeft", "topRight", "bottomRight", "percent", "scaled"};
+const char* const POSITION_TYPES[] = {"bottomLeft",  "topLeft", "topRight",
+                                      "bottomRight", "percent", "scaled"};
 const char* const SIZE_TYPES[] = {"absolute", "percent", "relative", "hpercent", "vpercent", "scaled"};
 const char* const SCALE_TYPES[] = {"absolute", "scaled"};
 const char* const TARGETS[] = {"none", "root", "owner"};
-const char* const EASINGS[] = {"instant",   "linear",     "cubicIn",      "cubicOut", "cubicInOut",
-                               "elasticIn", "elasticOut", "elasticInOut", "bounceIn", "bounceOut",
-                               "bounceInOut", "backIn",   "backOut",      "backInOut"};
-const char* const EVENTS[] = {"touchDown",      "dragInside",      "dragOutside", "dragEnter",   "dragExit",
+const char* const EASINGS[] = {"instant",     "linear",     "cubicIn",      "cubicOut", "cubicInOut",
+                               "elasticIn",   "elasticOut", "elasticInOut", "bounceIn", "bounceOut",
+                               "bounceInOut", "backIn",     "backOut",      "backInOut"};
+const char* const EVENTS[] = {"touchDown",     "dragInside",     "dragOutside", "dragEnter",   "dragExit",
                               "touchUpInside", "touchUpOutside", "touchCancel", "valueChanged"};
 
 struct BlendName
@@ -141,8 +142,8 @@ bool parseFloat(const std::string& word, FloatCode& out)
         }
         return true;
     }
-    if (word.empty() || !(std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-' || word[0] == '+' ||
-                          word[0] == '.'))
+    if (word.empty() || !(std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-' ||
+                          word[0] == '+' || word[0] == '.'))
     {
         return false;
     }
@@ -322,7 +323,8 @@ public:
                             }
                             else
                             {
-                                return failAt(number, "unknown escape in string (use \\\" \\\\ \\n \\t \\xHH)");
+                                return failAt(number,
+                                              "unknown escape in string (use \\\" \\\\ \\n \\t \\xHH)");
                             }
                         }
                         if (d == '\0')
@@ -623,8 +625,9 @@ private:
         }
         if (given < required || given > full)
         {
-            const std::string count =
-                required == full ? std::to_string(full) : std::to_string(required) + " or " + std::to_string(full);
+            const std::string count = required == full
+                                          ? std::to_string(full)
+                                          : std::to_string(required) + " or " + std::to_string(full);
             return fail(typeName + " takes " + count + " value(s), got " + std::to_string(given));
         }
         for (size_t k = 0; k < full; ++k)
@@ -742,7 +745,10 @@ private:
         return line;
     }
 
-    static bool isEnd(const Line& line) { return line.tokens[0].kind == Token::WORD && line.tokens[0].text == "end"; }
+    static bool isEnd(const Line& line)
+    {
+        return line.tokens[0].kind == Token::WORD && line.tokens[0].text == "end";
+    }
 
     bool unclosed(const char* what, int opened)
     {
@@ -908,7 +914,8 @@ private:
             if (t.size() != 3 || t[1].kind != Token::COLON || !name(t[0], animated.name) ||
                 !propertyType(t[2], animated.type))
             {
-                return error.empty() ? fail("expected 'name: Type' of an animated property, or 'end'") : false;
+                return error.empty() ? fail("expected 'name: Type' of an animated property, or 'end'")
+                                     : false;
             }
             if (!keyframes(*line, animated))
             {
@@ -1135,7 +1142,8 @@ void printNode(std::string& out, const Node& n, const std::string& indent, bool 
     }
     if (n.memberType != 0)
     {
-        out += in + "member " + printEnum(names(TARGETS), n.memberType) + " " + printName(n.memberName) + "\n";
+        out +=
+            in + "member " + printEnum(names(TARGETS), n.memberType) + " " + printName(n.memberName) + "\n";
     }
     for (const Property& p : n.properties)
     {
@@ -1200,7 +1208,8 @@ bool checkDocument(const Document& document, const std::string& fileName, std::s
             return failAt(s.line, "sequence id " + std::to_string(s.id) + " used twice");
         }
     }
-    auto known = [&](int64_t id) { return id == -1 || (id >= 0 && ids.count(static_cast<uint32_t>(id)) != 0); };
+    auto known = [&](int64_t id)
+    { return id == -1 || (id >= 0 && ids.count(static_cast<uint32_t>(id)) != 0); };
     for (const Sequence& s : document.sequences)
     {
         if (!known(s.chainedId))
@@ -1233,7 +1242,8 @@ bool checkDocument(const Document& document, const std::string& fileName, std::s
         {
             if (!ids.count(timeline.sequenceId))
             {
-                ok = failAt(timeline.line, "sequence " + std::to_string(timeline.sequenceId) + " does not exist");
+                ok = failAt(timeline.line,
+                            "sequence " + std::to_string(timeline.sequenceId) + " does not exist");
                 return;
             }
         }
@@ -1263,7 +1273,8 @@ std::string printText(const Document& document)
     Bytes withCache;
     Bytes withoutCache;
     std::string ignored;
-    if (encode(document, withCache, ignored) && encode(plain, withoutCache, ignored) && withCache != withoutCache)
+    if (encode(document, withCache, ignored) && encode(plain, withoutCache, ignored) &&
+        withCache != withoutCache)
     {
         out += "strings";
         for (const std::string& text : document.strings)
@@ -1291,8 +1302,8 @@ std::string printText(const Document& document)
         }
         for (const SoundKey& key : s.sounds)
         {
-            out += "  sound " + printFloat(key.time) + " " + quote(key.file) + " " + printFloat(key.pitch) + " " +
-                   printFloat(key.pan) + " " + printFloat(key.gain) + "\n";
+            out += "  sound " + printFloat(key.time) + " " + quote(key.file) + " " + printFloat(key.pitch) +
+                   " " + printFloat(key.pan) + " " + printFloat(key.gain) + "\n";
         }
         out += "end\n";
     }

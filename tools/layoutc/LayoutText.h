@@ -30,13 +30,14 @@
 //   Point, SecondaryPoint, FloatPair, FloatVariance: two floats     Scale x y [absolute|scaled]
 //   Degrees, Float: float     ScaledFloat: float [absolute|scaled]     Integer, IntegerChoice: integer
 //   Bool: true|false     Flip: two bools     Byte: 0..255     Color3: r g b     ColorVariance: eight floats
-//   SpriteFrame "sheet" "frame"     Animation "file" "name"     Texture, FontFile, Text, FontName, LayoutFile,
-//   String: one string     BlendFunc src dst (GL numbers or one, srcAlpha, oneMinusSrcAlpha, ...)
+//   SpriteFrame "sheet" "frame"     Animation "file" "name"     Texture, FontFile, Text, FontName,
+//   LayoutFile, String: one string     BlendFunc src dst (GL numbers or one, srcAlpha, oneMinusSrcAlpha, ...)
 //   Block "selector" target     ControlBlock "selector" target events (a number, or names joined by '|':
 //   touchDown, dragInside, dragOutside, dragEnter, dragExit, touchUpInside, touchUpOutside, touchCancel,
 //   valueChanged)
-// A type may also be written as its number ("type31"). Floats are plain numbers; float(4,N) and float(T,0xBITS)
-// keep an encoding other than the shortest one (layoutdump writes them for files made elsewhere).
+// A type may also be written as its number ("type31"). Floats are plain numbers; float(4,N) and
+// float(T,0xBITS) keep an encoding other than the shortest one (layoutdump writes them for files made
+// elsewhere).
 
 #include "tools/layoutc/LayoutDocument.h"
 
@@ -48,8 +49,8 @@ namespace layoutc
 // False with "file:line: message" in `error`.
 bool parseText(const std::string& text, const std::string& fileName, Document& document, std::string& error);
 
-// Checks what the parser leaves open: sequence ids that nodes, chains and the auto-play id refer to, duplicate
-// sequence ids, controllers outside scripted documents. False with "file:line: message".
+// Checks what the parser leaves open: sequence ids that nodes, chains and the auto-play id refer to,
+// duplicate sequence ids, controllers outside scripted documents. False with "file:line: message".
 bool checkDocument(const Document& document, const std::string& fileName, std::string& error);
 
 // The text form of a document; parsing it gives a document that encodes to the same bytes.

@@ -1,9 +1,9 @@
 #pragma once
 
 // Writes compiled layout documents byte by byte for the reader's tests, including malformed ones that the
-// layout compiler (tools/layoutc) would refuse to make: the primitive codes (the compiler's own), a string cache
-// gathered while the body is written, and helpers for the records that come up again and again. Well-formed
-// documents are better written as layout text and compiled (see SeedCorpusTests.cpp).
+// layout compiler (tools/layoutc) would refuse to make: the primitive codes (the compiler's own), a string
+// cache gathered while the body is written, and helpers for the records that come up again and again.
+// Well-formed documents are better written as layout text and compiled (see SeedCorpusTests.cpp).
 
 #include "tools/layoutc/LayoutBinary.h"
 

@@ -21,8 +21,6 @@
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <map>
 #include <set>
@@ -92,8 +90,12 @@ public:
     {
         return nullptr;
     }
-    layoutreader::SEL_CallFuncN onResolveLBCallFuncSelector(engine::Ref*, const char*) override { return nullptr; }
-    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target, const char* name) override
+    layoutreader::SEL_CallFuncN onResolveLBCallFuncSelector(engine::Ref*, const char*) override
+    {
+        return nullptr;
+    }
+    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target,
+                                                                const char* name) override
     {
         if (target != this)
         {
@@ -122,26 +124,20 @@ public:
     }
 
 protected:
-    engine::Node* createNode(engine::Node*, layoutreader::LBReader*) override { return ContractLayout::create(); }
+    engine::Node* createNode(engine::Node*, layoutreader::LBReader*) override
+    {
+        return ContractLayout::create();
+    }
 };
 
 std::vector<std::string> layoutNames()
 {
-    std::vector<std::string> names;
-    const std::string folder = std::string(QX_SOURCE_ROOT) + "/assets/layouts/";
-    if (DIR* dir = opendir(folder.c_str()))
+    std::vector<std::string> names =
+        layoutc::listFiles(std::string(QX_SOURCE_ROOT) + "/assets/layouts/", ".layout");
+    for (std::string& name : names)
     {
-        while (dirent* entry = readdir(dir))
-        {
-            const std::string name = entry->d_name;
-            if (name.size() > 7 && name.compare(name.size() - 7, 7, ".layout") == 0)
-            {
-                names.push_back(name.substr(0, name.size() - 7));
-            }
-        }
-        closedir(dir);
+        name.resize(name.size() - 7);
     }
-    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -192,7 +188,8 @@ protected:
         const Contract* contract = contractOf(name);
         if (contract == nullptr)
         {
-            return {"no contract registered for layout class " + name + " (tests/game/layouts/LayoutContracts.cpp)"};
+            return {"no contract registered for layout class " + name +
+                    " (tests/game/layouts/LayoutContracts.cpp)"};
         }
         layoutc::Bytes bytes;
         std::string error;
@@ -207,7 +204,8 @@ protected:
             faults.push_back(name + ".lbin in the resource root is missing or not the compiled source");
         }
 
-        layoutreader::NodeLoaderLibrary* library = layoutreader::NodeLoaderLibrary::newDefaultNodeLoaderLibrary();
+        layoutreader::NodeLoaderLibrary* library =
+            layoutreader::NodeLoaderLibrary::newDefaultNodeLoaderLibrary();
         library->retain();
         if (contract->root == layoutcontract::RootKind::LAYER)
         {
@@ -254,8 +252,9 @@ protected:
         }
         for (const auto& bound : layout->members)
         {
-            const bool declared = std::any_of(contract->members.begin(), contract->members.end(),
-                                              [&](const layoutcontract::Member& m) { return m.name == bound.first; });
+            const bool declared =
+                std::any_of(contract->members.begin(), contract->members.end(),
+                            [&](const layoutcontract::Member& m) { return m.name == bound.first; });
             if (!declared)
             {
                 faults.push_back(name + ": binds " + bound.first + ", which the class does not declare");
@@ -340,7 +339,8 @@ TEST_F(LayoutContractTest, MissingMemberIsNamed)
     const std::string path = folder.path() + "CMessageWindow.layout";
     ASSERT_TRUE(layoutc::writeFile(path, text.data(), text.size(), error));
     const std::vector<std::string> faults = check("CMessageWindow", path, false);
-    EXPECT_NE(std::find(faults.begin(), faults.end(), "CMessageWindow: member mpArrow is not bound"), faults.end())
+    EXPECT_NE(std::find(faults.begin(), faults.end(), "CMessageWindow: member mpArrow is not bound"),
+              faults.end())
         << joined(faults);
     EXPECT_NE(std::find(faults.begin(), faults.end(),
                         "CMessageWindow: binds mpArrowe, which the class does not declare"),

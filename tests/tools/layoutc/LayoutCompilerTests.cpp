@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -37,21 +35,12 @@ std::string dump(const Bytes& bytes)
 
 std::vector<std::string> layoutSources()
 {
-    std::vector<std::string> files;
     const std::string folder = std::string(QX_SOURCE_ROOT) + "/assets/layouts/";
-    if (DIR* dir = opendir(folder.c_str()))
+    std::vector<std::string> files = layoutc::listFiles(folder, ".layout");
+    for (std::string& file : files)
     {
-        while (dirent* entry = readdir(dir))
-        {
-            const std::string name = entry->d_name;
-            if (name.size() > 7 && name.compare(name.size() - 7, 7, ".layout") == 0)
-            {
-                files.push_back(folder + name);
-            }
-        }
-        closedir(dir);
+        file = folder + file;
     }
-    std::sort(files.begin(), files.end());
     return files;
 }
 
@@ -67,9 +56,9 @@ TEST(LayoutCompilerBytes, IntegerCodesMatchTheFormatExamples)
         Bytes bytes;
     };
     const Case cases[] = {
-        {false, 0, {0x01}}, {false, 1, {0x02}}, {false, 2, {0x06}},       {false, 3, {0x04}},
-        {false, 5, {0x0C}}, {false, 100, {0xC0, 0x14}}, {true, 0, {0x01}}, {true, 1, {0x06}},
-        {true, -1, {0x02}}, {true, 2, {0x14}},        {true, -2, {0x04}},
+        {false, 0, {0x01}}, {false, 1, {0x02}},         {false, 2, {0x06}}, {false, 3, {0x04}},
+        {false, 5, {0x0C}}, {false, 100, {0xC0, 0x14}}, {true, 0, {0x01}},  {true, 1, {0x06}},
+        {true, -1, {0x02}}, {true, 2, {0x14}},          {true, -2, {0x04}},
     };
     for (const Case& c : cases)
     {
@@ -130,8 +119,8 @@ TEST(LayoutCompilerBytes, FloatsTakeTheShortestTag)
 TEST(LayoutCompilerBytes, DecoderFollowsTheFormatsStringRule)
 {
     // One cached string of length 3 holding A NUL B: the text is "A".
-    const Bytes doc = {0x6E, 0x69, 0x62, 0x6C, 0x0C, 0x00, 0x02, 0x00, 0x03, 0x41, 0x00,
-                       0x42, 0x01, 0x02, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
+    const Bytes doc = {0x6E, 0x69, 0x62, 0x6C, 0x0C, 0x00, 0x02, 0x00, 0x03, 0x41,
+                       0x00, 0x42, 0x01, 0x02, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
     layoutc::Document document;
     std::string error;
     ASSERT_TRUE(layoutc::decode(doc.data(), doc.size(), document, error)) << error;
@@ -214,10 +203,12 @@ TEST(LayoutCompilerErrors, NameFileAndLine)
          "bad.layout:4: easing cubicIn takes a rate or period"},
         {"node A\n  animate 0\n    x: Position\n      key 0 linear 1\n    end\n  end\nend\n",
          "bad.layout:4: a keyframe of Position takes 2 value(s), got 1"},
-        {"sequence 0 \"s\" 1\n  jump 1\nend\nnode A\nend\n", "bad.layout:2: expected 'callback', 'sound' or 'end'"},
+        {"sequence 0 \"s\" 1\n  jump 1\nend\nnode A\nend\n",
+         "bad.layout:2: expected 'callback', 'sound' or 'end'"},
         {"autoplay 3\nnode A\nend\n", "bad.layout:1: auto-play sequence 3 does not exist"},
         {"node A\n  animate 4\n  end\nend\n", "bad.layout:2: sequence 4 does not exist"},
-        {"sequence 0 \"a\" 1\nend\nsequence 0 \"b\" 1\nend\nnode A\nend\n", "bad.layout:3: sequence id 0 used twice"},
+        {"sequence 0 \"a\" 1\nend\nsequence 0 \"b\" 1\nend\nnode A\nend\n",
+         "bad.layout:3: sequence id 0 used twice"},
         {"node A\n  controller \"C\"\nend\n", "bad.layout:1: 'controller' needs a 'scripted' document"},
         {"node A\n  x: Text \"\\q\"\nend\n", "bad.layout:2: unknown escape"},
         {"end\n", "bad.layout:1: 'end' without a block to close"},
@@ -230,7 +221,8 @@ TEST(LayoutCompilerErrors, NameFileAndLine)
                         layoutc::checkDocument(document, "bad.layout", error);
         EXPECT_FALSE(ok) << c.text;
         EXPECT_EQ(error.compare(0, std::strlen(c.expected), c.expected), 0)
-            << "text:\n" << c.text << "error: " << error << "\nexpected: " << c.expected;
+            << "text:\n"
+            << c.text << "error: " << error << "\nexpected: " << c.expected;
     }
 }
 

@@ -26,7 +26,8 @@ bmfont::Font glyphSource()
     std::string text;
     std::string error;
     bmfont::Font font;
-    EXPECT_TRUE(layoutc::readFile(std::string(QX_SOURCE_ROOT) + "/assets/fonts/norascii8x8.glyphs", text, error));
+    EXPECT_TRUE(
+        layoutc::readFile(std::string(QX_SOURCE_ROOT) + "/assets/fonts/norascii8x8.glyphs", text, error));
     EXPECT_TRUE(bmfont::parseGlyphs(text, "norascii8x8.glyphs", font, error)) << error;
     return font;
 }
@@ -56,6 +57,17 @@ protected:
         delete pool;
         engine::FontFNT::purgeCachedData();
         HeadlessAppTest::TearDown();
+    }
+
+    // The label alone on a black screen, its bottom-left corner at (100, 100).
+    void show(engine::Label* label)
+    {
+        label->setAnchorPoint(engine::Vec2(0, 0));
+        label->setPosition(engine::Vec2(100, 100));
+        engine::Scene* scene = engine::Scene::create();
+        scene->addChild(label);
+        engine::Director::getInstance()->runWithScene(scene);
+        app->stepFrames(2);
     }
 
     engine::AutoreleasePool* pool = nullptr;
@@ -94,19 +106,13 @@ TEST_F(GameFontTest, BitmapLabelsDrawTheSourcePixels)
     const uint32_t codepoints[] = {'A', 'g', 0x2605};
     for (const bool alternate : {false, true})
     {
-        engine::Label* label =
-            engine::Label::createWithBMFont(ROOT + (alternate ? "norascii8x8r.fnt" : "norascii8x8.fnt"),
-                                            "Ag\xE2\x98\x85");
+        engine::Label* label = engine::Label::createWithBMFont(
+            ROOT + (alternate ? "norascii8x8r.fnt" : "norascii8x8.fnt"), "Ag\xE2\x98\x85");
         ASSERT_NE(label, nullptr);
         label->getFontAtlas()->getTexture(0)->setAliasTexParameters();
         const int scale = 4;
         label->setScale(static_cast<float>(scale));
-        label->setAnchorPoint(engine::Vec2(0, 0));
-        label->setPosition(engine::Vec2(100, 100));
-        engine::Scene* scene = engine::Scene::create();
-        scene->addChild(label);
-        engine::Director::getInstance()->runWithScene(scene);
-        app->stepFrames(2);
+        show(label);
 
         int mismatches = 0;
         for (size_t i = 0; i < text.size(); ++i)
@@ -129,8 +135,8 @@ TEST_F(GameFontTest, BitmapLabelsDrawTheSourcePixels)
                     const auto result = qxtest::PixelNear(app->pixelAt(x, y), expected);
                     if (!result && ++mismatches <= 5)
                     {
-                        ADD_FAILURE() << (alternate ? "alternate " : "regular ") << "glyph " << i << " row " << row
-                                      << " column " << col << ": " << result.message();
+                        ADD_FAILURE() << (alternate ? "alternate " : "regular ") << "glyph " << i << " row "
+                                      << row << " column " << col << ": " << result.message();
                     }
                 }
             }
@@ -189,12 +195,7 @@ TEST_F(GameFontTest, TextFontLabelsDraw)
     engine::Label* label = engine::Label::createWithTTF("女神的村庄", ROOT + "PixelMplus10-Regular.ttf", 32);
     ASSERT_NE(label, nullptr);
     ASSERT_NE(label->getFontAtlas(), nullptr);
-    label->setAnchorPoint(engine::Vec2(0, 0));
-    label->setPosition(engine::Vec2(100, 100));
-    engine::Scene* scene = engine::Scene::create();
-    scene->addChild(label);
-    engine::Director::getInstance()->runWithScene(scene);
-    app->stepFrames(2);
+    show(label);
     EXPECT_EQ(label->getContentSize().width, 160.0f);
     std::vector<uint8_t> pixels;
     ASSERT_TRUE(app->readPixels(100, 100, 160, 32, pixels));
