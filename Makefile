@@ -8,7 +8,7 @@ CTEST_ARGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: setup run build test fuzz bench clean
+.PHONY: setup run build test fuzz bench clean contact-sheets
 
 setup:
 	@bash scripts/setup
@@ -54,6 +54,11 @@ fuzz: setup $(TEST_DIR)/build.ninja
 	    || failed="$$failed $$name"; \
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzzing found crashes in:$$failed (see build/fuzz/findings)"; exit 1; fi
+
+# Review images of every sprite sheet's frames, in build/release/contact-sheets/.
+contact-sheets: setup $(RELEASE_DIR)/build.ninja
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target contact-sheets
+	@ls $(RELEASE_DIR)/contact-sheets
 
 clean:
 	rm -rf build

@@ -1,7 +1,7 @@
 // Saving and loading a full game: the sixteen sections and nine map sections of 2,400 cells each, with the
 // files and the user-defaults store in a temporary folder. Also the text encoding alone, without disk.
-#include "engine/platform/UserDefault.h"
-#include "engine/platform/linux/PlatformPaths.h"
+#include "bench/support/TemporaryGameWorld.h"
+
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseMap.h"
 #include "game/savedata/CSavedata.h"
@@ -9,10 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
 
 namespace
 {
@@ -36,15 +33,8 @@ std::shared_ptr<CDatabaseMap> makeMap(unsigned mapNo)
 class FullGame
 {
 public:
-    FullGame()
+    FullGame() : mWorld(makeMap)
     {
-        char pattern[] = "/tmp/savedatabenchXXXXXX";
-        const char* made = mkdtemp(pattern);
-        mRoot = made ? made : "/tmp";
-        engine::PlatformPaths::setWritablePath(mRoot + "/data/");
-        engine::PlatformPaths::setCachesPath(mRoot + "/caches/");
-        engine::UserDefault::destroyInstance();
-        CDatabase::sharedInstance()->loadMaps([](unsigned mapNo) { return mapNo <= 9; }, makeMap);
         mData = std::make_unique<CSavedata>();
         mData->load();
         for (unsigned mapNo = 1; mapNo <= 9; ++mapNo)
@@ -59,20 +49,10 @@ public:
         }
     }
 
-    ~FullGame()
-    {
-        mData.reset();
-        engine::UserDefault::destroyInstance();
-        CDatabase::sharedInstance()->loadMaps([](unsigned) { return false; }, nullptr);
-        engine::PlatformPaths::reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(mRoot, ignored);
-    }
-
     CSavedata& data() { return *mData; }
 
 private:
-    std::string mRoot;
+    qxbench::TemporaryGameWorld mWorld;
     std::unique_ptr<CSavedata> mData;
 };
 

@@ -9,6 +9,7 @@
 #include "engine/platform/linux/PlatformPaths.h"
 #include "engine/platform/linux/PlatformSettings.h"
 #include "engine/scene/Scene.h"
+#include "shell/platform/PlatformServices.h"
 
 #include <GLES2/gl2.h>
 
@@ -85,7 +86,8 @@ void drawDemoBands(unsigned int frame)
     const float bandHeight = design.height / 6.0f;
     for (int band = 0; band < 6; ++band)
     {
-        const float shade = static_cast<float>((frame + static_cast<unsigned int>(band) * 40u) % 240u) / 255.0f;
+        const float shade =
+            static_cast<float>((frame + static_cast<unsigned int>(band) * 40u) % 240u) / 255.0f;
         view->setScissorInPoints(40.0f, band * bandHeight + 8.0f, design.width - 80.0f, bandHeight - 16.0f);
         glClearColor(band % 2 ? shade : 0.9f, 0.35f + band * 0.1f, band % 2 ? 0.8f : shade, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -166,21 +168,24 @@ int main(int argc, char** argv)
         return 1;
     }
     engine::PlatformSettings::setInteractive(!host->isHeadless() && arguments.frames < 0);
-    engine::log("quorax: %s surface %dx%d", host->isHeadless() ? "headless" : "window", host->getView()->getWidth(),
-                host->getView()->getHeight());
+    engine::log("quorax: %s surface %dx%d", host->isHeadless() ? "headless" : "window",
+                host->getView()->getWidth(), host->getView()->getHeight());
     host->attachToDirector();
+    installPlatformServices();
 
     engine::Director* director = engine::Director::getInstance();
     uint64_t checksum = 0;
-    director->getEventDispatcher()->addCustomEventListener(
-        engine::Director::EVENT_AFTER_VISIT, [director](engine::EventCustom*) { drawDemoBands(director->getTotalFrames()); });
-    director->getEventDispatcher()->addCustomEventListener(
-        engine::Director::EVENT_AFTER_DRAW, [&](engine::EventCustom*) {
-            if (arguments.checksum)
-            {
-                checksum = frameChecksum(*host);
-            }
-        });
+    director->getEventDispatcher()->addCustomEventListener(engine::Director::EVENT_AFTER_VISIT,
+                                                           [director](engine::EventCustom*)
+                                                           { drawDemoBands(director->getTotalFrames()); });
+    director->getEventDispatcher()->addCustomEventListener(engine::Director::EVENT_AFTER_DRAW,
+                                                           [&](engine::EventCustom*)
+                                                           {
+                                                               if (arguments.checksum)
+                                                               {
+                                                                   checksum = frameChecksum(*host);
+                                                               }
+                                                           });
 
     DemoApplication application;
     application.run();

@@ -31,6 +31,15 @@ public:
     }
 
     virtual std::vector<T> getDataList() const { return mRows; }
+    // The rows in table order and a row by id, without copying: for the game's per-frame rules, which
+    // must not allocate. The table is read-only after start-up, so the references stay valid.
+    const std::vector<T>& getRows() const { return mRows; }
+    // Null for an id that no row has.
+    const T* findData(unsigned id) const
+    {
+        const auto found = mIndex.find(id);
+        return found != mIndex.end() ? &found->second : nullptr;
+    }
 
     // Drops every row and the index; count is the number of rows about to be parsed.
     virtual void clear(unsigned count)

@@ -12,6 +12,9 @@ namespace engine
 class TMXTiledMap;
 }
 
+class CSavedataMap;
+class CSavedataUpgrade;
+
 // The fixed cell data of one field map, read once from its tile map "map_%u.tmx" and unchanged afterwards.
 class CDatabaseMap
 {
@@ -47,6 +50,49 @@ public:
     // The cell at (x, y) in the map's own list, or null outside the map.
     const CMapData* findMapData(int x, int y) const;
 
+    // Grid queries. Results are copies in ascending id (row-major) unless a query sorts; each copy keeps
+    // its anchor pointer into this map's list. A grid point outside the map finds nothing.
+
+    // Cells with an object matching the type and the id (0 = any for either), only anchors when asked.
+    std::vector<CMapData> getObjectMapData(unsigned objectType, unsigned objectId, bool anchorsOnly) const;
+    // The id of the first shrine anchor; 0 when the map has no shrine.
+    unsigned getShrineID() const;
+    std::vector<CMapData> getLandMapData() const;
+    // Cells that carry desert ground: land or an object.
+    std::vector<CMapData> getLandOrObjectMapData() const;
+    // Cells with a special flag matching the type and the number (0 = any for either).
+    std::vector<CMapData> getFlagMapData(unsigned flagType, unsigned flagNo) const;
+    // Gimmick cells (springs and bridges excluded) of a group (0 = any), only anchors when asked.
+    std::vector<CMapData> getGimmickMapData(unsigned groupNo, bool anchorsOnly) const;
+    // Cells whose character-position number equals positionNo (0 selects the cells without one); with a
+    // save map, only those already green in it.
+    std::vector<CMapData> getCharacterPositionMapData(unsigned positionNo, const CSavedataMap* save) const;
+    // Land cells not green in the save map that the access point's greening test accepts.
+    std::vector<CMapData> getRecoverableLandMapData(const CSavedataMap* save) const;
+    // Every cell within radius - 1 orthogonal steps of the point (radius 0 and 1: the point alone).
+    std::vector<CMapData> getDataAroundGridPoint(const engine::Vec2& gridPoint, unsigned radius) const;
+    // The desert cells a charge of that radius greens from the point, nearest first. The spread stops at
+    // cells that are not land, already green, or hold an active gimmick that may not be broken (only
+    // small rocks, ice and magma, when strengthened and with the ability that breaks them).
+    std::vector<CMapData> getDesertLandDataAroundGridPoint(const engine::Vec2& gridPoint, unsigned radius,
+                                                           bool strengthened, const CSavedataMap* save,
+                                                           const CSavedataUpgrade* upgrade) const;
+    // The connected run of spring (bridge) cells holding the point, in the order the water (the repair)
+    // reaches them: the start first, then by depth of the walk. Empty when the point holds none.
+    std::vector<CMapData> getSpringMapDataAroundGridPoint(const engine::Vec2& gridPoint) const;
+    std::vector<CMapData> getBridgeMapDataAroundGridPoint(const engine::Vec2& gridPoint) const;
+
+    // The unlimited radius of the searches.
+    static constexpr unsigned kUnlimitedRadius = 0xffffffffu;
+
+    // Whether a cell belongs to a search (context: whatever the caller passes along).
+    using CellFilter = bool (*)(const CMapData& cell, const void* context);
+    // The common core of the searches around a point: the cells reachable from the start in at most
+    // radius - 1 orthogonal steps through cells the filter accepts (nothing when it refuses the start),
+    // each copy carrying the radius left on its shortest path from the start; ascending id.
+    std::vector<CMapData> searchAroundGridPoint(const engine::Vec2& gridPoint, unsigned radius,
+                                                CellFilter accept, const void* context) const;
+
     unsigned mMapNo = 0;
     // Every cell in row-major order: index x + y * map width = id - 1.
     std::vector<CMapData> mMapDataList;
@@ -56,4 +102,16 @@ public:
     engine::Size mMapSize;
     // In the tile map's pixels.
     engine::Size mTileSize;
+
+private:
+    // The cell at a whole grid point inside the map, else null.
+    const CMapData* cellAt(const engine::Vec2& gridPoint) const;
+    // The run of cells of one spring/bridge kind holding the point, by depth-first walk.
+    std::vector<CMapData> searchSpringBridge(const engine::Vec2& gridPoint, uint32_t kind) const;
+    void prepareScratch() const;
+
+    // Scratch of the searches, kept between calls so a search allocates only its result.
+    mutable std::vector<uint32_t> mScratchRadius;
+    mutable std::vector<uint32_t> mScratchQueue;
+    mutable std::vector<uint32_t> mScratchTouched;
 };

@@ -98,9 +98,10 @@ bool CSavedataUpgrade::isAllVisible() const
 unsigned CSavedataUpgrade::getLevel(unsigned kind) const
 {
     unsigned level = 0;
-    for (const CUpgradeData& row : CDatabase::sharedDatabaseUpgrade()->getDataListByKind(kind))
+    // Walked in place: the game clock asks for a level at every step.
+    for (const CUpgradeData& row : CDatabase::sharedDatabaseUpgrade()->getRows())
     {
-        if (isVisible(row.id))
+        if (row.kind == kind && isVisible(row.id))
         {
             level = std::max(level, row.level);
         }

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace engine
 {
@@ -156,6 +158,77 @@ void PlatformSettings::setValue(const std::string& name, const std::string& valu
 void PlatformSettings::removeValue(const std::string& name)
 {
     settings().values.erase(name);
+}
+
+namespace
+{
+
+std::string trimmed(const std::string& text, size_t begin, size_t end)
+{
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
+    {
+        ++begin;
+    }
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r'))
+    {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
+} // namespace
+
+size_t PlatformSettings::loadText(const std::string& text)
+{
+    size_t taken = 0;
+    size_t lineNumber = 0;
+    for (size_t start = 0; start < text.size();)
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+        {
+            end = text.size();
+        }
+        ++lineNumber;
+        const std::string line = trimmed(text, start, end);
+        start = end + 1;
+        if (line.empty() || line[0] == '#')
+        {
+            continue;
+        }
+        const size_t equals = line.find('=');
+        const std::string name = equals == std::string::npos ? std::string() : trimmed(line, 0, equals);
+        if (name.empty())
+        {
+            log("PlatformSettings: settings line %zu is not 'name = value'; skipped", lineNumber);
+            continue;
+        }
+        setValue(name, trimmed(line, equals + 1, line.size()));
+        ++taken;
+    }
+    return taken;
+}
+
+bool PlatformSettings::loadFile(const std::string& path)
+{
+    constexpr std::streamoff kLargest = 1 << 20;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+    {
+        log("PlatformSettings: cannot read the settings file %s", path.c_str());
+        return false;
+    }
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    if (size < 0 || size > kLargest)
+    {
+        log("PlatformSettings: the settings file %s is not a small text file; ignored", path.c_str());
+        return false;
+    }
+    file.seekg(0, std::ios::beg);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    loadText(text);
+    return true;
 }
 
 void PlatformSettings::reset()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -43,6 +44,14 @@ public:
     static std::string getValue(const std::string& name, const std::string& fallback);
     static void setValue(const std::string& name, const std::string& value);
     static void removeValue(const std::string& name);
+
+    // The settings file: one "name = value" per line (blanks around both trimmed, '#' starts a comment
+    // line, a value runs to the end of its line). Values read here stand as if set by `setValue`. A line
+    // without '=' or with an empty name is skipped with a log line naming its number (never its text,
+    // which may hold a secret). False when the file cannot be read (nothing changed) or is over 1 MiB.
+    static bool loadFile(const std::string& path);
+    // The same over text already in memory; returns the number of values taken.
+    static size_t loadText(const std::string& text);
 
     // Back to the environment's values (tests).
     static void reset();

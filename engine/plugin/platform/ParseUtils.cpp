@@ -301,21 +301,32 @@ std::optional<Value> ParseUtils::NSStringToArrayOrNSDictionary(const std::string
         return std::nullopt;
     }
     picojson::value json;
+    if (!parseJson(text, json))
+    {
+        return std::nullopt;
+    }
+    return toValue(json);
+}
+
+bool ParseUtils::parseJson(const std::string& text, picojson::value& out)
+{
+    picojson::value json;
     // The depth limit keeps nesting from exhausting the stack.
     bool refused = false;
     BoundedContext context(&json, kMaxDepth, &refused);
     picojson::input<std::string::const_iterator> input(text.begin(), text.end());
     if (!picojson::_parse(context, input) || refused)
     {
-        return std::nullopt;
+        return false;
     }
     // Only white space may follow the value.
     input.skip_ws();
     if (input.cur() != text.end())
     {
-        return std::nullopt;
+        return false;
     }
-    return toValue(json);
+    out = std::move(json);
+    return true;
 }
 
 std::optional<std::string> ParseUtils::NSDictionaryToNSString(const Value& object)

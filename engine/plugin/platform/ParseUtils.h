@@ -2,6 +2,8 @@
 
 #include "engine/core/Value.h"
 
+#include <picojson.h>
+
 #include <optional>
 #include <string>
 
@@ -20,6 +22,11 @@ public:
     // The JSON text of {key: object}.
     static std::optional<std::string> MakeJsonStringWithObject(const engine::Value& object,
                                                                const std::string& key);
+
+    // The JSON value of a text from outside: false (out unchanged) when the text is not one JSON value with
+    // only white space after it, nests arrays or objects deeper than kMaxDepth, or holds a number out of
+    // the double range. Never throws, and its recursion is bounded.
+    static bool parseJson(const std::string& text, picojson::value& out);
 
     static constexpr int kMaxDepth = 256;
 };

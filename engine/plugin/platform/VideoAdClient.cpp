@@ -3,6 +3,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
 #include "engine/director/Director.h"
+#include "engine/platform/linux/PlatformSettings.h"
+
+#include <cmath>
+#include <cstdlib>
 
 #include <new>
 
@@ -22,13 +26,49 @@ Scheduler* scheduler()
 }
 } // namespace
 
+namespace
+{
+
+// A number from the settings, or the fallback when unset or not a finite number in [low, high].
+float scriptNumber(const char* name, float fallback, float low, float high)
+{
+    std::string text;
+    if (!engine::PlatformSettings::getValue(name, text) || text.empty())
+    {
+        return fallback;
+    }
+    char* end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(value) && value >= low && value <= high ? value : fallback;
+}
+
+} // namespace
+
 VideoAdClient* VideoAdClient::getInstance()
 {
     if (!s_client)
     {
         s_client = new (std::nothrow) VideoAdClient();
+        if (s_client)
+        {
+            s_client->setDefaultScript(scriptFromSettings());
+        }
     }
     return s_client;
+}
+
+VideoAdClient::ZoneScript VideoAdClient::scriptFromSettings()
+{
+    ZoneScript script;
+    script.availableAfter = scriptNumber("VideoAdAvailableAfter", script.availableAfter, -1.0f, 86400.0f);
+    script.playSeconds = scriptNumber("VideoAdPlaySeconds", script.playSeconds, 0.0f, 3600.0f);
+    script.fills = engine::PlatformSettings::getValue("VideoAdFills", "1") != "0";
+    script.rewardSuccess = engine::PlatformSettings::getValue("VideoAdRewardSuccess", "1") != "0";
+    script.rewardAmount = static_cast<int>(
+        scriptNumber("VideoAdRewardAmount", static_cast<float>(script.rewardAmount), -100000.0f, 100000.0f));
+    script.rewardsPerDay = static_cast<int>(
+        scriptNumber("VideoAdRewardsPerDay", static_cast<float>(script.rewardsPerDay), 0.0f, 1000.0f));
+    return script;
 }
 
 VideoAdClient* VideoAdClient::getExistingInstance()

@@ -102,6 +102,11 @@ public:
     void removeDelegate(VideoAdClientDelegate* delegate);
     void removeAdDelegate(VideoAdClientAdDelegate* delegate);
 
+    // The default script as the settings give it ("VideoAdAvailableAfter", "VideoAdPlaySeconds",
+    // "VideoAdFills", "VideoAdRewardSuccess", "VideoAdRewardAmount", "VideoAdRewardsPerDay"), with the
+    // defaults above for what is unset; a new client starts with it.
+    static ZoneScript scriptFromSettings();
+
     // Scripts: the one for zones without their own, and per zone.
     void setDefaultScript(const ZoneScript& script) { _defaultScript = script; }
     void setZoneScript(const std::string& zoneId, const ZoneScript& script) { _scripts[zoneId] = script; }

@@ -123,13 +123,3 @@ TEST(ObjectFactory, DestroyedRecordKeepsItsEntry)
     obj->release();
 }
 
-// This program names no widget class but the layout, yet a layout reader must find every one of them.
-TEST(ObjectFactory, EveryWidgetClassIsRegisteredInAProgramThatNamesNone)
-{
-    for (const char* name : {"Layout", "Button", "CheckBox", "ImageView", "LoadingBar", "Slider", "Text",
-                             "TextAtlas", "TextBMFont", "TextField", "ScrollView", "ListView", "PageView"})
-    {
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(ObjectFactory::getInstance()->isRegistered(name));
-    }
-}

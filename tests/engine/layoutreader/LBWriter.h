@@ -1,9 +1,12 @@
 #pragma once
 
-// Encodes compiled layout documents for tests and fuzz seeds: the primitive codes, a string cache gathered
-// while the body is written, and helpers for the records that come up again and again.
+// Writes compiled layout documents byte by byte for the reader's tests, including malformed ones that the
+// layout compiler (tools/layoutc) would refuse to make: the primitive codes (the compiler's own), a string
+// cache gathered while the body is written, and helpers for the records that come up again and again.
+// Well-formed documents are better written as layout text and compiled (see SeedCorpusTests.cpp).
 
-#include <cmath>
+#include "tools/layoutc/LayoutBinary.h"
+
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -18,13 +21,16 @@ class LBWriter
 public:
     using Bytes = std::vector<unsigned char>;
 
-    // Primitive codes, appended to the body.
-    LBWriter& u(uint32_t value) { return code(static_cast<uint64_t>(value) + 1); }
+    // Primitive codes, appended to the body, in the layout compiler's encodings.
+    LBWriter& u(uint32_t value)
+    {
+        layoutc::ByteWriter(body).unsignedCode(value);
+        return *this;
+    }
     LBWriter& s(int32_t value)
     {
-        const int64_t v = value;
-        return code(v > 0 ? static_cast<uint64_t>(v) * 2 + 1
-                          : static_cast<uint64_t>(-v) * 2 + (v == 0 ? 1 : 0));
+        layoutc::ByteWriter(body).signedCode(value);
+        return *this;
     }
     LBWriter& byte(unsigned char value)
     {
@@ -32,49 +38,29 @@ public:
         return *this;
     }
     LBWriter& boolean(bool value) { return byte(value ? 1 : 0); }
-    // Tags 0..3 for the constants, otherwise tag 5 and the raw bytes.
+    // Tags 0..3 for the constants, otherwise tag 5 and the raw bytes (byte counts in the tests rely on it).
     LBWriter& f(float value)
     {
-        if (value == 0.0f && !std::signbit(value))
-        {
-            return byte(0);
-        }
-        if (value == 1.0f)
-        {
-            return byte(1);
-        }
-        if (value == -1.0f)
-        {
-            return byte(2);
-        }
-        if (value == 0.5f)
-        {
-            return byte(3);
-        }
-        return rawFloat(5, value);
+        const layoutc::FloatCode shortest = layoutc::FloatCode::of(value);
+        return shortest.tag <= 3 ? byte(shortest.tag) : rawFloat(5, value);
     }
     LBWriter& rawFloat(unsigned char tag, float value)
     {
-        uint32_t bits;
-        std::memcpy(&bits, &value, 4);
-        byte(tag);
-        for (int i = 0; i < 4; ++i)
-        {
-            byte(static_cast<unsigned char>(bits >> (8 * i)));
-        }
+        layoutc::FloatCode code;
+        code.tag = tag;
+        std::memcpy(&code.bits, &value, 4);
+        layoutc::ByteWriter(body).floatCode(code);
         return *this;
     }
     LBWriter& intFloat(int32_t value)
     {
-        byte(4);
-        return s(value);
+        layoutc::FloatCode code;
+        code.tag = 4;
+        code.code = value;
+        layoutc::ByteWriter(body).floatCode(code);
+        return *this;
     }
-    static void utf8To(Bytes& out, const std::string& text)
-    {
-        out.push_back(static_cast<unsigned char>(text.size() >> 8));
-        out.push_back(static_cast<unsigned char>(text.size() & 0xFF));
-        out.insert(out.end(), text.begin(), text.end());
-    }
+    static void utf8To(Bytes& out, const std::string& text) { layoutc::ByteWriter(out).utf8(text); }
     LBWriter& utf8(const std::string& text)
     {
         utf8To(body, text);
@@ -129,9 +115,10 @@ public:
     Bytes finish(uint32_t version = 5) const
     {
         Bytes out = {'n', 'i', 'b', 'l'};
-        LBWriter head;
-        head.u(version).boolean(scriptControlled).u(static_cast<uint32_t>(strings.size()));
-        out.insert(out.end(), head.body.begin(), head.body.end());
+        layoutc::ByteWriter head(out);
+        head.unsignedCode(version);
+        head.boolean(scriptControlled);
+        head.unsignedCode(static_cast<uint32_t>(strings.size()));
         for (const std::string& text : strings)
         {
             utf8To(out, text);
@@ -144,36 +131,6 @@ public:
     std::vector<std::string> strings;
     std::map<std::string, uint32_t> index;
     bool scriptControlled = false;
-
-private:
-    // Elias-gamma style: n zero bits, then the n+1 bits of v from the top, least significant bit of each byte
-    // first, padded to the byte.
-    LBWriter& code(uint64_t v)
-    {
-        int n = 0;
-        while ((v >> (n + 1)) != 0)
-        {
-            ++n;
-        }
-        std::vector<bool> bits(static_cast<size_t>(n), false);
-        for (int i = n; i >= 0; --i)
-        {
-            bits.push_back(((v >> i) & 1) != 0);
-        }
-        for (size_t i = 0; i < bits.size(); i += 8)
-        {
-            unsigned char b = 0;
-            for (size_t j = 0; j < 8 && i + j < bits.size(); ++j)
-            {
-                if (bits[i + j])
-                {
-                    b |= static_cast<unsigned char>(1u << j);
-                }
-            }
-            body.push_back(b);
-        }
-        return *this;
-    }
 };
 
 } // namespace lbtest

@@ -1,6 +1,9 @@
-// The fuzz target's seeds are written by this writer: set QX_WRITE_LAYOUT_SEEDS=1 to regenerate them into
-// fuzz/layout/corpus; otherwise the test checks that every committed seed is what the writer makes.
+// The fuzz target's seeds are layout texts compiled by the layout compiler: set QX_WRITE_LAYOUT_SEEDS=1 to
+// regenerate them into fuzz/layout/corpus; otherwise the test checks that every committed seed is what the
+// compiler makes.
 #include "LayoutReaderTestSupport.h"
+
+#include "tools/layoutc/LayoutText.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -12,70 +15,85 @@ using namespace lbtest;
 namespace
 {
 
+// Each seed as layout text, compiled by the layout compiler.
+const std::map<std::string, std::string> SEED_TEXTS = {
+    {"minimal.lbin", "node Node\nend\n"},
+    {"timeline.lbin", R"(autoplay 0
+sequence 0 "Default Timeline" 1.5
+  callback 0.75 "onOpened" root
+  sound 0 "pop.wav" 1 0 1
+end
+node Layer
+  position: Position 10 20 percent
+  contentSize: Size 50 50 percent
+  scale: Scale 2 2 scaled
+  rotation: Degrees 30
+  isTouchEnabled: Bool false
+  skew: FloatPair 1 2
+  extra speed: Float 3
+  animate 0
+    position: Position
+      key 0 cubicIn 2 0 10
+      key 1 linear 100 50
+    end
+    rotation: Degrees
+      key 0 instant 350
+      key 1 linear 10
+    end
+    opacity: Byte
+      key 0 bounceOut 128
+    end
+    color: Color3
+      key 0 backInOut 1 2 3
+    end
+    visible: Bool
+      key 0 linear false
+      key 1 linear true
+    end
+  end
+  node LayerColor
+    member root mpBack
+    color: Color3 10 20 30
+    opacity: Byte 128
+    blendFunc: BlendFunc one oneMinusSrcAlpha
+  end
+  node Menu
+    node MenuItemImage
+      member owner mpButton
+      block: Block "onOkButtonPushed" root
+      isEnabled: Bool true
+    end
+  end
+end
+)"},
+    {"script.lbin", R"(scripted
+node Node
+  controller ""
+  member root mpRoot
+  lbControl: ControlBlock "onCloseButtonPushed" owner touchUpInside
+  lbFile: LayoutFile "CNested.lb"
+end
+)"},
+    {"particles.lbin", R"(node ParticleSystemQuad
+  life: FloatVariance 1 0.5
+  startColor: ColorVariance 1 1 1 1 0 0 0 0
+  totalParticles: Integer 20
+  emitterMode: IntegerChoice 1
+  flip: Flip true false
+end
+)"},
+};
+
 std::map<std::string, LBWriter::Bytes> seeds()
 {
     std::map<std::string, LBWriter::Bytes> out;
+    for (const auto& seed : SEED_TEXTS)
     {
-        LBWriter w;
-        w.u(0).s(-1);
-        w.plainNode("Node");
-        out["minimal.lbin"] = w.finish();
-    }
-    {
-        LBWriter w;
-        w.u(1);
-        w.f(1.5f).str("Default Timeline").u(0).s(-1);
-        w.u(1).f(0.75f).str("onOpened").u(1);
-        w.u(1).f(0).str("pop.wav").f(1).f(0).f(1);
-        w.s(0);
-        w.nodeHeader("Layer").u(1).u(0).u(5);
-        w.str("position").u(0).u(2).f(0).u(2).f(2).f(0).f(10).f(1).u(1).f(100).f(50);
-        w.str("rotation").u(5).u(2).f(0).u(0).f(350).f(1).u(1).f(10);
-        w.str("opacity").u(12).u(1).f(0).u(9).byte(128);
-        w.str("color").u(13).u(1).f(0).u(13).byte(1).byte(2).byte(3);
-        w.str("visible").u(9).u(2).f(0).u(1).boolean(false).f(1).u(1).boolean(true);
-        w.u(6).u(1);
-        w.prop(0, "position").f(10).f(20).u(4);
-        w.prop(1, "contentSize").f(50).f(50).u(1);
-        w.prop(4, "scale").f(2).f(2).u(1);
-        w.prop(5, "rotation").intFloat(30);
-        w.prop(9, "isTouchEnabled").boolean(false);
-        w.prop(27, "skew").f(1).f(2);
-        w.prop(7, "speed").f(3);
-        w.u(2);
-        w.nodeHeader("LayerColor", 1, "mpBack").u(0).u(3).u(0);
-        w.prop(13, "color").byte(10).byte(20).byte(30);
-        w.prop(12, "opacity").byte(128);
-        w.prop(16, "blendFunc").u(1).u(771);
-        w.u(0);
-        w.nodeHeader("Menu").u(0).u(0).u(0).u(1);
-        w.nodeHeader("MenuItemImage", 2, "mpButton").u(0).u(2).u(0);
-        w.prop(21, "block").str("onOkButtonPushed").u(1);
-        w.prop(9, "isEnabled").boolean(true);
-        w.u(0);
-        out["timeline.lbin"] = w.finish();
-    }
-    {
-        LBWriter w;
-        w.scriptControlled = true;
-        w.u(0).s(-1);
-        w.nodeHeader("Node", 1, "mpRoot").u(0).u(2).u(0);
-        w.prop(25, "lbControl").str("onCloseButtonPushed").u(2).u(32);
-        w.prop(23, "lbFile").str("CNested.lb");
-        w.u(0);
-        out["script.lbin"] = w.finish();
-    }
-    {
-        LBWriter w;
-        w.u(0).s(-1);
-        w.nodeHeader("ParticleSystemQuad").u(0).u(5).u(0);
-        w.prop(8, "life").f(1).f(0.5f);
-        w.prop(14, "startColor").f(1).f(1).f(1).f(1).f(0).f(0).f(0).f(0);
-        w.prop(6, "totalParticles").s(20);
-        w.prop(20, "emitterMode").s(1);
-        w.prop(15, "flip").boolean(true).boolean(false);
-        w.u(0);
-        out["particles.lbin"] = w.finish();
+        layoutc::Document document;
+        std::string error;
+        EXPECT_TRUE(layoutc::parseText(seed.second, seed.first, document, error) &&
+                    layoutc::encode(document, out[seed.first], error))
+            << error;
     }
     {
         // Names that try to leave the resource folders: each must be refused, never opened.
@@ -98,7 +116,7 @@ std::map<std::string, LBWriter::Bytes> seeds()
     return out;
 }
 
-TEST(LayoutSeedCorpus, SeedsAreTheWritersDocuments)
+TEST(LayoutSeedCorpus, SeedsAreTheCompiledTexts)
 {
     const std::string folder = std::string(QX_SOURCE_ROOT) + "/fuzz/layout/corpus/";
     const bool write = std::getenv("QX_WRITE_LAYOUT_SEEDS") != nullptr;

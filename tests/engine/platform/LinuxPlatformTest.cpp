@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -163,6 +164,37 @@ TEST(PlatformSettingsTest, ScaleAndIdiomFromTheEnvironment)
     EXPECT_FALSE(engine::PlatformSettings::setScreenScale(0.0f));
     EXPECT_EQ(engine::PlatformSettings::getModel(), "Linux");
     EXPECT_FALSE(engine::PlatformSettings::getSystemVersion().empty());
+}
+
+TEST(PlatformSettingsTest, SettingsFileLinesBecomeValues)
+{
+    engine::PlatformSettings::reset();
+    const std::string text = "# the maker's ids\n"
+                             "  GameServerURL =  https://127.0.0.1:8443/base  \r\n"
+                             "Salt=a=b\n"
+                             "Empty =\n"
+                             "no equals sign here\n"
+                             " = nameless\n"
+                             "\n"
+                             "Last = no newline at the end";
+    EXPECT_EQ(engine::PlatformSettings::loadText(text), 4u);
+    EXPECT_EQ(engine::PlatformSettings::getValue("GameServerURL", "-"), "https://127.0.0.1:8443/base");
+    EXPECT_EQ(engine::PlatformSettings::getValue("Salt", "-"), "a=b");
+    EXPECT_EQ(engine::PlatformSettings::getValue("Empty", "-"), "");
+    EXPECT_EQ(engine::PlatformSettings::getValue("Last", "-"), "no newline at the end");
+    EXPECT_EQ(engine::PlatformSettings::getValue("no equals sign here", "-"), "-");
+
+    qxtest::TemporaryFolder folder;
+    const std::string path = folder.path() + "settings.conf";
+    FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("FromFile = 1\n", file);
+    std::fclose(file);
+    EXPECT_TRUE(engine::PlatformSettings::loadFile(path));
+    EXPECT_EQ(engine::PlatformSettings::getValue("FromFile", "0"), "1");
+    EXPECT_FALSE(engine::PlatformSettings::loadFile(folder.path() + "missing.conf"));
+    engine::PlatformSettings::reset();
+    EXPECT_EQ(engine::PlatformSettings::getValue("FromFile", "0"), "0");
 }
 
 TEST(FrameClockTest, ManualClockMovesOnlyWhenTold)

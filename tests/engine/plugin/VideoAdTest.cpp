@@ -462,4 +462,22 @@ TEST_F(VideoAdTest, PluginPassThroughs)
     EXPECT_TRUE(listener.events.empty()) << "a zone switched off does not come back";
 }
 
+TEST(VideoAdScriptTest, TheDefaultScriptComesFromTheSettings)
+{
+    VideoAdClient::destroyInstance();
+    engine::PlatformSettings::reset();
+    engine::PlatformSettings::setValue("VideoAdAvailableAfter", "0.25");
+    engine::PlatformSettings::setValue("VideoAdRewardAmount", "30");
+    engine::PlatformSettings::setValue("VideoAdFills", "0");
+    engine::PlatformSettings::setValue("VideoAdPlaySeconds", "forever");
+    const VideoAdClient::ZoneScript& script = VideoAdClient::getInstance()->scriptFor("any zone");
+    EXPECT_FLOAT_EQ(script.availableAfter, 0.25f);
+    EXPECT_EQ(script.rewardAmount, 30);
+    EXPECT_FALSE(script.fills);
+    EXPECT_FLOAT_EQ(script.playSeconds, VideoAdClient::ZoneScript().playSeconds);
+    EXPECT_EQ(script.rewardsPerDay, VideoAdClient::ZoneScript().rewardsPerDay);
+    VideoAdClient::destroyInstance();
+    engine::PlatformSettings::reset();
+}
+
 } // namespace

@@ -178,6 +178,7 @@ TEST_F(SavedataContainerTest, UnreadableSectionKeepsDefaultsAndTheRestLoads)
 
 TEST_F(SavedataContainerTest, FolderInPlaceOfTheStoreIsReportedAndTheGameStillSaves)
 {
+    engine::UserDefault::getInstance(); // sets the store's path
     const std::string store = engine::UserDefault::getStoreFilePath();
     engine::UserDefault::destroyInstance();
     ::unlink(store.c_str());

@@ -337,6 +337,7 @@ TEST_F(SavedataBaseTest, FileThatCannotBeReadIsMovedAsideBesideEarlierCopies)
 
 TEST_F(SavedataBaseTest, FolderInPlaceOfTheStoreStillLetsSectionFilesBeWritten)
 {
+    engine::UserDefault::getInstance(); // sets the store's path
     const std::string store = engine::UserDefault::getStoreFilePath();
     engine::UserDefault::destroyInstance();
     ::unlink(store.c_str());

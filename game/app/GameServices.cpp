@@ -1,0 +1,26 @@
+#include "game/app/GameServices.h"
+
+#include "game/app/Analytics.h"
+#include "game/app/CQuoraxServerSystem.h"
+#include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/SavedataLoadReport.h"
+#include "game/savedata/SavedataServices.h"
+
+namespace
+{
+
+class AnalyticsService : public ISavedataAnalytics
+{
+public:
+    void sendCommonEvent(const std::string& action) override { sendAnalyticsCommonEvent(action); }
+};
+
+} // namespace
+
+void installGameServices()
+{
+    static AnalyticsService analytics;
+    CSavedataUtility::setAnalytics(&analytics);
+    setSavedataLoadReporter([](const std::string& /*fileName*/, const char* value)
+                            { TSingleton<CQuoraxServerSystem>::getInstance()->reportLoadError(value); });
+}

@@ -1,0 +1,257 @@
+#pragma once
+
+#include "game/common/TSingleton.h"
+#include "game/data/CDatabaseGameParameter.h"
+#include "game/data/CItemData.h"
+#include "game/data/CMapCharacterData.h"
+#include "game/data/CQuestData.h"
+#include "game/data/CUpgradeData.h"
+#include "game/savedata/CSavedata.h"
+#include "game/savedata/CSavedataOrder.h"
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+class CDatabaseMap;
+struct CMapData;
+class IAchievementChecker;
+class ILocalNotificationScheduler;
+class ISavedataAnalytics;
+class ITutorialTalkPresenter;
+
+// The game's single access point to its progress: the one save container, reached from every scene,
+// window and service, with the game's rules over its sections (clock, stamina, experience, greening,
+// orders, population, villages, temple, trials, new game and replay, tutorial talks, notifications).
+//
+// The rules act on the object they are called on; the static getters act on the one instance. Tests
+// make their own instances. Main thread only.
+class CSavedataUtility : public CSavedata, public TSingleton<CSavedataUtility>
+{
+public:
+    // Amounts from outside the save (server gifts, video rewards) are limited to this before use.
+    static constexpr unsigned kMaxOutsideAmount = 9999;
+    // The clock going back by this much or more counts as tampering.
+    static constexpr int64_t kClockSetBackLimit = 600;
+    // Share cooldown set when the clock was set back.
+    static constexpr uint32_t kTwitterCooldown = 172800;
+    // The longest time away that still grows the population.
+    static constexpr uint32_t kMaxBackgroundSeconds = 28800;
+    static constexpr uint32_t kStartVillageId = 67;
+    static constexpr uint32_t kOrderWaitAfterClear = 300;
+    static constexpr uint32_t kOrderRetryWait = 5;
+    static constexpr uint32_t kHintTimeLimit = 3599;
+
+    CSavedataUtility();
+    ~CSavedataUtility() override;
+
+    // ---- Instance and sections ---------------------------------------------------------------------
+    static CSavedataUtility* sharedInstance();
+    static CSavedataUser* sharedSavedataUser();
+    static CSavedataTemple* sharedSavedataTemple();
+    static CSavedataVillage* sharedSavedataVillage();
+    static CSavedataPowerSpot* sharedSavedataPowerSpot();
+    static CSavedataQuest* sharedSavedataQuest();
+    static CSavedataItem* sharedSavedataItem();
+    static CSavedataOrder* sharedSavedataOrder();
+    static CSavedataMission* sharedSavedataMission();
+    static CSavedataShrine* sharedSavedataShrine();
+    static CSavedataCombo* sharedSavedataCombo();
+    static CSavedataUpgrade* sharedSavedataUpgrade();
+    static CSavedataTime* sharedSavedataTime();
+    static CSavedataLog* sharedSavedataLog();
+    static CSavedataAchievement* sharedSavedataAchievement();
+    static CSavedataRummyMission* sharedSavedataRummyMission();
+    static CSavedataConfig* sharedSavedataConfig();
+    // Null for a number without a map section.
+    static CSavedataMap* sharedSavedataMap(unsigned mapNo);
+    // The map section of the user's current map ("map").
+    static CSavedataMap* sharedCurrentSavedataMap();
+
+    // ---- Time and outside services -----------------------------------------------------------------
+    // UNIX seconds from the time source (the system clock unless one is set); 0 when unreadable.
+    static uint32_t getCurrentTime();
+    // Replaces the time source (tests); an empty function restores the system clock.
+    static void setTimeSource(std::function<uint32_t()> source);
+    // The local calendar day number of a time (0 when it cannot be had).
+    static unsigned getDayNumberOf(uint32_t unixTime);
+    // Seeds the game's random numbers from the game's time source, so a run on a set clock replays.
+    static void seedRandomFromClock();
+
+    // The outside services (not owned; null restores the default: a log line for analytics, talks
+    // and titles, the notification recorder file for notifications).
+    static void setAnalytics(ISavedataAnalytics* analytics);
+    static void setTutorialTalkPresenter(ITutorialTalkPresenter* presenter);
+    static void setNotificationScheduler(ILocalNotificationScheduler* scheduler);
+    static void setAchievementChecker(IAchievementChecker* checker);
+
+    // ---- Load and clock ----------------------------------------------------------------------------
+    // The container's load, then the population rate and green across the map borders (computed
+    // whatever the sections' load gave: a section that kept its defaults still has a world to show).
+    bool load() override;
+    // One step of the game clock: daily reset, stamina recovery and every timer.
+    void updateTime();
+    // Copies green across the borders between neighbouring maps (the load does it once).
+    void spreadGreenAcrossMapBorders();
+
+    // ---- Experience, abilities, stamina and costs ----------------------------------------------------
+    // True when a level was gained; each level gained grants its GP, stamina refills once.
+    bool addExp(unsigned n);
+    CLevelInfo getLevelInfo() const;
+    void unlockUpgrade(unsigned upgradeId);
+    std::vector<CUpgradeData> getAvailableUpgrades() const;
+    bool hasAvailableUpgrade(unsigned kind) const;
+    bool hasNewAvailableUpgrade() const;
+    std::vector<CUpgradeData> getUnlockedUpgrades() const;
+    bool canReviveVillage() const;
+    bool canGreet() const;
+    // Seconds until stamina is full; 0 when it is.
+    unsigned getStaminaFullTime() const;
+    // Feathers to refill stamina.
+    unsigned getStaminaHealAmount() const;
+    static unsigned getListenWingCost() { return 10; }
+    static float getChargeStepTime() { return 0.3f; }
+    float getAdBannerHeight() const;
+    // Seconds per stamina point (60 - 5 x level of ability kind 13).
+    unsigned getStaminaHealInterval() const;
+
+    // Charges checked at the moment they are taken. Each is refused (false, nothing changed) when the
+    // balance or the stamina does not allow it.
+    bool spendWing(unsigned amount);
+    bool spendStamina(unsigned amount);
+    // Refills stamina for getStaminaHealAmount feathers; false when full or short of feathers.
+    bool healStamina();
+    // Pays getListenWingCost feathers and listens; false when short or when there is nothing to listen to.
+    bool listenToVillagersForWings();
+
+    // Outside amounts: a double from a server or an ad network as a whole number in 0..9999 (NaN 0).
+    static unsigned clampOutsideAmount(double amount);
+    // Adds feathers unless the result would pass the cap; refused (false, nothing added) then.
+    bool addWing(unsigned amount);
+    // clampOutsideAmount, then addWing.
+    bool addOutsideWing(double amount);
+
+    // ---- Greening and reachability (cells of the current map) -----------------------------------------
+    bool canGreen(const CMapData& cell) const;
+    bool canRecoverGimmick(const CMapData& cell) const;
+    bool canRecoverObject(const CMapData& cell) const;
+    bool isGimmickActive(const CMapData& cell) const;
+    bool isInactiveSpringOrBridge(const CMapData& cell) const;
+    bool canBreakGimmick(const CMapData& cell) const;
+    // The same rules on a given map.
+    bool canGreenOnMap(unsigned mapNo, const CMapData& cell) const;
+    bool canRecoverGimmickOnMap(unsigned mapNo, const CMapData& cell) const;
+    bool canRecoverObjectOnMap(unsigned mapNo, const CMapData& cell) const;
+    bool isGimmickActiveOnMap(unsigned mapNo, const CMapData& cell) const;
+    bool isInactiveSpringOrBridgeOnMap(unsigned mapNo, const CMapData& cell) const;
+    bool isMapNewlyOpened(unsigned mapNo) const;
+    bool isMissionUnlocked() const;
+    bool canShowShareBonus() const;
+    void saveIfBasicTutorialDone();
+
+    // ---- Villager orders and item bonuses ----------------------------------------------------------
+    // Slots in use: min(level of ability kind 16, 9).
+    unsigned getOrderSlotCount() const;
+    void updateOrders(unsigned elapsed);
+    void pickOrderCandidate(CSavedataOrder::Unit& slot);
+    std::vector<CMapCharacterData> getOrderCharacters() const;
+    // Items ever obtained of an item group (every group for 0), in ascending id.
+    std::vector<CItemData> getObtainedItems(unsigned group) const;
+    // Settles a delivered order; true when a level was gained. *delivered (when given) says whether the
+    // order was settled: an order that is not open or whose stock falls short is refused, nothing changes.
+    bool completeOrder(unsigned slotId, bool* delivered = nullptr);
+    bool giveOrder(unsigned slotId, bool* delivered = nullptr) { return completeOrder(slotId, delivered); }
+    void clearOrder(unsigned slotId);
+    void passOrder(unsigned slotId) { clearOrder(slotId); }
+    void listenToVillagers();
+    bool canListenOrders() const;
+    bool isBonusReady(unsigned itemId) const;
+    bool hasBonusReady() const;
+
+    // ---- Population, recovery rates, festivals and trials --------------------------------------------
+    float getMapPopulationRate(unsigned mapNo) const;
+    void updatePopulationRate();
+    void refreshPopulationRate() { updatePopulationRate(); }
+    float getPopulationRate() const { return mPopulationRate; }
+    float getPopulationTime() const { return mPopulationTime; }
+    void updatePopulation(float seconds);
+    // True when some festival ended.
+    bool updateFestivalTimes(float seconds);
+    unsigned getLongestShrineTime() const;
+    void startBackgroundPopulation();
+    unsigned collectBackgroundPopulation();
+    float getMapRecoveryRate(unsigned mapNo) const;
+    // (mean, sum) over the maps.
+    std::pair<float, float> getTotalRecoveryRate() const;
+    // (rate the next rank-up looks at, 0).
+    std::pair<float, float> getRankRecoveryRate() const;
+    unsigned getVillageGrowthRate(unsigned mapNo) const;
+    unsigned getMapGrowthRate(unsigned mapNo) const { return getVillageGrowthRate(mapNo); }
+    void prepareMission();
+    void prepareMissionLevels() { prepareMission(); }
+    // Goddess points granted; 0 when no trial ran.
+    unsigned completeMission();
+    void giveUpMission();
+    void failMission();
+
+    // ---- Villages, quests, temple and the guide's missions ---------------------------------------------
+    void reviveVillage(unsigned villageId);
+    unsigned getVillageEventInterval(unsigned villageId) const;
+    void restartVillageEventTime(unsigned villageId);
+    void updateVillages(unsigned elapsed);
+    CQuestData getCurrentQuest(unsigned villageId) const;
+    bool hasQuest(unsigned villageId) const;
+    void completeQuest(unsigned questId);
+    void failQuest(unsigned questId);
+    unsigned getVillageItemCount(unsigned villageId) const;
+    bool hasRevivedVillageOfCategory(unsigned category) const;
+    bool isPriorityAvailable(unsigned priority) const { return hasRevivedVillageOfCategory(priority); }
+
+    void updateTemple(unsigned elapsed);
+    static float getFeverChargeMax() { return 3600.0f; }
+    float getFeverTimeMax() const;
+    void startFever();
+    unsigned getFeverChargeWingCost() const;
+    void takeTempleItem(unsigned itemId);
+    void receiveTempleItem(unsigned itemId) { takeTempleItem(itemId); }
+    unsigned getTempleFreeSlotCount() const;
+    bool hasTempleFreeSlot() const;
+    // (shortest, longest) seconds between temple visitors.
+    std::pair<float, float> getVisitorIntervalRange() const;
+    unsigned getHelperCharacterId() const;
+    void startBackgroundItemCollection();
+    unsigned collectBackgroundItems();
+
+    bool isRummyMissionCleared(unsigned missionId) const;
+    unsigned getClearedGimmickCount(unsigned mapNo, unsigned gimmickType) const;
+    unsigned countClearedGimmicks(unsigned mapNo, unsigned gimmickType) const
+    {
+        return getClearedGimmickCount(mapNo, gimmickType);
+    }
+    bool isMissionAreaGreen(unsigned mapNo, unsigned areaNo) const;
+
+    // ---- New game and replay -------------------------------------------------------------------------
+    void grantStartingAbilities();
+    void grantStartingState() { grantStartingAbilities(); }
+    void resetForReplay();
+
+    // ---- Tutorial talks and local notifications ------------------------------------------------------
+    bool isBasicTutorialDone() const;
+    // Shows the talk once per save; false (nothing shown, callback not run) when it was shown before.
+    bool showTutorialTalk(unsigned talkId, std::function<void()> onClosed);
+    bool showTutorialTalk(unsigned talkId);
+    void scheduleLocalNotifications();
+    void cancelLocalNotifications();
+
+private:
+    // The map data and section of a map number, both or neither.
+    bool mapPair(unsigned mapNo, const CDatabaseMap*& data, CSavedataMap*& save) const;
+    bool hasFoothold(const CDatabaseMap& data, const CSavedataMap& save, const CMapData& cell) const;
+    bool isCellGreen(const CSavedataMap& save, const CMapData& cell) const;
+    void sendAnalytics(const std::string& action) const;
+    void checkAchievements(unsigned kind) const;
+
+    float mPopulationRate = 0.0f;
+    float mPopulationTime = 0.0f;
+};

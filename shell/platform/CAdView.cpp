@@ -1,0 +1,229 @@
+#include "shell/platform/CAdView.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Scheduler.h"
+#include "engine/director/Director.h"
+#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/plugin/platform/PluginWindow.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+
+constexpr int kPlaceholderZOrder = 0x7ffffff0;
+
+engine::Scheduler* scheduler()
+{
+    return engine::Director::getInstance()->getScheduler();
+}
+
+float secondsSetting(const char* name, float fallback)
+{
+    std::string text;
+    if (!engine::PlatformSettings::getValue(name, text))
+    {
+        return fallback;
+    }
+    const float value = std::strtof(text.c_str(), nullptr);
+    return std::isfinite(value) && value <= 3600.0f ? value : fallback;
+}
+
+// Places a rectangle given in points from the top left of the screen (the ad view's frame) onto the
+// running scene in design points; makes it when missing, removes it when not wanted.
+void placeRectangle(engine::LayerColor*& layer, bool wanted, float centreX, float centreY, float width,
+                    float height, const engine::Color4B& colour)
+{
+    engine::Director* director = engine::Director::getInstance();
+    engine::Scene* scene = director->getRunningScene();
+    if (!wanted || !scene || !engine::PlatformSettings::isInteractive())
+    {
+        if (layer)
+        {
+            layer->removeFromParent();
+            layer->release();
+            layer = nullptr;
+        }
+        return;
+    }
+    if (!layer)
+    {
+        layer = engine::LayerColor::create(colour);
+        if (!layer)
+        {
+            return;
+        }
+        layer->retain();
+    }
+    if (layer->getParent() != scene)
+    {
+        layer->removeFromParent();
+        scene->addChild(layer, kPlaceholderZOrder);
+    }
+    // Points are half the design units; the scene's y axis points up.
+    const engine::Size win = director->getWinSize();
+    layer->setContentSize(engine::Size(width * 2.0f, height * 2.0f));
+    layer->setPosition(engine::Vec2(centreX * 2.0f - width, win.height - centreY * 2.0f - height));
+}
+
+} // namespace
+
+CAdView* CAdView::sharedInstance()
+{
+    static CAdView* instance = new CAdView();
+    return instance;
+}
+
+CAdView::CAdView()
+{
+    resetPopup();
+}
+
+void CAdView::loadScriptFromSettings()
+{
+    setInterstitialTimes(secondsSetting("AdInterstitialLoadSeconds", 2.0f),
+                         secondsSetting("AdInterstitialSeconds", 3.0f));
+}
+
+void CAdView::setInterstitialTimes(float loadSeconds, float showSeconds)
+{
+    mLoadSeconds = loadSeconds;
+    mShowSeconds = showSeconds > 0.0f ? showSeconds : 0.0f;
+}
+
+void CAdView::prepareToShow()
+{
+    mAttached = true;
+}
+
+void CAdView::prepareToDismiss()
+{
+    if (!mBanner && !mRect)
+    {
+        mAttached = false;
+    }
+}
+
+void CAdView::showBanner()
+{
+    prepareToShow();
+    if (!mBanner)
+    {
+        mBanner = true;
+        engine::log("Ads: banner shown (a stand-in; no ad network)");
+    }
+    refreshPlaceholders();
+}
+
+void CAdView::dismissBanner()
+{
+    mBanner = false;
+    prepareToDismiss();
+    refreshPlaceholders();
+}
+
+void CAdView::showRect(float x, float y)
+{
+    prepareToShow();
+    mRect = true;
+    mRectX = x;
+    mRectY = y;
+    refreshPlaceholders();
+}
+
+void CAdView::dismissRect()
+{
+    mRect = false;
+    prepareToDismiss();
+    refreshPlaceholders();
+}
+
+void CAdView::showIcon()
+{
+    prepareToShow();
+    mIcons = true;
+    refreshPlaceholders();
+}
+
+void CAdView::dismissIcon()
+{
+    mIcons = false;
+    refreshPlaceholders();
+}
+
+void CAdView::showPopup()
+{
+    if (!mPopupReady || mPopupWindow)
+    {
+        resetPopup();
+        return;
+    }
+    mPopupReady = false;
+    ++mPopupShows;
+    mPopupWindow = engine::plugin::PluginWindow::create(engine::plugin::PluginWindow::LEVEL_NORMAL);
+    if (mPopupWindow)
+    {
+        mPopupWindow->retain();
+        mPopupWindow->setRootViewController(engine::plugin::PluginWindow::ViewController::create());
+        mPopupWindow->makeKeyAndVisible();
+    }
+    engine::log("Ads: interstitial shown (a stand-in; no ad network)");
+    if (engine::Scheduler* s = scheduler())
+    {
+        s->schedule([this](float) { interstitialDidDismissScreen(); }, this, mShowSeconds, 0, 0.0f, false,
+                    "ads-interstitial-close");
+    }
+}
+
+void CAdView::interstitialDidDismissScreen()
+{
+    if (mPopupWindow)
+    {
+        mPopupWindow->setHidden(true);
+        mPopupWindow->release();
+        mPopupWindow = nullptr;
+        if (engine::plugin::PluginWindow* window = engine::plugin::PluginWindow::getApplicationWindow())
+        {
+            window->makeKeyAndVisible();
+        }
+    }
+    resetPopup();
+}
+
+void CAdView::resetPopup()
+{
+    mPopupReady = false;
+    ++mPopupLoads;
+    const uint64_t serial = ++mPopupSerial;
+    engine::Scheduler* s = scheduler();
+    if (!s || mLoadSeconds < 0.0f)
+    {
+        return;
+    }
+    s->schedule(
+        [this, serial](float)
+        {
+            if (serial == mPopupSerial)
+            {
+                mPopupReady = true;
+            }
+        },
+        this, mLoadSeconds, 0, 0.0f, false, "ads-interstitial-load-" + std::to_string(serial));
+}
+
+void CAdView::refreshPlaceholders()
+{
+    const float width = engine::Director::getInstance()->getWinSize().width / 2.0f;
+    placeRectangle(mBannerPlaceholder, mBanner && mAttached, width / 2.0f, kBannerHeight / 2.0f, kBannerWidth,
+                   kBannerHeight, engine::Color4B(90, 90, 110, 255));
+    placeRectangle(mRectPlaceholder, mRect && mAttached, mRectX, mRectY, kRectWidth * kRectScale,
+                   kRectHeight * kRectScale, engine::Color4B(90, 110, 90, 255));
+    placeRectangle(mIconPlaceholders[0], areIconsShown(), width / 2.0f - 40.0f, 100.0f, kIconSize, kIconSize,
+                   engine::Color4B(110, 90, 90, 255));
+    placeRectangle(mIconPlaceholders[1], areIconsShown(), width / 2.0f + 40.0f, 100.0f, kIconSize, kIconSize,
+                   engine::Color4B(110, 90, 90, 255));
+}

@@ -1,0 +1,23 @@
+#include "LayoutContracts.h"
+
+namespace layoutcontract
+{
+
+const std::vector<Contract>& contracts()
+{
+    using K = MemberKind;
+    static const std::vector<Contract> table = {
+        {"CMessageWindow",
+         RootKind::LAYER,
+         {{"mpWindowLayer", K::LAYER},
+          {"mpTextLabel", K::LABEL},
+          {"mpButtonNode", K::NODE},
+          {"mpCancelButton", K::CONTROL_BUTTON},
+          {"mpAddedButton", K::CONTROL_BUTTON},
+          {"mpArrow", K::SPRITE}},
+         {"onCancelButtonPushed", "onAddedButtonPushed"}},
+    };
+    return table;
+}
+
+} // namespace layoutcontract

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "tests/support/LocalHttpsServer.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qxtest
+{
+
+// The game's server for tests: an HTTPS server on 127.0.0.1 with the test certificate answering the four
+// game-server paths with scripted replies, and a plain HTTP server standing for the configuration host that
+// serves the interstitial frequency. `start` points the game's settings at both (and trusts the test CA for
+// the game server only through the settings); the destructor stops them and removes those settings.
+class LocalGameServer
+{
+public:
+    static constexpr const char* kLogin = "/main/login";
+    static constexpr const char* kCheckEvent = "/main/check/event";
+    static constexpr const char* kReportEvent = "/main/report/event";
+    static constexpr const char* kReportError = "/main/report/error";
+    static constexpr const char* kFrequency = "/interstitial_frequency.txt";
+
+    enum class Failure
+    {
+        Status500,
+        NotJson,
+        // Holds the reply back for the given time (the stall ends early when the server stops).
+        Stall,
+    };
+
+    LocalGameServer();
+    ~LocalGameServer();
+    LocalGameServer(const LocalGameServer&) = delete;
+    LocalGameServer& operator=(const LocalGameServer&) = delete;
+
+    bool start();
+    void stop();
+
+    // A 200 reply with the JSON text.
+    void setJsonReply(const std::string& path, const std::string& json);
+    void setFailure(const std::string& path, Failure failure, int stallMilliseconds = 0);
+    void setFrequencyText(const std::string& text);
+
+    // Requests received on that path, oldest first.
+    std::vector<LocalHttpsServer::Received> requestsTo(const std::string& path) const;
+    size_t requestCount() const;
+
+    // A raw form body split on '&' and then on the first '='; no decoding.
+    static std::vector<std::pair<std::string, std::string>> parseForm(const std::string& body);
+
+    LocalHttpsServer& gameServer() { return _game; }
+    LocalHttpsServer& configHost() { return _config; }
+
+private:
+    LocalHttpsServer _game;
+    LocalHttpsServer _config;
+};
+
+} // namespace qxtest

@@ -1,0 +1,268 @@
+#include "tools/bmfont/BitmapFont.h"
+
+#include <set>
+
+namespace bmfont
+{
+
+namespace
+{
+
+constexpr int PITCH = CELL + 2;
+constexpr int COLUMNS = 12;
+const tools::Rgba INK = {255, 255, 255, 255};
+const tools::Rgba SHADOW = {34, 28, 52, 255};
+
+bool fail(std::string& error, const std::string& file, int line, const std::string& message)
+{
+    error = file + ":" + std::to_string(line) + ": " + message;
+    return false;
+}
+
+// Code points of a UTF-8 text; false on a malformed sequence.
+bool decodeUtf8(const std::string& text, std::vector<uint32_t>& out)
+{
+    for (size_t i = 0; i < text.size();)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || i + static_cast<size_t>(extra) >= text.size())
+        {
+            return false;
+        }
+        uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k)
+        {
+            const unsigned char d = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+            if ((d & 0xC0) != 0x80)
+            {
+                return false;
+            }
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        out.push_back(cp);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+        {
+            end = text.size();
+        }
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+        {
+            line.pop_back();
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> words(const std::string& line)
+{
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < line.size())
+    {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        {
+            ++i;
+        }
+        const size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+        {
+            ++i;
+        }
+        if (i > start)
+        {
+            out.push_back(line.substr(start, i - start));
+        }
+    }
+    return out;
+}
+
+bool isBlank(const std::string& line)
+{
+    return line.find_first_not_of(" \t") == std::string::npos || line[line.find_first_not_of(" \t")] == '#';
+}
+
+} // namespace
+
+bool parseGlyphs(const std::string& text, const std::string& fileName, Font& font, std::string& error)
+{
+    font = Font();
+    const std::vector<std::string> lines = splitLines(text);
+    std::set<uint32_t> seen;
+    for (size_t n = 0; n < lines.size(); ++n)
+    {
+        const int number = static_cast<int>(n) + 1;
+        const std::string& line = lines[n];
+        if (isBlank(line))
+        {
+            continue;
+        }
+        if (line.compare(0, 5, "font ") == 0)
+        {
+            const std::vector<std::string> w = words(line);
+            if (w.size() != 2)
+            {
+                return fail(error, fileName, number, "expected 'font NAME'");
+            }
+            font.face = w[1];
+            continue;
+        }
+        if (line.compare(0, 6, "chars ") != 0)
+        {
+            return fail(error, fileName, number, "expected 'font NAME' or 'chars \"...\"'");
+        }
+        const size_t open = line.find('"');
+        std::string chars;
+        size_t i = open == std::string::npos ? line.size() : open + 1;
+        bool closed = false;
+        for (; i < line.size(); ++i)
+        {
+            if (line[i] == '\\' && i + 1 < line.size())
+            {
+                chars.push_back(line[++i]);
+            }
+            else if (line[i] == '"')
+            {
+                closed = true;
+                break;
+            }
+            else
+            {
+                chars.push_back(line[i]);
+            }
+        }
+        std::vector<uint32_t> codepoints;
+        if (!closed || !decodeUtf8(chars, codepoints) || codepoints.empty())
+        {
+            return fail(error, fileName, number, "expected 'chars \"...\"' with UTF-8 characters");
+        }
+        std::vector<Glyph> block(codepoints.size());
+        for (size_t k = 0; k < codepoints.size(); ++k)
+        {
+            if (!seen.insert(codepoints[k]).second)
+            {
+                return fail(error, fileName, number,
+                            "character U+" + std::to_string(codepoints[k]) + " drawn twice");
+            }
+            block[k].codepoint = codepoints[k];
+            block[k].line = number;
+        }
+        for (int row = 0; row < CELL; ++row)
+        {
+            ++n;
+            const int rowNumber = static_cast<int>(n) + 1;
+            if (n >= lines.size())
+            {
+                return fail(error, fileName, number, "a 'chars' block needs 8 rows of pixels");
+            }
+            const std::vector<std::string> groups = words(lines[n]);
+            if (groups.size() != codepoints.size())
+            {
+                return fail(error, fileName, rowNumber,
+                            "expected " + std::to_string(codepoints.size()) + " groups of 8 pixels, got " +
+                                std::to_string(groups.size()));
+            }
+            for (size_t k = 0; k < groups.size(); ++k)
+            {
+                if (groups[k].size() != CELL || groups[k].find_first_not_of(".#") != std::string::npos)
+                {
+                    return fail(error, fileName, rowNumber,
+                                "pixel group '" + groups[k] + "' is not 8 of '.' and '#'");
+                }
+                for (int col = 0; col < CELL; ++col)
+                {
+                    block[k].ink[row][col] = groups[k][static_cast<size_t>(col)] == '#';
+                }
+            }
+        }
+        font.glyphs.insert(font.glyphs.end(), block.begin(), block.end());
+    }
+    if (font.face.empty())
+    {
+        return fail(error, fileName, 1, "no 'font NAME' line");
+    }
+    if (font.glyphs.empty())
+    {
+        return fail(error, fileName, 1, "no glyphs");
+    }
+    return true;
+}
+
+namespace
+{
+
+int pageSide(int cells)
+{
+    int side = 1;
+    while (side < cells)
+    {
+        side *= 2;
+    }
+    return side;
+}
+
+} // namespace
+
+tools::Image renderPage(const Font& font, Style style)
+{
+    const int rows = (static_cast<int>(font.glyphs.size()) + COLUMNS - 1) / COLUMNS;
+    tools::Image page(pageSide(COLUMNS * PITCH), pageSide(rows * PITCH));
+    for (size_t i = 0; i < font.glyphs.size(); ++i)
+    {
+        const Glyph& glyph = font.glyphs[i];
+        const int left = static_cast<int>(i % COLUMNS) * PITCH + 1;
+        const int top = static_cast<int>(i / COLUMNS) * PITCH + 1;
+        for (int row = 0; row < CELL; ++row)
+        {
+            for (int col = 0; col < CELL; ++col)
+            {
+                if (glyph.ink[row][col])
+                {
+                    page.at(left + col, top + row) = INK;
+                }
+                else if (style == Style::SHADOW && row > 0 && col > 0 && glyph.ink[row - 1][col - 1])
+                {
+                    page.at(left + col, top + row) = SHADOW;
+                }
+            }
+        }
+    }
+    return page;
+}
+
+std::string fntText(const Font& font, const std::string& pageFile)
+{
+    const tools::Image page = renderPage(font, Style::PLAIN);
+    std::string out = "info face=\"" + font.face +
+                      "\" size=8 bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=0 aa=1 "
+                      "padding=0,0,0,0 spacing=2,2\n";
+    out += "common lineHeight=8 base=7 scaleW=" + std::to_string(page.width()) +
+           " scaleH=" + std::to_string(page.height()) + " pages=1 packed=0\n";
+    out += "page id=0 file=\"" + pageFile + "\"\n";
+    out += "chars count=" + std::to_string(font.glyphs.size()) + "\n";
+    for (size_t i = 0; i < font.glyphs.size(); ++i)
+    {
+        const int x = static_cast<int>(i % COLUMNS) * PITCH + 1;
+        const int y = static_cast<int>(i / COLUMNS) * PITCH + 1;
+        out += "char id=" + std::to_string(font.glyphs[i].codepoint) + " x=" + std::to_string(x) +
+               " y=" + std::to_string(y) +
+               " width=8 height=8 xoffset=0 yoffset=0 xadvance=8 page=0 chnl=15\n";
+    }
+    return out;
+}
+
+} // namespace bmfont

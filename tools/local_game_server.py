@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""A game server for local play: HTTPS on 127.0.0.1 with the test certificate, answering the game's four
+paths, and the configuration host's interstitial frequency over plain HTTP. Every request is printed.
+
+    tools/local_game_server.py [--port 8443] [--config-port 8080] [--gift N] [--frequency N]
+
+The game reaches it with a settings file (QX_SETTINGS_FILE or settings.conf in the writable folder) of:
+
+    GameServerURL = https://127.0.0.1:8443
+    ConfigHostURL = http://127.0.0.1:8080
+    GameServerCAFile = <repository>/tests/fixtures/network/test-ca.pem
+
+With --gift N the first event check after start offers N feathers ("add_wing"); the event report then
+confirms it and later checks offer nothing. It listens on 127.0.0.1 only.
+"""
+import argparse
+import http.server
+import json
+import os
+import ssl
+import threading
+import uuid
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+FIXTURES = os.path.join(ROOT, "tests", "fixtures", "network")
+
+
+def serve(args):
+    state = {"gift": args.gift, "support": {}}
+    lock = threading.Lock()
+
+    class GameHandler(http.server.BaseHTTPRequestHandler):
+        def reply(self, status, body, kind="application/json"):
+            data = body.encode("utf-8")
+            self.send_response(status)
+            self.send_header("Content-Type", kind)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+
+        def do_POST(self):
+            length = min(int(self.headers.get("Content-Length", "0") or 0), 1 << 16)
+            body = self.rfile.read(length).decode("utf-8", "replace")
+            fields = dict(pair.split("=", 1) for pair in body.split("&") if "=" in pair)
+            print("POST", self.path, body, flush=True)
+            with lock:
+                if self.path == "/main/login":
+                    user = fields.get("user_id", "")
+                    support = state["support"].setdefault(user, "QX-" + uuid.uuid4().hex[:8].upper())
+                    self.reply(200, json.dumps({"support_id": support}))
+                elif self.path == "/main/check/event":
+                    events = [{"event": "add_wing", "value": state["gift"]}] if state["gift"] > 0 else []
+                    self.reply(200, json.dumps(events))
+                elif self.path == "/main/report/event":
+                    state["gift"] = 0
+                    self.reply(200, "{}")
+                elif self.path == "/main/report/error":
+                    self.reply(200, "{}")
+                else:
+                    self.reply(404, "not found", "text/plain")
+
+        def log_message(self, *unused):
+            pass
+
+    class ConfigHandler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            print("GET", self.path, flush=True)
+            if self.path == "/interstitial_frequency.txt":
+                data = ("%d\n" % args.frequency).encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "text/plain")
+            else:
+                data = b"not found"
+                self.send_response(404)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+
+        def log_message(self, *unused):
+            pass
+
+    game = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), GameHandler)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(FIXTURES, "server-cert.pem"), os.path.join(FIXTURES, "server-key.pem"))
+    game.socket = context.wrap_socket(game.socket, server_side=True)
+    config = http.server.ThreadingHTTPServer(("127.0.0.1", args.config_port), ConfigHandler)
+    threading.Thread(target=config.serve_forever, daemon=True).start()
+    print("game server https://127.0.0.1:%d, configuration host http://127.0.0.1:%d"
+          % (args.port, args.config_port), flush=True)
+    try:
+        game.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--port", type=int, default=8443)
+    parser.add_argument("--config-port", type=int, default=8080)
+    parser.add_argument("--gift", type=int, default=0)
+    parser.add_argument("--frequency", type=int, default=3)
+    serve(parser.parse_args())
+
+
+if __name__ == "__main__":
+    main()
