@@ -11,8 +11,44 @@ void MathUtil::multiplyMatrix(const float* m, float scalar, float* dst)
     }
 }
 
+namespace
+{
+// No projective part: the bottom row is (0, 0, 0, 1), as for every node transform.
+inline bool isAffine(const float* m)
+{
+    return m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
+}
+} // namespace
+
 void MathUtil::multiplyMatrix(const float* m1, const float* m2, float* dst)
 {
+    if (isAffine(m1) && isAffine(m2))
+    {
+        // The general product below with its zero terms left out: the same results, a third of the work.
+        float p[16];
+        for (int c = 0; c < 3; ++c)
+        {
+            const float b0 = m2[c * 4 + 0];
+            const float b1 = m2[c * 4 + 1];
+            const float b2 = m2[c * 4 + 2];
+            p[c * 4 + 0] = m1[0] * b0 + m1[4] * b1 + m1[8] * b2;
+            p[c * 4 + 1] = m1[1] * b0 + m1[5] * b1 + m1[9] * b2;
+            p[c * 4 + 2] = m1[2] * b0 + m1[6] * b1 + m1[10] * b2;
+            p[c * 4 + 3] = 0.0f;
+        }
+        const float t0 = m2[12];
+        const float t1 = m2[13];
+        const float t2 = m2[14];
+        p[12] = m1[0] * t0 + m1[4] * t1 + m1[8] * t2 + m1[12];
+        p[13] = m1[1] * t0 + m1[5] * t1 + m1[9] * t2 + m1[13];
+        p[14] = m1[2] * t0 + m1[6] * t1 + m1[10] * t2 + m1[14];
+        p[15] = 1.0f;
+        for (int i = 0; i < 16; ++i)
+        {
+            dst[i] = p[i];
+        }
+        return;
+    }
     // Into a temporary first: dst may be m1 or m2.
     float product[16];
     for (int c = 0; c < 4; ++c)

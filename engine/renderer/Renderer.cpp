@@ -502,9 +502,28 @@ void Renderer::visitTransparentRenderQueue(const std::vector<RenderCommand*>& qu
 
 void Renderer::fillQuads(QuadCommand* command, int64_t firstQuad, int quadCount)
 {
-    V3F_C4B_T2F* destination = &_quadVerts[_numberQuads * 4];
-    std::memcpy(static_cast<void*>(destination), command->getQuads() + firstQuad, sizeof(V3F_C4B_T2F_Quad) * quadCount);
-    transformPositions(destination, static_cast<int64_t>(quadCount) * 4, command->getModelView());
+    // One pass: each vertex is copied with its position already transformed.
+    auto* destination = reinterpret_cast<V3F_C4B_T2F_Quad*>(&_quadVerts[_numberQuads * 4]);
+    const V3F_C4B_T2F_Quad* source = command->getQuads() + firstQuad;
+    const float* m = command->getModelView().m;
+    auto copy = [m](const V3F_C4B_T2F& in, V3F_C4B_T2F& out)
+    {
+        const float x = in.vertices.x;
+        const float y = in.vertices.y;
+        const float z = in.vertices.z;
+        out.vertices.x = m[0] * x + m[4] * y + m[8] * z + m[12];
+        out.vertices.y = m[1] * x + m[5] * y + m[9] * z + m[13];
+        out.vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+        out.colors = in.colors;
+        out.texCoords = in.texCoords;
+    };
+    for (int q = 0; q < quadCount; ++q)
+    {
+        copy(source[q].tl, destination[q].tl);
+        copy(source[q].bl, destination[q].bl);
+        copy(source[q].tr, destination[q].tr);
+        copy(source[q].br, destination[q].br);
+    }
     _numberQuads += quadCount;
 }
 

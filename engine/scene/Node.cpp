@@ -918,37 +918,38 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     }
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-
-    Director* director = Director::getInstance();
-    director->pushMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
-    director->loadMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW, _modelViewTransform);
-
     const bool visibleByCamera = isVisitableByVisitingCamera();
-    if (!_children.empty())
+    if (_children.empty())
     {
-        sortAllChildren();
-        size_t i = 0;
-        for (; i < _children.size(); ++i)
-        {
-            Node* child = _children.at(i);
-            if (child->_localZOrder >= 0)
-            {
-                break;
-            }
-            child->visit(renderer, _modelViewTransform, flags);
-        }
+        // A leaf's draw is handed its transform; only children (a render texture, say) read the stack.
         if (visibleByCamera)
         {
             draw(renderer, _modelViewTransform, flags);
         }
-        for (; i < _children.size(); ++i)
-        {
-            _children.at(i)->visit(renderer, _modelViewTransform, flags);
-        }
+        return;
     }
-    else if (visibleByCamera)
+
+    Director* director = Director::getInstance();
+    director->pushMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
+    director->loadMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    sortAllChildren();
+    size_t i = 0;
+    for (; i < _children.size(); ++i)
+    {
+        Node* child = _children.at(i);
+        if (child->_localZOrder >= 0)
+        {
+            break;
+        }
+        child->visit(renderer, _modelViewTransform, flags);
+    }
+    if (visibleByCamera)
     {
         draw(renderer, _modelViewTransform, flags);
+    }
+    for (; i < _children.size(); ++i)
+    {
+        _children.at(i)->visit(renderer, _modelViewTransform, flags);
     }
 
     director->popMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
@@ -1033,7 +1034,9 @@ const Mat4& Node::getNodeToParentTransform() const
 
     Mat4 m(cy * _scaleX, sy * _scaleX, 0, 0, -sx * _scaleY, cx * _scaleY, 0, 0, 0, 0, _scaleZ, 0, x, y, z, 1);
 
-    if (!_ignoreAnchorPointForPosition)
+    // Rotations about x and y turn around the anchor; without them the two anchor shifts cancel out.
+    const bool rotatesOutOfPlane = _rotationX != 0.0f || _rotationY != 0.0f;
+    if (!_ignoreAnchorPointForPosition && rotatesOutOfPlane)
     {
         m.translate(anchor.x, anchor.y, 0);
     }
@@ -1057,7 +1060,7 @@ const Mat4& Node::getNodeToParentTransform() const
         rotX.m[10] = std::cos(r);
         m = m * rotX;
     }
-    if (!_ignoreAnchorPointForPosition)
+    if (!_ignoreAnchorPointForPosition && rotatesOutOfPlane)
     {
         m.translate(-anchor.x, -anchor.y, 0);
     }

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The largest number of moving 32x32 sprites that holds 60 frames per second, for our engine
+# (bench_bunnymark) and for SDL's own sprite test (testsprite2, batching on), in one run under the same X
+# server, window size and filtering; then the ratio, ours over SDL's. With --callgrind it also counts the
+# engine's own instructions per sprite per frame (headless, GL and driver code left out).
+#
+#   bench/bunnymark_vs_sdl.sh [--build DIR] [--nearest] [--callgrind]
+#
+# Each measurement is the median of three runs, the two programs taking turns, after one throwaway run.
+# Run it on a quiet machine: other load moves the figures.
+set -euo pipefail
+
+build=build/release
+filter=linear
+callgrind=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build=$2; shift 2 ;;
+    --nearest) filter=nearest; shift ;;
+    --callgrind) callgrind=1; shift ;;
+    *) echo "usage: $0 [--build DIR] [--nearest] [--callgrind]" >&2; exit 2 ;;
+  esac
+done
+
+bunny=$build/bench/bench_bunnymark
+[ -x "$bunny" ] || { echo "$bunny missing: build the release tree first (make build)" >&2; exit 1; }
+sdl=""
+for candidate in /usr/libexec/installed-tests/SDL2/testsprite2 /usr/lib/*/installed-tests/SDL2/testsprite2 \
+  "$(command -v testsprite2 || true)"; do
+  if [ -n "$candidate" ] && [ -x "$candidate" ]; then sdl=$candidate; break; fi
+done
+[ -n "$sdl" ] || { echo "testsprite2 missing: scripts/setup installs libsdl2-tests" >&2; exit 1; }
+
+# A window needs an X server: run the whole comparison inside one Xvfb.
+if [ -z "${DISPLAY:-}" ] && [ -z "${QX_BUNNY_INSIDE_XVFB:-}" ]; then
+  export QX_BUNNY_INSIDE_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" --build "$build" $([ $filter = nearest ] && echo --nearest) \
+    $([ $callgrind = 1 ] && echo --callgrind)
+fi
+
+width=800
+height=450
+frames=300
+sdl_dir=$(dirname "$sdl") # testsprite2 loads its icon.bmp from its working folder
+
+ours_fps() {
+  "$bunny" --window --width $width --height $height --sprites "$1" --frames $frames --warmup 30 \
+    $([ $filter = nearest ] && echo --nearest) 2>/dev/null | sed -n 's/.* fps \([0-9.]*\) .*/\1/p'
+}
+
+sdl_fps() {
+  local quality=1
+  [ $filter = nearest ] && quality=0
+  (cd "$sdl_dir" && SDL_RENDER_BATCHING=1 SDL_RENDER_SCALE_QUALITY=$quality SDL_RENDER_DRIVER=opengles2 \
+    timeout 120 "$sdl" --geometry ${width}x${height} --iterations $((frames + 30)) "$1" 2>&1 |
+    sed -n 's/^\([0-9.]*\) frames per second.*/\1/p' | tail -n 1)
+}
+
+median3() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
+
+# Median frame rate of both programs at N sprites, taking turns.
+measure() {
+  local n=$1 o=() s=()
+  for _ in 1 2 3; do
+    o+=("$(ours_fps "$n")")
+    s+=("$(sdl_fps "$n")")
+  done
+  echo "$(median3 "${o[@]}") $(median3 "${s[@]}")"
+}
+
+holds60() { awk -v f="$1" 'BEGIN { exit !(f + 0 >= 60) }'; }
+
+# Largest N holding 60 fps for one program (column 1 ours, 2 SDL's), by bisection.
+largest() {
+  local column=$1 low=100 high=100 fps
+  while :; do
+    fps=$(measure $high | cut -d' ' -f"$column")
+    holds60 "$fps" || break
+    low=$high
+    high=$((high * 2))
+    [ $high -gt 200000 ] && break
+  done
+  while [ $((high - low)) -gt $((low / 50 + 10)) ]; do
+    local mid=$(((low + high) / 2))
+    fps=$(measure $mid | cut -d' ' -f"$column")
+    if holds60 "$fps"; then low=$mid; else high=$mid; fi
+  done
+  echo $low
+}
+
+echo "# $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), filter $filter"
+ours_fps 100 >/dev/null
+sdl_fps 100 >/dev/null
+ours=$(largest 1)
+theirs=$(largest 2)
+echo "ours   $ours sprites at 60 fps"
+echo "sdl    $theirs sprites at 60 fps"
+awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "ratio  %.2f\n", a / b }'
+
+if [ $callgrind = 1 ]; then
+  n=2000
+  f=20
+  out=$(mktemp -d)
+  valgrind --tool=callgrind --callgrind-out-file="$out/cg" --toggle-collect='engine::Director::mainLoop*' \
+    "$bunny" --headless --sprites $n --frames $f --warmup 0 >/dev/null 2>&1
+  # Self cost of every function compiled from the engine's sources; the GL driver's lie elsewhere.
+  engine_ir=$(callgrind_annotate --inclusive=no --threshold=100 "$out/cg" 2>/dev/null |
+    awk '/\/engine\// { gsub(",", "", $1); sum += $1 } END { print sum + 0 }')
+  awk -v ir="$engine_ir" -v n=$n -v f=$((f)) \
+    'BEGIN { printf "engine instructions per sprite per frame: %.0f (%d sprites, %d frames)\n", ir / (n * f), n, f }'
+  rm -rf "$out"
+fi
