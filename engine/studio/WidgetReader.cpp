@@ -7,9 +7,9 @@
 #include "engine/studio/ActionTimelineData.h"
 #include "engine/studio/CompactJson.h"
 #include "engine/studio/FlatLayoutSerializer.h"
-#include "engine/studio/FlatOptions_generated.h"
 #include "engine/studio/GUIReader.h"
 #include "engine/studio/JsonAccessor.h"
+#include "engine/studio/ReaderSupport.h"
 #include "engine/widgets/LayoutParameter.h"
 #include "engine/widgets/Widget.h"
 
@@ -630,12 +630,7 @@ void WidgetReader::applyFlatOptions(engine::Node* node, const flatbuffers::Table
 
 engine::Node* WidgetReader::createNodeFromFlatOptions(const flatbuffers::Table* options)
 {
-    Widget* widget = Widget::create();
-    if (widget)
-    {
-        applyFlatOptions(widget, options);
-    }
-    return widget;
+    return createWithOptions<Widget>(this, options);
 }
 
 engine::Node* createNodeFromXml(NodeReaderProtocol* reader, const tinyxml2::XMLElement* element)
