@@ -715,7 +715,12 @@ engine::Sequence* LBAnimationManager::actionForSoundChannel(LBSequenceProperty* 
     {
         appendDelaySinceLast(actions, lastKeyframeTime, keyframe->getTime());
         const engine::Value& value = keyframe->getValue();
-        actions.push_back(LBSoundEffect::create(element(value, 0).asString(),
+        const std::string file = element(value, 0).asString();
+        if (!LBReader::isSafeFileName(file))
+        {
+            continue;
+        }
+        actions.push_back(LBSoundEffect::create(file,
                                                 engine::Value(element(value, 1).asString()).asFloat(),
                                                 engine::Value(element(value, 2).asString()).asFloat(),
                                                 engine::Value(element(value, 3).asString()).asFloat()));

@@ -358,7 +358,7 @@ bool NodeLoader::parseProperties(engine::Node* node, engine::Node* parent, LBRea
         case PropertyType::FNT_FILE:
         {
             const std::string fontFile = reader->getRootPath() + parsePropTypeFontFile(node, parent, reader);
-            if (setProp)
+            if (setProp && LBReader::isSafeFileName(fontFile))
             {
                 onHandlePropTypeFontFile(node, parent, name, fontFile.c_str(), reader);
             }

@@ -60,14 +60,20 @@ size_t readNothing(char*, size_t, size_t, void*)
     return 0;
 }
 
+bool startsWithNoCase(const std::string& url, const char* prefix)
+{
+    const size_t length = std::strlen(prefix);
+    return url.size() > length && strncasecmp(url.c_str(), prefix, length) == 0;
+}
+
+bool isHttpsUrl(const std::string& url)
+{
+    return startsWithNoCase(url, "https://");
+}
+
 bool hasHttpScheme(const std::string& url)
 {
-    auto startsWith = [&url](const char* prefix)
-    {
-        const size_t length = std::strlen(prefix);
-        return url.size() > length && strncasecmp(url.c_str(), prefix, length) == 0;
-    };
-    return startsWith("http://") || startsWith("https://");
+    return startsWithNoCase(url, "http://") || isHttpsUrl(url);
 }
 
 bool isSafeHeaderLine(const std::string& line)
@@ -446,7 +452,8 @@ void HttpClient::performRequest(HttpResponse* response, const Settings& settings
         .set(CURLOPT_SSL_VERIFYHOST, 2L)
         .set(CURLOPT_NOSIGNAL, 1L)
         .set(CURLOPT_PROTOCOLS_STR, "http,https")
-        .set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https")
+        // A secure request never follows a redirect down to plain http.
+        .set(CURLOPT_REDIR_PROTOCOLS_STR, isHttpsUrl(request->getUrl()) ? "https" : "http,https")
         .set(CURLOPT_MAXREDIRS, kMaxRedirects)
         .set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxResponseSize))
         .set(CURLOPT_READFUNCTION, &readNothing);

@@ -541,4 +541,33 @@ bool FileUtils::writeFileAtomically(const std::string& fullPath, const void* byt
     return ok;
 }
 
+std::string FileUtils::asideName(const std::string& fullPath, const std::string& suffix, unsigned n)
+{
+    return n <= 1 ? fullPath + suffix : fullPath + suffix + std::to_string(n);
+}
+
+std::string FileUtils::moveAside(const std::string& fullPath, const std::string& suffix)
+{
+    for (unsigned n = 1; n <= kMaxAsideCopies; ++n)
+    {
+        const std::string target = asideName(fullPath, suffix, n);
+        if (::renameat2(AT_FDCWD, fullPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            return target;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            break;
+        // A file system without no-replace renames: look first, then rename.
+        struct stat info;
+        if (::lstat(target.c_str(), &info) == 0)
+            continue;
+        if (std::rename(fullPath.c_str(), target.c_str()) == 0)
+            return target;
+        break;
+    }
+    engine::log("FileUtils: cannot keep %s aside: %s", fullPath.c_str(),
+                errno == EEXIST ? "every copy name is taken" : std::strerror(errno));
+    return std::string();
+}
+
 } // namespace engine

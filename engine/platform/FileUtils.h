@@ -72,6 +72,14 @@ public:
     // that a failed write never leaves a half-written file. False (with a log line) on any failure.
     static bool writeFileAtomically(const std::string& fullPath, const void* bytes, size_t size);
 
+    // Names for copies kept aside: "<fullPath><suffix>" for n = 1, then "<fullPath><suffix>2", ... up to
+    // kMaxAsideCopies. A kept copy is never replaced by a later one.
+    static constexpr unsigned kMaxAsideCopies = 9999;
+    static std::string asideName(const std::string& fullPath, const std::string& suffix, unsigned n);
+    // Renames `fullPath` to the first aside name that is free. The name used, or "" (with a log line) when
+    // the rename fails or every name is taken.
+    static std::string moveAside(const std::string& fullPath, const std::string& suffix);
+
     // True when a name taken from a data file stays inside the folder it is resolved against: not empty,
     // not absolute, and no ".." segment.
     static bool isSafeRelativeName(const std::string& name);

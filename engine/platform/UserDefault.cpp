@@ -8,6 +8,7 @@
 #include <tinyxml2.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -197,8 +198,19 @@ bool UserDefault::isXMLFileExist()
     return true;
 }
 
+bool UserDefault::isStorePathBlocked()
+{
+    struct stat info;
+    return !s_storeFilePath.empty() && ::lstat(s_storeFilePath.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 void UserDefault::load()
 {
+    if (isStorePathBlocked())
+    {
+        log("UserDefault: %s is not a file; nothing can be stored until it is removed", s_storeFilePath.c_str());
+        return;
+    }
     std::string text;
     if (!readFile(s_storeFilePath, &text))
     {
@@ -212,10 +224,11 @@ void UserDefault::load()
     }
     if (root == nullptr)
     {
-        // Keep the damaged file for inspection instead of overwriting it on the next flush.
-        const std::string kept = s_storeFilePath + ".corrupt";
-        log("UserDefault: %s is damaged; kept as %s, starting empty", s_storeFilePath.c_str(), kept.c_str());
-        std::rename(s_storeFilePath.c_str(), kept.c_str());
+        // Kept for inspection, never over an earlier kept copy; while it cannot be kept, nothing is flushed over it.
+        const std::string kept = FileUtils::moveAside(s_storeFilePath, ".corrupt");
+        _damagedStoreInPlace = kept.empty();
+        log("UserDefault: %s is damaged; kept as %s, starting empty", s_storeFilePath.c_str(),
+            kept.empty() ? "nothing (it stays in place)" : kept.c_str());
         return;
     }
     for (tinyxml2::XMLElement* e = root->FirstChildElement(); e != nullptr; e = e->NextSiblingElement())
@@ -281,6 +294,14 @@ bool UserDefault::flush()
         root->InsertEndChild(e);
     }
     PlatformPaths::makeFolders(PlatformPaths::getWritablePath());
+    if (_damagedStoreInPlace)
+    {
+        if (FileUtils::moveAside(s_storeFilePath, ".corrupt").empty())
+        {
+            return false;
+        }
+        _damagedStoreInPlace = false;
+    }
     if (!saveDocument(&doc, s_storeFilePath))
     {
         return false;

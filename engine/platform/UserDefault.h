@@ -43,6 +43,9 @@ public:
     static bool isXMLFileExist();
     // The store's own file: writable path + "UserDefaults.store.xml".
     static const std::string& getStoreFilePath();
+    // True when something that is not a file (a folder, say) stands where the store belongs: every flush
+    // fails until it is gone.
+    static bool isStorePathBlocked();
 
 private:
     struct Entry
@@ -65,6 +68,8 @@ private:
 
     std::map<std::string, Entry> _values;
     bool _dirty = false;
+    // The damaged store could not be moved aside at load; a flush must not replace it.
+    bool _damagedStoreInPlace = false;
 };
 
 } // namespace engine

@@ -14,8 +14,14 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:vorbis_info_init\n";
 }
 
+// Every header and block layout fits in a few kilobytes; longer inputs only decode more of the same samples
+// and cut the run rate by orders of magnitude.
+constexpr size_t kMaxInputSize = 8 * 1024;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (size > kMaxInputSize)
+        return 0;
     engine::Data bytes;
     bytes.copy(data, static_cast<ptrdiff_t>(size));
     unsigned sum = 0;

@@ -10,9 +10,16 @@
 #include <unistd.h>
 #include <vector>
 
+// The tables a font needs fit in a few kilobytes; larger inputs slow every run without reaching new code.
+constexpr size_t kMaxInputSize = 4 * 1024;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/qx-fuzz-ttf-" + std::to_string(getpid()) + ".ttf";
+    if (size > kMaxInputSize)
+        return 0;
+    // In memory where the system offers it: a file per run on a disk is most of the cost.
+    static const std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                                    "/qx-fuzz-ttf-" + std::to_string(getpid()) + ".ttf";
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return 0;

@@ -19,6 +19,7 @@
 #include "game/savedata/CSavedataTime.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
+#include "game/savedata/SavedataLoadReport.h"
 #include "game/savedata/CSavedataVillage.h"
 
 #include <string>
@@ -143,7 +144,7 @@ bool CSavedata::save(bool force)
         return result;
     }
     // One flush for all, and before any file: the copy read first is never older than a file.
-    if (!engine::UserDefault::getInstance()->flush())
+    if (!CSavedataBase::flushUserDefaults())
     {
         engine::log("Savedata: not saved: the user-defaults store cannot be written");
         for (const auto& pair : staged)
@@ -163,6 +164,11 @@ bool CSavedata::save(bool force)
 bool CSavedata::load()
 {
     bool result = true;
+    if (engine::UserDefault::isStorePathBlocked())
+    {
+        const std::string& store = engine::UserDefault::getStoreFilePath();
+        reportSavedataLoadError(store.substr(store.rfind('/') + 1), "1");
+    }
     for (int i = 0; i < kSectionCount; ++i)
     {
         const bool loaded = sectionAt(i)->load();

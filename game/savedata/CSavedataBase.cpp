@@ -18,7 +18,7 @@ namespace
 
 // Far above any section (a map section is about 100 KB); a larger file is not read into memory.
 constexpr off_t kMaxStoredFileSize = 64 * 1024 * 1024;
-constexpr int kMaxKeptTexts = 9;
+constexpr const char* kAsideSuffix = ".bad";
 
 enum class ReadResult
 {
@@ -159,8 +159,7 @@ bool CSavedataBase::save(bool force)
     {
         return ok;
     }
-    // The user-defaults copy is read first at load, so it must never be older than the file.
-    if (!engine::UserDefault::getInstance()->flush())
+    if (!flushUserDefaults())
     {
         engine::log("Savedata: %s not saved: the user-defaults store cannot be written",
                     getFileName().c_str());
@@ -168,6 +167,18 @@ bool CSavedataBase::save(bool force)
         return false;
     }
     return finishSave(text);
+}
+
+bool CSavedataBase::flushUserDefaults()
+{
+    // The user-defaults copy is read first at load, so it must never be older than the file.
+    if (engine::UserDefault::getInstance()->flush())
+    {
+        return true;
+    }
+    // Where no store can exist at all the files are what the next load reads: holding them back too
+    // would lose everything.
+    return engine::UserDefault::isStorePathBlocked();
 }
 
 bool CSavedataBase::load()
@@ -230,11 +241,8 @@ bool CSavedataBase::loadFromFile(const std::string& path)
     {
         // Moved aside rather than left to be replaced by the next save.
         engine::log("Savedata: %s cannot be read (not a regular file, too large or no access)", path.c_str());
-        const std::string aside = path + ".bad";
-        if (std::rename(path.c_str(), aside.c_str()) != 0)
-        {
-            engine::log("Savedata: %s cannot be moved aside either", path.c_str());
-        }
+        // Until it is out of the way no save may replace it.
+        mFileToMoveAside = engine::FileUtils::moveAside(path, kAsideSuffix).empty();
         reportSavedataLoadError(getFileName(), "1");
         return false;
     }
@@ -271,6 +279,18 @@ bool CSavedataBase::parse(const std::string& text)
 
 bool CSavedataBase::keepPendingTexts()
 {
+    if (mFileToMoveAside)
+    {
+        std::string ignored;
+        const std::string path = getFilePath();
+        if (readWholeFile(path, ignored) != ReadResult::Missing && engine::FileUtils::moveAside(path, kAsideSuffix).empty())
+        {
+            engine::log("Savedata: %s not saved: the unreadable file in its place cannot be kept aside",
+                        getFileName().c_str());
+            return false;
+        }
+        mFileToMoveAside = false;
+    }
     while (!mPendingTexts.empty())
     {
         if (!keepText(mPendingTexts.back()))
@@ -291,23 +311,23 @@ bool CSavedataBase::keepText(const std::string& text)
     {
         return false;
     }
-    // The first free name, or one that already holds this very text.
-    std::string target;
-    for (int n = 1; n <= kMaxKeptTexts; ++n)
+    // The first free name, or one that already holds this very text; a kept copy is never replaced.
+    for (unsigned n = 1; n <= engine::FileUtils::kMaxAsideCopies; ++n)
     {
-        target = n == 1 ? base + ".bad" : base + ".bad" + std::to_string(n);
+        const std::string target = engine::FileUtils::asideName(base, kAsideSuffix, n);
         std::string existing;
         const ReadResult read = readWholeFile(target, existing);
         if (read == ReadResult::Missing)
         {
-            break;
+            return engine::FileUtils::writeFileAtomically(target, text.data(), text.size());
         }
         if (read == ReadResult::Ok && existing == text)
         {
             return true;
         }
     }
-    return engine::FileUtils::writeFileAtomically(target, text.data(), text.size());
+    engine::log("Savedata: %s: every name for a kept copy is taken", getFileName().c_str());
+    return false;
 }
 
 std::string CSavedataBase::keyWithId(const std::string& key, uint32_t id)

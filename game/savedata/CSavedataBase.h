@@ -48,6 +48,8 @@ public:
 
     // A save that could not finish: the section is written again at the next save point.
     void markFailed() { mDirty = true; }
+    // Flushes the user-defaults store before any section file is written. True when the files may follow.
+    static bool flushUserDefaults();
 
     // Writable path + file name.
     std::string getFilePath() const;
@@ -98,4 +100,6 @@ private:
 
     bool mDirty = false;
     std::vector<std::string> mPendingTexts;
+    // The section's file could not be read nor moved aside: saving would overwrite it.
+    bool mFileToMoveAside = false;
 };

@@ -16,6 +16,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <netinet/in.h>
@@ -186,6 +187,29 @@ TEST(ConsoleState, HelpTabsNamesIntoColumns)
         lines += c == '\n';
     EXPECT_EQ(lines, 14u);
     console->release();
+}
+
+// The kernel's own table of listening sockets says where the console is bound.
+TEST_F(ConsoleTest, ListensOnLoopbackOnly)
+{
+    std::ifstream table("/proc/net/tcp");
+    ASSERT_TRUE(table.good());
+    char port[8];
+    std::snprintf(port, sizeof(port), "%04X", static_cast<unsigned>(console->getListeningPort()));
+    std::string line;
+    std::vector<std::string> listening;
+    while (std::getline(table, line))
+    {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const size_t colon = local.find(':');
+        if (state == "0A" && colon != std::string::npos && local.substr(colon + 1) == port)
+            listening.push_back(local.substr(0, colon));
+    }
+    ASSERT_EQ(listening.size(), 1u);
+    // 127.0.0.1 in the table's host-order hex.
+    EXPECT_EQ(listening[0], "0100007F");
 }
 
 TEST_F(ConsoleTest, HelpAndVersionAnswerOverTcp)

@@ -171,6 +171,24 @@ TEST_F(EngineLoaderTest, Labels)
     EXPECT_EQ(label->getBMFontFilePath().empty(), false);
 }
 
+TEST_F(EngineLoaderTest, BitmapFontNamesThatLeaveTheResourceFoldersAreRefused)
+{
+    for (const char* name : {"../tiny.fnt", "/tmp/tiny.fnt", "fonts/../../tiny.fnt"})
+    {
+        SCOPED_TRACE(name);
+        const std::string file = name;
+        engine::Node* node = readOne("LabelBMFont", 2,
+                                     [&file](LBWriter& w)
+                                     {
+                                         w.prop(17, "fntFile").str(file);
+                                         w.prop(18, "string").str("AB");
+                                     });
+        auto* label = dynamic_cast<engine::Label*>(node);
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->getBMFontFilePath().empty());
+    }
+}
+
 TEST_F(EngineLoaderTest, ParticleTextureSwitchesToAdditiveBlendingOnlyWhenItLoads)
 {
     engine::Node* node = readOne("ParticleSystemQuad", 2,

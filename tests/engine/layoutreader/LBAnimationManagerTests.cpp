@@ -294,6 +294,26 @@ TEST_F(AnimationManagerTest, SpecialActionsCloneAndReverse)
     EXPECT_EQ(LBSetSpriteFrame::create(nullptr)->reverse()->getSpriteFrame(), nullptr);
 }
 
+TEST_F(AnimationManagerTest, SoundNamesThatLeaveTheResourceFoldersAreDropped)
+{
+    auto* sounds = new LBSequenceProperty();
+    for (const char* name : {"/etc/passwd", "../outside.wav", "sfx/../../outside.wav"})
+    {
+        sounds->addKeyframe(keyframe(0.0f, engine::Value(engine::ValueVector{
+                                               engine::Value(name), engine::Value(1.0f), engine::Value(0.0f),
+                                               engine::Value(1.0f)})));
+    }
+    EXPECT_EQ(manager->actionForSoundChannel(sounds), nullptr);
+    // A later safe sound still plays at its own time.
+    sounds->addKeyframe(keyframe(0.5f, engine::Value(engine::ValueVector{engine::Value("pop.wav"),
+                                                                         engine::Value(1.0f), engine::Value(0.0f),
+                                                                         engine::Value(1.0f)})));
+    engine::Sequence* action = manager->actionForSoundChannel(sounds);
+    sounds->release();
+    ASSERT_NE(action, nullptr);
+    EXPECT_FLOAT_EQ(action->getDuration(), 0.5f);
+}
+
 TEST_F(AnimationManagerTest, SoundAndCallbackChannelsWaitBetweenTheirKeyframes)
 {
     auto* sounds = new LBSequenceProperty();

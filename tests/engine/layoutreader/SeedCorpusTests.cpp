@@ -77,6 +77,24 @@ std::map<std::string, LBWriter::Bytes> seeds()
         w.u(0);
         out["particles.lbin"] = w.finish();
     }
+    {
+        // Names that try to leave the resource folders: each must be refused, never opened.
+        LBWriter w;
+        w.u(1);
+        w.f(1.0f).str("Default Timeline").u(0).s(-1);
+        w.u(0);
+        w.u(2).f(0).str("../outside.wav").f(1).f(0).f(1).f(0.5f).str("/etc/passwd").f(1).f(0).f(1);
+        w.s(0);
+        w.nodeHeader("Node").u(0).u(0).u(0).u(2);
+        w.nodeHeader("LabelBMFont").u(0).u(2).u(0);
+        w.prop(17, "fntFile").str("../../outside.fnt");
+        w.prop(18, "string").str("AB");
+        w.u(0);
+        w.nodeHeader("LabelBMFont").u(0).u(1).u(0);
+        w.prop(17, "fntFile").str("/etc/outside.fnt");
+        w.u(0);
+        out["outside-paths.lbin"] = w.finish();
+    }
     return out;
 }
 

@@ -755,6 +755,25 @@ TEST_F(HttpsClientTest, LocalhostIsOneOfTheCertificateNames)
     EXPECT_TRUE(results[0].succeed) << results[0].error;
 }
 
+TEST_F(HttpsClientTest, SecureRequestIsNotRedirectedToPlainHttp)
+{
+    LocalHttpsServer plain;
+    ASSERT_TRUE(plain.start()) << plain.error();
+    plain.setReply("/clear", reply(200, "in the clear"));
+    server.setReply("/down", reply(302, "", {{"Location", plain.url("/clear")}}));
+    server.setReply("/up", reply(200, "still secure"));
+    server.setReply("/across", reply(302, "", {{"Location", "/up"}}));
+    client->setSSLVerification(LocalHttpsServer::caFile());
+    sendAndRelease(makeRequest(HttpRequest::Type::GET, server.url("/down"), "down"));
+    sendAndRelease(makeRequest(HttpRequest::Type::GET, server.url("/across"), "across"));
+    ASSERT_TRUE(pumpUntilResults(2));
+    EXPECT_FALSE(results[0].succeed);
+    EXPECT_EQ(plain.receivedCount(), 0u);
+    // Redirects that stay on https are still followed.
+    EXPECT_TRUE(results[1].succeed) << results[1].error;
+    EXPECT_EQ(results[1].body, "still secure");
+}
+
 TEST_F(HttpsWrongNameTest, TrustedCertificateForAnotherNameIsRefused)
 {
     server.setReply("/secure", reply(200, "ok"));

@@ -192,6 +192,38 @@ TEST_F(UserDefaultTest, DamagedStoreIsKeptAsideNotOverwritten)
     EXPECT_FALSE(exists(path + ".tmp"));
 }
 
+TEST_F(UserDefaultTest, DamagedStoreNeverReplacesAnEarlierKeptCopy)
+{
+    UserDefault::getInstance()->setIntegerForKey("a", 1);
+    ASSERT_TRUE(UserDefault::getInstance()->flush());
+    const std::string path = UserDefault::getStoreFilePath();
+    for (const char* damage : {"<first", "<second"})
+    {
+        UserDefault::destroyInstance();
+        writeAll(path, damage);
+        UserDefault::getInstance()->setIntegerForKey("b", 2);
+        EXPECT_TRUE(UserDefault::getInstance()->flush());
+    }
+    EXPECT_EQ(readAll(path + ".corrupt"), "<first");
+    EXPECT_EQ(readAll(path + ".corrupt2"), "<second");
+}
+
+TEST_F(UserDefaultTest, FolderInPlaceOfTheStoreIsReportedAndNothingFlushed)
+{
+    UserDefault::getInstance();
+    const std::string path = UserDefault::getStoreFilePath();
+    UserDefault::destroyInstance();
+    ::unlink(path.c_str());
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    EXPECT_TRUE(UserDefault::isStorePathBlocked());
+    UserDefault* ud = UserDefault::getInstance();
+    ud->setIntegerForKey("a", 1);
+    EXPECT_FALSE(ud->flush());
+    ASSERT_EQ(::rmdir(path.c_str()), 0);
+    EXPECT_FALSE(UserDefault::isStorePathBlocked());
+    EXPECT_TRUE(ud->flush());
+}
+
 TEST_F(UserDefaultTest, FlushFailureKeepsThePreviousFile)
 {
     UserDefault* ud = UserDefault::getInstance();

@@ -1,5 +1,6 @@
 #include "game/savedata/CSavedata.h"
 
+#include "engine/platform/UserDefault.h"
 #include "game/data/CDatabase.h"
 #include "game/savedata/CSavedataAchievement.h"
 #include "game/savedata/CSavedataCombo.h"
@@ -21,6 +22,8 @@
 #include "SavedataTestSupport.h"
 
 #include <sys/stat.h>
+
+#include <filesystem>
 
 namespace
 {
@@ -132,10 +135,10 @@ TEST_F(SavedataContainerTest, NoFileIsReplacedWhenTheUserDefaultsCannotBeWritten
     ASSERT_TRUE(data.save(false));
     const std::string before = readFile(path("user.dat"));
 
-    // The store's file cannot be replaced while a folder stands in its place.
-    const std::string store = engine::UserDefault::getStoreFilePath();
-    ASSERT_EQ(::unlink(store.c_str()), 0);
-    ASSERT_EQ(::mkdir(store.c_str(), 0700), 0);
+    // A folder where the store's temporary file goes makes its flush fail while the old store stays
+    // readable: no section file may then become newer than it.
+    const std::string blocker = engine::UserDefault::getStoreFilePath() + ".tmp";
+    ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
     data.getSavedataUser()->setWing(2);
     EXPECT_FALSE(data.save(false));
     EXPECT_EQ(readFile(path("user.dat")), before);
@@ -143,7 +146,7 @@ TEST_F(SavedataContainerTest, NoFileIsReplacedWhenTheUserDefaultsCannotBeWritten
     EXPECT_FALSE(data.getSavedataUser()->save(false));
     EXPECT_EQ(readFile(path("user.dat")), before);
 
-    ASSERT_EQ(::rmdir(store.c_str()), 0);
+    ASSERT_EQ(::rmdir(blocker.c_str()), 0);
     EXPECT_TRUE(data.save(false));
     CSavedata again;
     ASSERT_TRUE(again.load());
@@ -171,6 +174,26 @@ TEST_F(SavedataContainerTest, UnreadableSectionKeepsDefaultsAndTheRestLoads)
     // The forced save that follows keeps the player's old text aside.
     EXPECT_TRUE(data.save(true));
     EXPECT_EQ(readFile(path("user.dat.bad")), "!!!");
+}
+
+TEST_F(SavedataContainerTest, FolderInPlaceOfTheStoreIsReportedAndTheGameStillSaves)
+{
+    const std::string store = engine::UserDefault::getStoreFilePath();
+    engine::UserDefault::destroyInstance();
+    ::unlink(store.c_str());
+    std::filesystem::create_directories(store);
+    {
+        CSavedata data;
+        data.load();
+        ASSERT_EQ(mReports.size(), 1u);
+        EXPECT_EQ(mReports[0].first, store.substr(store.rfind('/') + 1));
+        data.getSavedataUser()->setWing(31);
+        EXPECT_TRUE(data.save(true));
+    }
+    CSavedata again;
+    again.load();
+    EXPECT_EQ(again.getSavedataUser()->getWing(), 31u);
+    ASSERT_EQ(::rmdir(store.c_str()), 0);
 }
 
 TEST_F(SavedataContainerTest, CreatePartsGivesFreshSectionsAndKeepsTheLoadedFlag)

@@ -1,8 +1,13 @@
 #include "game/savedata/CSavedataBase.h"
 
+#include "engine/platform/UserDefault.h"
+#include "engine/platform/FileUtils.h"
+
 #include "SavedataTestSupport.h"
 
 #include <sys/stat.h>
+
+#include <filesystem>
 
 #include <cfloat>
 #include <cstdint>
@@ -271,14 +276,32 @@ TEST_F(SavedataBaseTest, EachDifferentUnreadableTextGetsItsOwnKeptCopy)
     EXPECT_EQ(readFile(path("test.dat.bad3")), "<missing>");
 }
 
+TEST_F(SavedataBaseTest, KeptCopiesAreNeverReplacedHoweverManyThereAre)
+{
+    for (int n = 1; n <= 12; ++n)
+    {
+        const std::string name = n == 1 ? "test.dat.bad" : "test.dat.bad" + std::to_string(n);
+        writeFile(path(name), "older copy " + std::to_string(n));
+    }
+    writeFile(path("test.dat"), stored("{newest"));
+    CTestSection section;
+    EXPECT_FALSE(section.load());
+    ASSERT_TRUE(section.save(true));
+    for (int n = 1; n <= 12; ++n)
+    {
+        const std::string name = n == 1 ? "test.dat.bad" : "test.dat.bad" + std::to_string(n);
+        EXPECT_EQ(readFile(path(name)), "older copy " + std::to_string(n));
+    }
+    EXPECT_EQ(readFile(path("test.dat.bad13")), stored("{newest"));
+}
+
 TEST_F(SavedataBaseTest, SectionRefusesToSaveWhileItsUnreadableTextCannotBeKept)
 {
     writeFile(path("test.dat"), stored("{broken"));
-    // A folder where the kept copy would go makes keeping it fail.
-    for (int n = 1; n <= 9; ++n)
+    // Every name a kept copy may take is held by a folder.
+    for (unsigned n = 1; n <= engine::FileUtils::kMaxAsideCopies; ++n)
     {
-        const std::string name = n == 1 ? "test.dat.bad" : "test.dat.bad" + std::to_string(n);
-        ASSERT_EQ(::mkdir(path(name).c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir(engine::FileUtils::asideName(path("test.dat"), ".bad", n).c_str(), 0700), 0);
     }
     CTestSection section;
     EXPECT_FALSE(section.load());
@@ -287,9 +310,47 @@ TEST_F(SavedataBaseTest, SectionRefusesToSaveWhileItsUnreadableTextCannotBeKept)
     EXPECT_EQ(readFile(path("test.dat")), stored("{broken"));
     EXPECT_TRUE(section.isDirty());
 
-    ASSERT_EQ(::rmdir(path("test.dat.bad").c_str()), 0);
+    ASSERT_EQ(::rmdir(path("test.dat.bad77").c_str()), 0);
     EXPECT_TRUE(section.save(true));
-    EXPECT_EQ(readFile(path("test.dat.bad")), stored("{broken"));
+    EXPECT_EQ(readFile(path("test.dat.bad77")), stored("{broken"));
+}
+
+TEST_F(SavedataBaseTest, FileThatCannotBeReadIsMovedAsideBesideEarlierCopies)
+{
+    writeFile(path("test.dat.bad"), "earlier copy");
+    // A folder is no regular file: it cannot be read, only moved out of the way.
+    ASSERT_EQ(::mkdir(path("test.dat").c_str(), 0700), 0);
+    CTestSection section;
+    EXPECT_FALSE(section.load());
+    ASSERT_EQ(mReports.size(), 1u);
+    EXPECT_EQ(readFile(path("test.dat.bad")), "earlier copy");
+    struct stat info;
+    ASSERT_EQ(::stat(path("test.dat.bad2").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    section.stamina = 4;
+    EXPECT_TRUE(section.save(true));
+    CTestSection reader;
+    setUserDefault("test.dat", "");
+    ASSERT_TRUE(reader.load());
+    EXPECT_EQ(reader.stamina, 4u);
+}
+
+TEST_F(SavedataBaseTest, FolderInPlaceOfTheStoreStillLetsSectionFilesBeWritten)
+{
+    const std::string store = engine::UserDefault::getStoreFilePath();
+    engine::UserDefault::destroyInstance();
+    ::unlink(store.c_str());
+    std::filesystem::create_directories(store);
+    EXPECT_TRUE(engine::UserDefault::isStorePathBlocked());
+
+    CTestSection section;
+    section.stamina = 7;
+    section.touch();
+    EXPECT_TRUE(section.save(false));
+    CTestSection reader;
+    ASSERT_TRUE(reader.load());
+    EXPECT_EQ(reader.stamina, 7u);
+    ASSERT_EQ(::rmdir(store.c_str()), 0);
 }
 
 TEST_F(SavedataBaseTest, FileIsReadAsOneWhitespaceDelimitedToken)
