@@ -4,6 +4,7 @@
 #include "engine/platform/linux/PlatformSettings.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cctype>
@@ -92,6 +93,42 @@ bool UrlOpener::openURL(const std::string& url)
         log("openURL: refused a URL that is not http, https or mailto");
         return false;
     }
+    return launch(url);
+}
+
+std::string UrlOpener::fileURL(const std::string& absolutePath)
+{
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : absolutePath)
+    {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
+        {
+            url += static_cast<char>(c);
+        }
+        else
+        {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 0x0f];
+        }
+    }
+    return url;
+}
+
+bool UrlOpener::openLocalFile(const std::string& path)
+{
+    struct stat info = {};
+    if (path.empty() || path[0] != '/' || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        log("openURL: refused a local file that does not exist: %s", path.c_str());
+        return false;
+    }
+    return launch(fileURL(path));
+}
+
+bool UrlOpener::launch(const std::string& url)
+{
     const std::vector<std::string> arguments{"xdg-open", url};
     if (launcher())
     {

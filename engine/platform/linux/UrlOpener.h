@@ -17,6 +17,10 @@ public:
     using Launcher = std::function<bool(const std::vector<std::string>& arguments)>;
 
     static bool openURL(const std::string& url);
+    // Opens an existing regular file (absolute path) with the desktop's handler, as a file:// URL.
+    static bool openLocalFile(const std::string& path);
+    // The file:// URL of an absolute path, with every byte outside the unreserved set percent-encoded.
+    static std::string fileURL(const std::string& absolutePath);
 
     // True for an http, https or mailto URL (scheme in any case) without control characters.
     static bool isAllowed(const std::string& url);
@@ -26,6 +30,9 @@ public:
 
     // Spawns `arguments[0]` (searched on PATH) with the arguments; does not wait for it to finish.
     static bool spawn(const std::vector<std::string>& arguments);
+
+private:
+    static bool launch(const std::string& url);
 };
 
 } // namespace engine

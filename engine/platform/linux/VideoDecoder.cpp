@@ -1,0 +1,298 @@
+#include "engine/platform/linux/VideoDecoder.h"
+
+#include "engine/core/Log.h"
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace engine
+{
+
+namespace
+{
+
+bool startsWithNoCase(const std::string& text, const char* prefix)
+{
+    size_t i = 0;
+    for (; prefix[i] != '\0'; ++i)
+    {
+        if (i >= text.size() ||
+            std::tolower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(prefix[i]))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every input the demuxer asks for goes through here: only the source the caller named is opened, so a
+// playlist or script format cannot reach other files or hosts.
+int openOnlyNamedSource(AVFormatContext* format, AVIOContext** io, const char* url, int flags,
+                        AVDictionary** options)
+{
+    const auto* named = static_cast<const std::string*>(format->opaque);
+    if (url == nullptr || named == nullptr || *named != url)
+    {
+        return AVERROR(EPERM);
+    }
+    AVDictionary* local = nullptr;
+    AVDictionary** dictionary = options != nullptr ? options : &local;
+    av_dict_set(dictionary, "protocol_whitelist", format->protocol_whitelist, 0);
+    const int code = avio_open2(io, url, flags, &format->interrupt_callback, dictionary);
+    av_dict_free(&local);
+    return code;
+}
+
+std::string avErrorText(int code)
+{
+    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buffer, sizeof(buffer));
+    return buffer;
+}
+
+} // namespace
+
+VideoDecoder::~VideoDecoder()
+{
+    close();
+}
+
+void VideoDecoder::close()
+{
+    if (_scaler != nullptr)
+    {
+        sws_freeContext(_scaler);
+        _scaler = nullptr;
+    }
+    av_frame_free(&_frame);
+    av_packet_free(&_packet);
+    avcodec_free_context(&_codec);
+    avformat_close_input(&_format);
+    _stream = -1;
+    _width = _height = 0;
+    _lastSeconds = -1.0;
+    _flushed = false;
+}
+
+bool VideoDecoder::fail(const std::string& what, int code)
+{
+    _error = code != 0 ? what + ": " + avErrorText(code) : what;
+    close();
+    return false;
+}
+
+bool VideoDecoder::open(const std::string& source, bool network)
+{
+    close();
+    _error.clear();
+    std::string url;
+    const char* protocols = nullptr;
+    if (network)
+    {
+        if (!startsWithNoCase(source, "http://") && !startsWithNoCase(source, "https://"))
+        {
+            return fail("not an http or https URL", 0);
+        }
+        for (char c : source)
+        {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            {
+                return fail("control character in the URL", 0);
+            }
+        }
+        url = source;
+        protocols = "http,https,tcp,tls";
+    }
+    else
+    {
+        struct stat info = {};
+        if (source.empty() || ::stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        {
+            return fail("no such file", 0);
+        }
+        // The prefix keeps the whole name a file name, whatever it starts with.
+        url = "file:" + source;
+        protocols = "file";
+    }
+
+    _url = url;
+    _format = avformat_alloc_context();
+    if (_format == nullptr)
+    {
+        return fail("out of memory", 0);
+    }
+    _format->opaque = &_url;
+    _format->io_open = &openOnlyNamedSource;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", protocols, 0);
+    int code = avformat_open_input(&_format, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (code < 0)
+    {
+        _format = nullptr;
+        return fail("cannot open", code);
+    }
+    code = avformat_find_stream_info(_format, nullptr);
+    if (code < 0)
+    {
+        return fail("cannot read the stream information", code);
+    }
+    const AVCodec* decoder = nullptr;
+    _stream = av_find_best_stream(_format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (_stream < 0 || decoder == nullptr)
+    {
+        return fail("no decodable video stream", _stream < 0 ? _stream : 0);
+    }
+    AVStream* stream = _format->streams[_stream];
+    _codec = avcodec_alloc_context3(decoder);
+    if (_codec == nullptr)
+    {
+        return fail("out of memory", 0);
+    }
+    code = avcodec_parameters_to_context(_codec, stream->codecpar);
+    if (code >= 0)
+    {
+        code = avcodec_open2(_codec, decoder, nullptr);
+    }
+    if (code < 0)
+    {
+        return fail("cannot open the decoder", code);
+    }
+    _width = _codec->width;
+    _height = _codec->height;
+    if (_width <= 0 || _height <= 0 || _width > kMaxDimension || _height > kMaxDimension)
+    {
+        return fail("unsupported frame size", 0);
+    }
+    _frame = av_frame_alloc();
+    _packet = av_packet_alloc();
+    if (_frame == nullptr || _packet == nullptr)
+    {
+        return fail("out of memory", 0);
+    }
+    _timeBase = av_q2d(stream->time_base);
+    _startTime = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    const AVRational rate = av_guess_frame_rate(_format, stream, nullptr);
+    if (rate.num > 0 && rate.den > 0)
+    {
+        _frameDuration = av_q2d(av_inv_q(rate));
+    }
+    return true;
+}
+
+VideoDecoder::Result VideoDecoder::receiveFrame(std::vector<uint8_t>& rgba, double& seconds)
+{
+    _scaler = sws_getCachedContext(_scaler, _frame->width, _frame->height,
+                                   static_cast<AVPixelFormat>(_frame->format), _width, _height,
+                                   AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (_scaler == nullptr)
+    {
+        av_frame_unref(_frame);
+        _error = "cannot convert the frame";
+        return Result::ERROR;
+    }
+    rgba.resize(static_cast<size_t>(_width) * static_cast<size_t>(_height) * 4);
+    uint8_t* planes[4] = {rgba.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {_width * 4, 0, 0, 0};
+    sws_scale(_scaler, _frame->data, _frame->linesize, 0, _frame->height, planes, strides);
+    const int64_t timestamp = _frame->best_effort_timestamp;
+    if (timestamp != AV_NOPTS_VALUE)
+    {
+        seconds = static_cast<double>(timestamp - _startTime) * _timeBase;
+    }
+    else
+    {
+        seconds = _lastSeconds < 0.0 ? 0.0 : _lastSeconds + _frameDuration;
+    }
+    _lastSeconds = seconds;
+    av_frame_unref(_frame);
+    return Result::FRAME;
+}
+
+VideoDecoder::Result VideoDecoder::nextFrame(std::vector<uint8_t>& rgba, double& seconds)
+{
+    if (!isOpen())
+    {
+        return Result::ERROR;
+    }
+    while (true)
+    {
+        int code = avcodec_receive_frame(_codec, _frame);
+        if (code == 0)
+        {
+            return receiveFrame(rgba, seconds);
+        }
+        if (code == AVERROR_EOF)
+        {
+            return Result::END;
+        }
+        if (code != AVERROR(EAGAIN))
+        {
+            _error = "cannot decode: " + avErrorText(code);
+            return Result::ERROR;
+        }
+        if (_flushed)
+        {
+            return Result::END;
+        }
+        code = av_read_frame(_format, _packet);
+        if (code == AVERROR_EOF)
+        {
+            // Drain the frames the decoder still holds.
+            _flushed = true;
+            avcodec_send_packet(_codec, nullptr);
+            continue;
+        }
+        if (code < 0)
+        {
+            _error = "cannot read: " + avErrorText(code);
+            return Result::ERROR;
+        }
+        if (_packet->stream_index == _stream)
+        {
+            code = avcodec_send_packet(_codec, _packet);
+            if (code < 0 && code != AVERROR(EAGAIN) && code != AVERROR_INVALIDDATA)
+            {
+                av_packet_unref(_packet);
+                _error = "cannot decode: " + avErrorText(code);
+                return Result::ERROR;
+            }
+        }
+        av_packet_unref(_packet);
+    }
+}
+
+bool VideoDecoder::seek(double seconds)
+{
+    if (!isOpen())
+    {
+        return false;
+    }
+    if (!(_timeBase > 0.0))
+    {
+        return false;
+    }
+    const double target = std::max(0.0, seconds);
+    const int64_t timestamp = _startTime + static_cast<int64_t>(std::llround(target / _timeBase));
+    if (av_seek_frame(_format, _stream, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
+    {
+        return false;
+    }
+    avcodec_flush_buffers(_codec);
+    _flushed = false;
+    _lastSeconds = -1.0;
+    return true;
+}
+
+} // namespace engine

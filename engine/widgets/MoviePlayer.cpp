@@ -1,0 +1,364 @@
+#include "engine/widgets/MoviePlayer.h"
+
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/core/EventListenerCustom.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scheduler.h"
+#include "engine/math/Mat4.h"
+#include "engine/platform/GLView.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/scene/Sprite.h"
+
+#include <algorithm>
+#include <new>
+
+namespace engine
+{
+
+namespace
+{
+
+// Drawn over everything the scene queued.
+constexpr float kOverlayGlobalZ = 1.0e9f;
+
+} // namespace
+
+MoviePlayer* MoviePlayer::create(const std::string& source, SourceType type)
+{
+    auto* player = new (std::nothrow) MoviePlayer();
+    if (player == nullptr)
+    {
+        return nullptr;
+    }
+    player->_source = source;
+    if (!player->_decoder.open(source, type == SourceType::STREAMING))
+    {
+        log("MoviePlayer: cannot play \"%s\": %s", source.c_str(), player->_decoder.error().c_str());
+        player->fail();
+    }
+    player->autorelease();
+    return player;
+}
+
+MoviePlayer::~MoviePlayer()
+{
+    removeFromSuperview();
+    if (_sprite != nullptr)
+    {
+        _sprite->release();
+    }
+    if (_texture != nullptr)
+    {
+        _texture->release();
+    }
+}
+
+void MoviePlayer::fail()
+{
+    _failed = true;
+    _decoder.close();
+    post(Notice::FINISHED, FinishReason::PLAYBACK_ERROR);
+}
+
+// ---- notices ----
+
+void MoviePlayer::post(Notice notice, FinishReason reason)
+{
+    _notices.emplace_back(notice, reason);
+}
+
+void MoviePlayer::setState(PlaybackState state)
+{
+    if (_state == state)
+    {
+        return;
+    }
+    _state = state;
+    post(Notice::STATE_CHANGED);
+}
+
+void MoviePlayer::deliverNotices()
+{
+    if (_notices.empty())
+    {
+        return;
+    }
+    // An observer may post again or drop the last outside reference.
+    retain();
+    _delivering.swap(_notices);
+    for (const auto& entry : _delivering)
+    {
+        if (entry.first == Notice::STATE_CHANGED)
+        {
+            if (onPlaybackStateDidChange)
+            {
+                onPlaybackStateDidChange();
+            }
+            continue;
+        }
+        if (onPlaybackDidFinish)
+        {
+            onPlaybackDidFinish(entry.second);
+        }
+        if (entry.second != FinishReason::USER_EXITED && _state != PlaybackState::STOPPED)
+        {
+            // The movie is over: it rests stopped, as a finished movie does, without another notice.
+            _state = PlaybackState::STOPPED;
+        }
+    }
+    _delivering.clear();
+    release();
+}
+
+// ---- control ----
+
+void MoviePlayer::play()
+{
+    if (_failed || _state == PlaybackState::PLAYING)
+    {
+        return;
+    }
+    if (_state == PlaybackState::STOPPED)
+    {
+        rewind();
+    }
+    setState(PlaybackState::PLAYING);
+}
+
+void MoviePlayer::pause()
+{
+    if (_state == PlaybackState::PLAYING)
+    {
+        setState(PlaybackState::PAUSED);
+    }
+}
+
+void MoviePlayer::stop()
+{
+    if (_state == PlaybackState::STOPPED)
+    {
+        return;
+    }
+    setState(PlaybackState::STOPPED);
+    post(Notice::FINISHED, FinishReason::USER_EXITED);
+}
+
+void MoviePlayer::rewind()
+{
+    if (_framesShown > 0 || _endOfStream || _haveNext)
+    {
+        _decoder.seek(0.0);
+    }
+    _clock = 0.0;
+    _endOfStream = false;
+    _finishPosted = false;
+    _haveNext = false;
+}
+
+void MoviePlayer::setCurrentPlaybackTime(double seconds)
+{
+    if (_failed || !_decoder.isOpen())
+    {
+        return;
+    }
+    const double target = std::max(0.0, seconds);
+    if (!_decoder.seek(target))
+    {
+        return;
+    }
+    _clock = target;
+    _endOfStream = false;
+    _finishPosted = false;
+    _haveNext = false;
+    // Frames before the target are decoded and passed over on the next step.
+    _shownSeconds = target;
+}
+
+// ---- frames ----
+
+void MoviePlayer::update(float dt)
+{
+    deliverNotices();
+    if (_state == PlaybackState::PLAYING && !_failed && !_finishPosted)
+    {
+        advance(dt);
+    }
+}
+
+void MoviePlayer::advance(float dt)
+{
+    _clock += static_cast<double>(dt);
+    bool due = false;
+    while (true)
+    {
+        if (!_haveNext && !_endOfStream)
+        {
+            switch (_decoder.nextFrame(_next, _nextSeconds))
+            {
+            case VideoDecoder::Result::FRAME:
+                _haveNext = true;
+                break;
+            case VideoDecoder::Result::END:
+                _endOfStream = true;
+                break;
+            case VideoDecoder::Result::ERROR:
+                log("MoviePlayer: \"%s\" stopped playing: %s", _source.c_str(), _decoder.error().c_str());
+                fail();
+                return;
+            }
+        }
+        if (_haveNext && _nextSeconds <= _clock)
+        {
+            // Only the last frame due is uploaded; the ones it passes over are dropped.
+            due = true;
+            _haveNext = false;
+            _current.swap(_next);
+            _shownSeconds = _nextSeconds;
+            if (_endOfStream)
+            {
+                break;
+            }
+            continue;
+        }
+        break;
+    }
+    if (due)
+    {
+        showFrame();
+    }
+    if (_endOfStream && !_haveNext && _clock >= _shownSeconds + _decoder.frameDuration() - 1e-9)
+    {
+        _finishPosted = true;
+        post(Notice::FINISHED, FinishReason::PLAYBACK_ENDED);
+    }
+}
+
+void MoviePlayer::showFrame()
+{
+    const int width = _decoder.width();
+    const int height = _decoder.height();
+    if (_texture == nullptr)
+    {
+        _texture = new (std::nothrow) Texture2D();
+        if (_texture == nullptr ||
+            !_texture->initWithData(_current.data(), static_cast<ssize_t>(_current.size()),
+                                    Texture2D::PixelFormat::RGBA8888, width, height,
+                                    Size(static_cast<float>(width), static_cast<float>(height))))
+        {
+            log("MoviePlayer: no texture for the frames of \"%s\"", _source.c_str());
+            if (_texture != nullptr)
+            {
+                _texture->release();
+                _texture = nullptr;
+            }
+            return;
+        }
+        _sprite = Sprite::createWithTexture(_texture);
+        if (_sprite != nullptr)
+        {
+            _sprite->retain();
+            _sprite->setGlobalZOrder(kOverlayGlobalZ);
+        }
+    }
+    else
+    {
+        _texture->updateWithData(_current.data(), 0, 0, width, height);
+    }
+    ++_framesShown;
+}
+
+// ---- the view over the GL view ----
+
+void MoviePlayer::addToGLView()
+{
+    if (_attached)
+    {
+        return;
+    }
+    Director* director = Director::getInstance();
+    _attached = true;
+    director->getScheduler()->scheduleUpdate(this, 0, false);
+    _drawListener = director->getEventDispatcher()->addCustomEventListener(
+        Director::EVENT_AFTER_VISIT, [this](EventCustom*) { drawOverGLView(); });
+    if (_drawListener != nullptr)
+    {
+        _drawListener->retain();
+    }
+}
+
+void MoviePlayer::removeFromSuperview()
+{
+    if (!_attached)
+    {
+        return;
+    }
+    _attached = false;
+    Director* director = Director::getInstance();
+    director->getScheduler()->unscheduleUpdate(this);
+    if (_drawListener != nullptr)
+    {
+        director->getEventDispatcher()->removeEventListener(_drawListener);
+        _drawListener->release();
+        _drawListener = nullptr;
+    }
+}
+
+void MoviePlayer::drawOverGLView()
+{
+    Director* director = Director::getInstance();
+    GLView* glView = director->getOpenGLView();
+    Renderer* renderer = director->getRenderer();
+    if (_hidden || _sprite == nullptr || glView == nullptr || renderer == nullptr)
+    {
+        return;
+    }
+    // The frame in design points with the origin at the bottom left.
+    Rect area;
+    if (_fullscreen)
+    {
+        area = Rect(Vec2::ZERO, director->getWinSize());
+    }
+    else
+    {
+        const float scale = glView->getContentScaleFactor();
+        const Rect& viewport = glView->getViewPortRect();
+        const float scaleX = glView->getScaleX();
+        const float scaleY = glView->getScaleY();
+        if (scaleX <= 0.0f || scaleY <= 0.0f)
+        {
+            return;
+        }
+        const float left = (_frame.origin.x * scale - viewport.origin.x) / scaleX;
+        const float top = (_frame.origin.y * scale - viewport.origin.y) / scaleY;
+        const float width = _frame.size.width * scale / scaleX;
+        const float height = _frame.size.height * scale / scaleY;
+        area = Rect(left, director->getWinSize().height - top - height, width, height);
+    }
+    if (area.size.width <= 0.0f || area.size.height <= 0.0f)
+    {
+        return;
+    }
+    const Size video = _texture->getContentSize();
+    float scaleX = area.size.width / video.width;
+    float scaleY = area.size.height / video.height;
+    switch (_scalingMode)
+    {
+    case ScalingMode::ASPECT_FIT:
+        scaleX = scaleY = std::min(scaleX, scaleY);
+        break;
+    case ScalingMode::ASPECT_FILL:
+        scaleX = scaleY = std::max(scaleX, scaleY);
+        break;
+    case ScalingMode::NONE:
+        scaleX = scaleY = 1.0f;
+        break;
+    case ScalingMode::FILL:
+        break;
+    }
+    _sprite->setScale(scaleX, scaleY);
+    _sprite->setPosition(area.origin.x + area.size.width * 0.5f, area.origin.y + area.size.height * 0.5f);
+    _sprite->visit(renderer, Mat4::IDENTITY, 0);
+}
+
+} // namespace engine
