@@ -354,5 +354,22 @@ int getIndexOfLastNotChar16(const std::vector<char16_t>& str, char16_t c)
     return -1;
 }
 
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+    {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f')
+    {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F')
+    {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
 } // namespace StringUtils
 } // namespace engine

@@ -30,6 +30,9 @@ int getCharacterCountInUTF8String(const std::string& utf8);
 bool isUnicodeSpace(char16_t ch);
 bool isCJKUnicode(char16_t ch);
 
+// The value of a hexadecimal digit (either case), -1 for any other character.
+int hexDigitValue(char c);
+
 // Removes the run of white space at the end.
 void trimUTF16Vector(std::vector<char16_t>& str);
 // Index of the last unit that differs from c, or -1.

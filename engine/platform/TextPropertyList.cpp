@@ -23,17 +23,6 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 void appendUTF8(uint32_t ch, std::string& out)
 {
     std::string encoded;
@@ -345,9 +334,9 @@ private:
     {
         int digits = 0;
         uint32_t v = 0;
-        while (digits < 4 && _p < _end && hexDigit(*_p) >= 0)
+        while (digits < 4 && _p < _end && StringUtils::hexDigitValue(*_p) >= 0)
         {
-            v = v * 16 + uint32_t(hexDigit(*_p++));
+            v = v * 16 + uint32_t(StringUtils::hexDigitValue(*_p++));
             ++digits;
         }
         if (digits == 0)
@@ -371,7 +360,8 @@ private:
                 ++_p;
                 return true;
             }
-            if (_end - _p < 2 || hexDigit(_p[0]) < 0 || hexDigit(_p[1]) < 0)
+            if (_end - _p < 2 || StringUtils::hexDigitValue(_p[0]) < 0 ||
+                StringUtils::hexDigitValue(_p[1]) < 0)
                 return fail("data is not pairs of hex digits");
             _p += 2;
         }

@@ -208,40 +208,21 @@ void ListView::remedyLayoutParameter(Widget* item)
     }
 
     using LinearGravity = LinearLayoutParameter::LinearGravity;
+    // By list gravity: the linear gravity and whether it belongs to a vertical list; one of the other
+    // direction gives no gravity.
+    static const struct
+    {
+        LinearGravity linear;
+        bool vertical;
+    } kGravities[] = {
+        {LinearGravity::LEFT, true}, {LinearGravity::RIGHT, true},   {LinearGravity::CENTER_HORIZONTAL, true},
+        {LinearGravity::TOP, false}, {LinearGravity::BOTTOM, false}, {LinearGravity::CENTER_VERTICAL, false},
+    };
     LinearGravity gravity = LinearGravity::NONE;
-    if (vertical)
+    const auto index = static_cast<size_t>(_gravity);
+    if (index < sizeof(kGravities) / sizeof(kGravities[0]) && kGravities[index].vertical == vertical)
     {
-        switch (_gravity)
-        {
-        case Gravity::LEFT:
-            gravity = LinearGravity::LEFT;
-            break;
-        case Gravity::RIGHT:
-            gravity = LinearGravity::RIGHT;
-            break;
-        case Gravity::CENTER_HORIZONTAL:
-            gravity = LinearGravity::CENTER_HORIZONTAL;
-            break;
-        default:
-            break;
-        }
-    }
-    else
-    {
-        switch (_gravity)
-        {
-        case Gravity::TOP:
-            gravity = LinearGravity::TOP;
-            break;
-        case Gravity::BOTTOM:
-            gravity = LinearGravity::BOTTOM;
-            break;
-        case Gravity::CENTER_VERTICAL:
-            gravity = LinearGravity::CENTER_VERTICAL;
-            break;
-        default:
-            break;
-        }
+        gravity = kGravities[index].linear;
     }
 
     // A parameter of another kind (relative) has no gravity: the item gets a linear one instead.

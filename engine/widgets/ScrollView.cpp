@@ -301,6 +301,19 @@ bool ScrollView::scrollChildren(float touchOffsetX, float touchOffsetY)
     }
 }
 
+bool ScrollView::stopAtLimit(float edge, float offset, float limit, bool fromBelow, EventType event,
+                             float& realOffset)
+{
+    const bool reached = fromBelow ? edge + offset >= limit : edge + offset <= limit;
+    if (!reached)
+    {
+        return false;
+    }
+    realOffset = limit - edge;
+    dispatchScrollEvent(event);
+    return true;
+}
+
 bool ScrollView::scrollChildrenVertical(float touchOffsetY)
 {
     const float bottomLimit = _bounceEnabled ? _bounceBottomBoundary : _bottomBoundary;
@@ -309,16 +322,13 @@ bool ScrollView::scrollChildrenVertical(float touchOffsetY)
     const float top = _innerContainer->getTopBoundary();
     float realOffsetY = touchOffsetY;
     bool scrollEnabled = true;
-    if (bottom + touchOffsetY >= bottomLimit)
+    // Both edges are tested with the requested offset, bottom first.
+    if (stopAtLimit(bottom, touchOffsetY, bottomLimit, true, EventType::SCROLL_TO_BOTTOM, realOffsetY))
     {
-        realOffsetY = bottomLimit - bottom;
-        dispatchScrollEvent(EventType::SCROLL_TO_BOTTOM);
         scrollEnabled = false;
     }
-    if (top + touchOffsetY <= topLimit)
+    if (stopAtLimit(top, touchOffsetY, topLimit, false, EventType::SCROLL_TO_TOP, realOffsetY))
     {
-        realOffsetY = topLimit - top;
-        dispatchScrollEvent(EventType::SCROLL_TO_TOP);
         scrollEnabled = false;
     }
     moveChildren(0.0f, realOffsetY);
@@ -333,16 +343,12 @@ bool ScrollView::scrollChildrenHorizontal(float touchOffsetX)
     const float right = _innerContainer->getRightBoundary();
     float realOffsetX = touchOffsetX;
     bool scrollEnabled = true;
-    if (right + touchOffsetX <= rightLimit)
+    if (stopAtLimit(right, touchOffsetX, rightLimit, false, EventType::SCROLL_TO_RIGHT, realOffsetX))
     {
-        realOffsetX = rightLimit - right;
-        dispatchScrollEvent(EventType::SCROLL_TO_RIGHT);
         scrollEnabled = false;
     }
-    if (left + touchOffsetX >= leftLimit)
+    if (stopAtLimit(left, touchOffsetX, leftLimit, true, EventType::SCROLL_TO_LEFT, realOffsetX))
     {
-        realOffsetX = leftLimit - left;
-        dispatchScrollEvent(EventType::SCROLL_TO_LEFT);
         scrollEnabled = false;
     }
     moveChildren(realOffsetX, 0.0f);
@@ -355,41 +361,8 @@ bool ScrollView::scrollChildrenBoth(float touchOffsetX, float touchOffsetY)
     const float rightLimit = _bounceEnabled ? _bounceRightBoundary : _rightBoundary;
     const float bottomLimit = _bounceEnabled ? _bounceBottomBoundary : _bottomBoundary;
     const float topLimit = _bounceEnabled ? _bounceTopBoundary : _topBoundary;
-    const float left = _innerContainer->getLeftBoundary();
-    const float right = _innerContainer->getRightBoundary();
-    const float bottom = _innerContainer->getBottomBoundary();
-    const float top = _innerContainer->getTopBoundary();
-    float realOffsetX = touchOffsetX;
-    float realOffsetY = touchOffsetY;
-    bool scrollEnabled = true;
-
-    // Only the edges the content moves towards are tested.
-    if (touchOffsetX > 0.0f && left + touchOffsetX >= leftLimit)
-    {
-        realOffsetX = leftLimit - left;
-        dispatchScrollEvent(EventType::SCROLL_TO_LEFT);
-        scrollEnabled = false;
-    }
-    if (touchOffsetX < 0.0f && right + touchOffsetX <= rightLimit)
-    {
-        realOffsetX = rightLimit - right;
-        dispatchScrollEvent(EventType::SCROLL_TO_RIGHT);
-        scrollEnabled = false;
-    }
-    if (touchOffsetY > 0.0f && bottom + touchOffsetY >= bottomLimit)
-    {
-        realOffsetY = bottomLimit - bottom;
-        dispatchScrollEvent(EventType::SCROLL_TO_BOTTOM);
-        scrollEnabled = false;
-    }
-    if (touchOffsetY < 0.0f && top + touchOffsetY <= topLimit)
-    {
-        realOffsetY = topLimit - top;
-        dispatchScrollEvent(EventType::SCROLL_TO_TOP);
-        scrollEnabled = false;
-    }
-    moveChildren(realOffsetX, realOffsetY);
-    return scrollEnabled;
+    return moveWithinLimits(touchOffsetX, touchOffsetY, Limits{leftLimit, rightLimit, bottomLimit, topLimit},
+                            false);
 }
 
 bool ScrollView::bounceScrollChildren(float touchOffsetX, float touchOffsetY)
@@ -398,37 +371,47 @@ bool ScrollView::bounceScrollChildren(float touchOffsetX, float touchOffsetY)
     {
         return true;
     }
+    return moveWithinLimits(touchOffsetX, touchOffsetY,
+                            Limits{_leftBoundary, _rightBoundary, _bottomBoundary, _topBoundary}, true);
+}
+
+bool ScrollView::moveWithinLimits(float offsetX, float offsetY, const Limits& limits, bool bouncing)
+{
     const float left = _innerContainer->getLeftBoundary();
     const float right = _innerContainer->getRightBoundary();
     const float bottom = _innerContainer->getBottomBoundary();
     const float top = _innerContainer->getTopBoundary();
-    float realOffsetX = touchOffsetX;
-    float realOffsetY = touchOffsetY;
+    float realOffsetX = offsetX;
+    float realOffsetY = offsetY;
     bool scrollEnabled = true;
-
-    if (touchOffsetX > 0.0f && right + touchOffsetX >= _rightBoundary)
+    // Only the edges the content moves towards are tested. A drag stops the trailing edge at its limit (the
+    // content must keep covering the view); a bounce stops the leading edge on the view's edge.
+    if (offsetX > 0.0f)
     {
-        realOffsetX = _rightBoundary - right;
-        dispatchScrollEvent(EventType::BOUNCE_RIGHT);
-        scrollEnabled = false;
+        scrollEnabled &= !(
+            bouncing ? stopAtLimit(right, offsetX, limits.right, true, EventType::BOUNCE_RIGHT, realOffsetX)
+                     : stopAtLimit(left, offsetX, limits.left, true, EventType::SCROLL_TO_LEFT, realOffsetX));
     }
-    if (touchOffsetX < 0.0f && left + touchOffsetX <= _leftBoundary)
+    else if (offsetX < 0.0f)
     {
-        realOffsetX = _leftBoundary - left;
-        dispatchScrollEvent(EventType::BOUNCE_LEFT);
-        scrollEnabled = false;
+        scrollEnabled &=
+            !(bouncing ? stopAtLimit(left, offsetX, limits.left, false, EventType::BOUNCE_LEFT, realOffsetX)
+                       : stopAtLimit(right, offsetX, limits.right, false, EventType::SCROLL_TO_RIGHT,
+                                     realOffsetX));
     }
-    if (touchOffsetY > 0.0f && top + touchOffsetY >= _topBoundary)
+    if (offsetY > 0.0f)
     {
-        realOffsetY = _topBoundary - top;
-        dispatchScrollEvent(EventType::BOUNCE_TOP);
-        scrollEnabled = false;
+        scrollEnabled &=
+            !(bouncing ? stopAtLimit(top, offsetY, limits.top, true, EventType::BOUNCE_TOP, realOffsetY)
+                       : stopAtLimit(bottom, offsetY, limits.bottom, true, EventType::SCROLL_TO_BOTTOM,
+                                     realOffsetY));
     }
-    if (touchOffsetY < 0.0f && bottom + touchOffsetY <= _bottomBoundary)
+    else if (offsetY < 0.0f)
     {
-        realOffsetY = _bottomBoundary - bottom;
-        dispatchScrollEvent(EventType::BOUNCE_BOTTOM);
-        scrollEnabled = false;
+        scrollEnabled &=
+            !(bouncing
+                  ? stopAtLimit(bottom, offsetY, limits.bottom, false, EventType::BOUNCE_BOTTOM, realOffsetY)
+                  : stopAtLimit(top, offsetY, limits.top, false, EventType::SCROLL_TO_TOP, realOffsetY));
     }
     moveChildren(realOffsetX, realOffsetY);
     return scrollEnabled;

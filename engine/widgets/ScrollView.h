@@ -145,6 +145,17 @@ protected:
     bool scrollChildrenHorizontal(float touchOffsetX);
     bool scrollChildrenBoth(float touchOffsetX, float touchOffsetY);
     bool bounceScrollChildren(float touchOffsetX, float touchOffsetY);
+    // Moves by the offsets, stopping each edge the content moves towards at the limits (drags: the trailing
+    // edges at the scroll limits; bounces: the leading edges on the view's edges).
+    struct Limits
+    {
+        float left, right, bottom, top;
+    };
+    bool moveWithinLimits(float offsetX, float offsetY, const Limits& limits, bool bouncing);
+    // True (with the event sent and the offset cut) when the edge moved by the offset reaches the limit,
+    // coming from below (or from above).
+    bool stopAtLimit(float edge, float offset, float limit, bool fromBelow, EventType event,
+                     float& realOffset);
     void dispatchScrollEvent(EventType event);
 
     // Where the inner container's position must be to show the content at the given percentages.

@@ -1,8 +1,9 @@
 #include "engine/widgets/UIWebViewWrapper.h"
 
-#include "engine/director/Director.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
+#include "engine/core/StringUtils.h"
+#include "engine/director/Director.h"
 #include "engine/platform/linux/PlatformPaths.h"
 #include "engine/platform/linux/UrlOpener.h"
 
@@ -53,23 +54,6 @@ std::string schemeOf(const std::string& url)
     return scheme;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-    {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f')
-    {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F')
-    {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The absolute path of a file URL on this machine ("file:///p" or "file://localhost/p"), percent-decoded;
 // empty for any other form (a remote host, a relative path, a NUL byte).
 std::string pathOfFileURL(const std::string& url)
@@ -96,9 +80,11 @@ std::string pathOfFileURL(const std::string& url)
     std::string path;
     for (size_t i = 0; i < rest.size(); ++i)
     {
-        if (rest[i] == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 && hexValue(rest[i + 2]) >= 0)
+        if (rest[i] == '%' && i + 2 < rest.size() && StringUtils::hexDigitValue(rest[i + 1]) >= 0 &&
+            StringUtils::hexDigitValue(rest[i + 2]) >= 0)
         {
-            const char decoded = static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2]));
+            const char decoded = static_cast<char>(StringUtils::hexDigitValue(rest[i + 1]) * 16 +
+                                                   StringUtils::hexDigitValue(rest[i + 2]));
             if (decoded == '\0')
             {
                 return std::string();

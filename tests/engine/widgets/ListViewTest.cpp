@@ -3,7 +3,7 @@
 #include "engine/math/Mat4.h"
 #include "engine/renderer/Renderer.h"
 #include "support/AllocationCounter.h"
-#include "tests/engine/uiscroll/UiScrollTestSupport.h"
+#include "tests/engine/widgets/UiScrollTestSupport.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "engine/widgets/PageView.h"
 
-#include "tests/engine/uiscroll/UiScrollTestSupport.h"
+#include "tests/engine/widgets/UiScrollTestSupport.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include "engine/widgets/PageView.h"
 #include "engine/widgets/ScrollView.h"
 
-#include "tests/engine/uiscroll/UiScrollTestSupport.h"
+#include "tests/engine/widgets/UiScrollTestSupport.h"
 
 #include <functional>
 
