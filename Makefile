@@ -36,5 +36,24 @@ test: setup $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
+# Fuzzes every target in fuzz/ for FUZZ_SECONDS each (default 60), one after another. New inputs go to
+# build/fuzz/corpus/<name>, findings to build/fuzz/findings/; fails when any target found a crash.
+FUZZ_SECONDS ?= 60
+fuzz: setup $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS) --target fuzzers
+	@failed=""; \
+	for dir in fuzz/*/; do \
+	  name=$$(basename $$dir); bin=$(TEST_DIR)/fuzz/fuzz_$$name; \
+	  [ -x $$bin ] || continue; \
+	  mkdir -p build/fuzz/corpus/$$name build/fuzz/findings; \
+	  echo "== fuzz_$$name for $(FUZZ_SECONDS) s"; \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 EGL_PLATFORM=surfaceless ALSOFT_DRIVERS=null \
+	    SDL_AUDIODRIVER=dummy DISPLAY= QX_HEADLESS=1 \
+	    $$bin -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=build/fuzz/findings/$$name- build/fuzz/corpus/$$name $${dir}corpus \
+	    || failed="$$failed $$name"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzzing found crashes in:$$failed (see build/fuzz/findings)"; exit 1; fi
+
 clean:
 	rm -rf build

@@ -1,3 +1,6 @@
+// Sections (each marked below as "// ---- name ----"):
+//  the interval base; helpers; composition: sequence, repeat, spawn; rotation; movement, skew and jumps;
+//  Bezier curves; scale; opacity and tint; delay.
 #include "engine/actions/ActionInterval.h"
 
 #include <algorithm>
@@ -10,6 +13,8 @@
 
 namespace engine
 {
+
+// ---- the interval base ----
 
 bool ActionInterval::initWithDuration(float duration)
 {
@@ -65,6 +70,8 @@ namespace engine
 
 namespace
 {
+// ---- helpers ----
+
 template <typename T> T* autoreleased(T* object)
 {
     if (object != nullptr)
@@ -193,6 +200,8 @@ template <typename T, typename Pair> T* foldVector(const std::vector<FiniteTimeA
 } // namespace
 
 // ExtraAction
+
+// ---- composition: sequence, repeat, spawn ----
 
 ExtraAction* ExtraAction::create()
 {
@@ -599,6 +608,8 @@ void Spawn::update(float t)
 
 // RotateTo
 
+// ---- rotation ----
+
 RotateTo* RotateTo::create(float duration, float angle)
 {
     return create(duration, angle, angle);
@@ -761,6 +772,8 @@ void RotateBy::update(float t)
 }
 
 // MoveBy / MoveTo
+
+// ---- movement, skew and jumps ----
 
 MoveBy* MoveBy::create(float duration, const Vec2& deltaPosition)
 {
@@ -952,6 +965,8 @@ void JumpTo::startWithTarget(Node* target)
 
 namespace
 {
+// ---- Bezier curves ----
+
 float bezierAt(float a, float b, float c, float d, float t)
 {
     const float u = 1.0f - t;
@@ -1043,6 +1058,8 @@ void BezierTo::startWithTarget(Node* target)
 }
 
 // ScaleTo / ScaleBy
+
+// ---- scale ----
 
 bool ScaleTo::initWithDuration(float duration, float scaleX, float scaleY, float scaleZ)
 {
@@ -1136,6 +1153,8 @@ void ScaleBy::startWithTarget(Node* target)
 }
 
 // FadeTo / FadeIn / FadeOut
+
+// ---- opacity and tint ----
 
 FadeTo* FadeTo::create(float duration, GLubyte opacity)
 {
@@ -1305,6 +1324,8 @@ void TintTo::update(float t)
 }
 
 // DelayTime
+
+// ---- delay ----
 
 DelayTime* DelayTime::create(float duration)
 {

@@ -1,3 +1,6 @@
+// Sections (each marked below as "// ---- name ----"):
+//  helpers; life cycle and listening; the client loop; sending and reading;
+//  command lines and their arguments; commands.
 #include "engine/director/Console.h"
 
 #include "engine/core/Configuration.h"
@@ -11,11 +14,11 @@
 #include "engine/platform/Base64.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/linux/LocalSocket.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 
-#include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -24,19 +27,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <limits>
 #include <mutex>
-#include <netinet/in.h>
-#include <poll.h>
 #include <random>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace engine
 {
+// ---- helpers ----
+
 namespace
 {
 
@@ -109,14 +108,6 @@ struct FullPathCacheReader : FileUtils
     }
 };
 
-void setSocketTimeouts(int socket)
-{
-    timeval timeout{};
-    timeout.tv_sec = kSocketTimeoutSeconds;
-    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
-}
-
 void simulateTouch(const Console::TouchStep& step, intptr_t id)
 {
     GLView* view = Director::getInstance()->getOpenGLView();
@@ -176,22 +167,11 @@ struct Console::Shared
 
     ~Shared()
     {
-        if (wakeRead >= 0)
-            close(wakeRead);
-        if (wakeWrite >= 0)
-            close(wakeWrite);
+        localsocket::closeSocket(wakeRead);
+        localsocket::closeSocket(wakeWrite);
     }
 
-    void wake()
-    {
-        if (wakeWrite >= 0)
-        {
-            const char byte = 1;
-            // A full pipe already holds a wake-up.
-            ssize_t ignored = write(wakeWrite, &byte, 1);
-            (void)ignored;
-        }
-    }
+    void wake() { localsocket::wake(wakeWrite); }
 
     void addReply(int socket, uint64_t clientId, std::string text)
     {
@@ -245,6 +225,8 @@ struct Console::Client
     // A send failed or timed out: nothing more is sent, and the connection is closed.
     bool broken = false;
 };
+
+// ---- life cycle and listening ----
 
 Console::Console() : _shared(std::make_shared<Shared>())
 {
@@ -325,45 +307,18 @@ bool Console::listenOnTCP(int port)
         return false;
     }
 
-    const int listenSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int boundPort = 0;
+    const int listenSocket = localsocket::listenOnLoopback(port, &boundPort);
     if (listenSocket < 0)
-    {
-        engine::log("Console: socket failed: %s", std::strerror(errno));
         return false;
-    }
-    const int on = 1;
-    setsockopt(listenSocket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    // Loopback only: the console drives the engine and writes files, so nothing outside this machine
-    // may reach it.
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    socklen_t length = sizeof(address);
-    if (bind(listenSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(listenSocket, 5) != 0 ||
-        getsockname(listenSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (_shared->wakeRead < 0 && !localsocket::makeWakePipe(&_shared->wakeRead, &_shared->wakeWrite))
     {
-        engine::log("Console: cannot listen on 127.0.0.1:%d: %s", port, std::strerror(errno));
-        close(listenSocket);
+        localsocket::closeSocket(listenSocket);
         return false;
-    }
-
-    if (_shared->wakeRead < 0)
-    {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-        {
-            engine::log("Console: pipe failed: %s", std::strerror(errno));
-            close(listenSocket);
-            return false;
-        }
-        _shared->wakeRead = fds[0];
-        _shared->wakeWrite = fds[1];
     }
 
     _listenSocket = listenSocket;
-    _port = ntohs(address.sin_port);
+    _port = boundPort;
     _scheduler = scheduler;
     _scheduler->retain();
     std::weak_ptr<Shared> weak = _shared;
@@ -416,13 +371,10 @@ void Console::stop()
         _afterDrawListener = nullptr;
     }
     for (auto& client : _clients)
-        close(client->socket);
+        localsocket::closeSocket(client->socket);
     _clients.clear();
-    if (_listenSocket >= 0)
-    {
-        close(_listenSocket);
-        _listenSocket = -1;
-    }
+    localsocket::closeSocket(_listenSocket);
+    _listenSocket = -1;
     {
         std::lock_guard<std::mutex> lock(_shared->mutex);
         _shared->replies.clear();
@@ -437,52 +389,42 @@ void Console::stop()
     }
 }
 
+// ---- the client loop ----
+
 void Console::loop()
 {
-    std::vector<pollfd> fds;
+    std::vector<int> sockets;
+    std::vector<bool> ready;
     std::vector<uint64_t> ids;
     while (!_endThread)
     {
-        fds.clear();
+        sockets.clear();
         ids.clear();
-        fds.push_back(pollfd{_shared->wakeRead, POLLIN, 0});
-        fds.push_back(pollfd{_listenSocket, POLLIN, 0});
+        sockets.push_back(_shared->wakeRead);
+        sockets.push_back(_listenSocket);
         for (auto& client : _clients)
         {
-            fds.push_back(pollfd{client->socket, POLLIN, 0});
+            sockets.push_back(client->socket);
             ids.push_back(client->id);
         }
-        const int ready = poll(fds.data(), fds.size(), kPollMilliseconds);
-        if (_endThread)
+        const bool waited = localsocket::waitReadable(sockets, ready, kPollMilliseconds);
+        if (_endThread || !waited)
             break;
-        if (ready < 0 && errno != EINTR)
+        if (ready[0])
+            localsocket::drain(_shared->wakeRead);
+        if (ready[1])
+            acceptClient();
+        for (size_t i = 0; i < ids.size(); ++i)
         {
-            engine::log("Console: poll failed: %s", std::strerror(errno));
-            break;
-        }
-        if (ready > 0)
-        {
-            if (fds[0].revents != 0)
+            if (!ready[i + 2])
+                continue;
+            for (size_t index = 0; index < _clients.size(); ++index)
             {
-                char drain[64];
-                while (read(_shared->wakeRead, drain, sizeof(drain)) > 0)
-                {
-                }
-            }
-            if (fds[1].revents & POLLIN)
-                acceptClient();
-            for (size_t i = 0; i < ids.size(); ++i)
-            {
-                if (fds[i + 2].revents == 0)
+                if (_clients[index]->id != ids[i])
                     continue;
-                for (size_t index = 0; index < _clients.size(); ++index)
-                {
-                    if (_clients[index]->id != ids[i])
-                        continue;
-                    if (readFromClient(index))
-                        processInput(ids[i]);
-                    break;
-                }
+                if (readFromClient(index))
+                    processInput(ids[i]);
+                break;
             }
         }
         deliverReplies();
@@ -497,16 +439,15 @@ void Console::loop()
 
 void Console::acceptClient()
 {
-    const int socket = accept4(_listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
+    const int socket = localsocket::acceptClient(_listenSocket, kSocketTimeoutSeconds);
     if (socket < 0)
         return;
     if (_clients.size() >= kMaxClients)
     {
         engine::log("Console: too many clients, connection refused");
-        close(socket);
+        localsocket::closeSocket(socket);
         return;
     }
-    setSocketTimeouts(socket);
     auto client = std::make_unique<Client>();
     client->socket = socket;
     client->id = _nextClientId++;
@@ -517,13 +458,13 @@ bool Console::readFromClient(size_t index)
 {
     Client& client = *_clients[index];
     char buffer[4096];
-    const ssize_t n = recv(client.socket, buffer, sizeof(buffer), 0);
+    const long n = localsocket::receive(client.socket, buffer, sizeof(buffer));
     if (n > 0)
     {
         client.input.pending.append(buffer, static_cast<size_t>(n));
         return true;
     }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+    if (n == localsocket::kInterrupted || n == localsocket::kTimedOut)
         return true;
     closeClient(index);
     return false;
@@ -629,7 +570,7 @@ void Console::deliverDebugStrings()
 
 void Console::closeClient(size_t index)
 {
-    close(_clients[index]->socket);
+    localsocket::closeSocket(_clients[index]->socket);
     _clients.erase(_clients.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -660,26 +601,16 @@ void Console::post(int socket, std::function<std::string()> work)
     _scheduler->performFunctionInMainThread([shared]() { shared->runTasks(); });
 }
 
+// ---- sending and reading ----
+
 void Console::sendText(int socket, const char* data, size_t size)
 {
     Client* client = findClient(socket);
     if (client != nullptr && client->broken)
         return;
-    size_t sent = 0;
-    while (sent < size)
-    {
-        const ssize_t n = send(socket, data + sent, size - sent, MSG_NOSIGNAL);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            // A client that stopped reading would otherwise stall the console on every later send.
-            if (client != nullptr)
-                client->broken = true;
-            return;
-        }
-        sent += static_cast<size_t>(n);
-    }
+    // A client that stopped reading would otherwise stall the console on every later send.
+    if (!localsocket::sendAll(socket, data, size) && client != nullptr)
+        client->broken = true;
 }
 
 void Console::sendFormatted(int socket, const char* format, ...)
@@ -704,7 +635,7 @@ int Console::readByte(int socket, char& byte)
         }
         // Refill in blocks: one recv per byte would make large uploads crawl.
         char buffer[4096];
-        const ssize_t n = recv(socket, buffer, sizeof(buffer), 0);
+        const long n = localsocket::receive(socket, buffer, sizeof(buffer));
         if (n > 0)
         {
             byte = buffer[0];
@@ -713,14 +644,14 @@ int Console::readByte(int socket, char& byte)
         }
         if (n == 0)
             return 0;
-        return errno == EINTR ? -2 : -1;
+        return n == localsocket::kInterrupted ? -2 : -1;
     }
-    const ssize_t n = recv(socket, &byte, 1, 0);
+    const long n = localsocket::receive(socket, &byte, 1);
     if (n == 1)
         return 1;
     if (n == 0)
         return 0;
-    return errno == EINTR ? -2 : -1;
+    return n == localsocket::kInterrupted ? -2 : -1;
 }
 
 int Console::readUntilNewline(int socket, char* buffer, int count, bool& full)
@@ -746,6 +677,8 @@ int Console::readUntilNewline(int socket, char* buffer, int count, bool& full)
 }
 
 // ---- parsers
+
+// ---- command lines and their arguments ----
 
 Console::LineResult Console::takeLine(LineBuffer& buffer, std::string& line)
 {
@@ -962,6 +895,8 @@ bool Console::isValidUploadName(const std::string& name)
     return true;
 }
 
+// ---- commands ----
+
 std::string Console::helpText() const
 {
     std::string text;
@@ -1044,7 +979,7 @@ void Console::commandExit(int socket, const std::string&)
         }
     }
     (void)found;
-    close(socket);
+    localsocket::closeSocket(socket);
 }
 
 void Console::commandFileUtils(int socket, const std::string& arguments)
@@ -1322,15 +1257,8 @@ void Console::commandUpload(int socket)
     if (!path.empty() && path.back() != '/')
         path += '/';
     path += name;
-    // Written beside the target and renamed at the end, so a broken transfer never replaces a good file.
-    const std::string partial = path + ".upload";
-    FILE* file = std::fopen(partial.c_str(), "wb");
-    if (file == nullptr)
-    {
-        engine::log("Console: upload cannot create '%s'", name.c_str());
-        sendText(socket, kUploadCannotCreate, std::strlen(kUploadCannotCreate) + 1);
-        return;
-    }
+    // Gathered whole and written crash-safe at the end, so a broken transfer never replaces a good file.
+    std::string contents;
     bool ok = true;
     for (;;)
     {
@@ -1344,20 +1272,19 @@ void Console::commandUpload(int socket)
         }
         unsigned char* decoded = nullptr;
         const int length = base64Decode(reinterpret_cast<const unsigned char*>(block), 4, &decoded);
-        if (length > 0 &&
-            std::fwrite(decoded, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length))
-            ok = false;
+        if (length > 0)
+            contents.append(reinterpret_cast<const char*>(decoded), static_cast<size_t>(length));
         std::free(decoded);
-        if (!ok)
-            break;
     }
-    if (std::fclose(file) != 0)
-        ok = false;
-    if (!ok || std::rename(partial.c_str(), path.c_str()) != 0)
+    if (!ok)
     {
         engine::log("Console: upload of '%s' failed", name.c_str());
-        std::remove(partial.c_str());
         sendText(socket, kUploadFailed, std::strlen(kUploadFailed));
+    }
+    else if (!FileUtils::writeFileAtomically(path, contents.data(), contents.size()))
+    {
+        engine::log("Console: upload cannot create '%s'", name.c_str());
+        sendText(socket, kUploadCannotCreate, std::strlen(kUploadCannotCreate) + 1);
     }
 }
 

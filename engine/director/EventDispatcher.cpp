@@ -1,3 +1,6 @@
+// Sections (each marked below as "// ---- name ----"):
+//  helpers; listener lists; life cycle; adding listeners; removing, pausing and resuming listeners;
+//  dirty marks and queries; dispatch; touch dispatch; updating and sorting listeners.
 #include "engine/director/EventDispatcher.h"
 
 #include "engine/core/EventCustom.h"
@@ -16,6 +19,8 @@
 
 namespace engine
 {
+// ---- helpers ----
+
 namespace
 {
 
@@ -72,6 +77,8 @@ bool isCallable(const EventListener* listener)
 
 // ---------------------------------------------------------------------------------------------------------
 // EventListenerVector
+
+// ---- listener lists ----
 
 EventDispatcher::EventListenerVector::EventListenerVector() = default;
 
@@ -132,6 +139,8 @@ void EventDispatcher::EventListenerVector::clear()
 // ---------------------------------------------------------------------------------------------------------
 // EventDispatcher
 
+// ---- life cycle ----
+
 EventDispatcher::EventDispatcher()
 {
     _toAddedListeners.reserve(QUEUE_RESERVE);
@@ -154,6 +163,8 @@ EventDispatcher::~EventDispatcher()
     }
     _toAddedListeners.clear();
 }
+
+// ---- adding listeners ----
 
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node)
 {
@@ -249,6 +260,8 @@ void EventDispatcher::dissociateNodeAndListener(Node* node, EventListener* liste
     if (listeners.empty())
         _nodeListenersMap.erase(found);
 }
+
+// ---- removing, pausing and resuming listeners ----
 
 void EventDispatcher::removeEventListener(EventListener* listener)
 {
@@ -490,6 +503,8 @@ void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive
     }
 }
 
+// ---- dirty marks and queries ----
+
 void EventDispatcher::setDirtyForNode(Node* node)
 {
     if (_nodeListenersMap.find(node) != _nodeListenersMap.end())
@@ -560,6 +575,8 @@ const std::string& EventDispatcher::getListenerID(Event* event) const
 }
 
 template <typename F>
+// ---- dispatch ----
+
 void EventDispatcher::dispatchEventToListeners(EventListenerVector* listeners, const F& onEvent)
 {
     DepthGuard walking(listeners->_walkDepth);
@@ -639,6 +656,8 @@ void EventDispatcher::dispatchCustomEvent(const std::string& eventName, void* op
     event.setUserData(optionalUserData);
     dispatchEvent(&event);
 }
+
+// ---- touch dispatch ----
 
 void EventDispatcher::dispatchTouchEvent(EventTouch* event)
 {
@@ -803,6 +822,8 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
 
 // ---------------------------------------------------------------------------------------------------------
 // End of a dispatch
+
+// ---- updating and sorting listeners ----
 
 void EventDispatcher::updateListenersForId(const std::string& listenerID)
 {

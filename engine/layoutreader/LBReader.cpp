@@ -1,3 +1,6 @@
+// Sections (each marked below as "// ---- name ----"):
+//  helpers; life cycle; entry points; header, strings, sequences and keyframes; the node graph; validation;
+//  owner and document bindings; names and paths.
 #include "engine/layoutreader/LBReader.h"
 
 #include "engine/core/Log.h"
@@ -22,6 +25,8 @@
 
 namespace layoutreader
 {
+
+// ---- helpers ----
 
 namespace
 {
@@ -55,6 +60,8 @@ bool readKeyframeChannel(LBByteStream& stream, LBSequence* sequence,
 }
 
 } // namespace
+
+// ---- life cycle ----
 
 LBReader::LBReader(NodeLoaderLibrary* library, LBMemberVariableAssigner* assigner,
                    LBSelectorResolver* resolver, NodeLoaderListener* listener)
@@ -134,6 +141,8 @@ float LBReader::getResolutionScale()
 {
     return 1.0f;
 }
+
+// ---- entry points ----
 
 engine::Node* LBReader::readNodeGraphFromFile(const char* fileName)
 {
@@ -321,6 +330,8 @@ engine::Node* LBReader::readDocument(bool cleanUp, const std::shared_ptr<LBAnima
     }
     return node;
 }
+
+// ---- header, strings, sequences and keyframes ----
 
 bool LBReader::readHeader()
 {
@@ -512,6 +523,8 @@ LBKeyframe* LBReader::readKeyframe(int type)
     }
     return keyframe;
 }
+
+// ---- the node graph ----
 
 engine::Node* LBReader::readNodeGraph(engine::Node* parent, int depth)
 {
@@ -711,6 +724,8 @@ engine::Node* LBReader::readNodeGraph(engine::Node* parent, int depth)
     }
     return node;
 }
+
+// ---- validation ----
 
 void LBReader::clearUserObjects(engine::Node* node)
 {
@@ -989,6 +1004,8 @@ bool LBReader::validateDocument()
 
 // Script-controlled lists.
 
+// ---- owner and document bindings ----
+
 void LBReader::addOwnerOutletName(const std::string& name)
 {
     _ownerOutletNames.emplace_back(name);
@@ -1033,6 +1050,8 @@ void LBReader::addDocumentCallbackControlEvents(int controlEvents)
 }
 
 // File names.
+
+// ---- names and paths ----
 
 bool LBReader::endsWith(const std::string& text, const std::string& ending)
 {

@@ -1,3 +1,6 @@
+// Sections (each marked below as "// ---- name ----"):
+//  helpers; creating the node; reading the properties; positions and sizes; property readers;
+//  property setters.
 #include "engine/layoutreader/NodeLoader.h"
 
 #include <cmath>
@@ -21,6 +24,8 @@
 
 namespace layoutreader
 {
+
+// ---- helpers ----
 
 namespace
 {
@@ -69,6 +74,8 @@ void noteExtraName(engine::Node* root, const std::string& name)
 
 } // namespace
 
+// ---- creating the node ----
+
 NodeLoader::NodeLoader() = default;
 
 NodeLoader::~NodeLoader()
@@ -94,6 +101,8 @@ engine::Node* NodeLoader::createNode(engine::Node* /*parent*/, LBReader* /*reade
 {
     return engine::Node::create();
 }
+
+// ---- reading the properties ----
 
 void NodeLoader::unexpectedProperty(const char* propertyName)
 {
@@ -429,6 +438,8 @@ bool NodeLoader::parseProperties(engine::Node* node, engine::Node* parent, LBRea
 
 // Conversions.
 
+// ---- positions and sizes ----
+
 engine::Vec2 NodeLoader::getAbsolutePosition(const engine::Vec2& point, int positionType,
                                              const engine::Size& containerSize, const char* /*propertyName*/)
 {
@@ -499,6 +510,8 @@ void NodeLoader::setRelativeScale(engine::Node* node, float scaleX, float scaleY
 }
 
 // Parse operations.
+
+// ---- property readers ----
 
 engine::Vec2 NodeLoader::parsePropTypePosition(engine::Node* node, engine::Node* parent, LBReader* reader,
                                                const char* propertyName)
@@ -909,6 +922,8 @@ NodeLoader::FloatPair NodeLoader::parsePropTypeFloatPair(engine::Node* /*node*/,
 }
 
 // Base handlers.
+
+// ---- property setters ----
 
 void NodeLoader::onHandlePropTypePosition(engine::Node* node, engine::Node* /*parent*/,
                                           const char* propertyName, const engine::Vec2& position,

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/linux/FileUtilsApple.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -500,45 +501,124 @@ long FileUtils::getFileSize(const std::string& filepath)
     return long(st.st_size);
 }
 
-bool FileUtils::writeFileAtomically(const std::string& fullPath, const void* bytes, size_t size)
+namespace
 {
-    if (fullPath.empty() || (!bytes && size > 0))
-        return false;
-    std::string tmpl = fullPath + ".tmp-XXXXXX";
-    int fd = mkstemp(&tmpl[0]);
-    if (fd < 0)
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0)
     {
-        engine::log("FileUtils: cannot create a temporary file for %s: %s", fullPath.c_str(), std::strerror(errno));
-        return false;
-    }
-    const auto* p = static_cast<const char*>(bytes);
-    size_t left = size;
-    bool ok = true;
-    while (left > 0)
-    {
-        ssize_t n = ::write(fd, p, left);
+        const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-        {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= size_t(n);
+            return false;
+        data += n;
+        size -= size_t(n);
     }
-    if (ok && fsync(fd) != 0)
-        ok = false;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && std::rename(tmpl.c_str(), fullPath.c_str()) != 0)
-        ok = false;
-    if (!ok)
+    return true;
+}
+
+// Earlier builds named their temporary files "<name>.tmp-XXXXXX"; a kill before the rename left them behind.
+void removeOldTemporaries(const std::string& folder, const std::string& name)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const std::string prefix = name + ".tmp-";
+    while (const dirent* entry = ::readdir(dir))
     {
-        engine::log("FileUtils: cannot write %s: %s", fullPath.c_str(), std::strerror(errno));
-        ::unlink(tmpl.c_str());
+        const std::string entryName = entry->d_name;
+        if (entryName.size() == prefix.size() + 6 && entryName.compare(0, prefix.size(), prefix) == 0)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
-    return ok;
+    ::closedir(dir);
+}
+
+} // namespace
+
+FileUtils::ReadResult FileUtils::readRegularFile(const std::string& fullPath, std::string& out,
+                                                 size_t maxSize)
+{
+    const int fd = ::open(fullPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<unsigned long long>(info.st_size) > maxSize)
+    {
+        ::close(fd);
+        return ReadResult::Failed;
+    }
+    out.clear();
+    out.reserve(static_cast<size_t>(info.st_size));
+    char buffer[65536];
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR)
+            continue;
+        // The file may grow while it is read: the bound holds for what is read too.
+        if (n < 0 || out.size() + static_cast<size_t>(std::max<ssize_t>(n, 0)) > maxSize)
+        {
+            ::close(fd);
+            out.clear();
+            return ReadResult::Failed;
+        }
+        if (n == 0)
+            break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ReadResult::Ok;
+}
+
+bool FileUtils::writeFileAtomically(const std::string& fullPath, const void* bytes, size_t size)
+{
+    if (fullPath.empty() || fullPath.back() == '/' || (!bytes && size > 0))
+        return false;
+    const size_t slash = fullPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : fullPath.substr(0, slash);
+    const std::string name = slash == std::string::npos ? fullPath : fullPath.substr(slash + 1);
+    // One temporary name per target: a kill at any moment leaves at most this one file, which the next write
+    // truncates and reuses.
+    const std::string temp = fullPath + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+    {
+        engine::log("FileUtils: cannot create %s: %s", temp.c_str(), std::strerror(errno));
+        return false;
+    }
+    const char* failed = nullptr;
+    int error = 0;
+    if (!writeAll(fd, static_cast<const char*>(bytes), size))
+        failed = "write", error = errno;
+    else if (::fsync(fd) != 0)
+        failed = "flush", error = errno;
+    if (::close(fd) != 0 && !failed)
+        failed = "close", error = errno;
+    if (!failed && std::rename(temp.c_str(), fullPath.c_str()) != 0)
+        failed = "rename", error = errno;
+    if (failed)
+    {
+        engine::log("FileUtils: cannot %s %s: %s", failed, fullPath.c_str(), std::strerror(error));
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The rename is durable only once the folder's entry is on disk.
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0 || ::fsync(dirFd) != 0)
+    {
+        engine::log("FileUtils: cannot flush the folder of %s: %s", fullPath.c_str(), std::strerror(errno));
+        if (dirFd >= 0)
+            ::close(dirFd);
+        return false;
+    }
+    ::close(dirFd);
+    removeOldTemporaries(folder, name);
+    return true;
 }
 
 std::string FileUtils::asideName(const std::string& fullPath, const std::string& suffix, unsigned n)

@@ -4,8 +4,8 @@
 #include "engine/core/Value.h"
 
 #include <cstddef>
-#include <sys/types.h>
 #include <string>
+#include <sys/types.h>
 #include <unordered_map>
 #include <vector>
 
@@ -68,9 +68,22 @@ public:
 
     virtual bool init();
 
-    // Writes the bytes to a temporary file beside `fullPath`, flushes it and renames it over `fullPath`, so
-    // that a failed write never leaves a half-written file. False (with a log line) on any failure.
+    // The one crash-safe write: every writer of saves, settings and files goes through it. The bytes go to
+    // "<fullPath>.tmp" (one per target), are flushed to disk, renamed over `fullPath`, and the folder is
+    // flushed, so a crash at any moment leaves the old file or the new one. False (with a log line) on any
+    // failure. Main thread only: two writers of one target would share the temporary file.
     static bool writeFileAtomically(const std::string& fullPath, const void* bytes, size_t size);
+
+    enum class ReadResult
+    {
+        Ok,
+        Missing,
+        Failed,
+    };
+    // Reads a whole regular file of at most `maxSize` bytes (saves, settings: files this program wrote).
+    // Missing when nothing is there; Failed for anything else that stops it (not a regular file, too large,
+    // no access, a read error). `out` holds the contents only on Ok.
+    static ReadResult readRegularFile(const std::string& fullPath, std::string& out, size_t maxSize);
 
     // Names for copies kept aside: "<fullPath><suffix>" for n = 1, then "<fullPath><suffix>2", ... up to
     // kMaxAsideCopies. A kept copy is never replaced by a later one.

@@ -1,3 +1,4 @@
+// Sections (each marked below as "// --- name ---"): PNG; JPEG; TIFF; Image; saving.
 #include "engine/platform/Image.h"
 
 #include "engine/core/Configuration.h"

@@ -7,9 +7,7 @@
 
 #include <tinyxml2.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -53,67 +51,11 @@ bool readFile(const std::string& path, std::string* out)
     return ok;
 }
 
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-            {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Temp file beside the target, fsync, rename over it, fsync the folder: a crash leaves the old or the new
-// file, never a torn one.
-bool writeFileAtomically(const std::string& path, const std::string& content)
-{
-    const std::string temp = path + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-    {
-        log("UserDefault: cannot create %s: %s", temp.c_str(), std::strerror(errno));
-        return false;
-    }
-    bool ok = writeAll(fd, content.data(), content.size()) && ::fsync(fd) == 0;
-    if (::close(fd) != 0)
-    {
-        ok = false;
-    }
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0)
-    {
-        log("UserDefault: cannot write %s: %s", path.c_str(), std::strerror(errno));
-        ::unlink(temp.c_str());
-        return false;
-    }
-    const size_t slash = path.rfind('/');
-    if (slash != std::string::npos)
-    {
-        const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-        const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd >= 0)
-        {
-            ::fsync(dirFd);
-            ::close(dirFd);
-        }
-    }
-    return true;
-}
-
 bool saveDocument(tinyxml2::XMLDocument* doc, const std::string& path)
 {
     tinyxml2::XMLPrinter printer(nullptr, false);
     doc->Print(&printer);
-    return writeFileAtomically(path,
-                               std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)));
+    return FileUtils::writeFileAtomically(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1));
 }
 
 // Like atoi, without undefined behaviour on overflow: saturates.

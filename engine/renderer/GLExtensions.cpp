@@ -1,8 +1,7 @@
 #include "engine/renderer/GLExtensions.h"
 
 #include "engine/core/Configuration.h"
-
-#include <EGL/egl.h>
+#include "engine/platform/linux/GLProcAddress.h"
 
 #include <cstring>
 
@@ -56,10 +55,10 @@ bool load()
 
     if (hasExtension("GL_OES_vertex_array_object"))
     {
-        auto gen = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(eglGetProcAddress("glGenVertexArraysOES"));
-        auto bind = reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(eglGetProcAddress("glBindVertexArrayOES"));
+        auto gen = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(getGLProcAddress("glGenVertexArraysOES"));
+        auto bind = reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(getGLProcAddress("glBindVertexArrayOES"));
         auto del =
-            reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(eglGetProcAddress("glDeleteVertexArraysOES"));
+            reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(getGLProcAddress("glDeleteVertexArraysOES"));
         if (gen != nullptr && bind != nullptr && del != nullptr)
         {
             genVertexArrays = gen;
@@ -69,8 +68,8 @@ bool load()
     }
     if (hasExtension("GL_OES_mapbuffer"))
     {
-        auto map = reinterpret_cast<PFNGLMAPBUFFEROESPROC>(eglGetProcAddress("glMapBufferOES"));
-        auto unmap = reinterpret_cast<PFNGLUNMAPBUFFEROESPROC>(eglGetProcAddress("glUnmapBufferOES"));
+        auto map = reinterpret_cast<PFNGLMAPBUFFEROESPROC>(getGLProcAddress("glMapBufferOES"));
+        auto unmap = reinterpret_cast<PFNGLUNMAPBUFFEROESPROC>(getGLProcAddress("glUnmapBufferOES"));
         if (map != nullptr && unmap != nullptr)
         {
             mapBuffer = map;

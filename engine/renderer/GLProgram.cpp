@@ -1,6 +1,7 @@
 #include "engine/renderer/GLProgram.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/director/Director.h"
 #include "engine/renderer/GLStateCache.h"
 
@@ -448,11 +449,11 @@ void GLProgram::setUniformsForBuiltins(const Mat4& modelView)
     }
     if (_flags.usesRandom)
     {
-        const float scale = 1.0f / 2147483648.0f;
-        const float r0 = static_cast<float>(std::rand()) * scale;
-        const float r1 = static_cast<float>(std::rand()) * scale;
-        const float r2 = static_cast<float>(std::rand()) * scale;
-        const float r3 = static_cast<float>(std::rand()) * scale;
+        Random& random = Random::getInstance();
+        const float r0 = random.nextFloat01();
+        const float r1 = random.nextFloat01();
+        const float r2 = random.nextFloat01();
+        const float r3 = random.nextFloat01();
         setUniformLocationWith4f(_builtInUniforms[UNIFORM_RANDOM01], r0, r1, r2, r3);
     }
 }

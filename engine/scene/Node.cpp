@@ -1,3 +1,6 @@
+// Sections (each marked below as "// ---- name ----"):
+//  ordering; scale, position, skew, anchor, size, visibility, rotation; children; identity; life cycle;
+//  drawing; transforms; frame services; actions; timers; components; opacity and colour.
 #include "engine/scene/Node.h"
 
 #include <algorithm>

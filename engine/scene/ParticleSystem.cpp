@@ -1,6 +1,7 @@
 #include "engine/scene/ParticleSystem.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/director/Director.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Vec4.h"
@@ -26,10 +27,10 @@ namespace
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.29578f;
 
-// A number in [-1, 1] from the C library's generator.
+// A number in [-1, 1) from the engine's random source.
 inline float randomMinus1To1()
 {
-    return 2.0f * (static_cast<float>(std::rand()) / 2147483648.0f) - 1.0f;
+    return Random::getInstance().nextMinus1To1();
 }
 
 inline float clamp01(float v)

@@ -19,7 +19,7 @@ class Texture2D;
 // by radial and tangential accelerations; in radius mode it circles the emitter at a changing radius. Colour,
 // size and spin move linearly from a start to an end value, each drawn with a variance at spawn.
 //
-// Random variances come from the C library's rand(), in a fixed order per particle, so that a seeded run
+// Random variances come from the engine's Random, in a fixed order per particle, so that a seeded run
 // produces the same particles.
 class ParticleSystem : public Node, public TextureProtocol
 {

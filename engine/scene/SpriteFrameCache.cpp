@@ -124,7 +124,11 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture
     if (_loadedFileNames->count(plist))
         return;
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(plist);
-    addSpriteFramesWithDictionary(FileUtils::getInstance()->getValueMapFromFile(fullPath), texture);
+    const ValueMap dict = FileUtils::getInstance()->getValueMapFromFile(fullPath);
+    // A missing or unreadable sheet stays unloaded, so that it is read once it exists.
+    if (dict.empty())
+        return;
+    addSpriteFramesWithDictionary(dict, texture);
     _loadedFileNames->insert(plist);
 }
 
@@ -141,6 +145,8 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist)
         return;
     FileUtils* files = FileUtils::getInstance();
     const ValueMap dict = files->getValueMapFromFile(files->fullPathForFilename(plist));
+    if (dict.empty())
+        return;
 
     std::string texturePath;
     const Value& metadata = entry(dict, "metadata");

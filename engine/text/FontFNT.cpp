@@ -90,7 +90,8 @@ BMFontConfiguration* BMFontConfiguration::create(const std::string& fntFile)
         log("BMFontConfiguration: cannot read '%s'", fntFile.c_str());
         return nullptr;
     }
-    return createWithData(data.getBytes(), static_cast<size_t>(data.getSize()), fntFile);
+    // The page image lies beside the file found, wherever in the search paths that is.
+    return createWithData(data.getBytes(), static_cast<size_t>(data.getSize()), fullPath);
 }
 
 BMFontConfiguration* BMFontConfiguration::createWithData(const unsigned char* bytes, size_t size,

@@ -1,3 +1,6 @@
+// Sections (each marked below as "// ---- name ----"):
+//  helpers; factories; life cycle and fonts; text, effects and layout settings; layout; node overrides;
+//  drawing; colour and opacity.
 #include "engine/text/Label.h"
 
 #include "engine/core/EventCustom.h"
@@ -27,6 +30,8 @@ namespace engine
 
 const char* const Label::kPurgeEventName = "__cc_FontAtlasPurgeTextures";
 
+// ---- helpers ----
+
 namespace
 {
 
@@ -48,6 +53,8 @@ int integerFontSize(float size)
 }
 
 } // namespace
+
+// ---- factories ----
 
 Label* Label::create()
 {
@@ -178,6 +185,8 @@ Label* Label::createWithBMFont(const std::string& bmfontFilePath, const std::str
     delete label;
     return nullptr;
 }
+
+// ---- life cycle and fonts ----
 
 Label::Label(FontAtlas* atlas, TextHAlignment hAlignment, TextVAlignment vAlignment, bool useDistanceField,
              bool useA8Shader)
@@ -381,6 +390,8 @@ void Label::updateShaderProgram()
     _uniformTextColor = program->getUniformLocationForName("u_textColor");
 }
 
+// ---- text, effects and layout settings ----
+
 void Label::setSystemFontName(const std::string& systemFont)
 {
     if (systemFont != _systemFont)
@@ -558,6 +569,8 @@ void Label::setAdditionalKerning(float space)
         _contentDirty = true;
     }
 }
+
+// ---- layout ----
 
 int Label::getStringNumLines() const
 {
@@ -850,6 +863,8 @@ void Label::layoutIfDirty() const
         self->updateContent();
 }
 
+// ---- node overrides ----
+
 std::string Label::getDescription() const
 {
     std::string utf8;
@@ -900,6 +915,8 @@ void Label::addChild(Node* child, int zOrder, int /*tag*/)
 {
     Node::addChild(child, zOrder, Node::INVALID_TAG);
 }
+
+// ---- drawing ----
 
 void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
@@ -1025,6 +1042,8 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
         draw(renderer, _modelViewTransform, flags);
     director->popMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
 }
+
+// ---- colour and opacity ----
 
 void Label::updateDisplayedOpacity(GLubyte parentOpacity)
 {

@@ -1,3 +1,5 @@
+// Sections (each marked below as "// ---- name ----"):
+//  UICustomUITextField; UIEditBoxImplIOS_objc; EditBoxImplIOS.
 #include "engine/widgets/EditBoxImplIOS.h"
 
 #include "engine/core/EventListenerTouch.h"

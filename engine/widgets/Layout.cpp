@@ -1,3 +1,7 @@
+// Sections (each marked below as "// ---- name ----"):
+//  children; life cycle; layout pass; drawing; background image; background colour; cloning;
+//  clipping: switching; clipping: stencil; clipping: scissor; focus: geometry; focus: choosing a child;
+//  focus: moving.
 #include "engine/widgets/Layout.h"
 
 #include "engine/core/Log.h"

@@ -1,3 +1,5 @@
+// Sections (each marked below as "// ---- name ----"):
+//  initialisers; source and slices; image and insets; node.
 #include "engine/widgets/Scale9Sprite.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Sections (each marked below as "// ---- name ----"):
+//  life cycle and drawing; size; position; scale and mirroring; touch; look; layout parameters; focus;
+//  cloning.
 #include "engine/widgets/Widget.h"
 
 #include "engine/core/EventFocus.h"

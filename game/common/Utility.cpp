@@ -1,5 +1,6 @@
 #include "game/common/Utility.h"
 
+#include "engine/core/Random.h"
 #include "engine/director/Director.h"
 #include "engine/platform/Application.h"
 
@@ -85,7 +86,7 @@ void seedRandom()
 void seedRandom(uint32_t seed)
 {
     generator().seed(seed);
-    std::srand(seed);
+    engine::Random::getInstance().seed(seed);
 }
 
 float getRandomFloat()

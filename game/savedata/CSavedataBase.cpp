@@ -5,69 +5,22 @@
 #include "engine/platform/UserDefault.h"
 #include "game/savedata/SavedataLoadReport.h"
 
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
 
 // Far above any section (a map section is about 100 KB); a larger file is not read into memory.
-constexpr off_t kMaxStoredFileSize = 64 * 1024 * 1024;
+constexpr size_t kMaxStoredFileSize = 64 * 1024 * 1024;
 constexpr const char* kAsideSuffix = ".bad";
 
-enum class ReadResult
-{
-    Ok,
-    Missing,
-    Failed,
-};
+using ReadResult = engine::FileUtils::ReadResult;
 
 ReadResult readWholeFile(const std::string& path, std::string& out)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-    {
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    }
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxStoredFileSize)
-    {
-        ::close(fd);
-        return ReadResult::Failed;
-    }
-    out.clear();
-    out.reserve(static_cast<size_t>(info.st_size));
-    char buffer[65536];
-    for (;;)
-    {
-        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
-        if (n < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (n < 0)
-        {
-            ::close(fd);
-            return ReadResult::Failed;
-        }
-        if (n == 0)
-        {
-            break;
-        }
-        if (out.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxStoredFileSize))
-        {
-            ::close(fd);
-            return ReadResult::Failed;
-        }
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return ReadResult::Ok;
+    return engine::FileUtils::readRegularFile(path, out, kMaxStoredFileSize);
 }
 
 bool isSpace(char ch)

@@ -40,10 +40,47 @@ bool installHooks()
 #else
 bool installHooks()
 {
-    return false;
+    return true;
 }
 #endif
 } // namespace
+
+#ifndef QX_HAVE_MALLOC_HOOKS
+} // namespace qxtest
+
+// Without the sanitizer allocator the test program puts its own malloc in front of the C library's
+// (operator new goes through malloc too) and counts there.
+extern "C"
+{
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* pointer, std::size_t size);
+
+void* malloc(std::size_t size) noexcept
+{
+    if (qxtest::t_activeCounters > 0)
+        ++qxtest::t_allocations;
+    return __libc_malloc(size);
+}
+
+void* calloc(std::size_t count, std::size_t size) noexcept
+{
+    if (qxtest::t_activeCounters > 0)
+        ++qxtest::t_allocations;
+    return __libc_calloc(count, size);
+}
+
+void* realloc(void* pointer, std::size_t size) noexcept
+{
+    if (qxtest::t_activeCounters > 0)
+        ++qxtest::t_allocations;
+    return __libc_realloc(pointer, size);
+}
+}
+
+namespace qxtest
+{
+#endif
 
 AllocationCounter::AllocationCounter()
 {

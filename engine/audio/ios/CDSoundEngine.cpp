@@ -2,12 +2,12 @@
 
 #include "engine/audio/ios/CDSoundSource.h"
 #include "engine/audio/ios/CDUtilities.h"
-#include "engine/audio/linux/AudioDecoder.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/linux/NotificationCenter.h"
+#include "engine/platform/linux/audio/AudioDecoder.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

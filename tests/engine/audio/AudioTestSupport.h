@@ -3,11 +3,11 @@
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/audio/ios/CDAudioManager.h"
 #include "engine/audio/ios/SimpleAudioEngine.h"
-#include "engine/audio/linux/AudioSession.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Scheduler.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/linux/audio/AudioSession.h"
 
 #include <gtest/gtest.h>
 

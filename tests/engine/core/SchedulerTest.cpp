@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -351,13 +352,22 @@ TEST_F(SchedulerTest, UnscheduleByMinimumPriorityKeepsLowerPerFrameEntries)
 TEST_F(SchedulerTest, NullTargetsAndSelectorsAreIgnored)
 {
     Target t(&log, "t");
+    scheduler->schedule(schedule_selector(Target::tick), &t, 0.0f, false);
+    scheduler->scheduleUpdate(&t, 0, false);
+    scheduler->schedule(schedule_selector(Target::tick), nullptr, 0.0f, false);
+    scheduler->schedule(nullptr, &t, 0.0f, false);
     scheduler->unschedule(nullptr, &t);
     scheduler->unschedule(schedule_selector(Target::tick), nullptr);
     scheduler->unscheduleUpdate(nullptr);
     scheduler->unscheduleAllForTarget(nullptr);
+    // The real entries are untouched by all of that.
+    EXPECT_TRUE(scheduler->isScheduled(schedule_selector(Target::tick), &t));
+    EXPECT_TRUE(scheduler->hasPerFrameUpdate(&t));
+    tick(0.1f, 2); // a timer first fires on its second tick
+    EXPECT_EQ(log, (std::vector<std::string>{"t.update", "t.update", "t:0.1"}));
     scheduler->unschedule(schedule_selector(Target::tick), &t);
     EXPECT_FALSE(scheduler->isScheduled(schedule_selector(Target::tick), &t));
-    tick(0.1f);
+    scheduler->unscheduleAllForTarget(&t);
 }
 
 TEST_F(SchedulerTest, TimeScaleStretchesTheStep)
@@ -431,11 +441,19 @@ TEST_F(SchedulerTest, FunctionsFromAnotherThreadRunInOrderAtTheEndOfTheNextTick)
 TEST_F(SchedulerTest, DestroyingTheSchedulerDropsEverything)
 {
     Target t(&log, "t");
+    auto held = std::make_shared<int>(0);
     auto* other = new Scheduler();
     other->schedule(schedule_selector(Target::tick), &t, 0.0f, false);
     other->scheduleUpdate(&t, -1, false);
+    other->schedule([held](float) {}, &t, 0.0f, false, "k");
+    other->schedulePerFrame([held](float) {}, held.get(), 0, false);
+    other->performFunctionInMainThread([held] {});
+    EXPECT_EQ(held.use_count(), 4);
     other->release();
-    SUCCEED();
+    // Every callback, and whatever it holds, goes with the scheduler; nothing ran.
+    EXPECT_EQ(held.use_count(), 1);
+    EXPECT_EQ(t.getReferenceCount(), 1u);
+    EXPECT_TRUE(log.empty());
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Runs the program for a few frames headless and, where xvfb-run exists, in a 640x960 window under Xvfb.
+# Runs the program for a few frames headless and in a 640x960 window under Xvfb.
 # Both runs must end with status 0, and the window's last frame must hold the same pixels as the headless one.
 set -u
 quorax="$1"
@@ -19,10 +19,8 @@ headless_sum=$(sed -n 's/^frame checksum: //p' <<<"$headless")
 
 "$quorax" --frames nope >/dev/null 2>&1 && fail "a bad --frames value was accepted"
 
-if ! command -v xvfb-run >/dev/null; then
-    echo "xvfb-run not found: window run skipped"
-    exit 0
-fi
+# scripts/setup installs xvfb: without it the window path would go untested.
+command -v xvfb-run >/dev/null || fail "xvfb-run not found (scripts/setup installs it)"
 # libdbus (reached through SDL) keeps a one-time buffer it never frees.
 printf 'leak:libdbus-1.so\n' >"$tmp/lsan.supp"
 window=$(env -u QX_HEADLESS LSAN_OPTIONS="suppressions=$tmp/lsan.supp:print_suppressions=0" \

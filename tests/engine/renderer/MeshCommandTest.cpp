@@ -289,8 +289,8 @@ TEST_F(MeshCommandTest, RendererDrawsRunsAndSingles)
 
 TEST_F(MeshCommandTest, VertexArrayObjectBuiltOnceAndReleased)
 {
-    if (!glext::useVertexArrayObjects())
-        GTEST_SKIP() << "no vertex array objects";
+    // Mesa offers OES_vertex_array_object: without it the lookup is broken.
+    ASSERT_TRUE(glext::useVertexArrayObjects()) << "no vertex array objects";
     MeshBuffers buffers(-1.0f, 0.0f);
     MeshCommand command;
     init(command, buffers, state(GLProgram::SHADER_3D_POSITION), Vec4(1, 1, 0, 1));

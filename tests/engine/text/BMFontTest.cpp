@@ -1,4 +1,5 @@
 #include "engine/director/Director.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/text/FontAtlas.h"
 #include "engine/text/FontAtlasCache.h"
 #include "engine/text/FontFNT.h"
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace engine;
 
@@ -63,6 +65,20 @@ TEST_P(BMFontFormats, ParsesPaddingLineHeightCharactersAndKerning)
     const BMFontDef* wide = config->getFontDefinition(0x10042);
     ASSERT_NE(wide, nullptr);
     EXPECT_EQ(wide->xOffset, -1);
+}
+
+// Found through the search paths by its bare name, the file's page image is the one beside it.
+TEST_P(BMFontFormats, PageImageLiesBesideTheFileFoundInTheSearchPaths)
+{
+    FileUtils* files = FileUtils::getInstance();
+    const std::vector<std::string> saved = files->getSearchPaths();
+    std::vector<std::string> paths = saved;
+    paths.insert(paths.begin(), std::string(QX_TEST_FIXTURES) + "/text");
+    files->setSearchPaths(paths);
+    BMFontConfiguration* config = BMFontConfiguration::create(GetParam());
+    files->setSearchPaths(saved);
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->getAtlasName(), fixture("tiny.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(TextAndBinary, BMFontFormats, ::testing::Values("tiny.fnt", "tiny_bin.fnt"));

@@ -23,8 +23,7 @@ class CDatabaseMapTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!app.ok())
-            GTEST_SKIP() << "no headless GL context";
+        ASSERT_TRUE(app.ok()) << "no headless GL context";
         engine::FileUtils* files = engine::FileUtils::getInstance();
         mPreviousPaths = files->getSearchPaths();
         files->setSearchPaths({std::string(QX_TEST_FIXTURES) + "/mapdata/"});

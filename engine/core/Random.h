@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+namespace engine
+{
+
+// The engine's one random source (particles, the shaders' random uniform, the game's draws). Seed it and a
+// headless run repeats exactly; unseeded it starts from the clock. Main thread only.
+class Random
+{
+public:
+    static Random& getInstance();
+
+    void seed(uint64_t seed);
+    uint64_t getSeed() const { return _seed; }
+
+    uint32_t next();
+    // [0, 1)
+    float nextFloat01();
+    // [-1, 1)
+    float nextMinus1To1();
+    // [low, high]; low when high < low.
+    int nextInt(int low, int high);
+
+private:
+    Random();
+    uint64_t _seed = 0;
+    uint64_t _state = 0;
+};
+
+} // namespace engine

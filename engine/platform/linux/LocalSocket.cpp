@@ -1,0 +1,147 @@
+#include "engine/platform/linux/LocalSocket.h"
+
+#include "engine/core/Log.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace engine
+{
+namespace localsocket
+{
+
+int listenOnLoopback(int port, int* boundPort)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0)
+    {
+        log("LocalSocket: socket failed: %s", std::strerror(errno));
+        return -1;
+    }
+    const int on = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    // Loopback only: what listens here drives the engine and writes files, so nothing outside this machine
+    // may reach it.
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    socklen_t length = sizeof(address);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(listener, 5) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    {
+        log("LocalSocket: cannot listen on 127.0.0.1:%d: %s", port, std::strerror(errno));
+        ::close(listener);
+        return -1;
+    }
+    if (boundPort != nullptr)
+        *boundPort = ntohs(address.sin_port);
+    return listener;
+}
+
+int acceptClient(int listener, int timeoutSeconds)
+{
+    const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0)
+        return -1;
+    timeval timeout{};
+    timeout.tv_sec = timeoutSeconds;
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+    return client;
+}
+
+long receive(int socket, char* buffer, size_t size)
+{
+    const ssize_t n = ::recv(socket, buffer, size, 0);
+    if (n >= 0)
+        return static_cast<long>(n);
+    if (errno == EINTR)
+        return kInterrupted;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? kTimedOut : -1;
+}
+
+bool sendAll(int socket, const char* data, size_t size)
+{
+    size_t sent = 0;
+    while (sent < size)
+    {
+        const ssize_t n = ::send(socket, data + sent, size - sent, MSG_NOSIGNAL);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void closeSocket(int socket)
+{
+    if (socket >= 0)
+        ::close(socket);
+}
+
+bool makeWakePipe(int* readEnd, int* writeEnd)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+    {
+        log("LocalSocket: pipe failed: %s", std::strerror(errno));
+        return false;
+    }
+    *readEnd = fds[0];
+    *writeEnd = fds[1];
+    return true;
+}
+
+void wake(int writeEnd)
+{
+    if (writeEnd < 0)
+        return;
+    const char byte = 1;
+    // A full pipe already holds a wake-up.
+    const ssize_t ignored = ::write(writeEnd, &byte, 1);
+    (void)ignored;
+}
+
+void drain(int readEnd)
+{
+    char buffer[64];
+    while (::read(readEnd, buffer, sizeof(buffer)) > 0)
+    {
+    }
+}
+
+bool waitReadable(const std::vector<int>& sockets, std::vector<bool>& ready, int timeoutMilliseconds)
+{
+    thread_local std::vector<pollfd> fds;
+    fds.clear();
+    for (int socket : sockets)
+        fds.push_back(pollfd{socket, POLLIN, 0});
+    ready.assign(sockets.size(), false);
+    const int count = ::poll(fds.data(), fds.size(), timeoutMilliseconds);
+    if (count < 0)
+    {
+        if (errno == EINTR)
+            return true;
+        log("LocalSocket: poll failed: %s", std::strerror(errno));
+        return false;
+    }
+    for (size_t i = 0; i < fds.size(); ++i)
+        ready[i] = fds[i].revents != 0;
+    return true;
+}
+
+} // namespace localsocket
+} // namespace engine

@@ -1,0 +1,359 @@
+#include "engine/platform/linux/audio/AudioDecoder.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
+
+#include <mpg123.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace engine
+{
+
+namespace
+{
+
+// The file's bytes and a read position; both libraries read through it.
+struct MemoryStream
+{
+    Data data;
+    int64_t position = 0;
+
+    int64_t size() const { return static_cast<int64_t>(data.getSize()); }
+
+    int64_t seek(int64_t offset, int whence)
+    {
+        int64_t base = 0;
+        if (whence == SEEK_CUR)
+            base = position;
+        else if (whence == SEEK_END)
+            base = size();
+        else if (whence != SEEK_SET)
+            return -1;
+        // Offsets come from the file's own headers: keep the sum from overflowing.
+        if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
+            return -1;
+        position = std::min(base + offset, size());
+        return position;
+    }
+
+    int64_t read(void* out, int64_t count)
+    {
+        if (count <= 0 || position >= size())
+            return 0;
+        const int64_t n = std::min(count, size() - position);
+        std::memcpy(out, data.getBytes() + position, static_cast<size_t>(n));
+        position += n;
+        return n;
+    }
+};
+
+sf_count_t vioLength(void* user)
+{
+    return static_cast<MemoryStream*>(user)->size();
+}
+sf_count_t vioSeek(sf_count_t offset, int whence, void* user)
+{
+    return static_cast<MemoryStream*>(user)->seek(offset, whence);
+}
+sf_count_t vioRead(void* ptr, sf_count_t count, void* user)
+{
+    return static_cast<MemoryStream*>(user)->read(ptr, count);
+}
+sf_count_t vioWrite(const void*, sf_count_t, void*)
+{
+    return 0;
+}
+sf_count_t vioTell(void* user)
+{
+    return static_cast<MemoryStream*>(user)->position;
+}
+
+class SndfileDecoder : public AudioDecoder
+{
+public:
+    ~SndfileDecoder() override
+    {
+        if (_file)
+            sf_close(_file);
+    }
+
+    bool open(Data data, const std::string& name)
+    {
+        _stream.data = std::move(data);
+        SF_VIRTUAL_IO io{vioLength, vioSeek, vioRead, vioWrite, vioTell};
+        SF_INFO info{};
+        _file = sf_open_virtual(&io, SFM_READ, &info, &_stream);
+        if (!_file)
+        {
+            log("audio: cannot read \"%s\": %s", name.c_str(), sf_strerror(nullptr));
+            return false;
+        }
+        if (info.channels < 1 || info.channels > 2 || info.samplerate < 1 || info.samplerate > kMaxSampleRate)
+        {
+            log("audio: \"%s\" has %d channels at %d Hz; one or two channels are supported", name.c_str(),
+                info.channels, info.samplerate);
+            return false;
+        }
+        _channels = info.channels;
+        _sampleRate = info.samplerate;
+        _totalFrames = info.frames >= 0 ? static_cast<int64_t>(info.frames) : -1;
+        switch (info.format & SF_FORMAT_SUBMASK)
+        {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+            _linearPcm = true;
+            _bitsPerSample = 8;
+            break;
+        case SF_FORMAT_PCM_16:
+            _linearPcm = true;
+            _bitsPerSample = 16;
+            break;
+        case SF_FORMAT_PCM_24:
+            _linearPcm = true;
+            _bitsPerSample = 24;
+            break;
+        case SF_FORMAT_PCM_32:
+            _linearPcm = true;
+            _bitsPerSample = 32;
+            break;
+        default:
+            _linearPcm = false;
+            _bitsPerSample = 0;
+            break;
+        }
+        // True when the stored samples are not in this machine's order: on a little-endian host, big-endian.
+        _bigEndian = sf_command(_file, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE;
+        _name = name;
+        return true;
+    }
+
+    size_t readFrames(int16_t* out, size_t frames) override
+    {
+        if (!_file || _failed || frames == 0)
+            return 0;
+        const sf_count_t n = sf_readf_short(_file, out, static_cast<sf_count_t>(frames));
+        if (n <= 0)
+        {
+            if (sf_error(_file) != SF_ERR_NO_ERROR)
+            {
+                log("audio: decoding \"%s\" failed: %s", _name.c_str(), sf_strerror(_file));
+                _failed = true;
+            }
+            return 0;
+        }
+        return static_cast<size_t>(n);
+    }
+
+    bool seekFrame(int64_t frame) override
+    {
+        if (!_file || frame < 0)
+            return false;
+        _failed = false;
+        return sf_seek(_file, static_cast<sf_count_t>(frame), SEEK_SET) >= 0;
+    }
+
+private:
+    MemoryStream _stream;
+    SNDFILE* _file = nullptr;
+    std::string _name;
+};
+
+ssize_t mpgRead(void* handle, void* out, size_t count)
+{
+    return static_cast<ssize_t>(static_cast<MemoryStream*>(handle)->read(out, static_cast<int64_t>(count)));
+}
+off_t mpgSeek(void* handle, off_t offset, int whence)
+{
+    return static_cast<off_t>(static_cast<MemoryStream*>(handle)->seek(offset, whence));
+}
+
+class MpegDecoder : public AudioDecoder
+{
+public:
+    ~MpegDecoder() override
+    {
+        if (_handle)
+        {
+            mpg123_close(_handle);
+            mpg123_delete(_handle);
+        }
+    }
+
+    bool open(Data data, const std::string& name)
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { mpg123_init(); });
+        _name = name;
+        _stream.data = std::move(data);
+        int err = MPG123_OK;
+        _handle = mpg123_new(nullptr, &err);
+        if (!_handle)
+        {
+            log("audio: no MP3 decoder for \"%s\"", name.c_str());
+            return false;
+        }
+        mpg123_param(_handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+        // Ask for 16-bit signed output at whatever rate and channel count the stream has.
+        mpg123_format_none(_handle);
+        const long* rates = nullptr;
+        size_t rateCount = 0;
+        mpg123_rates(&rates, &rateCount);
+        for (size_t i = 0; i < rateCount; ++i)
+            mpg123_format(_handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        if (mpg123_replace_reader_handle(_handle, mpgRead, mpgSeek, nullptr) != MPG123_OK ||
+            mpg123_open_handle(_handle, &_stream) != MPG123_OK)
+        {
+            log("audio: cannot read \"%s\" as MP3", name.c_str());
+            return false;
+        }
+        long rate = 0;
+        int channels = 0;
+        int encoding = 0;
+        if (mpg123_getformat(_handle, &rate, &channels, &encoding) != MPG123_OK)
+        {
+            log("audio: cannot read \"%s\" as MP3: %s", name.c_str(), mpg123_strerror(_handle));
+            return false;
+        }
+        if (channels < 1 || channels > 2 || rate < 1 || rate > kMaxSampleRate ||
+            encoding != MPG123_ENC_SIGNED_16)
+        {
+            log("audio: \"%s\" has an unsupported MP3 format", name.c_str());
+            return false;
+        }
+        // Keep this one format for the whole stream, so a block always holds whole frames of it.
+        mpg123_format_none(_handle);
+        mpg123_format(_handle, rate, channels, encoding);
+        _channels = channels;
+        _sampleRate = static_cast<int>(rate);
+        const off_t length = mpg123_length(_handle);
+        _totalFrames = length >= 0 ? static_cast<int64_t>(length) : -1;
+        _linearPcm = false;
+        _bitsPerSample = 0;
+        return true;
+    }
+
+    size_t readFrames(int16_t* out, size_t frames) override
+    {
+        if (!_handle || _failed || frames == 0)
+            return 0;
+        const size_t frameBytes = static_cast<size_t>(_channels) * sizeof(int16_t);
+        unsigned char* bytes = reinterpret_cast<unsigned char*>(out);
+        size_t filled = 0;
+        const size_t wanted = frames * frameBytes;
+        while (filled < wanted)
+        {
+            size_t done = 0;
+            const int rc = mpg123_read(_handle, bytes + filled, wanted - filled, &done);
+            filled += done;
+            if (rc == MPG123_DONE)
+                break;
+            if (rc == MPG123_NEW_FORMAT)
+            {
+                long rate = 0;
+                int channels = 0;
+                int encoding = 0;
+                mpg123_getformat(_handle, &rate, &channels, &encoding);
+                if (rate != _sampleRate || channels != _channels || encoding != MPG123_ENC_SIGNED_16)
+                {
+                    log("audio: \"%s\" changes format mid-stream", _name.c_str());
+                    _failed = true;
+                    break;
+                }
+                continue;
+            }
+            if (rc != MPG123_OK)
+            {
+                log("audio: decoding \"%s\" failed: %s", _name.c_str(), mpg123_strerror(_handle));
+                _failed = true;
+                break;
+            }
+            if (done == 0)
+                break;
+        }
+        // A partial frame at the very end is dropped rather than played as noise.
+        return filled / frameBytes;
+    }
+
+    bool seekFrame(int64_t frame) override
+    {
+        if (!_handle || frame < 0)
+            return false;
+        _failed = false;
+        return mpg123_seek(_handle, static_cast<off_t>(frame), SEEK_SET) >= 0;
+    }
+
+private:
+    MemoryStream _stream;
+    mpg123_handle* _handle = nullptr;
+    std::string _name;
+};
+
+} // namespace
+
+std::string AudioDecoder::extensionOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+AudioDecoder::Kind AudioDecoder::kindForPath(const std::string& path)
+{
+    return extensionOf(path) == "mp3" ? Kind::Mpeg : Kind::Sndfile;
+}
+
+std::unique_ptr<AudioDecoder> AudioDecoder::openFile(const std::string& fullPath)
+{
+    FileUtils* files = FileUtils::getInstance();
+    if (fullPath.empty() || !files || !files->isFileExist(fullPath))
+    {
+        log("audio: no file \"%s\"", fullPath.c_str());
+        return nullptr;
+    }
+    const long size = files->getFileSize(fullPath);
+    if (size <= 0 || size > kMaxFileBytes)
+    {
+        log("audio: \"%s\" is empty or too large (%ld bytes)", fullPath.c_str(), size);
+        return nullptr;
+    }
+    Data data = files->getDataFromFile(fullPath);
+    if (data.isNull())
+    {
+        log("audio: cannot read \"%s\"", fullPath.c_str());
+        return nullptr;
+    }
+    return openData(std::move(data), kindForPath(fullPath), fullPath);
+}
+
+std::unique_ptr<AudioDecoder> AudioDecoder::openData(Data data, Kind kind, const std::string& name)
+{
+    if (data.isNull() || data.getSize() > kMaxFileBytes)
+    {
+        log("audio: \"%s\" is empty or too large", name.c_str());
+        return nullptr;
+    }
+    if (kind == Kind::Mpeg)
+    {
+        std::unique_ptr<MpegDecoder> decoder(new (std::nothrow) MpegDecoder());
+        if (!decoder || !decoder->open(std::move(data), name))
+            return nullptr;
+        return decoder;
+    }
+    std::unique_ptr<SndfileDecoder> decoder(new (std::nothrow) SndfileDecoder());
+    if (!decoder || !decoder->open(std::move(data), name))
+        return nullptr;
+    return decoder;
+}
+
+} // namespace engine

@@ -1,0 +1,136 @@
+#include "tests/engine/audio/AudioTestSupport.h"
+
+#include "engine/audio/ios/CDSoundEngine.h"
+#include "engine/platform/linux/audio/AudioDecoder.h"
+
+#include <cstring>
+
+using namespace audiotest;
+
+namespace
+{
+
+struct DecodeCase
+{
+    const char* file;
+    bool ok;
+    int format;
+    int frequency;
+    size_t bytes; // 0: any non-zero size
+};
+
+TEST(AudioDecoder, FilesDecodeToTheOpenALFormatTheirReaderGives)
+{
+    const DecodeCase cases[] = {
+        // Stored PCM, kept as stored.
+        {"sine_mono16.wav", true, AL_FORMAT_MONO16, 22050, 2205 * 2},
+        {"sine_stereo8.wav", true, AL_FORMAT_STEREO8, 11025, 1102 * 2},
+        {"SINE_CAPS.WAV", true, AL_FORMAT_STEREO16, 22050, 2205 * 4},
+        // The stored-PCM reader takes neither 24-bit, big-endian nor more than two channels.
+        {"sine_24bit.wav", false, 0, 0, 0},
+        {"sine_bigendian.wav", false, 0, 0, 0},
+        {"sine_3ch.wav", false, 0, 0, 0},
+        // Other extensions are converted to 16-bit.
+        {"sine_24bit.aiff", true, AL_FORMAT_MONO16, 22050, 2205 * 2},
+        {"sine.flac", true, AL_FORMAT_MONO16, 22050, 2205 * 2},
+        {"sine.ogg", true, AL_FORMAT_MONO16, 22050, 0},
+        {"sine.mp3", true, AL_FORMAT_MONO16, 22050, 0},
+        {"music.ogg", true, AL_FORMAT_STEREO16, 22050, 0},
+        // Broken or foreign bytes.
+        {"corrupt.wav", false, 0, 0, 0},
+        {"not_audio.ogg", false, 0, 0, 0},
+        {"not_audio.mp3", false, 0, 0, 0},
+        {"missing.wav", false, 0, 0, 0},
+    };
+    for (const DecodeCase& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        CDAudioData pcm;
+        ASSERT_EQ(CDLoadAudioData(fixture(c.file), &pcm), c.ok);
+        if (!c.ok)
+        {
+            EXPECT_TRUE(pcm.bytes.empty());
+            continue;
+        }
+        EXPECT_EQ(pcm.format, c.format);
+        EXPECT_EQ(pcm.frequency, c.frequency);
+        if (c.bytes != 0)
+            EXPECT_EQ(pcm.bytes.size(), c.bytes);
+        else
+            EXPECT_GT(pcm.bytes.size(), 1000u);
+    }
+}
+
+TEST(AudioDecoder, EightBitSamplesStayUnsignedAroundTheMiddle)
+{
+    CDAudioData pcm;
+    ASSERT_TRUE(CDLoadAudioData(fixture("sine_stereo8.wav"), &pcm));
+    // A sine at half amplitude: never near the rails, centred on 128.
+    int minimum = 255;
+    int maximum = 0;
+    for (unsigned char b : pcm.bytes)
+    {
+        minimum = std::min<int>(minimum, b);
+        maximum = std::max<int>(maximum, b);
+    }
+    EXPECT_GT(minimum, 40);
+    EXPECT_LT(maximum, 215);
+    EXPECT_LT(minimum, 100);
+    EXPECT_GT(maximum, 156);
+}
+
+TEST(AudioDecoder, TruncatedFilesAreRefusedAtEveryLength)
+{
+    engine::Data whole = engine::FileUtils::getInstance()->getDataFromFile(fixture("sine_mono16.wav"));
+    ASSERT_FALSE(whole.isNull());
+    // Cut inside the header: nothing to play.
+    for (ptrdiff_t length : {1, 4, 12, 20, 43})
+    {
+        SCOPED_TRACE(length);
+        engine::Data cut;
+        cut.copy(whole.getBytes(), length);
+        CDAudioData pcm;
+        EXPECT_FALSE(CDDecodeAudioData(cut, "cut.wav", &pcm));
+    }
+    // Cut inside the samples: what is there plays.
+    engine::Data cut;
+    cut.copy(whole.getBytes(), 44 + 1000);
+    CDAudioData pcm;
+    ASSERT_TRUE(CDDecodeAudioData(cut, "cut.wav", &pcm));
+    EXPECT_EQ(pcm.bytes.size(), 1000u);
+}
+
+TEST(AudioDecoder, ExtensionChoosesTheReader)
+{
+    EXPECT_EQ(engine::AudioDecoder::kindForPath("a/b/Song.MP3"), engine::AudioDecoder::Kind::Mpeg);
+    EXPECT_EQ(engine::AudioDecoder::kindForPath("a/b/song.ogg"), engine::AudioDecoder::Kind::Sndfile);
+    EXPECT_EQ(engine::AudioDecoder::extensionOf("dir.v2/file"), "");
+    EXPECT_EQ(engine::AudioDecoder::extensionOf("x.WaV"), "wav");
+
+    // A file without extension is read as stored PCM.
+    engine::Data wav = engine::FileUtils::getInstance()->getDataFromFile(fixture("sine_mono16.wav"));
+    CDAudioData pcm;
+    ASSERT_TRUE(CDDecodeAudioData(wav, "noextension", &pcm));
+    EXPECT_EQ(pcm.format, AL_FORMAT_MONO16);
+    // MP3 bytes under an .ogg name are not MP3 to the sndfile reader's stored-PCM path.
+    engine::Data mp3 = engine::FileUtils::getInstance()->getDataFromFile(fixture("sine.mp3"));
+    EXPECT_FALSE(CDDecodeAudioData(mp3, "sine.wav", &pcm));
+}
+
+TEST(AudioDecoder, StreamingDecoderSeeksAndReadsBlocks)
+{
+    std::unique_ptr<engine::AudioDecoder> decoder = engine::AudioDecoder::openFile(fixture("music.mp3"));
+    ASSERT_TRUE(decoder);
+    EXPECT_EQ(decoder->channels(), 1);
+    EXPECT_EQ(decoder->sampleRate(), 22050);
+    std::vector<int16_t> block(1024);
+    size_t total = 0;
+    while (size_t n = decoder->readFrames(block.data(), block.size()))
+        total += n;
+    EXPECT_FALSE(decoder->failed());
+    EXPECT_GT(total, 22050u * 19 / 10);
+    ASSERT_TRUE(decoder->seekFrame(0));
+    EXPECT_EQ(decoder->readFrames(block.data(), block.size()), block.size());
+}
+
+} // namespace

@@ -1,0 +1,328 @@
+#include "support/TempFolder.h"
+
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/linux/PlatformPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <unistd.h>
+
+using namespace engine;
+
+namespace
+{
+
+// The base resolution with an existence test that records every candidate it is asked about.
+class RecordingFileUtils : public FileUtils
+{
+public:
+    RecordingFileUtils() { init(); }
+    std::string getWritablePath() const override { return "/tmp/"; }
+    mutable std::vector<std::string> asked;
+    std::vector<std::string> existing;
+
+protected:
+    bool isFileExistInternal(const std::string& path) const override
+    {
+        asked.push_back(path);
+        return std::find(existing.begin(), existing.end(), path) != existing.end();
+    }
+};
+
+// The process-wide instance over a temporary resource root, recreated for every test.
+class FileUtilsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FileUtils::destroyInstance();
+        ASSERT_TRUE(PlatformPaths::setResourceRoot(root.path()));
+        fu = FileUtils::getInstance();
+        ASSERT_NE(fu, nullptr);
+    }
+    void TearDown() override
+    {
+        FileUtils::destroyInstance();
+        PlatformPaths::reset();
+    }
+
+    TempFolder root;
+    FileUtils* fu = nullptr;
+};
+
+std::string fixture(const char* name) { return std::string(QX_TEST_FIXTURES) + "/files/" + name; }
+
+} // namespace
+
+TEST(FileUtilsSearch, CandidatesCrossSearchPathsWithResolutionsInOrder)
+{
+    RecordingFileUtils fu;
+    fu.setSearchPaths({"a"});
+    fu.setSearchResolutionsOrder({"hd"});
+    EXPECT_EQ(fu.fullPathForFilename("x.png"), "x.png"); // not found: the name comes back unchanged
+    EXPECT_EQ(fu.asked, (std::vector<std::string>{"a/hd/x.png", "a/x.png", "hd/x.png", "x.png"}));
+
+    // A directory part goes between the search path and the resolution directory.
+    fu.asked.clear();
+    fu.fullPathForFilename("ui/x.png");
+    EXPECT_EQ(fu.asked, (std::vector<std::string>{"a/ui/hd/x.png", "a/ui/x.png", "ui/hd/x.png", "ui/x.png"}));
+
+    // The first hit wins and is cached: the second request asks nothing.
+    fu.existing = {"a/x.png", "hd/x.png"};
+    fu.asked.clear();
+    EXPECT_EQ(fu.fullPathForFilename("x.png"), "a/x.png");
+    EXPECT_EQ(fu.asked.size(), 2u);
+    fu.asked.clear();
+    EXPECT_EQ(fu.fullPathForFilename("x.png"), "a/x.png");
+    EXPECT_TRUE(fu.asked.empty());
+
+    // Misses are not cached.
+    fu.asked.clear();
+    fu.fullPathForFilename("missing.png");
+    fu.fullPathForFilename("missing.png");
+    EXPECT_EQ(fu.asked.size(), 8u);
+}
+
+TEST(FileUtilsSearch, SearchPathAndResolutionListsAreNormalised)
+{
+    struct Case
+    {
+        std::vector<std::string> in;
+        std::vector<std::string> paths;
+        std::vector<std::string> resolutions;
+    };
+    const Case cases[] = {
+        {{"res"}, {"res/", ""}, {"res/", ""}},
+        {{""}, {""}, {""}},
+        {{"hd", ""}, {"hd/", ""}, {"hd/", ""}},
+        {{"/abs", "b/"}, {"/abs/", "b/", ""}, {"/abs/", "b/", ""}},
+    };
+    for (const Case& c : cases)
+    {
+        RecordingFileUtils fu;
+        fu.setSearchPaths(c.in);
+        fu.setSearchResolutionsOrder(c.in);
+        EXPECT_EQ(fu.getSearchPaths(), c.paths);
+        EXPECT_EQ(fu.getSearchResolutionsOrder(), c.resolutions);
+    }
+    RecordingFileUtils fu;
+    fu.addSearchResolutionsOrder("sd", true);
+    fu.addSearchResolutionsOrder("xl/");
+    EXPECT_EQ(fu.getSearchResolutionsOrder(), (std::vector<std::string>{"sd/", "", "xl/"}));
+}
+
+TEST(FileUtilsSearch, AbsoluteAndEmptyNames)
+{
+    RecordingFileUtils fu;
+    EXPECT_FALSE(fu.isAbsolutePath(""));
+    EXPECT_TRUE(fu.isAbsolutePath("/x"));
+    EXPECT_EQ(fu.fullPathForFilename(""), "");
+    EXPECT_EQ(fu.fullPathForFilename("/any/where.png"), "/any/where.png");
+    EXPECT_TRUE(fu.asked.empty());
+}
+
+TEST_F(FileUtilsTest, FindsResourcesUnderTheRootAndCachesHits)
+{
+    root.write("a/hd/x.png", "1");
+    root.write("a/x.png", "2");
+    root.write("x.png", "3");
+    fu->setSearchPaths({"a"});
+    fu->setSearchResolutionsOrder({"hd"});
+    EXPECT_EQ(fu->fullPathForFilename("x.png"), root.path() + "a/hd/x.png");
+
+    // A cached answer survives the file's removal until the cache is emptied.
+    std::remove((root.path() + "a/hd/x.png").c_str());
+    EXPECT_EQ(fu->fullPathForFilename("x.png"), root.path() + "a/hd/x.png");
+    fu->purgeCachedEntries();
+    EXPECT_EQ(fu->fullPathForFilename("x.png"), root.path() + "a/x.png");
+
+    // Adding a resolution keeps the cache; replacing the list empties it.
+    root.write("a/xl/x.png", "4");
+    fu->addSearchResolutionsOrder("xl", true);
+    EXPECT_EQ(fu->fullPathForFilename("x.png"), root.path() + "a/x.png");
+    fu->setSearchResolutionsOrder({"xl"});
+    EXPECT_EQ(fu->fullPathForFilename("x.png"), root.path() + "a/xl/x.png");
+
+    EXPECT_TRUE(fu->isFileExist("x.png"));
+    EXPECT_FALSE(fu->isFileExist("nothing.png"));
+    EXPECT_TRUE(fu->isFileExist(root.path() + "x.png"));
+    EXPECT_EQ(fu->getFileSize("x.png"), 1);
+    EXPECT_EQ(fu->getFileSize("nothing.png"), 0);
+    EXPECT_EQ(fu->getFileSize(root.path() + "nothing.png"), -1);
+}
+
+TEST_F(FileUtilsTest, LookupDictionaryRenamesBeforeTheSearch)
+{
+    root.write("b.png", "b");
+    ValueMap lookup;
+    lookup["a.png"] = Value("b.png");
+    fu->setFilenameLookupDictionary(lookup);
+    EXPECT_EQ(fu->fullPathForFilename("a.png"), root.path() + "b.png");
+
+    // The dictionary from a file: version 1 only, and targets that would leave the root are dropped.
+    root.write("lookup.plist", R"(<?xml version="1.0"?><plist version="1.0"><dict>
+        <key>metadata</key><dict><key>version</key><integer>1</integer></dict>
+        <key>filenames</key><dict>
+          <key>c.png</key><string>b.png</string>
+          <key>up.png</key><string>../outside.png</string>
+          <key>abs.png</key><string>/etc/passwd</string>
+        </dict></dict></plist>)");
+    root.write("lookup2.plist", R"(<plist><dict>
+        <key>metadata</key><dict><key>version</key><integer>2</integer></dict>
+        <key>filenames</key><dict><key>c.png</key><string>other.png</string></dict></dict></plist>)");
+    fu->setFilenameLookupDictionary(ValueMap());
+    fu->loadFilenameLookupDictionaryFromFile("lookup.plist");
+    EXPECT_EQ(fu->fullPathForFilename("c.png"), root.path() + "b.png");
+    EXPECT_EQ(fu->fullPathForFilename("up.png"), "up.png");
+    EXPECT_EQ(fu->fullPathForFilename("abs.png"), "abs.png");
+    fu->loadFilenameLookupDictionaryFromFile("lookup2.plist");
+    EXPECT_EQ(fu->fullPathForFilename("c.png"), root.path() + "b.png");
+}
+
+TEST_F(FileUtilsTest, RelativeFileNamesStayBesideTheirDataFile)
+{
+    EXPECT_EQ(fu->fullPathFromRelativeFile("tex.png", "/res/sheets/atlas.plist"), "/res/sheets/tex.png");
+    EXPECT_EQ(fu->fullPathFromRelativeFile("sub/tex.png", "atlas.plist"), "sub/tex.png");
+    for (const char* bad : {"../tex.png", "a/../../tex.png", "..", "/etc/passwd", ""})
+        EXPECT_EQ(fu->fullPathFromRelativeFile(bad, "/res/sheets/atlas.plist"), "") << bad;
+    // Names that merely contain dots are fine.
+    EXPECT_EQ(fu->fullPathFromRelativeFile("a..b.png", "/r/x.plist"), "/r/a..b.png");
+}
+
+TEST_F(FileUtilsTest, WholeFileReads)
+{
+    root.write("zero.bin", std::string("ab\0cd", 5));
+    EXPECT_EQ(fu->getStringFromFile("zero.bin"), "ab");
+    Data data = fu->getDataFromFile("zero.bin");
+    ASSERT_EQ(data.getSize(), 5);
+    EXPECT_EQ(data.getBytes()[3], 'c');
+
+    EXPECT_TRUE(fu->getDataFromFile("").isNull());
+    EXPECT_TRUE(fu->getDataFromFile("missing.bin").isNull());
+    EXPECT_EQ(fu->getStringFromFile("missing.bin"), "");
+    root.write("empty.txt", "");
+    EXPECT_TRUE(fu->getDataFromFile("empty.txt").isNull());
+    // A folder is not a file.
+    root.write("folder/inside.txt", "x");
+    EXPECT_TRUE(fu->getDataFromFile(root.path() + "folder").isNull());
+
+    ssize_t size = -1;
+    unsigned char* bytes = fu->getFileData("zero.bin", "rb", &size);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(size, 5);
+    std::free(bytes);
+    EXPECT_EQ(fu->getFileData("missing.bin", "rb", &size), nullptr);
+    EXPECT_EQ(size, 0);
+}
+
+TEST_F(FileUtilsTest, ZipEntries)
+{
+    ssize_t size = -1;
+    unsigned char* bytes = fu->getFileDataFromZip(fixture("archive.zip"), "hello.txt", &size);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), size_t(size)), "hello, zip");
+    std::free(bytes);
+    bytes = fu->getFileDataFromZip(fixture("archive.zip"), "dir/Stored.txt", &size);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), size_t(size)), "stored bytes");
+    std::free(bytes);
+
+    struct Case
+    {
+        std::string zip, entry;
+    };
+    const Case failures[] = {
+        {fixture("archive.zip"), "dir/stored.txt"}, // names compare case-sensitively
+        {fixture("archive.zip"), "absent"},
+        {fixture("short.zip"), "short.txt"}, // the entry holds fewer bytes than it claims
+        {fixture("missing.zip"), "hello.txt"},
+        {"", "hello.txt"},
+    };
+    for (const Case& c : failures)
+    {
+        size = -1;
+        EXPECT_EQ(fu->getFileDataFromZip(c.zip, c.entry, &size), nullptr) << c.zip << " " << c.entry;
+        EXPECT_EQ(size, 0);
+    }
+}
+
+TEST_F(FileUtilsTest, DirectoriesAreCreatedAndRemoved)
+{
+    const std::string base = root.path();
+    EXPECT_TRUE(fu->createDirectory(base + "one/two/three"));
+    EXPECT_TRUE(fu->isDirectoryExist(base + "one/two/three"));
+    EXPECT_TRUE(fu->createDirectory(base + "one/two/three/")); // exists already
+
+    // A name without any separator is created too (relative to the working folder).
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    ASSERT_EQ(chdir(base.c_str()), 0);
+    bool created = fu->createDirectory("single");
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_TRUE(created);
+    EXPECT_TRUE(root.exists("single"));
+
+    // A file in the way makes creation fail.
+    root.write("blocked", "x");
+    EXPECT_FALSE(fu->createDirectory(base + "blocked/sub"));
+
+    // Removal needs the trailing separator.
+    root.write("one/two/file.txt", "x");
+    EXPECT_FALSE(fu->removeDirectory(base + "one"));
+    EXPECT_TRUE(root.exists("one/two/file.txt"));
+    EXPECT_TRUE(fu->removeDirectory(base + "one/"));
+    EXPECT_FALSE(root.exists("one"));
+
+    root.write("old.txt", "x");
+    EXPECT_TRUE(fu->renameFile(base, "old.txt", "new.txt"));
+    EXPECT_TRUE(root.exists("new.txt"));
+    EXPECT_FALSE(fu->renameFile(base, "old.txt", "new.txt"));
+    EXPECT_TRUE(fu->removeFile(base + "new.txt"));
+    EXPECT_FALSE(fu->removeFile(base + "new.txt"));
+}
+
+TEST_F(FileUtilsTest, RelativeDirectoriesAreFoundThroughTheSearchPaths)
+{
+    TempFolder other;
+    ASSERT_EQ(system(("mkdir -p '" + other.path() + "levels/hd'").c_str()), 0);
+    fu->setSearchPaths({other.path()});
+    fu->setSearchResolutionsOrder({"hd"});
+    EXPECT_TRUE(fu->isDirectoryExist("levels/"));
+    EXPECT_FALSE(fu->isDirectoryExist("nothing/"));
+}
+
+TEST_F(FileUtilsTest, WritesGoThroughATemporaryFileAndARename)
+{
+    const std::string path = root.write("save.plist", "old contents");
+    // A second name for the old file shows whether the write replaced the file or overwrote it in place.
+    ASSERT_EQ(link(path.c_str(), (root.path() + "before.plist").c_str()), 0);
+    ValueMap map;
+    map["n"] = Value(7);
+    EXPECT_TRUE(fu->writeToFile(map, path));
+    EXPECT_EQ(root.read("before.plist"), "old contents");
+    EXPECT_EQ(fu->getValueMapFromFile(path).at("n").asInt(), 7);
+
+    // No temporary file is left behind, whether the write succeeds or fails.
+    EXPECT_FALSE(fu->writeToFile(map, root.path() + "no/such/folder/save.plist"));
+    DIR* dir = opendir(root.path().c_str());
+    ASSERT_NE(dir, nullptr);
+    int entries = 0;
+    while (dirent* e = readdir(dir))
+    {
+        std::string name = e->d_name;
+        if (name != "." && name != "..")
+            ++entries;
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+    closedir(dir);
+    EXPECT_EQ(entries, 2);
+}
+
+TEST_F(FileUtilsTest, WritablePathIsThePlatformDataFolder)
+{
+    TempFolder writable;
+    ASSERT_TRUE(PlatformPaths::setWritablePath(writable.path()));
+    EXPECT_EQ(fu->getWritablePath(), writable.path());
+}
