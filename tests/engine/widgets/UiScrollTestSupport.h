@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/widgets/Layout.h"
-#include "tests/engine/uiwidgets/UiWidgetsTestSupport.h"
+#include "tests/engine/widgets/UiWidgetsTestSupport.h"
 
 namespace uiscrolltest
 {
