@@ -1,5 +1,5 @@
-#include "engine/studio/FlatOptions_generated.h"
 #include "engine/studio/JsonAccessor.h"
+#include "engine/studio/ReaderSupport.h"
 #include "engine/studio/WidgetReaders.h"
 #include "engine/widgets/Button.h"
 
@@ -100,14 +100,6 @@ void ButtonReader::applyBinaryProperties(engine::ui::Widget* widget, const Compa
                     }
                     else if (!std::strcmp(key, "text"))
                         button->setTitleText(value);
-                    else if (!std::strcmp(key, "capInsetsX"))
-                        insets.origin.x = stringToFloat(value);
-                    else if (!std::strcmp(key, "capInsetsY"))
-                        insets.origin.y = stringToFloat(value);
-                    else if (!std::strcmp(key, "capInsetsWidth"))
-                        insets.size.width = stringToFloat(value);
-                    else if (!std::strcmp(key, "capInsetsHeight"))
-                        insets.size.height = stringToFloat(value);
                     else if (!std::strcmp(key, "scale9Width"))
                         scale9Size.width = stringToFloat(value);
                     else if (!std::strcmp(key, "scale9Height"))
@@ -147,16 +139,10 @@ FlatTableOffset ButtonReader::buildFlatOptions(const tinyxml2::XMLElement* eleme
     {
         const char* n = a->Name();
         const char* v = a->Value();
+        if (readXmlCapInset(n, v, insets))
+            continue;
         if (!std::strcmp(n, "Scale9Enable"))
             scale9 = xmlTrue(v);
-        else if (!std::strcmp(n, "Scale9OriginX"))
-            insets.mutate_x(xmlFloat(v));
-        else if (!std::strcmp(n, "Scale9OriginY"))
-            insets.mutate_y(xmlFloat(v));
-        else if (!std::strcmp(n, "Scale9Width"))
-            insets.mutate_width(xmlFloat(v));
-        else if (!std::strcmp(n, "Scale9Height"))
-            insets.mutate_height(xmlFloat(v));
         else if (!std::strcmp(n, "ButtonText"))
             text = v;
         else if (!std::strcmp(n, "FontSize"))
@@ -243,12 +229,7 @@ void ButtonReader::applyFlatOptions(engine::Node* node, const flatbuffers::Table
 
 engine::Node* ButtonReader::createNodeFromFlatOptions(const flatbuffers::Table* options)
 {
-    Button* button = Button::create();
-    if (button)
-    {
-        applyFlatOptions(button, options);
-    }
-    return button;
+    return createWithOptions<Button>(this, options);
 }
 
 } // namespace studio

@@ -128,10 +128,7 @@ void CheckBoxReader::applyFlatOptions(engine::Node* node, const flatbuffers::Tab
 
 engine::Node* CheckBoxReader::createNodeFromFlatOptions(const flatbuffers::Table* options)
 {
-    CheckBox* box = CheckBox::create();
-    if (box)
-        applyFlatOptions(box, options);
-    return box;
+    return createWithOptions<CheckBox>(this, options);
 }
 
 } // namespace studio

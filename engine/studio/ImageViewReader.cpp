@@ -67,14 +67,6 @@ void ImageViewReader::applyBinaryProperties(engine::ui::Widget* widget, const Co
                         view->setContentSize(Size(stringToFloat(value), view->getContentSize().height));
                     else if (keyIs(key, "scale9Height"))
                         view->setContentSize(Size(view->getContentSize().width, stringToFloat(value)));
-                    else if (keyIs(key, "capInsetsX"))
-                        insets.origin.x = stringToFloat(value);
-                    else if (keyIs(key, "capInsetsY"))
-                        insets.origin.y = stringToFloat(value);
-                    else if (keyIs(key, "capInsetsWidth"))
-                        insets.size.width = stringToFloat(value);
-                    else if (keyIs(key, "capInsetsHeight"))
-                        insets.size.height = stringToFloat(value);
                 });
     if (view->isScale9Enabled())
         view->setCapInsets(insets);
@@ -90,16 +82,10 @@ FlatTableOffset ImageViewReader::buildFlatOptions(const tinyxml2::XMLElement* el
     flat::FlatSize scale9Size(0, 0);
     for (const tinyxml2::XMLAttribute* a = element ? element->FirstAttribute() : nullptr; a; a = a->Next())
     {
+        if (readXmlCapInset(a->Name(), a->Value(), insets))
+            continue;
         if (keyIs(a->Name(), "Scale9Enable"))
             scale9 = xmlTrue(a->Value());
-        else if (keyIs(a->Name(), "Scale9OriginX"))
-            insets.mutate_x(xmlFloat(a->Value()));
-        else if (keyIs(a->Name(), "Scale9OriginY"))
-            insets.mutate_y(xmlFloat(a->Value()));
-        else if (keyIs(a->Name(), "Scale9Width"))
-            insets.mutate_width(xmlFloat(a->Value()));
-        else if (keyIs(a->Name(), "Scale9Height"))
-            insets.mutate_height(xmlFloat(a->Value()));
     }
     if (const tinyxml2::XMLElement* size = element ? element->FirstChildElement("Size") : nullptr;
         size && scale9)
@@ -132,10 +118,7 @@ void ImageViewReader::applyFlatOptions(engine::Node* node, const flatbuffers::Ta
 
 engine::Node* ImageViewReader::createNodeFromFlatOptions(const flatbuffers::Table* options)
 {
-    ImageView* view = ImageView::create();
-    if (view)
-        applyFlatOptions(view, options);
-    return view;
+    return createWithOptions<ImageView>(this, options);
 }
 
 } // namespace studio

@@ -157,14 +157,6 @@ void LayoutReader::applyBinaryProperties(engine::ui::Widget* widget, const Compa
                         const std::string image = binaryResource(loader, child, type);
                         panel->setBackGroundImage(image, type);
                     }
-                    else if (keyIs(key, "capInsetsX"))
-                        insets.origin.x = stringToFloat(value);
-                    else if (keyIs(key, "capInsetsY"))
-                        insets.origin.y = stringToFloat(value);
-                    else if (keyIs(key, "capInsetsWidth"))
-                        insets.size.width = stringToFloat(value);
-                    else if (keyIs(key, "capInsetsHeight"))
-                        insets.size.height = stringToFloat(value);
                     else if (keyIs(key, "layoutType"))
                         layoutType = stringToInt(value);
                 });
@@ -186,6 +178,8 @@ void PanelXml::read(const tinyxml2::XMLElement* element, flatbuffers::FlatBuffer
     {
         const char* n = a->Name();
         const char* v = a->Value();
+        if (readXmlCapInset(n, v, insets))
+            continue;
         if (keyIs(n, "ClipAble"))
             clip = xmlTrue(v);
         else if (keyIs(n, "Scale9Enable"))
@@ -194,14 +188,6 @@ void PanelXml::read(const tinyxml2::XMLElement* element, flatbuffers::FlatBuffer
             colorType = xmlInt(v);
         else if (keyIs(n, "BackColorAlpha"))
             opacity = xmlInt(v) & 0xff;
-        else if (keyIs(n, "Scale9OriginX"))
-            insets.mutate_x(xmlFloat(v));
-        else if (keyIs(n, "Scale9OriginY"))
-            insets.mutate_y(xmlFloat(v));
-        else if (keyIs(n, "Scale9Width"))
-            insets.mutate_width(xmlFloat(v));
-        else if (keyIs(n, "Scale9Height"))
-            insets.mutate_height(xmlFloat(v));
     }
     for (const tinyxml2::XMLElement* c = element ? element->FirstChildElement() : nullptr; c;
          c = c->NextSiblingElement())
@@ -258,10 +244,7 @@ void LayoutReader::applyFlatOptions(engine::Node* node, const flatbuffers::Table
 
 engine::Node* LayoutReader::createNodeFromFlatOptions(const flatbuffers::Table* options)
 {
-    Layout* panel = Layout::create();
-    if (panel)
-        applyFlatOptions(panel, options);
-    return panel;
+    return createWithOptions<Layout>(this, options);
 }
 
 } // namespace studio

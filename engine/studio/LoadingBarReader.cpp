@@ -62,14 +62,6 @@ void LoadingBarReader::applyBinaryProperties(engine::ui::Widget* widget, const C
                         const std::string path = binaryResource(loader, child, type);
                         bar->loadTexture(path, type);
                     }
-                    else if (keyIs(key, "capInsetsX"))
-                        insets.origin.x = stringToFloat(value);
-                    else if (keyIs(key, "capInsetsY"))
-                        insets.origin.y = stringToFloat(value);
-                    else if (keyIs(key, "capInsetsWidth"))
-                        insets.size.width = stringToFloat(value);
-                    else if (keyIs(key, "capInsetsHeight"))
-                        insets.size.height = stringToFloat(value);
                     else if (keyIs(key, "direction"))
                         bar->setDirection(stringToInt(value) == 1 ? 1 : 0);
                     else if (keyIs(key, "percent"))
@@ -113,10 +105,7 @@ void LoadingBarReader::applyFlatOptions(engine::Node* node, const flatbuffers::T
 
 engine::Node* LoadingBarReader::createNodeFromFlatOptions(const flatbuffers::Table* options)
 {
-    LoadingBar* bar = LoadingBar::create();
-    if (bar)
-        applyFlatOptions(bar, options);
-    return bar;
+    return createWithOptions<LoadingBar>(this, options);
 }
 
 } // namespace studio

@@ -70,10 +70,7 @@ void NodeReader::applyFlatOptions(engine::Node* node, const flatbuffers::Table* 
 
 engine::Node* NodeReader::createNodeFromFlatOptions(const flatbuffers::Table* options)
 {
-    engine::Node* node = engine::Node::create();
-    if (node)
-        applyFlatOptions(node, options);
-    return node;
+    return createWithOptions<engine::Node>(this, options);
 }
 
 SingleNodeReader* SingleNodeReader::getInstance()
@@ -98,10 +95,7 @@ void SingleNodeReader::applyFlatOptions(engine::Node* node, const flatbuffers::T
 
 engine::Node* SingleNodeReader::createNodeFromFlatOptions(const flatbuffers::Table* options)
 {
-    engine::Node* node = engine::Node::create();
-    if (node)
-        applyFlatOptions(node, options);
-    return node;
+    return createWithOptions<engine::Node>(this, options);
 }
 
 SpriteReader* SpriteReader::getInstance()
@@ -148,10 +142,7 @@ void SpriteReader::applyFlatOptions(engine::Node* node, const flatbuffers::Table
 
 engine::Node* SpriteReader::createNodeFromFlatOptions(const flatbuffers::Table* options)
 {
-    engine::Sprite* sprite = engine::Sprite::create();
-    if (sprite)
-        applyFlatOptions(sprite, options);
-    return sprite;
+    return createWithOptions<engine::Sprite>(this, options);
 }
 
 namespace

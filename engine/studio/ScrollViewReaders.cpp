@@ -122,10 +122,7 @@ void ScrollViewReader::applyFlatOptions(engine::Node* node, const flatbuffers::T
 
 engine::Node* ScrollViewReader::createNodeFromFlatOptions(const flatbuffers::Table* options)
 {
-    ScrollView* view = ScrollView::create();
-    if (view)
-        applyFlatOptions(view, options);
-    return view;
+    return createWithOptions<ScrollView>(this, options);
 }
 
 ListViewReader* ListViewReader::getInstance()
@@ -228,10 +225,7 @@ void ListViewReader::applyFlatOptions(engine::Node* node, const flatbuffers::Tab
 
 engine::Node* ListViewReader::createNodeFromFlatOptions(const flatbuffers::Table* options)
 {
-    ListView* list = ListView::create();
-    if (list)
-        applyFlatOptions(list, options);
-    return list;
+    return createWithOptions<ListView>(this, options);
 }
 
 PageViewReader* PageViewReader::getInstance()
@@ -277,10 +271,7 @@ void PageViewReader::applyFlatOptions(engine::Node* node, const flatbuffers::Tab
 
 engine::Node* PageViewReader::createNodeFromFlatOptions(const flatbuffers::Table* options)
 {
-    PageView* view = PageView::create();
-    if (view)
-        applyFlatOptions(view, options);
-    return view;
+    return createWithOptions<PageView>(this, options);
 }
 
 } // namespace studio

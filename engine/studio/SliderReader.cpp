@@ -135,10 +135,7 @@ void SliderReader::applyFlatOptions(engine::Node* node, const flatbuffers::Table
 
 engine::Node* SliderReader::createNodeFromFlatOptions(const flatbuffers::Table* options)
 {
-    Slider* slider = Slider::create();
-    if (slider)
-        applyFlatOptions(slider, options);
-    return slider;
+    return createWithOptions<Slider>(this, options);
 }
 
 } // namespace studio

@@ -147,10 +147,7 @@ void TextFieldReader::applyFlatOptions(engine::Node* node, const flatbuffers::Ta
 
 engine::Node* TextFieldReader::createNodeFromFlatOptions(const flatbuffers::Table* options)
 {
-    TextField* field = TextField::create();
-    if (field)
-        applyFlatOptions(field, options);
-    return field;
+    return createWithOptions<TextField>(this, options);
 }
 
 } // namespace studio

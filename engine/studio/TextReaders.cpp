@@ -178,10 +178,7 @@ void TextReader::applyFlatOptions(engine::Node* node, const flatbuffers::Table* 
 
 engine::Node* TextReader::createNodeFromFlatOptions(const flatbuffers::Table* options)
 {
-    Text* text = Text::create();
-    if (text)
-        applyFlatOptions(text, options);
-    return text;
+    return createWithOptions<Text>(this, options);
 }
 
 TextAtlasReader* TextAtlasReader::getInstance()
@@ -278,10 +275,7 @@ void TextAtlasReader::applyFlatOptions(engine::Node* node, const flatbuffers::Ta
 
 engine::Node* TextAtlasReader::createNodeFromFlatOptions(const flatbuffers::Table* options)
 {
-    TextAtlas* atlas = TextAtlas::create();
-    if (atlas)
-        applyFlatOptions(atlas, options);
-    return atlas;
+    return createWithOptions<TextAtlas>(this, options);
 }
 
 TextBMFontReader* TextBMFontReader::getInstance()
@@ -357,10 +351,7 @@ void TextBMFontReader::applyFlatOptions(engine::Node* node, const flatbuffers::T
 
 engine::Node* TextBMFontReader::createNodeFromFlatOptions(const flatbuffers::Table* options)
 {
-    TextBMFont* text = TextBMFont::create();
-    if (text)
-        applyFlatOptions(text, options);
-    return text;
+    return createWithOptions<TextBMFont>(this, options);
 }
 
 } // namespace studio

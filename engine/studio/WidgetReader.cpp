@@ -7,9 +7,9 @@
 #include "engine/studio/ActionTimelineData.h"
 #include "engine/studio/CompactJson.h"
 #include "engine/studio/FlatLayoutSerializer.h"
-#include "engine/studio/FlatOptions_generated.h"
 #include "engine/studio/GUIReader.h"
 #include "engine/studio/JsonAccessor.h"
+#include "engine/studio/ReaderSupport.h"
 #include "engine/widgets/LayoutParameter.h"
 #include "engine/widgets/Widget.h"
 
@@ -58,28 +58,13 @@ WidgetReader* WidgetReader::getInstance()
 
 bool WidgetReader::isSafeRelativePath(const std::string& path)
 {
-    if (!path.empty() && path[0] == '/')
+    if (engine::FileUtils::isSafeRelativeName(path))
     {
-        engine::log("studio: refusing the absolute path \"%s\" named in a layout", path.c_str());
-        return false;
+        return true;
     }
-    size_t start = 0;
-    while (start <= path.size())
-    {
-        size_t end = path.find_first_of("/\\", start);
-        if (end == std::string::npos)
-        {
-            end = path.size();
-        }
-        if (path.compare(start, end - start, "..") == 0)
-        {
-            engine::log("studio: refusing the path \"%s\" named in a layout: it leaves its folder",
-                        path.c_str());
-            return false;
-        }
-        start = end + 1;
-    }
-    return true;
+    engine::log("studio: refusing the path \"%s\" named in a layout: it is absolute or leaves its folder",
+                path.c_str());
+    return false;
 }
 
 std::string WidgetReader::resolveResourcePath(const std::string& path, int type)
@@ -630,12 +615,7 @@ void WidgetReader::applyFlatOptions(engine::Node* node, const flatbuffers::Table
 
 engine::Node* WidgetReader::createNodeFromFlatOptions(const flatbuffers::Table* options)
 {
-    Widget* widget = Widget::create();
-    if (widget)
-    {
-        applyFlatOptions(widget, options);
-    }
-    return widget;
+    return createWithOptions<Widget>(this, options);
 }
 
 engine::Node* createNodeFromXml(NodeReaderProtocol* reader, const tinyxml2::XMLElement* element)

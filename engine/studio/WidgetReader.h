@@ -41,7 +41,7 @@ public:
     std::string getBinaryResourcePath(const CompactJsonLoader* loader, const CompactJsonNode* resource,
                                       int type) const;
     static std::string resolveResourcePath(const std::string& path, int type);
-    // False (with a log line) for an absolute path or one with a ".." part.
+    // False (with a log line) for an empty or absolute path or one with a ".." part.
     static bool isSafeRelativePath(const std::string& path);
     // The layout's folder followed by a font or file name when that file exists, else the name itself; an
     // unsafe name gives the empty text.
