@@ -220,7 +220,7 @@ int main(int argc, char** argv)
         },
         scene, 0, false);
 
-    engine::DirectorCaller* caller = engine::DirectorCaller::sharedDirectorCaller();
+    DirectorCaller* caller = DirectorCaller::sharedDirectorCaller();
     for (int i = 0; i < options.warmup; ++i)
         caller->doCaller();
 
