@@ -31,6 +31,9 @@
 #include <string>
 #include <vector>
 
+// Kept for the life of the process; visible outside so the leak checker sees it is still reachable.
+engine::PlatformHost* gKeptHost = nullptr;
+
 namespace
 {
 
@@ -250,6 +253,6 @@ int main(int argc, char** argv)
                 host->isHeadless() ? "headless" : "window", options.nearest ? "nearest" : "linear");
     events->removeAllEventListeners();
     // As the program itself does: the surface and its driver stay until the process ends.
-    host.release();
+    gKeptHost = host.release();
     return 0;
 }
