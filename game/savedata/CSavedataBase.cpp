@@ -234,9 +234,10 @@ bool CSavedataBase::keepPendingTexts()
 {
     if (mFileToMoveAside)
     {
-        std::string ignored;
         const std::string path = getFilePath();
-        if (readWholeFile(path, ignored) != ReadResult::Missing && engine::FileUtils::moveAside(path, kAsideSuffix).empty())
+        const engine::FileUtils* files = engine::FileUtils::getInstance();
+        const bool stillThere = files && (files->isFileExist(path) || files->isDirectoryExist(path));
+        if (stillThere && engine::FileUtils::moveAside(path, kAsideSuffix).empty())
         {
             engine::log("Savedata: %s not saved: the unreadable file in its place cannot be kept aside",
                         getFileName().c_str());
