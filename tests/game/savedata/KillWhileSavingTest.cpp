@@ -87,14 +87,18 @@ TEST_F(KillWhileSavingTest, EverySectionIsOldOrNewAfterAKillAtAnyMoment)
             CSavedata data;
             if (!data.load())
                 ::_exit(2);
-            // The clock starts once the child saves: starting a sanitized process takes longer than a save.
-            const char go = 1;
-            if (::write(ready[1], &go, 1) != 1)
-                ::_exit(3);
-            for (uint32_t state = first;; state = (state + 1) % kStates)
+            // The clock starts once the child has saved once: a fresh sanitized process is slow at its first
+            // save, and a kill before it would test nothing.
+            for (uint32_t state = first, saves = 0;; state = (state + 1) % kStates, ++saves)
             {
                 data.getSavedataUser()->setWing(state);
                 data.save(true);
+                if (saves == 0)
+                {
+                    const char go = 1;
+                    if (::write(ready[1], &go, 1) != 1)
+                        ::_exit(3);
+                }
             }
         }
         ::close(ready[1]);
