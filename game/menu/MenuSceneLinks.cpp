@@ -1,0 +1,48 @@
+#include "game/menu/MenuSceneLinks.h"
+
+#include "engine/core/Log.h"
+
+namespace
+{
+
+MapSceneFactory& mapSceneFactory()
+{
+    static MapSceneFactory factory;
+    return factory;
+}
+
+TempleAbilityRefresher& templeRefresher()
+{
+    static TempleAbilityRefresher refresher;
+    return refresher;
+}
+
+} // namespace
+
+void setMapSceneFactory(MapSceneFactory factory)
+{
+    mapSceneFactory() = std::move(factory);
+}
+
+engine::Scene* createMapScene()
+{
+    if (!mapSceneFactory())
+    {
+        engine::log("Menu: no map scene is linked in; staying where we are");
+        return nullptr;
+    }
+    return mapSceneFactory()();
+}
+
+void setTempleAbilityRefresher(TempleAbilityRefresher refresher)
+{
+    templeRefresher() = std::move(refresher);
+}
+
+void refreshTempleAbility(engine::Scene* scene, unsigned kind)
+{
+    if (templeRefresher() && scene != nullptr)
+    {
+        templeRefresher()(scene, kind);
+    }
+}
