@@ -16,6 +16,21 @@ const std::vector<Contract>& contracts()
           {"mpAddedButton", K::CONTROL_BUTTON},
           {"mpArrow", K::SPRITE}},
          {"onCancelButtonPushed", "onAddedButtonPushed"}},
+        {"CLevelUpWindow",
+         RootKind::LAYER,
+         {{"mpWindowLayer", K::LAYER},
+          {"mpBackground", K::SCALE9_SPRITE},
+          {"mpLevelUpLabel", K::LABEL},
+          {"mpTitleLabel", K::LABEL},
+          {"mpCMLabel", K::LABEL},
+          {"mpGpNode", K::NODE},
+          {"mpAdNode", K::NODE},
+          {"mpCloseButton", K::CONTROL_BUTTON}},
+         {"onCloseButtonPushed"}},
+        {"CAchievementNotification",
+         RootKind::NODE,
+         {{"mpLayer", K::LAYER}, {"mpNameLabel", K::LABEL}, {"mpTextLabel", K::LABEL}},
+         {}},
     };
     return table;
 }
