@@ -3,7 +3,7 @@
 #include "engine/controls/ControlButton.h"
 #include "engine/core/Touch.h"
 #include "engine/director/Director.h"
-#include "engine/platform/UserDefault.h"
+#include "engine/scene/Scene.h"
 #include "engine/text/Label.h"
 #include "game/app/AdBridge.h"
 #include "game/app/CQuoraxSound.h"

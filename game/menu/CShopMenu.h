@@ -131,8 +131,8 @@ public:
     static CShopMenu* create();
     bool init() override;
 
-    unsigned getLeftButtonKind() override { return 5; }
-    unsigned getRightButtonKind() override { return 0; }
+    unsigned getLeftButtonKind() const override { return 5; }
+    unsigned getRightButtonKind() const override { return 0; }
     void onDismiss(bool animated) override;
 
     // Starts the store's payment for the pack.

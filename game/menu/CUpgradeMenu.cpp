@@ -7,13 +7,18 @@
 #include "game/common/NodeUtility.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CValueIndicator.h"
-#include "game/menu/MenuSceneLinks.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/ui/CAchievementNotification.h"
+#include "game/ui/CBaseScene.h"
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CMessageWindow.h"
+
+#if __has_include("game/temple/CTempleScene.h")
+#include "game/temple/CTempleScene.h"
+#define QX_HAS_TEMPLE_SCENE 1
+#endif
 
 #include <cstdio>
 #include <memory>
@@ -28,7 +33,27 @@ const int kTableZ = 4;
 const unsigned kKindTableSize = 11;
 const unsigned kKindStamina = 12;
 const unsigned kKindSturdiness = 20;
-const unsigned kTempleMode = 1;
+
+// The temple lays out again what the ability changed; another scene applies it the next time it is built.
+void refreshTemple(CBaseScene* scene, unsigned kind)
+{
+#ifdef QX_HAS_TEMPLE_SCENE
+    if (auto* temple = dynamic_cast<CTempleScene*>(scene))
+    {
+        if (kind == kKindTableSize)
+        {
+            temple->updateBackground();
+        }
+        else
+        {
+            temple->updatePlayer();
+        }
+    }
+#else
+    (void)scene;
+    (void)kind;
+#endif
+}
 
 } // namespace
 
@@ -327,9 +352,9 @@ void CUpgradeMenu::unlock(const CUpgradeData& upgrade)
     CCockpit* cockpit = getCockpit();
     if (upgrade.kind == kKindTableSize || upgrade.kind == kKindSturdiness)
     {
-        if (cockpit != nullptr && cockpit->getMode() == kTempleMode)
+        if (cockpit != nullptr && cockpit->getMode() == CCockpit::kModeTemple)
         {
-            refreshTempleAbility(cockpit->getScene(), upgrade.kind);
+            refreshTemple(cockpit->getScene(), upgrade.kind);
         }
     }
     else if (upgrade.kind == kKindStamina && cockpit != nullptr)

@@ -60,8 +60,8 @@ public:
     static CVillageMenu* create();
     bool init() override;
 
-    unsigned getLeftButtonKind() override { return 5; }
-    unsigned getRightButtonKind() override { return 0; }
+    unsigned getLeftButtonKind() const override { return 5; }
+    unsigned getRightButtonKind() const override { return 0; }
 
     void openDetailWindow(const CVillageData& village);
 

@@ -170,8 +170,8 @@ public:
     static CWorldMapMenu* create();
     bool init() override;
 
-    unsigned getLeftButtonKind() override { return 5; }
-    unsigned getRightButtonKind() override { return 0; }
+    unsigned getLeftButtonKind() const override { return 5; }
+    unsigned getRightButtonKind() const override { return 0; }
     void onShow(bool animated) override;
     void onDismiss(bool animated) override;
     void update(float dt) override;

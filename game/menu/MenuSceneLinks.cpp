@@ -11,12 +11,6 @@ MapSceneFactory& mapSceneFactory()
     return factory;
 }
 
-TempleAbilityRefresher& templeRefresher()
-{
-    static TempleAbilityRefresher refresher;
-    return refresher;
-}
-
 } // namespace
 
 void setMapSceneFactory(MapSceneFactory factory)
@@ -34,15 +28,3 @@ engine::Scene* createMapScene()
     return mapSceneFactory()();
 }
 
-void setTempleAbilityRefresher(TempleAbilityRefresher refresher)
-{
-    templeRefresher() = std::move(refresher);
-}
-
-void refreshTempleAbility(engine::Scene* scene, unsigned kind)
-{
-    if (templeRefresher() && scene != nullptr)
-    {
-        templeRefresher()(scene, kind);
-    }
-}

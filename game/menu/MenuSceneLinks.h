@@ -14,8 +14,3 @@ void setMapSceneFactory(MapSceneFactory factory);
 // A new map scene of the player's current map; null when no factory is installed or it failed.
 engine::Scene* createMapScene();
 
-// The temple lays out again what an ability changed (kind 11 its offering table, kind 20 its player) when the
-// scene is the temple; the temple scene installs it. Nothing happens for another scene or without one.
-using TempleAbilityRefresher = std::function<void(engine::Scene* scene, unsigned kind)>;
-void setTempleAbilityRefresher(TempleAbilityRefresher refresher);
-void refreshTempleAbility(engine::Scene* scene, unsigned kind);
