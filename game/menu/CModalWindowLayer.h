@@ -3,7 +3,7 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/controls/ControlButton.h"
-#include "engine/core/Touch.h"
+#include "engine/platform/Touch.h"
 #include "engine/scene/Layer.h"
 #include "game/common/NodeUtility.h"
 #include "game/ui/CLayoutLayer.h"

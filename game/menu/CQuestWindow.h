@@ -24,6 +24,8 @@ public:
 
     // Shows the request's resident and title, then the kind's text and caption.
     void setup(const CQuestData& quest, unsigned kind);
+    // The kind's text and caption (not the per-frame update, which the layer does not use).
+    using engine::Node::update;
     void update(const CQuestData& quest, unsigned kind);
 
     void onActionButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);

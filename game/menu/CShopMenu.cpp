@@ -1,7 +1,7 @@
 #include "game/menu/CShopMenu.h"
 
 #include "engine/controls/ControlButton.h"
-#include "engine/core/Touch.h"
+#include "engine/platform/Touch.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/text/Label.h"

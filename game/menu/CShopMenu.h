@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/controls/ControlButton.h"
 #include "engine/controls/TableView.h"
 #include "game/app/CPurchaseManager.h"
 #include "game/data/CDatabaseGameParameter.h"

@@ -1,7 +1,7 @@
 #include "game/menu/CUpgradeMenu.h"
 
 #include "engine/controls/ControlButton.h"
-#include "engine/core/Touch.h"
+#include "engine/platform/Touch.h"
 #include "engine/text/Label.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/controls/ControlButton.h"
 #include "engine/controls/TableView.h"
 #include "game/data/CUpgradeData.h"
 #include "game/hud/CCockpitItem.h"

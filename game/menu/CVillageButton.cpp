@@ -1,6 +1,6 @@
 #include "game/menu/CVillageButton.h"
 
-#include "engine/core/Touch.h"
+#include "engine/platform/Touch.h"
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"

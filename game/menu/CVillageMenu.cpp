@@ -2,7 +2,7 @@
 
 #include "engine/controls/ControlButton.h"
 #include "engine/controls/ScrollView.h"
-#include "engine/core/Touch.h"
+#include "engine/platform/Touch.h"
 #include "engine/director/EventDispatcher.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"

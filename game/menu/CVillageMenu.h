@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/controls/ControlButton.h"
 #include "game/data/CItemData.h"
 #include "game/data/CVillageData.h"
 #include "game/hud/CCockpitItem.h"

@@ -3,7 +3,7 @@
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/controls/ControlButton.h"
-#include "engine/core/Touch.h"
+#include "engine/platform/Touch.h"
 #include "engine/math/Color.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Menu.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/controls/ControlButton.h"
 #include "game/hud/CCockpitItem.h"
 #include "game/ui/CLayoutLayer.h"
 
