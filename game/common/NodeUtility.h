@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <new>
 #include <string>
 
 namespace engine
@@ -61,3 +62,21 @@ class RepeatForever;
 // An endless animation of the cached frames named, `delayPerFrame` seconds each (names missing from the cache
 // are left out and logged).
 engine::RepeatForever* createFrameLoop(std::initializer_list<const char*> frameNames, float delayPerFrame);
+
+// Allocates a T, runs its init and autoreleases it, as every create() of the game does; null when either
+// fails.
+template <class T> T* createInitialized()
+{
+    auto* object = new (std::nothrow) T();
+    if (object == nullptr)
+    {
+        return nullptr;
+    }
+    if (!object->init())
+    {
+        delete object;
+        return nullptr;
+    }
+    object->autorelease();
+    return object;
+}
