@@ -278,6 +278,9 @@ TEST_F(TalkWindowTest, TutorialTalkPlaysOnce)
     EXPECT_TRUE(save->showTutorialTalk(26, [&closed] { ++closed; }));
     EXPECT_FALSE(save->showTutorialTalk(26, [&closed] { ++closed; }));
     EXPECT_TRUE(CSavedataUtility::sharedSavedataUser()->isTutorialFlag(26));
+    EXPECT_TRUE(
+        CSavedataUtility::sharedSavedataUser()->isTutorialFlag(25)); // its pointer is never needed now
+    EXPECT_FALSE(save->showTutorialTalk(25));
     CTalkWindow* window = nullptr;
     int windows = 0;
     for (engine::Node* child : scene->getChildren())
