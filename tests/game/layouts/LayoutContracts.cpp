@@ -16,6 +16,15 @@ const std::vector<Contract>& contracts()
           {"mpAddedButton", K::CONTROL_BUTTON},
           {"mpArrow", K::SPRITE}},
          {"onCancelButtonPushed", "onAddedButtonPushed"}},
+        {"CTitleLayer",
+         RootKind::LAYER,
+         {{"mpStartButton", K::NODE}, {"mpRestartButton", K::NODE}},
+         {"onStartButtonPushed", "onRestartButtonPushed", "onSecretButtonPushed"}},
+        {"CCongratsLayer",
+         RootKind::LAYER,
+         {{"mpCharacterNode", K::NODE}},
+         {"onNextButtonPushed", "onReviewButtonPushed", "onShareButtonPushed"}},
+        {"CReplayLayer", RootKind::LAYER, {{"mpCharacterNode", K::NODE}}, {"onNextButtonPushed"}},
     };
     return table;
 }
