@@ -13,15 +13,9 @@
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseGameParameter.h"
+#include "game/hud/CValueIndicator.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUtility.h"
-
-#if __has_include("game/hud/CGodPointIndicator.h")
-#include "game/hud/CGodPointIndicator.h"
-#define QX_HAS_GOD_POINT_INDICATOR 1
-#else
-#define QX_HAS_GOD_POINT_INDICATOR 0
-#endif
 
 #include <cstdio>
 #include <new>
@@ -244,19 +238,11 @@ void CLevelUpWindow::setLevel(unsigned level)
     }
     holder->removeAllChildren();
     const int gp = static_cast<int>(CDatabase::sharedDatabaseGameParameter()->getLevelUpGp(level));
-#if QX_HAS_GOD_POINT_INDICATOR
     if (CGodPointIndicator* indicator = CGodPointIndicator::create())
     {
         indicator->setValue(gp);
         holder->addChild(indicator);
     }
-#else
-    if (engine::Label* amount = createTTFLabel("+" + std::to_string(gp) + "GP", 40))
-    {
-        amount->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-        holder->addChild(amount);
-    }
-#endif
 }
 
 void CLevelUpWindow::show()
