@@ -6,11 +6,11 @@
 #include "game/app/Analytics.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/app/PlatformBridge.h"
-#include "game/ui/CAchievementNotification.h"
 #include "game/savedata/CSavedataTime.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/scene/CReplayScene.h"
 #include "game/scene/SceneFigure.h"
+#include "game/ui/CAchievementNotification.h"
 
 #include <new>
 
@@ -122,8 +122,7 @@ void CCongratsScene::onEnterTransitionDidFinish()
 {
     CBaseScene::onEnterTransitionDidFinish();
     // The rank titles are checked once the screen is in place, so their notices show over it.
-    runAction(engine::CallFunc::create(
-        []() { checkAchievementsByKind(1); }));
+    runAction(engine::CallFunc::create([]() { checkAchievementsByKind(1); }));
 }
 
 void CCongratsScene::onReviewButtonPushed()

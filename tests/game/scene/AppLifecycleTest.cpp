@@ -68,7 +68,7 @@ TEST_F(AppLifecycleTest, LaunchClearsLeftoverNotificationsBeforeAnyDataAndRunsTh
     EXPECT_FLOAT_EQ(design.width, 640.0f);
     EXPECT_FLOAT_EQ(design.height, 960.0f);
     EXPECT_DOUBLE_EQ(engine::Director::getInstance()->getAnimationInterval(), 1.0 / 60);
-    app->stepFrames(1);
+    app->stepFrames(2); // the first frame after the frames start is an empty step
     EXPECT_NE(running<CSplashScene>(), nullptr);
 }
 

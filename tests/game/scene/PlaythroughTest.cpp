@@ -49,7 +49,7 @@ protected:
 TEST_F(PlaythroughTest, ANewGameStartsWithTheSplashThenTheTitleAndItsStartButton)
 {
     launch();
-    app->stepFrames(1);
+    app->stepFrames(2); // the first frame after the frames start is an empty step
     ASSERT_NE(running<CSplashScene>(), nullptr);
     // The start-up picture: its sky at the top, its sand at the bottom.
     EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(10, 950), Pixel{0x7a, 0xc8, 0xff, 255}, 6));
@@ -60,7 +60,7 @@ TEST_F(PlaythroughTest, ANewGameStartsWithTheSplashThenTheTitleAndItsStartButton
     app->stepFrames(180); // the logo has risen and floats
     // The title's sky in its second band near the top, the orange start button in the middle of its row.
     EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(10, 912), Pixel{114, 191, 231, 255}, 6));
-    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(222, 960 - 220), Pixel{0xff, 0x9a, 0x3a, 255}, 8));
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(222, 220), Pixel{0xff, 0x9a, 0x3a, 255}, 8));
     EXPECT_FALSE(title->getLayout()->getRestartButton()->isVisible());
 
     // Start without a game: the interstitial is switched on and the new game begins.
@@ -102,8 +102,8 @@ TEST_F(PlaythroughTest, ALateGameEndsWithTheCongratulationTheReplayAndARestartCo
     engine::Director::getInstance()->replaceScene(CCongratsScene::create());
     ASSERT_NE(reachReady<CCongratsScene>(), nullptr);
     app->stepFrames(30);
-    // The congratulation's panel in the middle of the screen.
-    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(320, 960 - 520), Pixel{0xff, 0xf7, 0xe4, 255}, 6));
+    // The congratulation's panel, beside the player's figure.
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(120, 420), Pixel{0xff, 0xf7, 0xe4, 255}, 6));
     EXPECT_EQ(countEvents({"游戏行进", "游戏通关", 41}), 1);
 
     tap(320.0f, 170.0f); // next
@@ -118,21 +118,29 @@ TEST_F(PlaythroughTest, ALateGameEndsWithTheCongratulationTheReplayAndARestartCo
     CMessageWindow* window = messageWindowOn(title);
     ASSERT_NE(window, nullptr);
     app->stepFrames(30);
-    EXPECT_FALSE(window->getLayout()->getAddedButton()->isVisible());
+    EXPECT_FALSE(window->getLayout()->getButtonNode()->isVisible());
     tap(320.0f, 480.0f); // the second page
     app->stepFrames(30);
     ASSERT_TRUE(window->allPagesShown());
+    ASSERT_TRUE(window->getLayout()->getButtonNode()->isVisible());
     ASSERT_TRUE(window->getLayout()->getAddedButton()->isVisible());
     EXPECT_EQ(user->getRank(), 10u);
     tapNode(window->getLayout()->getAddedButton());
     app->stepFrames(30);
 
-    // The world starts over; the feathers, the name and the secret stay.
+    // The world starts over; the feathers, the name and the game's having been cleared stay. The reset is
+    // saved at once.
     CSavedataUser* fresh = save()->getSavedataUser();
     EXPECT_EQ(fresh->getRank(), 0u);
-    EXPECT_FALSE(fresh->isClear());
+    EXPECT_TRUE(fresh->isClear());
     EXPECT_EQ(fresh->getWing(), 1234u);
     EXPECT_EQ(fresh->getName(), "小神");
+    {
+        CSavedataUtility reread;
+        reread.load();
+        EXPECT_EQ(reread.getSavedataUser()->getRank(), 0u);
+        EXPECT_EQ(reread.getSavedataUser()->getWing(), 1234u);
+    }
     EXPECT_EQ(countEvents({"游戏行进", "再次开始", 0}), 1);
 }
 
@@ -143,8 +151,12 @@ TEST_F(PlaythroughTest, RestartThenCancelChangesNothing)
     save()->getSavedataUser()->setRank(10);
     save()->getSavedataUser()->setWing(50);
     engine::Director::getInstance()->replaceScene(CTitleScene::create());
-    ASSERT_TRUE(stepUntil([] { return running<CTitleScene>() && running<CTitleScene>()->isTransitionAllowed() &&
-                                      running<CTitleScene>()->getLayout()->getRestartButton()->isVisible(); }));
+    ASSERT_TRUE(stepUntil(
+        []
+        {
+            return running<CTitleScene>() && running<CTitleScene>()->isTransitionAllowed() &&
+                   running<CTitleScene>()->getLayout()->getRestartButton()->isVisible();
+        }));
     CTitleScene* title = running<CTitleScene>();
 
     tapNode(title->getLayout()->getRestartButton());
