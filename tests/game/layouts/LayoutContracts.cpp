@@ -53,6 +53,13 @@ const std::vector<Contract>& contracts()
           {"mpSelectionButton", K::CONTROL_BUTTON},
           {"mpSelectionArrow", K::SPRITE}},
          {"onNextButtonPushed", "onSelectionButtonPushed"}},
+        {"CNameEntryWindow",
+         RootKind::LAYER,
+         {{"mpWindowLayer", K::LAYER},
+          {"mpCharacterNode", K::NODE},
+          {"mpEditBoxNode", K::NODE},
+          {"mpCloseButton", K::CONTROL_BUTTON}},
+         {"onCloseButtonPushed"}},
     };
     return table;
 }
