@@ -14,6 +14,9 @@
 #if __has_include("game/map/CMapScene.h")
 #include "game/map/CMapScene.h"
 #define QX_HAS_MAP_SCENE 1
+#elif __has_include("game/scenes/map/CMapScene.h")
+#include "game/scenes/map/CMapScene.h"
+#define QX_HAS_MAP_SCENE 1
 #else
 #define QX_HAS_MAP_SCENE 0
 #endif

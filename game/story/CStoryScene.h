@@ -27,7 +27,8 @@ public:
     void startTalk();
 
     // Makes the scene the story returns to: the map scene (CMapScene::create) by default when the build has
-    // one. With none, or a factory that gives null, the story stays where it is at its end.
+    // one (game/map or game/scenes/map). With none, or a factory that gives null, the story stays where it is
+    // at its end.
     static void setMapSceneFactory(std::function<engine::Scene*()> factory);
 
 private:

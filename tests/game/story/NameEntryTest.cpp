@@ -32,6 +32,10 @@ protected:
         ASSERT_TRUE(stepUntil([] { return find<CNameEntryWindow>() != nullptr; }, 0.5));
         window = find<CNameEntryWindow>();
         layout = window->getLayout();
+        // OK does nothing while the window scales in.
+        EXPECT_FALSE(layout->isReady());
+        window->onOKButtonPushed();
+        EXPECT_EQ(find<CMessageWindow>(), nullptr);
         ASSERT_TRUE(stepUntil([&] { return layout->isReady(); }, 0.5));
     }
 
