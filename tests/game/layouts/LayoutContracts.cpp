@@ -16,6 +16,20 @@ const std::vector<Contract>& contracts()
           {"mpAddedButton", K::CONTROL_BUTTON},
           {"mpArrow", K::SPRITE}},
          {"onCancelButtonPushed", "onAddedButtonPushed"}},
+        {"CRummyWindow",
+         RootKind::LAYER,
+         {{"mpWindowLayer", K::LAYER},
+          {"mpCharacterNode", K::NODE},
+          {"mpMessageLabel", K::LABEL},
+          {"mpButtonNode", K::NODE},
+          {"mpCostNode", K::NODE},
+          {"mpFeverGaugeNode", K::NODE},
+          {"mpFeverChargeLabel", K::LABEL},
+          {"mpSelectedNode", K::NODE},
+          {"mpChargeButtonNode", K::NODE},
+          {"mpFeverButton", K::CONTROL_BUTTON},
+          {"mpCloseButton", K::CONTROL_BUTTON}},
+         {"onPriorityButtonPushed", "onChargeButtonPushed", "onFeverButtonPushed", "onCloseButtonPushed"}},
     };
     return table;
 }
