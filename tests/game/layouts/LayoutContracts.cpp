@@ -76,6 +76,21 @@ const std::vector<Contract>& contracts()
           {"mpEditBoxNode", K::NODE},
           {"mpCloseButton", K::CONTROL_BUTTON}},
          {"onCloseButtonPushed"}},
+        // Temple (game/temple)
+        {"CRummyWindow",
+         RootKind::LAYER,
+         {{"mpWindowLayer", K::LAYER},
+          {"mpCharacterNode", K::NODE},
+          {"mpMessageLabel", K::LABEL},
+          {"mpButtonNode", K::NODE},
+          {"mpCostNode", K::NODE},
+          {"mpFeverGaugeNode", K::NODE},
+          {"mpFeverChargeLabel", K::LABEL},
+          {"mpSelectedNode", K::NODE},
+          {"mpChargeButtonNode", K::NODE},
+          {"mpFeverButton", K::CONTROL_BUTTON},
+          {"mpCloseButton", K::CONTROL_BUTTON}},
+         {"onPriorityButtonPushed", "onChargeButtonPushed", "onFeverButtonPushed", "onCloseButtonPushed"}},
     };
     return table;
 }
