@@ -6,22 +6,16 @@
 #include "game/savedata/CSavedataUtility.h"
 #include "game/story/StoryTalk.h"
 #include "game/story/StoryTalkTable.h"
+#include "game/temple/CTempleScene.h"
 #include "game/ui/CMessageWindow.h"
 
 #include <new>
-
-#if __has_include("game/temple/CTempleScene.h")
-#include "game/temple/CTempleScene.h"
-#define QX_HAS_TEMPLE_SCENE 1
-#else
-#include "engine/core/Log.h"
-#define QX_HAS_TEMPLE_SCENE 0
-#endif
 
 namespace
 {
 
 const unsigned kTalk = storytalk::kOpening;
+const float kFadeToTempleSeconds = 3.0f;
 
 } // namespace
 
@@ -98,9 +92,5 @@ void COpeningScene::startTalk5()
 void COpeningScene::finish()
 {
     CSavedataUtility::sharedInstance()->grantStartingState();
-#if QX_HAS_TEMPLE_SCENE
-    replaceScene(CTempleScene::create(), engine::Color3B::WHITE, 3.0f);
-#else
-    engine::log("Opening: no temple scene in this build");
-#endif
+    replaceScene(CTempleScene::create(), engine::Color3B::WHITE, kFadeToTempleSeconds);
 }

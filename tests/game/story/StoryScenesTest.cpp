@@ -14,15 +14,10 @@
 #include "game/story/CEndingScene.h"
 #include "game/story/COpeningScene.h"
 #include "game/story/CStoryScene.h"
+#include "game/temple/CTempleScene.h"
 
 #include <cmath>
 
-#if __has_include("game/temple/CTempleScene.h")
-#include "game/temple/CTempleScene.h"
-#define QX_TEST_TEMPLE 1
-#else
-#define QX_TEST_TEMPLE 0
-#endif
 #if __has_include("game/scene/CCongratsScene.h")
 #include "game/scene/CCongratsScene.h"
 #define QX_TEST_CONGRATS 1
@@ -236,9 +231,10 @@ TEST_F(OpeningTest, TheOpeningGrantsTheStartAndLeadsToTheTemple)
     }
     EXPECT_EQ(save->getSavedataVillage()->getLevel(67), 1u);
     EXPECT_TRUE(CSavedataUtility::sharedSavedataUser()->isInit());
-#if QX_TEST_TEMPLE
+    // A 3 s white fade to the temple.
+    const double granted = now();
     ASSERT_TRUE(stepUntil([] { return dynamic_cast<CTempleScene*>(running()) != nullptr; }, 3.5));
-#endif
+    EXPECT_NEAR(now() - granted, 3.0, 0.06);
 }
 
 TEST_F(StoryScenesTest, TheEndingGathersTheVillagersChangesTheMusicAndLeadsOn)
