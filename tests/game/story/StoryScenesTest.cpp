@@ -87,6 +87,18 @@ TEST_F(StoryScenesTest, RankThreeTalksAfterTheFadeAndTheDescentThenReturnsToTheM
     EXPECT_NEAR(now() - closed, 2.1, 0.08);
 }
 
+TEST_F(StoryScenesTest, ARankUpLeadsToItsStoryAndTheTenthToTheEnding)
+{
+    origin->onRankUpped(3);
+    ASSERT_TRUE(stepUntil([] { return dynamic_cast<CStoryScene*>(running()) != nullptr; }, 20.0));
+    auto* story = dynamic_cast<CStoryScene*>(running());
+    EXPECT_EQ(story->getStoryIndex(), 3u);
+
+    ASSERT_TRUE(stepUntil([&] { return story->isTransitionAllowed(); }, 3.0));
+    story->onRankUpped(10);
+    ASSERT_TRUE(stepUntil([] { return dynamic_cast<CEndingScene*>(running()) != nullptr; }, 20.0));
+}
+
 TEST_F(StoryScenesTest, EveryRankHasItsTalkAndTheGuideHopsFromTheGround)
 {
     struct Case
