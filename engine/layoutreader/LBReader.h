@@ -138,6 +138,12 @@ private:
     bool readCallbackKeyframes(LBSequence* sequence);
     bool readSoundKeyframes(LBSequence* sequence);
     engine::Node* readNodeGraph(engine::Node* parent, int depth);
+    // The steps of one node record, in file order.
+    bool readNodeSequences(engine::Node* node);
+    engine::Node* adoptEmbeddedRoot(engine::Node* node, LBRetained<engine::Node>& keeper);
+    void assignMember(int assignmentType, const std::string& name, engine::Node* node);
+    void offerCustomProperties(engine::ValueMap customProperties, engine::Node* node);
+    bool readChildren(engine::Node* node, int depth);
     LBKeyframe* readKeyframe(int type);
     void clearUserObjects(engine::Node* node);
     void startRead(const std::shared_ptr<engine::Data>& data, engine::Ref* owner);
