@@ -18,13 +18,13 @@
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/scene/CreateScene.h"
 #include "game/story/CNameEntryScene.h"
 #include "game/temple/CTempleScene.h"
 #include "game/ui/CMessageWindow.h"
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 namespace
 {
@@ -181,14 +181,7 @@ void CTitleLayer::onSecretButtonPushed(engine::Ref*, engine::extension::Control:
 
 CTitleScene* CTitleScene::create()
 {
-    auto* scene = new (std::nothrow) CTitleScene();
-    if (scene && scene->init())
-    {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
+    return createScene<CTitleScene>();
 }
 
 bool CTitleScene::init()
