@@ -20,6 +20,7 @@
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
 #include "game/ui/CBaseScene.h"
+#include "game/ui/CProgressBar.h"
 #include "game/ui/CTutorialArrow.h"
 
 #include <algorithm>

@@ -2,10 +2,10 @@
 
 #include "engine/math/Vec2.h"
 #include "engine/scene/Node.h"
+#include "game/ui/CBaseScene.h"
 
 #include <functional>
 
-class CBaseScene;
 class CCockpitItem;
 class CCockpitLayer;
 class CTutorialArrow;
@@ -48,7 +48,8 @@ public:
     static CCockpit* create();
     bool init() override;
 
-    virtual CBaseScene* getScene() const { return mpScene; }
+    // The scene that made this HUD (set right after creation).
+    CBaseScene* getScene() const override { return mpScene; }
     virtual void setScene(CBaseScene* scene) { mpScene = scene; }
 
     // Menus

@@ -44,8 +44,7 @@ engine::FiniteTimeAction* createFlight(const FlightShape& shape, const engine::V
 {
     const engine::Vec2 target = getRandomPointAround(shape.target, shape.targetRange);
     const float angle = getRandomFloat() * shape.angleSpan;
-    engine::Vec2 direction(std::cos(angle), std::sin(angle));
-    direction.normalize();
+    const engine::Vec2 direction = engine::Vec2(std::cos(angle), std::sin(angle)).getNormalized();
     const engine::Vec2 swing = start + direction * (getRandomFloat() * shape.distanceSpan + 100.0f);
     engine::BezierConfig curve;
     curve.endPosition = target;
