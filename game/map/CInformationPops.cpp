@@ -150,23 +150,6 @@ void CVillagePop::hide()
 
 // ---- Signboard --------------------------------------------------------------------------------------------
 
-bool CBoardNode::onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node)
-{
-    if (target != this)
-    {
-        return true;
-    }
-    QX_LB_MEMBER(name, node, mpLayer);
-    QX_LB_MEMBER(name, node, mpNameLabel);
-    QX_LB_MEMBER(name, node, mpTextLabel);
-    return true;
-}
-
-void CBoardNode::onNodeLoaded(engine::Node*, layoutreader::NodeLoader*)
-{
-    listenForTaps();
-}
-
 void CBoardNode::setup(const std::string& name, const std::string& text)
 {
     if (mpNameLabel != nullptr)

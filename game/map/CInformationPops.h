@@ -83,23 +83,13 @@ public:
     void hide();
 };
 
-class CBoardNode : public CMapPopNode<CBoardNode, CBoardPop>
+class CBoardNode : public CNameTextPopNode<CBoardNode, CBoardPop>
 {
 public:
-    bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
-    void onNodeLoaded(engine::Node* node, layoutreader::NodeLoader* loader) override;
-
     void setup(const std::string& name, const std::string& text);
-
-    engine::Label* getNameLabel() const { return mpNameLabel; }
-    engine::Label* getTextLabel() const { return mpTextLabel; }
 
 protected:
     void onTapped() override;
-
-private:
-    engine::Label* mpNameLabel = nullptr;
-    engine::Label* mpTextLabel = nullptr;
 };
 
 // What a signboard says; one new pop per tap, gone 3 s after it shows or at a tap.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/scene/Node.h"
+#include "engine/text/Label.h"
 #include "game/common/NodeUtility.h"
 #include "game/ui/CLayoutLayer.h"
 
@@ -36,6 +37,30 @@ protected:
 
     P* mpPop = nullptr;
     engine::Node* mpLayer = nullptr;
+};
+
+// A body with a name line over a text (the signboard's and the share bonus's), listening for taps.
+template <class T, class P> class CNameTextPopNode : public CMapPopNode<T, P>
+{
+public:
+    bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override
+    {
+        if (target != this || assignLayoutMember(name, "mpLayer", node, this->mpLayer, __FILE__, __LINE__) ||
+            assignLayoutMember(name, "mpNameLabel", node, mpNameLabel, __FILE__, __LINE__))
+        {
+            return true;
+        }
+        assignLayoutMember(name, "mpTextLabel", node, mpTextLabel, __FILE__, __LINE__);
+        return true;
+    }
+    void onNodeLoaded(engine::Node*, layoutreader::NodeLoader*) override { this->listenForTaps(); }
+
+    engine::Label* getNameLabel() const { return mpNameLabel; }
+    engine::Label* getTextLabel() const { return mpTextLabel; }
+
+protected:
+    engine::Label* mpNameLabel = nullptr;
+    engine::Label* mpTextLabel = nullptr;
 };
 
 // The outer pop: the node the opener creates, places and talks to. Derived names its layout (kLayoutName) and

@@ -1,6 +1,5 @@
 #include "game/map/CShareBonusPop.h"
 
-#include "engine/text/Label.h"
 #include "game/common/Utility.h"
 #include "game/hud/CCockpit.h"
 #include "game/map/IMapSceneCallbacks.h"
@@ -13,23 +12,6 @@ namespace
 // The body hangs this far under the top of the screen (and under the banner ad when ads are on).
 constexpr float kTopMargin = 80.0f;
 } // namespace
-
-bool CShareBonusNode::onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node)
-{
-    if (target != this)
-    {
-        return true;
-    }
-    QX_LB_MEMBER(name, node, mpLayer);
-    QX_LB_MEMBER(name, node, mpNameLabel);
-    QX_LB_MEMBER(name, node, mpTextLabel);
-    return true;
-}
-
-void CShareBonusNode::onNodeLoaded(engine::Node*, layoutreader::NodeLoader*)
-{
-    listenForTaps();
-}
 
 void CShareBonusNode::onTapped()
 {

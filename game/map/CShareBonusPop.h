@@ -9,21 +9,11 @@ namespace engine
 class Label;
 }
 
-class CShareBonusNode : public CMapPopNode<CShareBonusNode, CShareBonusPop>
+// The share-bonus body: its two labels keep the layout's texts.
+class CShareBonusNode : public CNameTextPopNode<CShareBonusNode, CShareBonusPop>
 {
-public:
-    bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
-    void onNodeLoaded(engine::Node* node, layoutreader::NodeLoader* loader) override;
-
-    engine::Label* getNameLabel() const { return mpNameLabel; }
-    engine::Label* getTextLabel() const { return mpTextLabel; }
-
 protected:
     void onTapped() override;
-
-private:
-    engine::Label* mpNameLabel = nullptr;
-    engine::Label* mpTextLabel = nullptr;
 };
 
 // The map scene's invitation to share a snapshot for the goddess-energy bonus, under the top bar. A tap hides

@@ -17,35 +17,9 @@
 namespace
 {
 
-// Pops stand in a container drawn at scale 4, as the field's layers are, and are drawn at 0.25 themselves. The
-// pop's origin (the tip of its tail) is at (320, 400) on the screen.
-constexpr float kPopX = 320.0f;
-constexpr float kPopY = 400.0f;
-
-class MapPopTest : public maptest::MapUiTest
+class MapPopTest : public maptest::MapPopFixture
 {
 protected:
-    void SetUp() override
-    {
-        MapUiTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        scene = runScene();
-        field = engine::Node::create();
-        field->setScale(4.0f);
-        scene->addChild(field, 1);
-    }
-
-    template <class Pop> Pop* place(Pop* pop)
-    {
-        EXPECT_NE(pop, nullptr);
-        pop->setScale(0.25f);
-        pop->setPosition(kPopX / 4.0f, kPopY / 4.0f);
-        pop->setMapScene(scene);
-        field->addChild(pop, 12);
-        return pop;
-    }
-
     // The first record of a table that satisfies the test (by id 1 upwards).
     template <class Record, class Table, class Test> static Record find(Table* table, Test test)
     {
@@ -72,8 +46,6 @@ protected:
         return pop->getBody()->getStaminaIndicator()->getValueLabel()->getString();
     }
 
-    maptest::MapSceneStandIn* scene = nullptr;
-    engine::Node* field = nullptr;
 };
 
 TEST_F(MapPopTest, CostPopNamesTheActionAndItsCostByKind)

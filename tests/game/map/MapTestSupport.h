@@ -5,12 +5,11 @@
 #include "engine/director/EventDispatcher.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/SpriteFrameCache.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/data/CMapData.h"
 #include "game/map/IMapSceneCallbacks.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/ui/CBaseScene.h"
-#include "support/GameSaveFixture.h"
+#include "game/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,33 +18,6 @@
 
 namespace maptest
 {
-
-// The game's sound with the effects it would play recorded (nothing reaches OpenAL).
-class RecordingSound : public CQuoraxSound
-{
-public:
-    void playBGMFile(const char*, bool) override {}
-    bool isBGMPlaying() override { return false; }
-    unsigned playSEFile(const char* file, bool, float) override
-    {
-        effects.push_back(file);
-        return static_cast<unsigned>(effects.size());
-    }
-    void stopSE(unsigned) override {}
-
-    // How many times the effect of that id was played.
-    int count(unsigned id) const
-    {
-        int n = 0;
-        for (const std::string& file : effects)
-        {
-            n += file == CQuoraxSound::getSEFile(id) ? 1 : 0;
-        }
-        return n;
-    }
-
-    std::vector<std::string> effects;
-};
 
 // Stands for the map scene: a game scene (with the HUD when asked) that records what the pops call back, with
 // an all-at-once listener that stands for the field map and records the touches that reach it.
@@ -124,77 +96,62 @@ public:
     std::function<void()> onUpdateCharacters;
 };
 
-// The game's save in a fresh state, the built resource root with the sheets loaded, the sound recorded and a
-// running stand-in map scene. Positions are design points (640 x 960, origin bottom left).
-class MapUiTest : public qxtest::GameSaveTest
+// The shared game-UI fixture (fresh save, built resources, recorded sound) with the item sheet loaded too, and
+// a running stand-in map scene. Positions are design points (640 x 960, origin bottom left).
+class MapUiTest : public uitest::UiTest
 {
 protected:
     void SetUp() override
     {
-        GameSaveTest::SetUp();
+        UiTest::SetUp();
         if (HasFatalFailure())
             return;
-        engine::FileUtils* files = engine::FileUtils::getInstance();
-        savedPaths = files->getSearchPaths();
-        files->setSearchPaths({QX_BUILT_ASSETS});
-        files->purgeCachedEntries();
-        for (const char* sheet : {"cockpitAtlas.plist", "characterAtlas.plist", "itemAtlas.plist"})
-        {
-            engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
-        }
-        savedSound = TSingleton<CQuoraxSound>::mpInstance;
-        sound = new RecordingSound();
-        TSingleton<CQuoraxSound>::mpInstance = sound;
-    }
-
-    void TearDown() override
-    {
-        if (sound != nullptr)
-        {
-            TSingleton<CQuoraxSound>::mpInstance = savedSound;
-            sound->release();
-        }
-        engine::FileUtils::getInstance()->setSearchPaths(savedPaths);
-        engine::FileUtils::getInstance()->purgeCachedEntries();
-        GameSaveTest::TearDown();
+        engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("itemAtlas.plist");
     }
 
     // Runs a new stand-in scene (replacing any running one) and lets it enter.
     MapSceneStandIn* runScene(bool withCockpit = false)
     {
         MapSceneStandIn* scene = MapSceneStandIn::create(withCockpit);
-        engine::Director* director = engine::Director::getInstance();
-        if (director->getRunningScene() == nullptr)
-        {
-            director->runWithScene(scene);
-        }
-        else
-        {
-            director->replaceScene(scene);
-        }
-        app->stepFrames(2);
+        run(scene);
         return scene;
     }
 
     static CSavedataUtility* save() { return CSavedataUtility::sharedInstance(); }
-
-    void frames(int count) { app->stepFrames(count); }
-    // Frames of 1/60 s covering the seconds given (and one more).
-    void wait(float seconds) { app->stepFrames(static_cast<int>(seconds * 60.0f) + 1); }
-
-    static EAGLTouch at(float x, float y) { return EAGLTouch{7, x, 960.0f - y}; }
-    void down(float x, float y) { app->touchesBegan({at(x, y)}); }
     void move(float x, float y) { app->touchesMoved({at(x, y)}); }
-    void up(float x, float y) { app->touchesEnded({at(x, y)}); }
-    void tap(float x, float y)
+};
+
+// Pops as the field holds them: in a container drawn at scale 4, each pop at 0.25, its origin (the tip of its
+// tail) at (kPopX, kPopY) on the screen, the stand-in map scene given.
+class MapPopFixture : public MapUiTest
+{
+protected:
+    static constexpr float kPopX = 320.0f;
+    static constexpr float kPopY = 400.0f;
+
+    void SetUp() override
     {
-        down(x, y);
-        up(x, y);
+        MapUiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        scene = runScene();
+        field = engine::Node::create();
+        field->setScale(4.0f);
+        scene->addChild(field, 1);
     }
 
-    std::vector<std::string> savedPaths;
-    RecordingSound* sound = nullptr;
-    CQuoraxSound* savedSound = nullptr;
+    template <class Pop> Pop* place(Pop* pop)
+    {
+        EXPECT_NE(pop, nullptr);
+        pop->setScale(0.25f);
+        pop->setPosition(kPopX / 4.0f, kPopY / 4.0f);
+        pop->setMapScene(scene);
+        field->addChild(pop, 12);
+        return pop;
+    }
+
+    MapSceneStandIn* scene = nullptr;
+    engine::Node* field = nullptr;
 };
 
 } // namespace maptest

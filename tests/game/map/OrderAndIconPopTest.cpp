@@ -15,33 +15,9 @@
 namespace
 {
 
-constexpr float kPopX = 320.0f;
-constexpr float kPopY = 400.0f;
-
-class OrderAndIconPopTest : public maptest::MapUiTest
+class OrderAndIconPopTest : public maptest::MapPopFixture
 {
 protected:
-    void SetUp() override
-    {
-        MapUiTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        scene = runScene();
-        field = engine::Node::create();
-        field->setScale(4.0f);
-        scene->addChild(field, 1);
-    }
-
-    template <class Pop> Pop* place(Pop* pop)
-    {
-        EXPECT_NE(pop, nullptr);
-        pop->setScale(0.25f);
-        pop->setPosition(kPopX / 4.0f, kPopY / 4.0f);
-        pop->setMapScene(scene);
-        field->addChild(pop, 13);
-        return pop;
-    }
-
     // An open order in slot 1 for villager 1, time-limited when `seconds` is not 0.
     static void openOrder(uint32_t seconds, bool activated)
     {
@@ -63,8 +39,6 @@ protected:
         CSavedataUtility::sharedSavedataOrder()->setUnit(unit);
     }
 
-    maptest::MapSceneStandIn* scene = nullptr;
-    engine::Node* field = nullptr;
 };
 
 TEST_F(OrderAndIconPopTest, AnOrderNeverOpenedShowsQuestionMarksThenCountsDownAndGoesAtExpiry)
