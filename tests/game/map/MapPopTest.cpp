@@ -268,3 +268,27 @@ TEST_F(MapPopTest, BoardAndBubbleGoAfterTheirTimeOrAtATap)
 }
 
 } // namespace
+
+namespace
+{
+
+// The balloon draws at its layout size on the screen although the field is drawn 4 times larger: its white
+// inside shows where the layout puts it, and nothing shows while it is hidden.
+TEST_F(MapPopTest, TheCostPopDrawsItsBalloonAtLayoutSizeOverTheCell)
+{
+    CStaminaCostPop* pop = place(CStaminaCostPop::create());
+    pop->setup(3, cellWith(3, 1));
+    frames(2);
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(230, 472), app->pixelAt(20, 20))) << "hidden: nothing drawn";
+
+    pop->show();
+    wait(0.3f);
+    // The frame spans x 220..420, y 422..526; its inside is white next to the left edge, and the screen beside
+    // it keeps the background.
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(230, 472), {255, 255, 255, 255}));
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(410, 440), {255, 255, 255, 255}) ||
+                qxtest::PixelNear(app->pixelAt(410, 440), {232, 224, 240, 255}));
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(200, 472), app->pixelAt(20, 20)));
+}
+
+} // namespace
