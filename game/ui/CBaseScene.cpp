@@ -8,6 +8,7 @@
 #include "game/app/AdBridge.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/app/CVideoAdManager.h"
+#include "game/common/NodeUtility.h"
 #include "game/common/Utility.h"
 #include "game/hud/CCockpit.h"
 #include "game/savedata/CSavedataConfig.h"
@@ -378,6 +379,15 @@ void CBaseScene::showInterstitialIfDue()
     }
 }
 
+engine::Node* CBaseScene::getRunningHudOrScene()
+{
+    if (CBaseScene* scene = getRunningScene())
+    {
+        return scene->getCockpitNode() != nullptr ? scene->getCockpitNode() : scene;
+    }
+    return engine::Director::getInstance()->getRunningScene();
+}
+
 CBaseScene* CBaseScene::getRunningScene()
 {
     engine::Scene* running = engine::Director::getInstance()->getRunningScene();
@@ -386,18 +396,7 @@ CBaseScene* CBaseScene::getRunningScene()
 
 CKeyLayer* CKeyLayer::create()
 {
-    auto* layer = new (std::nothrow) CKeyLayer();
-    if (layer == nullptr)
-    {
-        return nullptr;
-    }
-    if (!layer->init())
-    {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createInitialized<CKeyLayer>();
 }
 
 bool CKeyLayer::init()
