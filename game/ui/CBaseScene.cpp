@@ -8,7 +8,9 @@
 #include "game/app/AdBridge.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/app/CVideoAdManager.h"
+#include "game/common/NodeUtility.h"
 #include "game/common/Utility.h"
+#include "game/hud/CCockpit.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -26,18 +28,11 @@
 #define QX_HAS_STORY 0
 #endif
 
-#if __has_include("game/hud/CCockpit.h")
-#include "game/hud/CCockpit.h"
-#define QX_HAS_COCKPIT 1
-const int kCockpitZOrder = 1;
-#else
-#define QX_HAS_COCKPIT 0
-#endif
-
 namespace
 {
 
 const float kChangeSceneSeconds = 0.2f;
+const int kCockpitZOrder = 1;
 const int kBannerBackgroundZOrder = 255;
 const int kRankUpJingle = 6;
 const unsigned kEndingRank = 10;
@@ -57,12 +52,10 @@ void presentVideoReward(int amount)
         playSE(5);
         return;
     }
-#if QX_HAS_COCKPIT
     if (scene->getCockpit() != nullptr)
     {
         scene->getCockpit()->updateStamina();
     }
-#endif
     scene->runAction(engine::Sequence::create(
         engine::DelayTime::create(0.1f),
         engine::CallFunc::create(
@@ -100,7 +93,6 @@ bool CBaseScene::init()
 void CBaseScene::onEnter()
 {
     engine::Scene::onEnter();
-#if QX_HAS_COCKPIT
     if (mHasCockpit && mpCockpit == nullptr)
     {
         mpCockpit = CCockpit::create();
@@ -118,7 +110,6 @@ void CBaseScene::onEnter()
             mpCockpit->updateExp(false);
         }
     }
-#endif
     if (!mShowsAdBanner)
     {
         dismissBannerAd();
@@ -212,6 +203,15 @@ void CBaseScene::onLevelUpped(std::function<void()> done)
     effect->play(
         [this, done]
         {
+            // A rank-up began meanwhile: the scene is about to go, so only the follow-up runs.
+            if (mRankingUp)
+            {
+                if (done)
+                {
+                    done();
+                }
+                return;
+            }
             CLevelUpWindow* window = CLevelUpWindow::create();
             if (window == nullptr)
             {
@@ -306,21 +306,15 @@ void CBaseScene::onAdRemoved()
 
 engine::Node* CBaseScene::getCockpitNode() const
 {
-#if QX_HAS_COCKPIT
     return mpCockpit;
-#else
-    return nullptr;
-#endif
 }
 
 engine::Node* CBaseScene::getWindowParent()
 {
-#if QX_HAS_COCKPIT
     if (mpCockpit != nullptr && mpCockpit->getWindowNode() != nullptr)
     {
         return mpCockpit->getWindowNode();
     }
-#endif
     return this;
 }
 
@@ -385,6 +379,15 @@ void CBaseScene::showInterstitialIfDue()
     }
 }
 
+engine::Node* CBaseScene::getRunningHudOrScene()
+{
+    if (CBaseScene* scene = getRunningScene())
+    {
+        return scene->getCockpitNode() != nullptr ? scene->getCockpitNode() : scene;
+    }
+    return engine::Director::getInstance()->getRunningScene();
+}
+
 CBaseScene* CBaseScene::getRunningScene()
 {
     engine::Scene* running = engine::Director::getInstance()->getRunningScene();
@@ -393,18 +396,7 @@ CBaseScene* CBaseScene::getRunningScene()
 
 CKeyLayer* CKeyLayer::create()
 {
-    auto* layer = new (std::nothrow) CKeyLayer();
-    if (layer == nullptr)
-    {
-        return nullptr;
-    }
-    if (!layer->init())
-    {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createInitialized<CKeyLayer>();
 }
 
 bool CKeyLayer::init()
