@@ -227,6 +227,39 @@ TEST_F(TalkWindowTest, GoddessDescendsBeforeSpeaking)
     EXPECT_EQ(completions, 1);
 }
 
+// The text is laid out once; typing reveals its letters one by one.
+TEST_F(TalkWindowTest, TypedLettersAppearOneByOne)
+{
+    CTalkWindow* window = open(CTalkWindow::kCharacterNone, {{"拉米", "再生世界吧再生世界吧", nullptr}});
+    CTalkWindowLayer* layer = window->getLayer();
+    window->setFadeVisible(false);
+    auto inked = [this] {
+        // Dark text pixels in the frame's text area.
+        std::vector<uint8_t> pixels;
+        EXPECT_TRUE(app->readPixels(32, 80, 580, 120, pixels));
+        int n = 0;
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        {
+            n += (pixels[i] < 120 && pixels[i + 1] < 90 && pixels[i + 2] < 80) ? 1 : 0;
+        }
+        return n;
+    };
+    wait(0.1f);
+    ASSERT_EQ(window->getState(), State::Typing);
+    window->unscheduleUpdate(); // the test types by hand
+    layer->setTextCount(0);
+    frames(1);
+    EXPECT_EQ(inked(), 0);
+    layer->setTextCount(3);
+    frames(1);
+    const int three = inked();
+    EXPECT_GT(three, 0);
+    layer->setTextCount(10);
+    frames(1);
+    const int all = inked();
+    EXPECT_GT(all, three * 2);
+}
+
 TEST_F(TalkWindowTest, SpeakerKinds)
 {
     EXPECT_EQ(CTalkWindow::speakerKindOf("拉米"), CTalkWindow::SpeakerKind::Guide);
