@@ -91,6 +91,16 @@ const std::vector<Contract>& contracts()
           {"mpFeverButton", K::CONTROL_BUTTON},
           {"mpCloseButton", K::CONTROL_BUTTON}},
          {"onPriorityButtonPushed", "onChargeButtonPushed", "onFeverButtonPushed", "onCloseButtonPushed"}},
+        // Title, congratulation and replay scenes (game/scene)
+        {"CTitleLayer",
+         RootKind::LAYER,
+         {{"mpStartButton", K::NODE}, {"mpRestartButton", K::NODE}},
+         {"onStartButtonPushed", "onRestartButtonPushed", "onSecretButtonPushed"}},
+        {"CCongratsLayer",
+         RootKind::LAYER,
+         {{"mpCharacterNode", K::NODE}},
+         {"onNextButtonPushed", "onReviewButtonPushed", "onShareButtonPushed"}},
+        {"CReplayLayer", RootKind::LAYER, {{"mpCharacterNode", K::NODE}}, {"onNextButtonPushed"}},
     };
     return table;
 }
