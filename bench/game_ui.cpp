@@ -3,8 +3,9 @@
 #include "bench/support/HeadlessFrames.h"
 
 #include "engine/actions/ActionManager.h"
-#include "engine/core/AutoreleasePool.h"
+#include "engine/core/Scheduler.h"
 #include "engine/director/Director.h"
+#include "engine/math/Mat4.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/linux/PlatformHost.h"
 #include "engine/platform/linux/PlatformPaths.h"
@@ -115,7 +116,30 @@ private:
     std::string mRoot;
 };
 
+// A frame's work: the scheduler's tick (actions, timers, the HUD-less scene's updates) and the visit that
+// queues the scene's drawing, then the renderer; allocations counted for the first part and (where the
+// driver's malloc is seen) for the rendering.
 void BM_GameScreenFrame(benchmark::State& state)
+{
+    engine::Renderer* renderer = qxbench::headlessRenderer(state);
+    if (renderer == nullptr)
+    {
+        return;
+    }
+    GameScreen screen;
+    BenchScene* scene = screen.build();
+    engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
+    qxbench::measureFrames(state, renderer, "allocs_update_visit",
+                           [&]
+                           {
+                               scheduler->update(1.0f / 60.0f);
+                               scene->visit(renderer, engine::Mat4::IDENTITY, 0);
+                           });
+}
+BENCHMARK(BM_GameScreenFrame)->Unit(benchmark::kMicrosecond);
+
+// The whole frame through the frame loop (tick, visit, render, present), as the game runs it.
+void BM_GameScreenLoopFrame(benchmark::State& state)
 {
     if (!qxbench::headlessSurface(state))
     {
@@ -123,16 +147,12 @@ void BM_GameScreenFrame(benchmark::State& state)
     }
     GameScreen screen;
     screen.build();
-    std::atomic<long> allocations{0};
     for (auto _ : state)
     {
-        qxbench::CountAllocationsInto counting(allocations);
         GameScreen::step(1);
     }
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocations.load()), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_GameScreenFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameScreenLoopFrame)->Unit(benchmark::kMicrosecond);
 
 // The walk alone: one action-manager step over the 100 walkers (their moves and step animations).
 void BM_CharacterWalkStep(benchmark::State& state)

@@ -8,24 +8,19 @@
 #include "game/app/AdBridge.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/app/CVideoAdManager.h"
+#include "game/common/NodeUtility.h"
 #include "game/common/Utility.h"
 #include "game/hud/CCockpit.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/story/CEndingScene.h"
+#include "game/story/CStoryScene.h"
 #include "game/ui/CAchievementNotification.h"
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CLevelUpEffect.h"
 #include "game/ui/CLevelUpWindow.h"
 #include "game/ui/CRankUpEffect.h"
-
-#if __has_include("game/story/CStoryScene.h") && __has_include("game/story/CEndingScene.h")
-#include "game/story/CEndingScene.h"
-#include "game/story/CStoryScene.h"
-#define QX_HAS_STORY 1
-#else
-#define QX_HAS_STORY 0
-#endif
 
 namespace
 {
@@ -276,7 +271,6 @@ void CBaseScene::onRankUpped(unsigned rank)
 
 engine::Scene* CBaseScene::nextSceneAfterRankUp(unsigned rank)
 {
-#if QX_HAS_STORY
     if (rank >= kEndingRank)
     {
         return CEndingScene::create();
@@ -287,11 +281,6 @@ engine::Scene* CBaseScene::nextSceneAfterRankUp(unsigned rank)
         story->setStory(rank);
     }
     return story;
-#else
-    (void)rank;
-    (void)kEndingRank;
-    return nullptr;
-#endif
 }
 
 void CBaseScene::onAdRemoved()
@@ -378,6 +367,15 @@ void CBaseScene::showInterstitialIfDue()
     }
 }
 
+engine::Node* CBaseScene::getRunningHudOrScene()
+{
+    if (CBaseScene* scene = getRunningScene())
+    {
+        return scene->getCockpitNode() != nullptr ? scene->getCockpitNode() : scene;
+    }
+    return engine::Director::getInstance()->getRunningScene();
+}
+
 CBaseScene* CBaseScene::getRunningScene()
 {
     engine::Scene* running = engine::Director::getInstance()->getRunningScene();
@@ -386,18 +384,7 @@ CBaseScene* CBaseScene::getRunningScene()
 
 CKeyLayer* CKeyLayer::create()
 {
-    auto* layer = new (std::nothrow) CKeyLayer();
-    if (layer == nullptr)
-    {
-        return nullptr;
-    }
-    if (!layer->init())
-    {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createInitialized<CKeyLayer>();
 }
 
 bool CKeyLayer::init()

@@ -188,18 +188,7 @@ void CLevelUpWindowLayer::onCloseButtonPushed(engine::Ref* /*sender*/,
 
 CLevelUpWindow* CLevelUpWindow::create()
 {
-    auto* window = new (std::nothrow) CLevelUpWindow();
-    if (window == nullptr)
-    {
-        return nullptr;
-    }
-    if (!window->init())
-    {
-        delete window;
-        return nullptr;
-    }
-    window->autorelease();
-    return window;
+    return createInitialized<CLevelUpWindow>();
 }
 
 bool CLevelUpWindow::init()

@@ -137,6 +137,13 @@ TEST_F(NameEntryTest, TouchesOutsideTheFrameReachNothingBelow)
     enterAndMeetTheGuide();
     if (HasFatalFailure())
         return;
+    // The frame is drawn where the layout puts it (560 x 280 around (320, 380)), the screen around it is bare.
+    step();
+    const engine::PlatformHost::Pixel inside = app->pixelAt(60, 380);
+    const engine::PlatformHost::Pixel outside = app->pixelAt(320, 100);
+    EXPECT_GT(int(inside.r) + int(inside.g) + int(inside.b), 60);
+    EXPECT_TRUE(qxtest::PixelNear(outside, {0, 0, 0, 255}, 8));
+
     tapAt(engine::Vec2(320.0f, 900.0f));
     step();
     EXPECT_EQ(find<CMessageWindow>(), nullptr);
