@@ -15,8 +15,6 @@
 #include "game/story/StoryTalk.h"
 #include "game/story/StoryTalkTable.h"
 
-#include <new>
-
 namespace
 {
 
@@ -47,14 +45,7 @@ void fadeAround(engine::Node* chip, const std::function<void()>& covered, const 
 
 CEndingScene* CEndingScene::create()
 {
-    auto* scene = new (std::nothrow) CEndingScene();
-    if (scene != nullptr && scene->init())
-    {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
+    return createInitialized<CEndingScene>();
 }
 
 bool CEndingScene::init()
