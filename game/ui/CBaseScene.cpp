@@ -14,19 +14,13 @@
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/story/CEndingScene.h"
+#include "game/story/CStoryScene.h"
 #include "game/ui/CAchievementNotification.h"
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CLevelUpEffect.h"
 #include "game/ui/CLevelUpWindow.h"
 #include "game/ui/CRankUpEffect.h"
-
-#if __has_include("game/story/CStoryScene.h") && __has_include("game/story/CEndingScene.h")
-#include "game/story/CEndingScene.h"
-#include "game/story/CStoryScene.h"
-#define QX_HAS_STORY 1
-#else
-#define QX_HAS_STORY 0
-#endif
 
 namespace
 {
@@ -277,7 +271,6 @@ void CBaseScene::onRankUpped(unsigned rank)
 
 engine::Scene* CBaseScene::nextSceneAfterRankUp(unsigned rank)
 {
-#if QX_HAS_STORY
     if (rank >= kEndingRank)
     {
         return CEndingScene::create();
@@ -288,11 +281,6 @@ engine::Scene* CBaseScene::nextSceneAfterRankUp(unsigned rank)
         story->setStory(rank);
     }
     return story;
-#else
-    (void)rank;
-    (void)kEndingRank;
-    return nullptr;
-#endif
 }
 
 void CBaseScene::onAdRemoved()

@@ -8,6 +8,8 @@
 #include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/SavedataServices.h"
+#include "game/story/CEndingScene.h"
+#include "game/story/CStoryScene.h"
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CLevelUpEffect.h"
 #include "game/ui/CLevelUpWindow.h"
@@ -203,6 +205,26 @@ TEST_F(SceneBaseTest, RankUpPlaysItsEffectAndJingleAndRunsWaitingCompletions)
     EXPECT_TRUE(childrenOf<CLevelUpWindow>(scene).empty());
     EXPECT_EQ(done, (std::vector<int>{2, 3, 1}));
     EXPECT_TRUE(scene->isCelebrationBusy());
+}
+
+TEST_F(SceneBaseTest, RankUpLeadsToTheStoryOfItsRankOrTheEnding)
+{
+    engine::Scene* nine = CBaseScene::nextSceneAfterRankUp(9);
+    auto* story = dynamic_cast<CStoryScene*>(nine);
+    ASSERT_NE(story, nullptr);
+    EXPECT_EQ(story->getStoryIndex(), 9u);
+    EXPECT_NE(dynamic_cast<CEndingScene*>(CBaseScene::nextSceneAfterRankUp(10)), nullptr);
+    EXPECT_NE(dynamic_cast<CEndingScene*>(CBaseScene::nextSceneAfterRankUp(11)), nullptr);
+
+    // Through the celebration: 7.1 s of effect, then a 2 s white fade to the story.
+    FlagScene* scene = FlagScene::create(false, false, false);
+    run(scene);
+    scene->onRankUpped(3);
+    wait(CRankUpEffect::kSeconds + 0.1f);
+    wait(2.1f);
+    auto* next = dynamic_cast<CStoryScene*>(engine::Director::getInstance()->getRunningScene());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->getStoryIndex(), 3u);
 }
 
 TEST_F(SceneBaseTest, InterstitialEveryPopfreqthEntryWithEverySwitchOn)
