@@ -11,6 +11,7 @@
 #include "engine/widgets/Scale9Sprite.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
+#include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/Utility.h"
 #include "game/hud/CCockpit.h"
@@ -24,7 +25,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
 
 // The feather shop is built with the HUD's menus; until it is part of the build "购入" only closes the
 // window.
@@ -383,18 +383,7 @@ void CRummyWindowLayer::onCloseButtonPushed(engine::Ref* /*sender*/,
 
 CRummyWindow* CRummyWindow::create()
 {
-    auto* window = new (std::nothrow) CRummyWindow();
-    if (window == nullptr)
-    {
-        return nullptr;
-    }
-    if (!window->init())
-    {
-        delete window;
-        return nullptr;
-    }
-    window->autorelease();
-    return window;
+    return createAutoreleased<CRummyWindow>();
 }
 
 bool CRummyWindow::init()

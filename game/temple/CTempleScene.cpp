@@ -15,6 +15,7 @@
 #include "game/app/CRankingManager.h"
 #include "game/app/CVideoAdManager.h"
 #include "game/app/PlatformBridge.h"
+#include "game/common/CreateUtility.h"
 #include "game/common/Utility.h"
 #include "game/hud/CCockpit.h"
 #include "game/savedata/CSavedataConfig.h"
@@ -38,7 +39,6 @@
 #include "game/ui/CMessageWindow.h"
 
 #include <algorithm>
-#include <new>
 
 // The ability menu is built with the HUD's menus; until it is part of the build the player's touch only
 // clicks.
@@ -80,18 +80,7 @@ bool showTalk(unsigned id, std::function<void()> done = nullptr)
 
 CTempleScene* CTempleScene::create()
 {
-    auto* scene = new (std::nothrow) CTempleScene();
-    if (scene == nullptr)
-    {
-        return nullptr;
-    }
-    if (!scene->init())
-    {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    return scene;
+    return createAutoreleased<CTempleScene>();
 }
 
 bool CTempleScene::init()
