@@ -120,6 +120,8 @@ void CRummyWindowLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeL
     mpCostIndicator = CWingIndicator::create();
     if (mpCostIndicator != nullptr)
     {
+        // Dark on the light frame, as the window's texts.
+        mpCostIndicator->setValueColor(engine::Color3B(84, 56, 28));
         mpCostNode->addChild(mpCostIndicator);
     }
     mpFeverGauge = CProgressBar::create();
