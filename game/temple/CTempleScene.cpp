@@ -44,7 +44,6 @@
 // clicks.
 #if __has_include("game/menu/CUpgradeMenu.h")
 #include "game/menu/CUpgradeMenu.h"
-#include "game/menu/MenuSceneLinks.h"
 #define QX_HAS_UPGRADE_MENU 1
 #endif
 
@@ -158,26 +157,6 @@ bool CTempleScene::init()
     };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(keyboard, this);
 
-#ifdef QX_HAS_UPGRADE_MENU
-    // The ability menu lays the temple out again after the table or the no-recoil ability changed.
-    setTempleAbilityRefresher(
-        [](engine::Scene* scene, unsigned kind)
-        {
-            auto* temple = dynamic_cast<CTempleScene*>(scene);
-            if (temple == nullptr)
-            {
-                return;
-            }
-            if (kind == temple::kAbilityTable)
-            {
-                temple->updateBackground();
-            }
-            else if (kind == temple::kAbilityNoRecoil)
-            {
-                temple->updatePlayer();
-            }
-        });
-#endif
     sendAnalyticsScreenView(kScreenName);
     return true;
 }

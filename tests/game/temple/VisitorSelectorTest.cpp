@@ -172,3 +172,26 @@ TEST_F(TempleTest, TheGuideHopsThroughAFeverAtTheDanceAbilitysPace)
 }
 
 } // namespace
+
+#if __has_include("game/menu/CUpgradeMenu.h")
+#include "game/hud/CCockpit.h"
+#include "game/menu/CUpgradeMenu.h"
+
+namespace
+{
+
+TEST_F(TempleTest, TouchingThePlayersBodyOpensTheAbilityMenu)
+{
+    CTempleScene* scene = enterTemple();
+    const engine::Vec2 body = scene->getPlayer()->getBodyCenter();
+    tap(body.x + 70.5f, body.y);
+    frames(1);
+    EXPECT_EQ(scene->getCockpit()->getItem(), nullptr);
+    tap(body.x + 69.5f, body.y);
+    wait(0.5f);
+    EXPECT_NE(dynamic_cast<CUpgradeMenu*>(scene->getCockpit()->getItem()), nullptr);
+    EXPECT_EQ(sound->count(0), 1);
+}
+
+} // namespace
+#endif
