@@ -664,6 +664,19 @@ engine::Node* LBReader::adoptEmbeddedRoot(engine::Node* node, LBRetained<engine:
     return embedded;
 }
 
+engine::Ref* LBReader::getTarget(int targetType) const
+{
+    if (targetType == static_cast<int>(TargetType::DOCUMENT_ROOT))
+    {
+        return _animationManager->getRootNode();
+    }
+    if (targetType == static_cast<int>(TargetType::OWNER))
+    {
+        return _owner;
+    }
+    return nullptr;
+}
+
 void LBReader::assignMember(int assignmentType, const std::string& name, engine::Node* node)
 {
     if (assignmentType == static_cast<int>(TargetType::NONE))
@@ -684,15 +697,7 @@ void LBReader::assignMember(int assignmentType, const std::string& name, engine:
         }
         return;
     }
-    engine::Ref* target = nullptr;
-    if (assignmentType == static_cast<int>(TargetType::DOCUMENT_ROOT))
-    {
-        target = _animationManager->getRootNode();
-    }
-    else if (assignmentType == static_cast<int>(TargetType::OWNER))
-    {
-        target = _owner;
-    }
+    engine::Ref* target = getTarget(assignmentType);
     if (target == nullptr)
     {
         return;

@@ -85,6 +85,8 @@ public:
         _animationManagers = managers;
     }
     engine::Ref* getOwner() const { return _owner; }
+    // What a member or a callback of the given target type binds to: the document root, the owner, or null.
+    engine::Ref* getTarget(int targetType) const;
     const std::string& getRootPath() const { return _rootPath; }
     void setRootPath(const std::string& rootPath) { _rootPath = rootPath; }
     // Names animated on the node being read; null outside a node record.

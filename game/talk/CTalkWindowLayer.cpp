@@ -218,6 +218,8 @@ void CTalkWindowLayer::setLetterVisible(unsigned index, bool visible)
     // Line breaks and blanks have no letter.
     if (engine::Sprite* letter = mpTextLabel->getLetter(static_cast<int>(index)))
     {
+        // A letter sprite draws its own quad: it takes the label's colour with it.
+        letter->setColor(mpTextLabel->getDisplayedColor());
         letter->setVisible(visible);
     }
 }

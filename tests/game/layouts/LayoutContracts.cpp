@@ -139,6 +139,13 @@ const std::vector<Contract>& contracts()
           {"mpSelectionButton", K::CONTROL_BUTTON},
           {"mpSelectionArrow", K::SPRITE}},
          {"onNextButtonPushed", "onSelectionButtonPushed"}},
+        {"CNameEntryWindow",
+         RootKind::LAYER,
+         {{"mpWindowLayer", K::LAYER},
+          {"mpCharacterNode", K::NODE},
+          {"mpEditBoxNode", K::NODE},
+          {"mpCloseButton", K::CONTROL_BUTTON}},
+         {"onCloseButtonPushed"}},
         // Temple (game/temple)
         {"CRummyWindow",
          RootKind::LAYER,
@@ -154,6 +161,16 @@ const std::vector<Contract>& contracts()
           {"mpFeverButton", K::CONTROL_BUTTON},
           {"mpCloseButton", K::CONTROL_BUTTON}},
          {"onPriorityButtonPushed", "onChargeButtonPushed", "onFeverButtonPushed", "onCloseButtonPushed"}},
+        // Title, congratulation and replay scenes (game/scene)
+        {"CTitleLayer",
+         RootKind::LAYER,
+         {{"mpStartButton", K::NODE}, {"mpRestartButton", K::NODE}},
+         {"onStartButtonPushed", "onRestartButtonPushed", "onSecretButtonPushed"}},
+        {"CCongratsLayer",
+         RootKind::LAYER,
+         {{"mpCharacterNode", K::NODE}},
+         {"onNextButtonPushed", "onReviewButtonPushed", "onShareButtonPushed"}},
+        {"CReplayLayer", RootKind::LAYER, {{"mpCharacterNode", K::NODE}}, {"onNextButtonPushed"}},
     };
     return table;
 }
