@@ -67,6 +67,10 @@ TEST_F(StoryScenesTest, RankThreeTalksAfterTheFadeAndTheDescentThenReturnsToTheM
     EXPECT_NEAR(story->getGoddess()->getPositionY(), CStoryBaseScene::kGoddessRestY, 16.5);
     CTalkWindow* window = find<CTalkWindow>();
     EXPECT_FALSE(window->getLayer()->mpFadeLayer->isVisible());
+    // No backdrop: the sky shows around the talk.
+    step();
+    const engine::PlatformHost::Pixel sky = app->pixelAt(20, 900);
+    EXPECT_GT(sky.b, 150) << int(sky.r) << " " << int(sky.g) << " " << int(sky.b);
 
     const PlayedTalk talk = playTalk(story->getGuide());
     EXPECT_EQ(letters(talk.speakers), "GRRGRRRGRGRRRGGGRG");
