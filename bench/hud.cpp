@@ -5,8 +5,8 @@
 #include "bench/support/HeadlessFrames.h"
 
 #include "engine/core/AutoreleasePool.h"
-#include "engine/director/Director.h"
 #include "engine/core/Scheduler.h"
+#include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/platform/linux/PlatformPaths.h"
@@ -79,7 +79,8 @@ void BM_HudCountUpWithGains(benchmark::State& state)
         director->runWithScene(scene);
     else
         director->replaceScene(scene);
-    engine::PlatformHost* host = engine::PlatformHost::sharedHeadless(qxbench::kSurfaceWidth, qxbench::kSurfaceHeight);
+    engine::PlatformHost* host =
+        engine::PlatformHost::sharedHeadless(qxbench::kSurfaceWidth, qxbench::kSurfaceHeight);
     host->stepFrames(2, kFrameSeconds);
     CCockpit* cockpit = scene->getCockpit();
     if (cockpit == nullptr)
@@ -95,7 +96,8 @@ void BM_HudCountUpWithGains(benchmark::State& state)
     std::atomic<long> visitAllocations{0};
     std::atomic<long> renderAllocations{0};
     long frames = 0;
-    auto startRound = [&] {
+    auto startRound = [&]
+    {
         // Three gains: two experience swarms and a flock of feathers, and the counter starts counting.
         cockpit->popExpIcon(34, engine::Vec2(320, 480));
         cockpit->popExpIcon(56, engine::Vec2(200, 600));
@@ -138,9 +140,11 @@ void BM_HudCountUpWithGains(benchmark::State& state)
     }
     const double perFrame = frames > 0 ? 1.0 / static_cast<double>(frames) : 0.0;
     const char* suffix = qxbench::kCountsMalloc ? "_with_driver" : "";
-    state.counters[std::string("allocs_update") + suffix] = static_cast<double>(allocations.load()) * perFrame;
+    state.counters[std::string("allocs_update") + suffix] =
+        static_cast<double>(allocations.load()) * perFrame;
     state.counters["allocs_visit"] = static_cast<double>(visitAllocations.load()) * perFrame;
-    state.counters[std::string("allocs_render") + suffix] = static_cast<double>(renderAllocations.load()) * perFrame;
+    state.counters[std::string("allocs_render") + suffix] =
+        static_cast<double>(renderAllocations.load()) * perFrame;
     if (visitAllocations.load() != 0 || (!qxbench::kCountsMalloc && allocations.load() != 0))
     {
         const std::string message = "a HUD frame allocated (update, visit per frame): " +

@@ -13,17 +13,7 @@ namespace
 class PlainHudScene : public hudtest::HudScene
 {
 public:
-    static PlainHudScene* create()
-    {
-        auto* scene = new PlainHudScene();
-        if (!scene->init())
-        {
-            delete scene;
-            return nullptr;
-        }
-        scene->autorelease();
-        return scene;
-    }
+    static PlainHudScene* create() { return hudtest::createNode(new PlainHudScene()); }
     bool init() override
     {
         if (!HudScene::init())
@@ -44,7 +34,8 @@ protected:
         int n = 0;
         for (size_t i = 0; i + 3 < pixels.size(); i += 4)
         {
-            n += (std::abs(pixels[i] - r) < 24 && std::abs(pixels[i + 1] - g) < 24 && std::abs(pixels[i + 2] - b) < 24)
+            n += (std::abs(pixels[i] - r) < 24 && std::abs(pixels[i + 1] - g) < 24 &&
+                  std::abs(pixels[i + 2] - b) < 24)
                      ? 1
                      : 0;
         }

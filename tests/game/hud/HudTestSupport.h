@@ -2,14 +2,14 @@
 
 #include "../ui/UiTestSupport.h"
 
-#include "game/hud/CCockpit.h"
-#include "game/hud/CCockpitItem.h"
-#include "game/hud/CCockpitLayer.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/platform/Touch.h"
 #include "engine/scene/Layer.h"
 #include "engine/text/Label.h"
+#include "game/hud/CCockpit.h"
+#include "game/hud/CCockpitItem.h"
+#include "game/hud/CCockpitLayer.h"
 #include "game/savedata/CSavedataUser.h"
 
 #include <string>
@@ -17,6 +17,18 @@
 
 namespace hudtest
 {
+
+// Allocates, runs init and autoreleases, as the game's factories do; null when init fails.
+template <class T> T* createNode(T* node)
+{
+    if (!node->init())
+    {
+        delete node;
+        return nullptr;
+    }
+    node->autorelease();
+    return node;
+}
 
 // A game scene with a HUD that records what the HUD tells it.
 class HudScene : public CBaseScene
@@ -26,13 +38,7 @@ public:
     {
         auto* scene = new HudScene();
         scene->mMode = mode;
-        if (!scene->init())
-        {
-            delete scene;
-            return nullptr;
-        }
-        scene->autorelease();
-        return scene;
+        return createNode(scene);
     }
     bool init() override
     {
@@ -49,7 +55,10 @@ public:
     }
     void onCockpitButtonPushed(unsigned kind) override { events.push_back("button " + std::to_string(kind)); }
     void onCockpitMenuOpened() override { events.push_back("opened"); }
-    void onCockpitMenuClosed(unsigned animated) override { events.push_back("closed " + std::to_string(animated)); }
+    void onCockpitMenuClosed(unsigned animated) override
+    {
+        events.push_back("closed " + std::to_string(animated));
+    }
 
     std::vector<std::string> events;
 
@@ -62,17 +71,7 @@ private:
 class TestMenu : public CCockpitItem
 {
 public:
-    static TestMenu* create()
-    {
-        auto* menu = new TestMenu();
-        if (!menu->init())
-        {
-            delete menu;
-            return nullptr;
-        }
-        menu->autorelease();
-        return menu;
-    }
+    static TestMenu* create() { return createNode(new TestMenu()); }
     bool init() override
     {
         if (!CCockpitItem::init())
@@ -82,7 +81,8 @@ public:
         getContentLayer()->addChild(frame);
         auto* listener = engine::EventListenerTouchOneByOne::create();
         listener->setSwallowTouches(true);
-        listener->onTouchBegan = [this](engine::Touch* touch, engine::Event*) {
+        listener->onTouchBegan = [this](engine::Touch* touch, engine::Event*)
+        {
             const engine::Vec2 p = frame->convertTouchToNodeSpace(touch);
             return p.x >= 0 && p.y >= 0 && p.x <= 400.0f && p.y <= 400.0f;
         };

@@ -184,7 +184,8 @@ TEST_F(TalkWindowTest, OneStepWithoutCharacterStartsAfterTheScaleIn)
     window->retain();
     window->setup(CTalkWindow::kCharacterNone,
                   CTalkWindow::CMessageUnit("村民", "早上好。",
-                                            [&] {
+                                            [&]
+                                            {
                                                 ++stepStarts;
                                                 seen = window->getLayer();
                                                 textAtStart = seen->mpTextLabel->getString();
@@ -233,7 +234,8 @@ TEST_F(TalkWindowTest, TypedLettersAppearOneByOne)
     CTalkWindow* window = open(CTalkWindow::kCharacterNone, {{"拉米", "再生世界吧再生世界吧", nullptr}});
     CTalkWindowLayer* layer = window->getLayer();
     window->setFadeVisible(false);
-    auto inked = [this] {
+    auto inked = [this]
+    {
         // Dark text pixels in the frame's text area.
         std::vector<uint8_t> pixels;
         EXPECT_TRUE(app->readPixels(32, 80, 580, 120, pixels));
@@ -276,6 +278,9 @@ TEST_F(TalkWindowTest, TutorialTalkPlaysOnce)
     EXPECT_TRUE(save->showTutorialTalk(26, [&closed] { ++closed; }));
     EXPECT_FALSE(save->showTutorialTalk(26, [&closed] { ++closed; }));
     EXPECT_TRUE(CSavedataUtility::sharedSavedataUser()->isTutorialFlag(26));
+    EXPECT_TRUE(
+        CSavedataUtility::sharedSavedataUser()->isTutorialFlag(25)); // its pointer is never needed now
+    EXPECT_FALSE(save->showTutorialTalk(25));
     CTalkWindow* window = nullptr;
     int windows = 0;
     for (engine::Node* child : scene->getChildren())
