@@ -6,14 +6,13 @@
 #include "engine/widgets/Scale9Sprite.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/app/CVideoAdManager.h"
+#include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/Utility.h"
 #include "game/savedata/CSavedataTime.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/ui/CMessageWindow.h"
-
-#include <new>
 
 namespace
 {
@@ -23,18 +22,7 @@ constexpr int kSoundClick = 0;
 
 CKizunaButton* CKizunaButton::create()
 {
-    auto* button = new (std::nothrow) CKizunaButton();
-    if (button == nullptr)
-    {
-        return nullptr;
-    }
-    if (!button->init())
-    {
-        delete button;
-        return nullptr;
-    }
-    button->autorelease();
-    return button;
+    return createAutoreleased<CKizunaButton>();
 }
 
 bool CKizunaButton::init()

@@ -11,6 +11,7 @@
 #include "engine/widgets/Scale9Sprite.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
+#include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/Utility.h"
 #include "game/hud/CCockpit.h"
@@ -24,7 +25,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
 
 // The feather shop is built with the HUD's menus; until it is part of the build "购入" only closes the
 // window.
@@ -120,6 +120,8 @@ void CRummyWindowLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeL
     mpCostIndicator = CWingIndicator::create();
     if (mpCostIndicator != nullptr)
     {
+        // Dark on the light frame, as the window's texts.
+        mpCostIndicator->setValueColor(engine::Color3B(84, 56, 28));
         mpCostNode->addChild(mpCostIndicator);
     }
     mpFeverGauge = CProgressBar::create();
@@ -383,18 +385,7 @@ void CRummyWindowLayer::onCloseButtonPushed(engine::Ref* /*sender*/,
 
 CRummyWindow* CRummyWindow::create()
 {
-    auto* window = new (std::nothrow) CRummyWindow();
-    if (window == nullptr)
-    {
-        return nullptr;
-    }
-    if (!window->init())
-    {
-        delete window;
-        return nullptr;
-    }
-    window->autorelease();
-    return window;
+    return createAutoreleased<CRummyWindow>();
 }
 
 bool CRummyWindow::init()

@@ -2,11 +2,10 @@
 
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/Scale9Sprite.h"
+#include "game/common/CreateUtility.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/temple/TempleGeometry.h"
-
-#include <new>
 
 namespace
 {
@@ -15,18 +14,7 @@ constexpr float kTempleScale = 4.0f;
 
 CTempleBackground* CTempleBackground::create()
 {
-    auto* background = new (std::nothrow) CTempleBackground();
-    if (background == nullptr)
-    {
-        return nullptr;
-    }
-    if (!background->init())
-    {
-        delete background;
-        return nullptr;
-    }
-    background->autorelease();
-    return background;
+    return createAutoreleased<CTempleBackground>();
 }
 
 bool CTempleBackground::init()

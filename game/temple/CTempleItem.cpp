@@ -6,6 +6,7 @@
 #include "engine/core/StringUtils.h"
 #include "engine/scene/Sprite.h"
 #include "game/app/CQuoraxSound.h"
+#include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseItem.h"
@@ -13,7 +14,6 @@
 #include "game/temple/TempleGeometry.h"
 
 #include <cmath>
-#include <new>
 
 namespace
 {
@@ -25,18 +25,7 @@ constexpr float kPi = 3.141592f;
 
 CTempleItem* CTempleItem::createWithID(unsigned itemId)
 {
-    auto* item = new (std::nothrow) CTempleItem();
-    if (item == nullptr)
-    {
-        return nullptr;
-    }
-    if (!item->initWithID(itemId))
-    {
-        delete item;
-        return nullptr;
-    }
-    item->autorelease();
-    return item;
+    return createAutoreleased<CTempleItem>([&](CTempleItem* item) { return item->initWithID(itemId); });
 }
 
 bool CTempleItem::initWithID(unsigned itemId)
@@ -122,18 +111,7 @@ void CTempleItem::moveToPlayer(float /*dt*/)
 
 CTempleItemManager* CTempleItemManager::create()
 {
-    auto* manager = new (std::nothrow) CTempleItemManager();
-    if (manager == nullptr)
-    {
-        return nullptr;
-    }
-    if (!manager->init())
-    {
-        delete manager;
-        return nullptr;
-    }
-    manager->autorelease();
-    return manager;
+    return createAutoreleased<CTempleItemManager>();
 }
 
 void CTempleItemManager::addItem(CTempleItem* item)

@@ -1,21 +1,10 @@
 #include "game/temple/CTempleLayer.h"
 
-#include <new>
+#include "game/common/CreateUtility.h"
 
 CTempleLayer* CTempleLayer::create()
 {
-    auto* layer = new (std::nothrow) CTempleLayer();
-    if (layer == nullptr)
-    {
-        return nullptr;
-    }
-    if (!layer->init())
-    {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createAutoreleased<CTempleLayer>();
 }
 
 bool CTempleLayer::init()

@@ -7,14 +7,13 @@
 #include "engine/scene/ParticleSystemQuad.h"
 #include "engine/scene/Sprite.h"
 #include "game/app/CQuoraxSound.h"
+#include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/Utility.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/temple/CTempleScene.h"
 #include "game/temple/TempleGeometry.h"
-
-#include <new>
 
 namespace
 {
@@ -25,18 +24,7 @@ constexpr int kSoundHit = 3;
 
 CTemplePlayer* CTemplePlayer::create()
 {
-    auto* player = new (std::nothrow) CTemplePlayer();
-    if (player == nullptr)
-    {
-        return nullptr;
-    }
-    if (!player->init())
-    {
-        delete player;
-        return nullptr;
-    }
-    player->autorelease();
-    return player;
+    return createAutoreleased<CTemplePlayer>();
 }
 
 bool CTemplePlayer::init()

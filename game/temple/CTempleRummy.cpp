@@ -5,14 +5,13 @@
 #include "engine/scene/ParticleSystemQuad.h"
 #include "game/app/CVideoAdManager.h"
 #include "game/character/CCharacter.h"
+#include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/Utility.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/temple/CTempleScene.h"
 #include "game/temple/TempleGeometry.h"
-
-#include <new>
 
 namespace
 {
@@ -23,18 +22,7 @@ constexpr float kHopWidth = 64.0f;
 
 CTempleRummy* CTempleRummy::create()
 {
-    auto* rummy = new (std::nothrow) CTempleRummy();
-    if (rummy == nullptr)
-    {
-        return nullptr;
-    }
-    if (!rummy->init())
-    {
-        delete rummy;
-        return nullptr;
-    }
-    rummy->autorelease();
-    return rummy;
+    return createAutoreleased<CTempleRummy>();
 }
 
 bool CTempleRummy::init()

@@ -15,6 +15,7 @@
 #include "game/app/CRankingManager.h"
 #include "game/app/CVideoAdManager.h"
 #include "game/app/PlatformBridge.h"
+#include "game/common/CreateUtility.h"
 #include "game/common/Utility.h"
 #include "game/hud/CCockpit.h"
 #include "game/savedata/CSavedataConfig.h"
@@ -38,13 +39,11 @@
 #include "game/ui/CMessageWindow.h"
 
 #include <algorithm>
-#include <new>
 
 // The ability menu is built with the HUD's menus; until it is part of the build the player's touch only
 // clicks.
 #if __has_include("game/menu/CUpgradeMenu.h")
 #include "game/menu/CUpgradeMenu.h"
-#include "game/menu/MenuSceneLinks.h"
 #define QX_HAS_UPGRADE_MENU 1
 #endif
 
@@ -80,18 +79,7 @@ bool showTalk(unsigned id, std::function<void()> done = nullptr)
 
 CTempleScene* CTempleScene::create()
 {
-    auto* scene = new (std::nothrow) CTempleScene();
-    if (scene == nullptr)
-    {
-        return nullptr;
-    }
-    if (!scene->init())
-    {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    return scene;
+    return createAutoreleased<CTempleScene>();
 }
 
 bool CTempleScene::init()
@@ -169,26 +157,6 @@ bool CTempleScene::init()
     };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(keyboard, this);
 
-#ifdef QX_HAS_UPGRADE_MENU
-    // The ability menu lays the temple out again after the table or the no-recoil ability changed.
-    setTempleAbilityRefresher(
-        [](engine::Scene* scene, unsigned kind)
-        {
-            auto* temple = dynamic_cast<CTempleScene*>(scene);
-            if (temple == nullptr)
-            {
-                return;
-            }
-            if (kind == temple::kAbilityTable)
-            {
-                temple->updateBackground();
-            }
-            else if (kind == temple::kAbilityNoRecoil)
-            {
-                temple->updatePlayer();
-            }
-        });
-#endif
     sendAnalyticsScreenView(kScreenName);
     return true;
 }

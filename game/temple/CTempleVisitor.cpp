@@ -2,6 +2,7 @@
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
+#include "game/common/CreateUtility.h"
 #include "game/common/Utility.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/temple/TempleGeometry.h"
@@ -99,18 +100,7 @@ void CTempleVisitor::exitTemple()
 
 CTempleVisitorManager* CTempleVisitorManager::create()
 {
-    auto* manager = new (std::nothrow) CTempleVisitorManager();
-    if (manager == nullptr)
-    {
-        return nullptr;
-    }
-    if (!manager->init())
-    {
-        delete manager;
-        return nullptr;
-    }
-    manager->autorelease();
-    return manager;
+    return createAutoreleased<CTempleVisitorManager>();
 }
 
 void CTempleVisitorManager::addVisitor(CTempleVisitor* visitor)

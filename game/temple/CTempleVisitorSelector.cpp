@@ -1,5 +1,6 @@
 #include "game/temple/CTempleVisitorSelector.h"
 
+#include "game/common/CreateUtility.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseItem.h"
@@ -12,7 +13,6 @@
 #include "game/temple/TempleGeometry.h"
 
 #include <algorithm>
-#include <new>
 
 namespace
 {
@@ -32,18 +32,7 @@ CItemData firstItemRow()
 
 CTempleVisitorSelector* CTempleVisitorSelector::create()
 {
-    auto* selector = new (std::nothrow) CTempleVisitorSelector();
-    if (selector == nullptr)
-    {
-        return nullptr;
-    }
-    if (!selector->init())
-    {
-        delete selector;
-        return nullptr;
-    }
-    selector->autorelease();
-    return selector;
+    return createAutoreleased<CTempleVisitorSelector>();
 }
 
 void CTempleVisitorSelector::restart(bool immediately)

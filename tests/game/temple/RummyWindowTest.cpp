@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#if __has_include("game/menu/CShopMenu.h")
+#include "game/menu/CShopMenu.h"
+#define QX_HAS_SHOP_MENU 1
+#endif
+
 namespace
 {
 
@@ -197,7 +202,7 @@ TEST_F(RummyWindowTest, TooFewFeathersLeadToTheShopInsteadOfTheFever)
     EXPECT_FALSE(temple()->isFeverTime());
     EXPECT_EQ(temple()->getFeverCharge(), 1800.0f);
     EXPECT_EQ(find<CRummyWindow>(scene), nullptr);
-#if __has_include("game/menu/CShopMenu.h")
+#ifdef QX_HAS_SHOP_MENU
     EXPECT_NE(find<CShopMenu>(scene), nullptr);
 #endif
 }
