@@ -75,7 +75,6 @@ TEST_F(WorldMapMenuTest, AtRankZeroOnlyTheFirstAreaIsOpenAndItIsWhereThePlayerSt
     CWorldMapMenuLayer* layer = menu->getLayer();
     const std::vector<engine::MenuItem*>& items = layer->getAreaItems();
     ASSERT_EQ(items.size(), 9u);
-    engine::SpriteFrameCache* frames = engine::SpriteFrameCache::getInstance();
     for (unsigned i = 0; i < 9; ++i)
     {
         SCOPED_TRACE(i);
@@ -87,7 +86,7 @@ TEST_F(WorldMapMenuTest, AtRankZeroOnlyTheFirstAreaIsOpenAndItIsWhereThePlayerSt
         ASSERT_NE(image, nullptr);
         char name[40];
         std::snprintf(name, sizeof name, "worldmap_%u_%s.png", i + 1, i == 0 ? "desert" : "hidden");
-        EXPECT_EQ(image->getSpriteFrame(), frames->getSpriteFrameByName(name)) << name;
+        EXPECT_TRUE(menutest::showsFrame(image, name));
     }
     EXPECT_EQ(CWorldMapMenuLayer::getAreaPoint(0), engine::Vec2(160.0f, 330.0f));
     EXPECT_EQ(CWorldMapMenuLayer::getAreaPoint(8), engine::Vec2(480.0f, 570.0f));
@@ -137,8 +136,8 @@ TEST_F(WorldMapMenuTest, AShrineFestivalCountsDownEachSecondAndStopsAtZero)
     auto* second = findNode<CWorldMapShrineInfo>(areas[1]);
     ASSERT_NE(second, nullptr);
     EXPECT_FALSE(second->getFace()->getTimeLabel()->isVisible());
-    EXPECT_EQ(second->getFace()->getIcon()->getSpriteFrame(),
-              engine::SpriteFrameCache::getInstance()->getSpriteFrameByName("icon_question.png"));
+    EXPECT_TRUE(menutest::showsFrame(second->getFace()->getIcon(), "icon_question.png"));
+    EXPECT_TRUE(menutest::showsFrame(first->getFace()->getIcon(), "shrine.png"));
     auto* none = findNode<CWorldMapShrineInfo>(areas[2]);
     ASSERT_NE(none, nullptr);
     EXPECT_FALSE(none->getFace()->getIcon()->isVisible());
@@ -154,10 +153,12 @@ TEST_F(WorldMapMenuTest, TappingAnOpenAreaMakesItTheCurrentMapAndShowsThatMap)
 {
     CSavedataUtility::sharedSavedataUser()->setRank(1);
     MapSceneStandIn* made = nullptr;
-    setMapSceneFactory([&made]() -> engine::Scene* {
-        made = MapSceneStandIn::create();
-        return made;
-    });
+    setMapSceneFactory(
+        [&made]() -> engine::Scene*
+        {
+            made = MapSceneStandIn::create();
+            return made;
+        });
     CWorldMapMenu* menu = open();
     ASSERT_TRUE(menu->getLayer()->getAreaItems()[1]->isEnabled());
     EXPECT_FALSE(menu->getLayer()->getAreaItems()[2]->isEnabled());
