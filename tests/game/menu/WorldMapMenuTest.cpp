@@ -173,6 +173,39 @@ TEST_F(WorldMapMenuTest, TappingAnOpenAreaMakesItTheCurrentMapAndShowsThatMap)
     scene = made; // torn down as the test's scene
 }
 
+TEST_F(WorldMapMenuTest, TheLastRanksUseTheWholeWorldAsTheirAreaAndNewAreasSayNew)
+{
+    struct Case
+    {
+        unsigned rank;
+        const char* goal;
+        const char* rate;
+    };
+    const Case cases[] = {
+        {1, "再生南地区吧！", "南地区再生率"},
+        {9, "再生再生吧！", "再生再生率"},
+        {10, "再生结束！", "再生再生率"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.rank);
+        CSavedataUtility::sharedSavedataUser()->setRank(c.rank);
+        CWorldMapMenu* menu = CWorldMapMenu::create();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(rankLabel(menu, 5), c.goal);
+        EXPECT_EQ(rankLabel(menu, 6), c.rate);
+        if (c.rank == 1)
+        {
+            // Map 2 has just opened: "New!" on it, and no "再生中" over the area being restored (map 2).
+            engine::MenuItem* area = menu->getLayer()->getAreaItems()[1];
+            EXPECT_NE(findNode<engine::Label>(area, [](engine::Label* label)
+                                              { return label->getString() == "New!"; }),
+                      nullptr);
+            EXPECT_FALSE(menu->getLayer()->getRestoringLabel()->isVisible());
+        }
+    }
+}
+
 TEST_F(WorldMapMenuTest, ThePopulationRefreshesEverySecondWhileShown)
 {
     CWorldMapMenu* menu = open();
