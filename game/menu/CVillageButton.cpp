@@ -8,6 +8,7 @@
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
 
+#include "game/menu/MenuFactory.h"
 #include <cstdio>
 #include <new>
 
@@ -78,18 +79,7 @@ bool CVillageButtonNode::hitTest(engine::Touch* touch) const
 
 CVillageButton* CVillageButton::create()
 {
-    auto* button = new (std::nothrow) CVillageButton();
-    if (button == nullptr)
-    {
-        return nullptr;
-    }
-    if (!button->init())
-    {
-        delete button;
-        return nullptr;
-    }
-    button->autorelease();
-    return button;
+    return createMenuNode<CVillageButton>();
 }
 
 bool CVillageButton::init()

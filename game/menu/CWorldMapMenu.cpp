@@ -3,8 +3,8 @@
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/controls/ControlButton.h"
-#include "engine/platform/Touch.h"
 #include "engine/math/Color.h"
+#include "engine/platform/Touch.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItem.h"
@@ -25,6 +25,7 @@
 #include "game/savedata/CSavedataUtility.h"
 #include "game/ui/CBaseScene.h"
 
+#include "game/menu/MenuFactory.h"
 #include <cstdio>
 #include <new>
 
@@ -39,22 +40,6 @@ const float kRestoringLift = 32.0f;
 const unsigned kLastRank = 9;
 const engine::Color3B kAreaPressed(200, 200, 200);
 
-template <class T> T* createNode()
-{
-    auto* node = new (std::nothrow) T();
-    if (node == nullptr)
-    {
-        return nullptr;
-    }
-    if (!node->init())
-    {
-        delete node;
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
-}
-
 std::string percentText(unsigned value)
 {
     char text[16];
@@ -66,7 +51,8 @@ std::string percentText(unsigned value)
 
 // --- Info faces ---
 
-bool CWorldMapRecoverInfoNode::onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node)
+bool CWorldMapRecoverInfoNode::onAssignLBMemberVariable(engine::Ref* target, const char* name,
+                                                        engine::Node* node)
 {
     if (target != this)
     {
@@ -83,7 +69,8 @@ void CWorldMapRecoverInfoNode::setup(unsigned mapNo)
     mpValueLabel->setString(percentText(static_cast<unsigned>(rate * 100.0f)));
 }
 
-bool CWorldMapGrowthInfoNode::onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node)
+bool CWorldMapGrowthInfoNode::onAssignLBMemberVariable(engine::Ref* target, const char* name,
+                                                       engine::Node* node)
 {
     if (target != this)
     {
@@ -99,7 +86,8 @@ void CWorldMapGrowthInfoNode::setup(unsigned mapNo)
     mpValueLabel->setString(percentText(CSavedataUtility::sharedInstance()->getMapGrowthRate(mapNo)));
 }
 
-bool CWorldMapShrineInfoNode::onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node)
+bool CWorldMapShrineInfoNode::onAssignLBMemberVariable(engine::Ref* target, const char* name,
+                                                       engine::Node* node)
 {
     if (target != this)
     {
@@ -134,17 +122,17 @@ void CWorldMapShrineInfoNode::setup(unsigned shrineId)
 
 CWorldMapRecoverInfo* CWorldMapRecoverInfo::create()
 {
-    return createNode<CWorldMapRecoverInfo>();
+    return createMenuNode<CWorldMapRecoverInfo>();
 }
 
 CWorldMapGrowthInfo* CWorldMapGrowthInfo::create()
 {
-    return createNode<CWorldMapGrowthInfo>();
+    return createMenuNode<CWorldMapGrowthInfo>();
 }
 
 CWorldMapShrineInfo* CWorldMapShrineInfo::create()
 {
-    return createNode<CWorldMapShrineInfo>();
+    return createMenuNode<CWorldMapShrineInfo>();
 }
 
 void CWorldMapShrineInfo::setShrine(unsigned shrineId)
@@ -181,7 +169,7 @@ bool CWorldMapMenuLayer::onAssignLBMemberVariable(engine::Ref* target, const cha
 }
 
 layoutreader::SEL_ControlHandler CWorldMapMenuLayer::onResolveLBControlSelector(engine::Ref* target,
-                                                                               const char* name)
+                                                                                const char* name)
 {
     if (target != this)
     {
@@ -193,9 +181,8 @@ layoutreader::SEL_ControlHandler CWorldMapMenuLayer::onResolveLBControlSelector(
 
 void CWorldMapMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoader* /*loader*/)
 {
-    addSwallowingTouchListener(this, [this](engine::Touch* touch, engine::Event*) {
-        return mpWindow->getBoundingBox().containsPoint(touch->getLocation());
-    });
+    addSwallowingTouchListener(this, [this](engine::Touch* touch, engine::Event*)
+                               { return mpWindow->getBoundingBox().containsPoint(touch->getLocation()); });
 
     mpPlayer = CCharacter::createWithID(kPlayerCharacterId);
     mpPlayer->setScale(kPlayerScale);
@@ -205,9 +192,9 @@ void CWorldMapMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::Node
     mpRestoringLabel->setColor(engine::Color3B(255, 255, 255));
     mpRestoringLabel->enableShadow(engine::Color4B(0, 0, 0, 180), engine::Size(2.0f, -2.0f), 0);
     mpRestoringLabel->setOpacity(0);
-    mpRestoringLabel->runAction(engine::RepeatForever::create(engine::Sequence::create(
-        engine::EaseSineInOut::create(engine::FadeTo::create(1.0f, 255)),
-        engine::EaseSineInOut::create(engine::FadeTo::create(1.0f, 0)), nullptr)));
+    mpRestoringLabel->runAction(engine::RepeatForever::create(
+        engine::Sequence::create(engine::EaseSineInOut::create(engine::FadeTo::create(1.0f, 255)),
+                                 engine::EaseSineInOut::create(engine::FadeTo::create(1.0f, 0)), nullptr)));
     addChild(mpRestoringLabel);
 
     setupMaps();
@@ -251,8 +238,8 @@ void CWorldMapMenuLayer::setupMaps()
             selected = engine::Sprite::create();
         }
         selected->setColor(kAreaPressed);
-        auto* item = engine::MenuItemSprite::create(normal, selected,
-                                                    [this, i, mapNo](engine::Ref*) { onAreaTapped(i, mapNo); });
+        auto* item = engine::MenuItemSprite::create(
+            normal, selected, [this, i, mapNo](engine::Ref*) { onAreaTapped(i, mapNo); });
         item->setPosition(point);
         item->setEnabled(!hidden && i != current);
         if (i == current)
@@ -358,7 +345,8 @@ void CWorldMapMenuLayer::setup(unsigned category)
     const std::string areaWord =
         CDatabase::getMapCount() >= rank + 1 ? parameters->getAreaName(rank + 1) : std::string("再生");
     char text[128];
-    auto setLabel = [this](int tag, const std::string& value) {
+    auto setLabel = [this](int tag, const std::string& value)
+    {
         if (auto* label = dynamic_cast<engine::Label*>(mpRankNode->getChildByTag(tag)))
         {
             label->setString(value);
@@ -387,8 +375,8 @@ void CWorldMapMenuLayer::setupButtons(unsigned category)
 {
     for (unsigned tag = 1; tag <= 4; ++tag)
     {
-        if (auto* button =
-                dynamic_cast<engine::extension::ControlButton*>(mpScreenLayer->getChildByTag(static_cast<int>(tag))))
+        if (auto* button = dynamic_cast<engine::extension::ControlButton*>(
+                mpScreenLayer->getChildByTag(static_cast<int>(tag))))
         {
             button->setEnabled(tag != category);
         }
@@ -403,7 +391,8 @@ void CWorldMapMenuLayer::updatePopulation()
     }
 }
 
-void CWorldMapMenuLayer::onCategoryButtonPushed(engine::Ref* sender, engine::extension::Control::EventType /*event*/)
+void CWorldMapMenuLayer::onCategoryButtonPushed(engine::Ref* sender,
+                                                engine::extension::Control::EventType /*event*/)
 {
     if (auto* button = dynamic_cast<engine::Node*>(sender))
     {
@@ -415,7 +404,7 @@ void CWorldMapMenuLayer::onCategoryButtonPushed(engine::Ref* sender, engine::ext
 
 CWorldMapMenu* CWorldMapMenu::create()
 {
-    return createNode<CWorldMapMenu>();
+    return createMenuNode<CWorldMapMenu>();
 }
 
 bool CWorldMapMenu::init()

@@ -126,7 +126,8 @@ public:
     };
 
     bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
-    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target, const char* name) override;
+    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target,
+                                                                const char* name) override;
     void onNodeLoaded(engine::Node* node, layoutreader::NodeLoader* loader) override;
 
     virtual CWorldMapMenu* getMenu() const { return mpMenu; }
@@ -163,8 +164,8 @@ private:
     std::vector<engine::MenuItem*> mAreaItems;
 };
 
-// The HUD menu of the nine areas: where the player is, how far each area has recovered and grown, the shrines'
-// festivals, and travel to another open area.
+// The HUD menu of the nine areas: where the player is, how far each area has recovered and grown, the
+// shrines' festivals, and travel to another open area.
 class CWorldMapMenu : public CCockpitItem
 {
 public:
