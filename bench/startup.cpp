@@ -5,6 +5,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/GLView.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/platform/linux/PlatformPaths.h"
 #include "engine/renderer/TextureCache.h"

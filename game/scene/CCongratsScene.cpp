@@ -9,10 +9,9 @@
 #include "game/savedata/CSavedataTime.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/scene/CReplayScene.h"
+#include "game/scene/CreateScene.h"
 #include "game/scene/SceneFigure.h"
 #include "game/ui/CAchievementNotification.h"
-
-#include <new>
 
 // --- CCongratsLayer ---
 
@@ -72,14 +71,7 @@ void CCongratsLayer::onShareButtonPushed(engine::Ref*, engine::extension::Contro
 
 CCongratsScene* CCongratsScene::create()
 {
-    auto* scene = new (std::nothrow) CCongratsScene();
-    if (scene && scene->init())
-    {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
+    return createScene<CCongratsScene>();
 }
 
 bool CCongratsScene::init()

@@ -3,9 +3,8 @@
 #include "game/app/Analytics.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/scene/CTitleScene.h"
+#include "game/scene/CreateScene.h"
 #include "game/scene/SceneFigure.h"
-
-#include <new>
 
 // --- CReplayLayer ---
 
@@ -47,14 +46,7 @@ void CReplayLayer::onNextButtonPushed(engine::Ref*, engine::extension::Control::
 
 CReplayScene* CReplayScene::create()
 {
-    auto* scene = new (std::nothrow) CReplayScene();
-    if (scene && scene->init())
-    {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
+    return createScene<CReplayScene>();
 }
 
 bool CReplayScene::init()

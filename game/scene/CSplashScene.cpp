@@ -14,8 +14,8 @@
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/scene/CTitleScene.h"
+#include "game/scene/CreateScene.h"
 
-#include <new>
 #include <optional>
 
 namespace
@@ -35,14 +35,7 @@ const char* const CSplashScene::kPixelTextures[8] = {
 
 CSplashScene* CSplashScene::create()
 {
-    auto* scene = new (std::nothrow) CSplashScene();
-    if (scene && scene->init())
-    {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
+    return createScene<CSplashScene>();
 }
 
 bool CSplashScene::init()

@@ -18,21 +18,13 @@
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/scene/CreateScene.h"
+#include "game/story/CNameEntryScene.h"
+#include "game/temple/CTempleScene.h"
 #include "game/ui/CMessageWindow.h"
 
 #include <cstdio>
 #include <cstring>
-#include <new>
-
-// The scenes the title leads to are built elsewhere in the game; a build without them keeps the title.
-#if __has_include("game/temple/CTempleScene.h")
-#include "game/temple/CTempleScene.h"
-#define QX_HAS_TEMPLE_SCENE 1
-#endif
-#if __has_include("game/story/CNameEntryScene.h")
-#include "game/story/CNameEntryScene.h"
-#define QX_HAS_NAME_ENTRY_SCENE 1
-#endif
 
 namespace
 {
@@ -189,14 +181,7 @@ void CTitleLayer::onSecretButtonPushed(engine::Ref*, engine::extension::Control:
 
 CTitleScene* CTitleScene::create()
 {
-    auto* scene = new (std::nothrow) CTitleScene();
-    if (scene && scene->init())
-    {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
+    return createScene<CTitleScene>();
 }
 
 bool CTitleScene::init()
@@ -239,11 +224,7 @@ void CTitleScene::onStartButtonPushed()
     playSE(0);
     if (CSavedataUtility::sharedSavedataUser()->isInit())
     {
-#ifdef QX_HAS_TEMPLE_SCENE
         changeScene(CTempleScene::create());
-#else
-        engine::log("Title: no temple scene in this build");
-#endif
         return;
     }
     CSavedataUtility::sharedSavedataConfig()->setPopEnable(true);
@@ -253,11 +234,7 @@ void CTitleScene::onStartButtonPushed()
 void CTitleScene::startNewGame()
 {
     CQuoraxSound::getInstance()->fadeOutBGM(0.5f);
-#ifdef QX_HAS_NAME_ENTRY_SCENE
     replaceScene(CNameEntryScene::create(), engine::Color3B::BLACK, 1.0f);
-#else
-    engine::log("Title: no name entry in this build");
-#endif
 }
 
 void CTitleScene::onRestartButtonPushed()

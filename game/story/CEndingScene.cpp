@@ -11,18 +11,9 @@
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseVillage.h"
+#include "game/scene/CCongratsScene.h"
 #include "game/story/StoryTalk.h"
 #include "game/story/StoryTalkTable.h"
-
-#include <new>
-
-#if __has_include("game/scene/CCongratsScene.h")
-#include "game/scene/CCongratsScene.h"
-#define QX_HAS_CONGRATS_SCENE 1
-#else
-#include "engine/core/Log.h"
-#define QX_HAS_CONGRATS_SCENE 0
-#endif
 
 namespace
 {
@@ -54,14 +45,7 @@ void fadeAround(engine::Node* chip, const std::function<void()>& covered, const 
 
 CEndingScene* CEndingScene::create()
 {
-    auto* scene = new (std::nothrow) CEndingScene();
-    if (scene != nullptr && scene->init())
-    {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
+    return createInitialized<CEndingScene>();
 }
 
 bool CEndingScene::init()
@@ -200,9 +184,5 @@ void CEndingScene::buildFarewellView()
 void CEndingScene::finish()
 {
     CQuoraxSound::getInstance()->fadeOutBGM(kFinalFadeSeconds);
-#if QX_HAS_CONGRATS_SCENE
     replaceScene(CCongratsScene::create(), engine::Color3B::WHITE, kFinalFadeSeconds);
-#else
-    engine::log("Ending: no congratulation scene in this build");
-#endif
 }

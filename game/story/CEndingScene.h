@@ -42,6 +42,7 @@ public:
     engine::ui::Scale9Sprite* getFadeChip() const { return mpFadeChip; }
 
 private:
+    template <class T> friend T* createInitialized();
     CEndingScene() = default;
 
     engine::Node* mpHolder = nullptr;

@@ -5,6 +5,7 @@
 #include "game/app/Analytics.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
+#include "game/common/NodeUtility.h"
 #include "game/common/Utility.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -12,8 +13,6 @@
 #include "game/story/COpeningScene.h"
 #include "game/story/StoryTalk.h"
 #include "game/story/StoryTalkTable.h"
-
-#include <new>
 
 namespace
 {
@@ -30,14 +29,7 @@ const int kStoryMusic = 1;
 
 CNameEntryScene* CNameEntryScene::create()
 {
-    auto* scene = new (std::nothrow) CNameEntryScene();
-    if (scene != nullptr && scene->init())
-    {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
+    return createInitialized<CNameEntryScene>();
 }
 
 bool CNameEntryScene::init()

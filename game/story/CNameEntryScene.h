@@ -26,6 +26,7 @@ public:
     CCharacter* getGuide() const { return mpGuide; }
 
 private:
+    template <class T> friend T* createInitialized();
     CNameEntryScene() = default;
     void openNameWindow();
 

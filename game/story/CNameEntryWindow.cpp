@@ -3,20 +3,16 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/controls/ControlButton.h"
-#include "engine/core/EventListenerTouch.h"
 #include "engine/core/StringUtils.h"
-#include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
 #include "engine/scene/Layer.h"
 #include "engine/widgets/Scale9Sprite.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
+#include "game/common/NodeUtility.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/story/CNameEntryScene.h"
 #include "game/ui/CMessageWindow.h"
-
-#include <new>
 
 namespace
 {
@@ -73,19 +69,18 @@ void CNameEntryWindowLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::N
 {
     mName = CSavedataUtility::sharedSavedataUser()->getName();
 
-    auto* listener = engine::EventListenerTouchOneByOne::create();
-    listener->setSwallowTouches(true);
-    listener->onTouchBegan = [this](engine::Touch* touch, engine::Event* /*event*/)
-    {
-        if (mpWindowLayer == nullptr)
+    addSwallowingTouchListener(
+        this,
+        [this](engine::Touch* touch, engine::Event* /*event*/)
         {
-            return false;
-        }
-        const engine::Vec2 point = mpWindowLayer->convertTouchToNodeSpace(touch);
-        const engine::Size size = mpWindowLayer->getContentSize();
-        return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
-    };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+            if (mpWindowLayer == nullptr)
+            {
+                return false;
+            }
+            const engine::Vec2 point = mpWindowLayer->convertTouchToNodeSpace(touch);
+            const engine::Size size = mpWindowLayer->getContentSize();
+            return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
+        });
 
     if (mpWindowLayer == nullptr)
     {
@@ -223,14 +218,7 @@ void CNameEntryWindowLayer::onCloseButtonPushed(engine::Ref* /*sender*/,
 
 CNameEntryWindow* CNameEntryWindow::create()
 {
-    auto* window = new (std::nothrow) CNameEntryWindow();
-    if (window != nullptr && window->init())
-    {
-        window->autorelease();
-        return window;
-    }
-    delete window;
-    return nullptr;
+    return createInitialized<CNameEntryWindow>();
 }
 
 bool CNameEntryWindow::init()

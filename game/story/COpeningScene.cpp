@@ -3,13 +3,12 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "game/app/Analytics.h"
+#include "game/common/NodeUtility.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/story/StoryTalk.h"
 #include "game/story/StoryTalkTable.h"
 #include "game/temple/CTempleScene.h"
 #include "game/ui/CMessageWindow.h"
-
-#include <new>
 
 namespace
 {
@@ -21,14 +20,7 @@ const float kFadeToTempleSeconds = 3.0f;
 
 COpeningScene* COpeningScene::create()
 {
-    auto* scene = new (std::nothrow) COpeningScene();
-    if (scene != nullptr && scene->init())
-    {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
+    return createInitialized<COpeningScene>();
 }
 
 bool COpeningScene::init()

@@ -24,5 +24,6 @@ public:
     void finish();
 
 private:
+    template <class T> friend T* createInitialized();
     COpeningScene() = default;
 };

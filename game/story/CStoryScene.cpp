@@ -5,12 +5,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/StringUtils.h"
 #include "game/app/Analytics.h"
+#include "game/common/NodeUtility.h"
 #include "game/story/StoryTalk.h"
 #include "game/story/StoryTalkTable.h"
 
 #include <algorithm>
-#include <new>
-
 #if __has_include("game/map/CMapScene.h")
 #include "game/map/CMapScene.h"
 #define QX_HAS_MAP_SCENE 1
@@ -38,14 +37,7 @@ std::function<engine::Scene*()>& mapSceneFactory()
 
 CStoryScene* CStoryScene::create()
 {
-    auto* scene = new (std::nothrow) CStoryScene();
-    if (scene != nullptr && scene->init())
-    {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
+    return createInitialized<CStoryScene>();
 }
 
 void CStoryScene::setMapSceneFactory(std::function<engine::Scene*()> factory)

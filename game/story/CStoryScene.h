@@ -32,6 +32,7 @@ public:
     static void setMapSceneFactory(std::function<engine::Scene*()> factory);
 
 private:
+    template <class T> friend T* createInitialized();
     CStoryScene() = default;
     void endStory();
 

@@ -4,13 +4,26 @@
 #include "SceneTestSupport.h"
 
 #include "engine/controls/ControlButton.h"
+#include "engine/platform/linux/SdlInput.h"
+#include "engine/widgets/EditBox.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataTime.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/scene/CCongratsScene.h"
 #include "game/scene/CReplayScene.h"
 #include "game/scene/CTitleScene.h"
+#include "game/story/CEndingScene.h"
+#include "game/story/CNameEntryScene.h"
+#include "game/story/CNameEntryWindow.h"
+#include "game/story/COpeningScene.h"
+#include "game/talk/CTalkWindow.h"
+#include "game/talk/CTalkWindowLayer.h"
+#include "game/temple/CTempleScene.h"
 #include "game/ui/CMessageWindow.h"
+
+#include <SDL.h>
+
+#include <cstring>
 
 namespace
 {
@@ -31,8 +44,95 @@ protected:
     // Taps a button of a layout where it shows.
     void tapNode(engine::Node* node)
     {
-        const engine::Vec2 at = node->getParent()->convertToWorldSpace(node->getPosition());
+        const engine::Size size = node->getContentSize();
+        const engine::Vec2 at = node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
         tap(at.x, at.y);
+    }
+
+    // Keys and text as the window's input brings them.
+    void typeText(const char* text)
+    {
+        engine::SdlInput input(&app->view());
+        SDL_Event event;
+        std::memset(&event, 0, sizeof(event));
+        event.type = SDL_TEXTINPUT;
+        std::strncpy(event.text.text, text, sizeof(event.text.text) - 1);
+        input.handleEvent(event, 640, 960);
+    }
+    void pressKey(SDL_Keycode key)
+    {
+        engine::SdlInput input(&app->view());
+        SDL_Event event;
+        std::memset(&event, 0, sizeof(event));
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = key;
+        input.handleEvent(event, 640, 960);
+    }
+
+    template <class T> static T* childOfRunning()
+    {
+        engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+        for (engine::Node* child : scene ? scene->getChildren() : std::vector<engine::Node*>{})
+        {
+            if (auto* found = dynamic_cast<T*>(child))
+                return found;
+        }
+        return nullptr;
+    }
+
+    // Plays on as a player reading every line would, until the running scene is a T: talks go on with
+    // their next button once typed out, message pages with a tap, then their second button (or the only
+    // one); the name window gets `name`. False when T never came within `frames`.
+    template <class T> bool playUntil(const char* name, int frames)
+    {
+        int idle = 0;
+        for (int i = 0; i < frames; ++i)
+        {
+            if (running<T>() && running<T>()->isTransitionAllowed())
+                return true;
+            app->stepFrames(1, kStep);
+            if (++idle < 20)
+                continue; // let each thing settle and be read
+            if (CTalkWindow* talk = childOfRunning<CTalkWindow>())
+            {
+                if (talk->getState() == CTalkWindow::State::Waiting)
+                {
+                    tapNode(talk->getLayer()->mpNextButton);
+                    idle = 0;
+                }
+                continue;
+            }
+            if (CMessageWindow* message = childOfRunning<CMessageWindow>())
+            {
+                if (!message->allPagesShown())
+                    tapNode(message->getLayout()->getWindowLayer());
+                else if (message->hasAddedButton())
+                    tapNode(message->getLayout()->getAddedButton());
+                else
+                    tapNode(message->getLayout()->getCancelButton());
+                idle = 0;
+                continue;
+            }
+            if (CNameEntryWindow* entry = childOfRunning<CNameEntryWindow>())
+            {
+                CNameEntryWindowLayer* layout = entry->getLayout();
+                if (layout->isReady() && layout->getEnteredName() != name)
+                {
+                    tapNode(layout->getEditBox());
+                    for (std::size_t n = std::string(layout->getEditBox()->getText()).size(); n > 0; --n)
+                        pressKey(SDLK_BACKSPACE);
+                    typeText(name);
+                    pressKey(SDLK_RETURN);
+                    app->stepFrames(1, kStep);
+                }
+                else if (layout->isReady())
+                {
+                    tapNode(layout->getCloseButton());
+                }
+                idle = 0;
+            }
+        }
+        return running<T>() != nullptr;
     }
 
     static CMessageWindow* messageWindowOn(engine::Node* scene)
@@ -46,7 +146,7 @@ protected:
     }
 };
 
-TEST_F(PlaythroughTest, ANewGameStartsWithTheSplashThenTheTitleAndItsStartButton)
+TEST_F(PlaythroughTest, ANewGameGoesFromTheSplashAndTheTitleThroughTheNameEntryAndTheOpeningToTheTemple)
 {
     launch();
     app->stepFrames(2); // the first frame after the frames start is an empty step
@@ -63,9 +163,18 @@ TEST_F(PlaythroughTest, ANewGameStartsWithTheSplashThenTheTitleAndItsStartButton
     EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(222, 220), Pixel{0xff, 0x9a, 0x3a, 255}, 8));
     EXPECT_FALSE(title->getLayout()->getRestartButton()->isVisible());
 
-    // Start without a game: the interstitial is switched on and the new game begins.
+    // Start without a game: the interstitial is switched on and the new game begins with the name entry.
     tap(320.0f, 220.0f);
     EXPECT_TRUE(CSavedataUtility::sharedSavedataConfig()->isPopEnable());
+    ASSERT_TRUE(playUntil<CNameEntryScene>("", 300));
+
+    // The guide asks for a name; it is typed, confirmed, and the opening follows, then the temple.
+    ASSERT_TRUE(playUntil<COpeningScene>("星野", 60 * 90));
+    EXPECT_EQ(save()->getSavedataUser()->getName(), "星野");
+    ASSERT_TRUE(playUntil<CTempleScene>("星野", 60 * 240));
+    EXPECT_TRUE(save()->getSavedataUser()->isInit());
+    app->stepFrames(60);
+    EXPECT_NE(running<CTempleScene>(), nullptr);
 
     // Going to the background before the tutorial's ninth talk writes nothing.
     AppDelegate* application = static_cast<AppDelegate*>(engine::Application::getInstance());
@@ -74,7 +183,7 @@ TEST_F(PlaythroughTest, ANewGameStartsWithTheSplashThenTheTitleAndItsStartButton
     application->applicationWillEnterForeground();
 }
 
-TEST_F(PlaythroughTest, ALateGameEndsWithTheCongratulationTheReplayAndARestartConfirmedTwice)
+TEST_F(PlaythroughTest, ALateGameEndsWithTheEndingTheCongratulationTheReplayAndARestartConfirmedTwice)
 {
     launch();
     ASSERT_NE(reachReady<CTitleScene>(), nullptr);
@@ -99,8 +208,9 @@ TEST_F(PlaythroughTest, ALateGameEndsWithTheCongratulationTheReplayAndARestartCo
         EXPECT_TRUE(reread.getSavedataUser()->isClear());
     }
 
-    engine::Director::getInstance()->replaceScene(CCongratsScene::create());
-    ASSERT_NE(reachReady<CCongratsScene>(), nullptr);
+    // The rank-10 ending plays to its end and leads to the congratulation.
+    engine::Director::getInstance()->replaceScene(CEndingScene::create());
+    ASSERT_TRUE(playUntil<CCongratsScene>("", 60 * 240));
     app->stepFrames(30);
     // The congratulation's panel, beside the player's figure.
     EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(120, 420), Pixel{0xff, 0xf7, 0xe4, 255}, 6));
@@ -142,6 +252,8 @@ TEST_F(PlaythroughTest, ALateGameEndsWithTheCongratulationTheReplayAndARestartCo
         EXPECT_EQ(reread.getSavedataUser()->getWing(), 1234u);
     }
     EXPECT_EQ(countEvents({"游戏行进", "再次开始", 0}), 1);
+    // The new play-through begins with the name entry.
+    EXPECT_TRUE(reach<CNameEntryScene>());
 }
 
 TEST_F(PlaythroughTest, RestartThenCancelChangesNothing)

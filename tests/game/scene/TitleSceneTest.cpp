@@ -6,6 +6,8 @@
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/scene/CTitleScene.h"
+#include "game/story/CNameEntryScene.h"
+#include "game/temple/CTempleScene.h"
 
 namespace
 {
@@ -78,6 +80,17 @@ TEST_F(TitleSceneTest, StartWithoutAGameSwitchesTheInterstitialOnAndLeavesForThe
     ASSERT_FALSE(CSavedataUtility::sharedSavedataConfig()->isPopEnable());
     tap(320.0f, 220.0f);
     EXPECT_TRUE(CSavedataUtility::sharedSavedataConfig()->isPopEnable());
+    EXPECT_TRUE(reach<CNameEntryScene>());
+}
+
+TEST_F(TitleSceneTest, StartWithAGameContinuesInTheTemple)
+{
+    CTitleScene* scene = title();
+    ASSERT_NE(scene, nullptr);
+    save()->getSavedataUser()->setInit(true);
+    tap(320.0f, 220.0f);
+    EXPECT_TRUE(reach<CTempleScene>());
+    EXPECT_FALSE(CSavedataUtility::sharedSavedataConfig()->isPopEnable());
 }
 
 TEST_F(TitleSceneTest, TheHiddenButtonRevealsItsSecretOnceAtTheSeventhPress)

@@ -137,7 +137,8 @@ TEST_F(NameEntryTest, TouchesOutsideTheFrameReachNothingBelow)
     enterAndMeetTheGuide();
     if (HasFatalFailure())
         return;
-    // The frame is drawn where the layout puts it (560 x 280 around (320, 380)), the screen around it is bare.
+    // The frame is drawn where the layout puts it (560 x 280 around (320, 380)), the screen around it is
+    // bare.
     step();
     const engine::PlatformHost::Pixel inside = app->pixelAt(60, 380);
     const engine::PlatformHost::Pixel outside = app->pixelAt(320, 100);

@@ -8,6 +8,7 @@
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseUpgrade.h"
 #include "game/data/CDatabaseVillage.h"
+#include "game/scene/CCongratsScene.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataVillage.h"
@@ -18,12 +19,6 @@
 
 #include <cmath>
 
-#if __has_include("game/scene/CCongratsScene.h")
-#include "game/scene/CCongratsScene.h"
-#define QX_TEST_CONGRATS 1
-#else
-#define QX_TEST_CONGRATS 0
-#endif
 
 namespace
 {
@@ -72,6 +67,10 @@ TEST_F(StoryScenesTest, RankThreeTalksAfterTheFadeAndTheDescentThenReturnsToTheM
     EXPECT_NEAR(story->getGoddess()->getPositionY(), CStoryBaseScene::kGoddessRestY, 16.5);
     CTalkWindow* window = find<CTalkWindow>();
     EXPECT_FALSE(window->getLayer()->mpFadeLayer->isVisible());
+    // No backdrop: the sky shows around the talk.
+    step();
+    const engine::PlatformHost::Pixel sky = app->pixelAt(20, 900);
+    EXPECT_GT(sky.b, 150) << int(sky.r) << " " << int(sky.g) << " " << int(sky.b);
 
     const PlayedTalk talk = playTalk(story->getGuide());
     EXPECT_EQ(letters(talk.speakers), "GRRGRRRGRGRRRGGGRG");
@@ -320,9 +319,10 @@ TEST_F(StoryScenesTest, TheEndingGathersTheVillagersChangesTheMusicAndLeadsOn)
 
     EXPECT_EQ(speakers, "RRR|GGGRGG|RR|VVVV|GGGGGGGRRRGRRGGGGGRGRRRGRGRR");
     EXPECT_EQ(hops, (std::vector<unsigned>{101, 301, 509, 513, 519, 521, 523}));
-#if QX_TEST_CONGRATS
+    // The music fades out with a 5 s white fade to the congratulation scene.
+    const double closed = now();
     ASSERT_TRUE(stepUntil([] { return dynamic_cast<CCongratsScene*>(running()) != nullptr; }, 5.5));
-#endif
+    EXPECT_NEAR(now() - closed, 5.0, 0.06);
 }
 
 } // namespace
