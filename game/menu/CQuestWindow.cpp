@@ -3,9 +3,9 @@
 #include "engine/text/Label.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
+#include "game/menu/MenuFactory.h"
 #include "game/savedata/CSavedataUtility.h"
 
-#include "game/menu/MenuFactory.h"
 #include <new>
 
 namespace

@@ -11,13 +11,13 @@
 #include "game/common/NodeUtility.h"
 #include "game/data/CDatabase.h"
 #include "game/hud/CCockpit.h"
+#include "game/menu/MenuFactory.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/ui/CBaseScene.h"
 #include "game/ui/CLoadingLayer.h"
 #include "game/ui/CMessageWindow.h"
 
-#include "game/menu/MenuFactory.h"
 #include <cstdio>
 #include <memory>
 #include <new>

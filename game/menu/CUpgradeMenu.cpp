@@ -7,6 +7,7 @@
 #include "game/common/NodeUtility.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CValueIndicator.h"
+#include "game/menu/MenuFactory.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -20,7 +21,6 @@
 #define QX_HAS_TEMPLE_SCENE 1
 #endif
 
-#include "game/menu/MenuFactory.h"
 #include <cstdio>
 #include <memory>
 #include <new>

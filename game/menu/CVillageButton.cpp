@@ -5,10 +5,10 @@
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
 #include "game/common/NodeUtility.h"
+#include "game/menu/MenuFactory.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
 
-#include "game/menu/MenuFactory.h"
 #include <cstdio>
 #include <new>
 

@@ -11,12 +11,12 @@
 #include "game/data/CDatabaseItem.h"
 #include "game/data/CDatabaseQuest.h"
 #include "game/menu/CQuestWindow.h"
+#include "game/menu/MenuFactory.h"
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataQuest.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
 
-#include "game/menu/MenuFactory.h"
 #include <cstdio>
 #include <new>
 

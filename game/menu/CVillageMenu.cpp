@@ -12,10 +12,10 @@
 #include "game/hud/CCockpit.h"
 #include "game/menu/CVillageButton.h"
 #include "game/menu/CVillageDetailWindow.h"
+#include "game/menu/MenuFactory.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
 
-#include "game/menu/MenuFactory.h"
 #include <algorithm>
 #include <new>
 

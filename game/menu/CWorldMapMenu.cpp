@@ -19,13 +19,13 @@
 #include "game/data/CDatabaseGameParameter.h"
 #include "game/data/CDatabaseMap.h"
 #include "game/hud/CCockpit.h"
+#include "game/menu/MenuFactory.h"
 #include "game/menu/MenuSceneLinks.h"
 #include "game/savedata/CSavedataShrine.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/ui/CBaseScene.h"
 
-#include "game/menu/MenuFactory.h"
 #include <cstdio>
 #include <new>
 
@@ -40,50 +40,25 @@ const float kRestoringLift = 32.0f;
 const unsigned kLastRank = 9;
 const engine::Color3B kAreaPressed(200, 200, 200);
 
-std::string percentText(unsigned value)
+} // namespace
+
+std::string formatPercent(unsigned value)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%u%%", value);
     return text;
 }
 
-} // namespace
-
 // --- Info faces ---
 
-bool CWorldMapRecoverInfoNode::onAssignLBMemberVariable(engine::Ref* target, const char* name,
-                                                        engine::Node* node)
+unsigned CWorldMapRecoverInfoNode::getRate(unsigned mapNo)
 {
-    if (target != this)
-    {
-        return true;
-    }
-    QX_LB_MEMBER(name, node, mpIcon);
-    QX_LB_MEMBER(name, node, mpValueLabel);
-    return true;
+    return static_cast<unsigned>(CSavedataUtility::sharedInstance()->getMapRecoveryRate(mapNo) * 100.0f);
 }
 
-void CWorldMapRecoverInfoNode::setup(unsigned mapNo)
+unsigned CWorldMapGrowthInfoNode::getRate(unsigned mapNo)
 {
-    const float rate = CSavedataUtility::sharedInstance()->getMapRecoveryRate(mapNo);
-    mpValueLabel->setString(percentText(static_cast<unsigned>(rate * 100.0f)));
-}
-
-bool CWorldMapGrowthInfoNode::onAssignLBMemberVariable(engine::Ref* target, const char* name,
-                                                       engine::Node* node)
-{
-    if (target != this)
-    {
-        return true;
-    }
-    QX_LB_MEMBER(name, node, mpIcon);
-    QX_LB_MEMBER(name, node, mpValueLabel);
-    return true;
-}
-
-void CWorldMapGrowthInfoNode::setup(unsigned mapNo)
-{
-    mpValueLabel->setString(percentText(CSavedataUtility::sharedInstance()->getMapGrowthRate(mapNo)));
+    return CSavedataUtility::sharedInstance()->getMapGrowthRate(mapNo);
 }
 
 bool CWorldMapShrineInfoNode::onAssignLBMemberVariable(engine::Ref* target, const char* name,
@@ -355,9 +330,9 @@ void CWorldMapMenuLayer::setup(unsigned category)
     setLabel(1, formatWithCommas(user->getPopulation()));
     setLabel(2, formatWithCommas(parameters->getRankUpPopulation(rank)));
     const float rankRate = CSavedataUtility::sharedInstance()->getRankRecoveryRate().first * 100.0f;
-    setLabel(3, percentText(static_cast<unsigned>(rankRate)));
+    setLabel(3, formatPercent(static_cast<unsigned>(rankRate)));
     const float neededRate = parameters->getRankUpRecoveryRate(rank) * 100.0f;
-    setLabel(4, percentText(static_cast<unsigned>(neededRate)));
+    setLabel(4, formatPercent(static_cast<unsigned>(neededRate)));
     if (rank > kLastRank)
     {
         setLabel(5, "再生结束！");
