@@ -109,7 +109,8 @@ void NodeLoader::unexpectedProperty(const char* propertyName)
     engine::log("Unexpected property: '%s'!\n", propertyName != nullptr ? propertyName : "");
 }
 
-bool NodeLoader::applyColorProperty(engine::Node* node, const char* propertyName, const engine::Color3B& color)
+bool NodeLoader::applyColorProperty(engine::Node* node, const char* propertyName,
+                                    const engine::Color3B& color)
 {
     if (std::strcmp(propertyName, "color") != 0)
     {
@@ -173,267 +174,333 @@ bool NodeLoader::parseProperties(engine::Node* node, engine::Node* parent, LBRea
             }
         }
 
-        switch (static_cast<PropertyType>(type))
+        using PropertyReader =
+            void (NodeLoader::*)(engine::Node*, engine::Node*, LBReader*, const char*, bool);
+        // Indexed by the stored property type.
+        // clang-format off
+        static const PropertyReader kReaders[PROPERTY_TYPE_COUNT] = {
+            &NodeLoader::readPosition,
+            &NodeLoader::readSize,
+            &NodeLoader::readPoint,
+            &NodeLoader::readSecondaryPoint,
+            &NodeLoader::readScale,
+            &NodeLoader::readDegrees,
+            &NodeLoader::readInteger,
+            &NodeLoader::readFloat,
+            &NodeLoader::readFloatVariance,
+            &NodeLoader::readCheck,
+            &NodeLoader::readSpriteFrame,
+            &NodeLoader::readTexture,
+            &NodeLoader::readByte,
+            &NodeLoader::readColor3,
+            &NodeLoader::readColorVariance,
+            &NodeLoader::readFlip,
+            &NodeLoader::readBlendMode,
+            &NodeLoader::readFntFile,
+            &NodeLoader::readText,
+            &NodeLoader::readFontTTF,
+            &NodeLoader::readIntegerChoice,
+            &NodeLoader::readBlock,
+            &NodeLoader::readAnimation,
+            &NodeLoader::readLayoutFile,
+            &NodeLoader::readString,
+            &NodeLoader::readControlBlock,
+            &NodeLoader::readScaledFloat,
+            &NodeLoader::readFloatPair,
+        };
+        // clang-format on
+        if (type < 0 || type >= PROPERTY_TYPE_COUNT)
         {
-        case PropertyType::POSITION:
-        {
-            const engine::Vec2 position = parsePropTypePosition(node, parent, reader, name);
-            if (setProp)
-            {
-                onHandlePropTypePosition(node, parent, name, position, reader);
-            }
-            break;
-        }
-        case PropertyType::POINT:
-        {
-            const engine::Vec2 point = parsePropTypePoint(node, parent, reader);
-            if (setProp)
-            {
-                onHandlePropTypePoint(node, parent, name, point, reader);
-            }
-            break;
-        }
-        case PropertyType::SECONDARY_POINT:
-        {
-            const engine::Vec2 point = parsePropTypeSecondaryPoint(node, parent, reader);
-            if (setProp)
-            {
-                onHandlePropTypeSecondaryPoint(node, parent, name, point, reader);
-            }
-            break;
-        }
-        case PropertyType::SIZE:
-        {
-            const engine::Size size = parsePropTypeSize(node, parent, reader);
-            if (setProp)
-            {
-                onHandlePropTypeSize(node, parent, name, size, reader);
-            }
-            break;
-        }
-        case PropertyType::SCALE:
-        {
-            const FloatPair scale = parsePropTypeScale(node, parent, reader, name);
-            if (setProp)
-            {
-                onHandlePropTypeScale(node, parent, name, scale.data(), reader);
-            }
-            break;
-        }
-        case PropertyType::FLOAT_XY:
-        {
-            const FloatPair pair = parsePropTypeFloatPair(node, parent, reader);
-            if (setProp)
-            {
-                onHandlePropTypeFloatPair(node, parent, name, pair.data(), reader);
-            }
-            break;
-        }
-        case PropertyType::DEGREES:
-        {
-            const float degrees = parsePropTypeDegrees(node, parent, reader, name);
-            if (setProp)
-            {
-                onHandlePropTypeDegrees(node, parent, name, degrees, reader);
-            }
-            break;
-        }
-        case PropertyType::FLOAT_SCALE:
-        {
-            const float value = parsePropTypeScaledFloat(node, parent, reader);
-            if (setProp)
-            {
-                onHandlePropTypeScaledFloat(node, parent, name, value, reader);
-            }
-            break;
-        }
-        case PropertyType::INTEGER:
-        {
-            const int value = parsePropTypeInteger(node, parent, reader);
-            if (setProp)
-            {
-                onHandlePropTypeInteger(node, parent, name, value, reader);
-            }
-            break;
-        }
-        case PropertyType::INTEGER_LABELED:
-        {
-            const int value = parsePropTypeIntegerChoice(node, parent, reader);
-            if (setProp)
-            {
-                onHandlePropTypeIntegerChoice(node, parent, name, value, reader);
-            }
-            break;
-        }
-        case PropertyType::FLOAT:
-        {
-            const float value = parsePropTypeFloat(node, parent, reader);
-            if (setProp)
-            {
-                onHandlePropTypeFloat(node, parent, name, value, reader);
-            }
-            break;
-        }
-        case PropertyType::FLOAT_VARIANCE:
-        {
-            const FloatPair values = parsePropTypeFloatVariance(node, parent, reader);
-            if (setProp)
-            {
-                onHandlePropTypeFloatVariance(node, parent, name, values.data(), reader);
-            }
-            break;
-        }
-        case PropertyType::CHECK:
-        {
-            const bool value = parsePropTypeBool(node, parent, reader, name);
-            if (setProp)
-            {
-                onHandlePropTypeBool(node, parent, name, value, reader);
-            }
-            break;
-        }
-        case PropertyType::SPRITE_FRAME:
-        {
-            engine::SpriteFrame* frame = parsePropTypeSpriteFrame(node, parent, reader, name);
-            if (setProp)
-            {
-                onHandlePropTypeSpriteFrame(node, parent, name, frame, reader);
-            }
-            break;
-        }
-        case PropertyType::ANIMATION:
-        {
-            engine::Animation* animation = parsePropTypeAnimation(node, parent, reader);
-            if (setProp)
-            {
-                onHandlePropTypeAnimation(node, parent, name, animation, reader);
-            }
-            break;
-        }
-        case PropertyType::TEXTURE:
-        {
-            engine::Texture2D* texture = parsePropTypeTexture(node, parent, reader);
-            if (setProp)
-            {
-                onHandlePropTypeTexture(node, parent, name, texture, reader);
-            }
-            break;
-        }
-        case PropertyType::BYTE:
-        {
-            const unsigned char value = parsePropTypeByte(node, parent, reader, name);
-            if (setProp)
-            {
-                onHandlePropTypeByte(node, parent, name, value, reader);
-            }
-            break;
-        }
-        case PropertyType::COLOR3:
-        {
-            const engine::Color3B color = parsePropTypeColor3(node, parent, reader, name);
-            if (setProp)
-            {
-                onHandlePropTypeColor3(node, parent, name, color, reader);
-            }
-            break;
-        }
-        case PropertyType::COLOR4F_VARIANCE:
-        {
-            const std::array<engine::Color4F, 2> colors = parsePropTypeColorVariance(node, parent, reader);
-            if (setProp)
-            {
-                onHandlePropTypeColorVariance(node, parent, name, colors.data(), reader);
-            }
-            break;
-        }
-        case PropertyType::FLIP:
-        {
-            const std::array<bool, 2> flip = parsePropTypeFlip(node, parent, reader);
-            if (setProp)
-            {
-                onHandlePropTypeFlip(node, parent, name, flip.data(), reader);
-            }
-            break;
-        }
-        case PropertyType::BLEND_MODE:
-        {
-            const engine::BlendFunc blendFunc = parsePropTypeBlendFunc(node, parent, reader);
-            if (setProp)
-            {
-                onHandlePropTypeBlendFunc(node, parent, name, blendFunc, reader);
-            }
-            break;
-        }
-        case PropertyType::FNT_FILE:
-        {
-            const std::string fontFile = reader->getRootPath() + parsePropTypeFontFile(node, parent, reader);
-            if (setProp && LBReader::isSafeFileName(fontFile))
-            {
-                onHandlePropTypeFontFile(node, parent, name, fontFile.c_str(), reader);
-            }
-            break;
-        }
-        case PropertyType::FONT_TTF:
-        {
-            const std::string fontName = parsePropTypeFontName(node, parent, reader);
-            if (setProp)
-            {
-                onHandlePropTypeFontName(node, parent, name, fontName.c_str(), reader);
-            }
-            break;
-        }
-        case PropertyType::STRING:
-        {
-            const std::string value = parsePropTypeString(node, parent, reader);
-            if (setProp)
-            {
-                onHandlePropTypeString(node, parent, name, value.c_str(), reader);
-            }
-            break;
-        }
-        case PropertyType::TEXT:
-        {
-            const std::string text = parsePropTypeText(node, parent, reader);
-            if (setProp)
-            {
-                onHandlePropTypeText(node, parent, name, text.c_str(), reader);
-            }
-            break;
-        }
-        case PropertyType::BLOCK:
-        {
-            BlockBinding binding = parsePropTypeBlock(node, parent, reader);
-            if (setProp)
-            {
-                onHandlePropTypeBlock(node, parent, name,
-                                      binding.selMenuHandler != nullptr ? &binding : nullptr, reader);
-            }
-            break;
-        }
-        case PropertyType::BLOCK_CONTROL:
-        {
-            ControlBlockBinding binding = parsePropTypeControlBlock(node, parent, reader);
-            if (setProp && binding.selControlHandler != nullptr)
-            {
-                onHandlePropTypeControlBlock(node, parent, name, &binding, reader);
-            }
-            break;
-        }
-        case PropertyType::LB_FILE:
-        {
-            engine::Node* layoutRoot = parsePropTypeLayoutFile(node, parent, reader);
-            if (setProp)
-            {
-                onHandlePropTypeLayoutFile(node, parent, name, layoutRoot, reader);
-            }
-            break;
-        }
-        default:
             engine::log("Unexpected property type: '%d'!\n", type);
-            break;
+            continue;
         }
+        (this->*kReaders[type])(node, parent, reader, name, setProp);
     }
     return !reader->hasFailed();
+}
+
+// One reader per property type: parses the value, then applies it when the property is meant for this
+// platform.
+
+void NodeLoader::readPosition(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                              bool setProp)
+{
+    const engine::Vec2 position = parsePropTypePosition(node, parent, reader, name);
+    if (setProp)
+    {
+        onHandlePropTypePosition(node, parent, name, position, reader);
+    }
+}
+
+void NodeLoader::readSize(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                          bool setProp)
+{
+    const engine::Size size = parsePropTypeSize(node, parent, reader);
+    if (setProp)
+    {
+        onHandlePropTypeSize(node, parent, name, size, reader);
+    }
+}
+
+void NodeLoader::readPoint(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                           bool setProp)
+{
+    const engine::Vec2 point = parsePropTypePoint(node, parent, reader);
+    if (setProp)
+    {
+        onHandlePropTypePoint(node, parent, name, point, reader);
+    }
+}
+
+void NodeLoader::readSecondaryPoint(engine::Node* node, engine::Node* parent, LBReader* reader,
+                                    const char* name, bool setProp)
+{
+    const engine::Vec2 point = parsePropTypeSecondaryPoint(node, parent, reader);
+    if (setProp)
+    {
+        onHandlePropTypeSecondaryPoint(node, parent, name, point, reader);
+    }
+}
+
+void NodeLoader::readScale(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                           bool setProp)
+{
+    const FloatPair scale = parsePropTypeScale(node, parent, reader, name);
+    if (setProp)
+    {
+        onHandlePropTypeScale(node, parent, name, scale.data(), reader);
+    }
+}
+
+void NodeLoader::readDegrees(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                             bool setProp)
+{
+    const float degrees = parsePropTypeDegrees(node, parent, reader, name);
+    if (setProp)
+    {
+        onHandlePropTypeDegrees(node, parent, name, degrees, reader);
+    }
+}
+
+void NodeLoader::readInteger(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                             bool setProp)
+{
+    const int value = parsePropTypeInteger(node, parent, reader);
+    if (setProp)
+    {
+        onHandlePropTypeInteger(node, parent, name, value, reader);
+    }
+}
+
+void NodeLoader::readFloat(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                           bool setProp)
+{
+    const float value = parsePropTypeFloat(node, parent, reader);
+    if (setProp)
+    {
+        onHandlePropTypeFloat(node, parent, name, value, reader);
+    }
+}
+
+void NodeLoader::readFloatVariance(engine::Node* node, engine::Node* parent, LBReader* reader,
+                                   const char* name, bool setProp)
+{
+    const FloatPair values = parsePropTypeFloatVariance(node, parent, reader);
+    if (setProp)
+    {
+        onHandlePropTypeFloatVariance(node, parent, name, values.data(), reader);
+    }
+}
+
+void NodeLoader::readCheck(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                           bool setProp)
+{
+    const bool value = parsePropTypeBool(node, parent, reader, name);
+    if (setProp)
+    {
+        onHandlePropTypeBool(node, parent, name, value, reader);
+    }
+}
+
+void NodeLoader::readSpriteFrame(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                                 bool setProp)
+{
+    engine::SpriteFrame* frame = parsePropTypeSpriteFrame(node, parent, reader, name);
+    if (setProp)
+    {
+        onHandlePropTypeSpriteFrame(node, parent, name, frame, reader);
+    }
+}
+
+void NodeLoader::readTexture(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                             bool setProp)
+{
+    engine::Texture2D* texture = parsePropTypeTexture(node, parent, reader);
+    if (setProp)
+    {
+        onHandlePropTypeTexture(node, parent, name, texture, reader);
+    }
+}
+
+void NodeLoader::readByte(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                          bool setProp)
+{
+    const unsigned char value = parsePropTypeByte(node, parent, reader, name);
+    if (setProp)
+    {
+        onHandlePropTypeByte(node, parent, name, value, reader);
+    }
+}
+
+void NodeLoader::readColor3(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                            bool setProp)
+{
+    const engine::Color3B color = parsePropTypeColor3(node, parent, reader, name);
+    if (setProp)
+    {
+        onHandlePropTypeColor3(node, parent, name, color, reader);
+    }
+}
+
+void NodeLoader::readColorVariance(engine::Node* node, engine::Node* parent, LBReader* reader,
+                                   const char* name, bool setProp)
+{
+    const std::array<engine::Color4F, 2> colors = parsePropTypeColorVariance(node, parent, reader);
+    if (setProp)
+    {
+        onHandlePropTypeColorVariance(node, parent, name, colors.data(), reader);
+    }
+}
+
+void NodeLoader::readFlip(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                          bool setProp)
+{
+    const std::array<bool, 2> flip = parsePropTypeFlip(node, parent, reader);
+    if (setProp)
+    {
+        onHandlePropTypeFlip(node, parent, name, flip.data(), reader);
+    }
+}
+
+void NodeLoader::readBlendMode(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                               bool setProp)
+{
+    const engine::BlendFunc blendFunc = parsePropTypeBlendFunc(node, parent, reader);
+    if (setProp)
+    {
+        onHandlePropTypeBlendFunc(node, parent, name, blendFunc, reader);
+    }
+}
+
+void NodeLoader::readFntFile(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                             bool setProp)
+{
+    const std::string fontFile = reader->getRootPath() + parsePropTypeFontFile(node, parent, reader);
+    if (setProp && LBReader::isSafeFileName(fontFile))
+    {
+        onHandlePropTypeFontFile(node, parent, name, fontFile.c_str(), reader);
+    }
+}
+
+void NodeLoader::readText(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                          bool setProp)
+{
+    const std::string text = parsePropTypeText(node, parent, reader);
+    if (setProp)
+    {
+        onHandlePropTypeText(node, parent, name, text.c_str(), reader);
+    }
+}
+
+void NodeLoader::readFontTTF(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                             bool setProp)
+{
+    const std::string fontName = parsePropTypeFontName(node, parent, reader);
+    if (setProp)
+    {
+        onHandlePropTypeFontName(node, parent, name, fontName.c_str(), reader);
+    }
+}
+
+void NodeLoader::readIntegerChoice(engine::Node* node, engine::Node* parent, LBReader* reader,
+                                   const char* name, bool setProp)
+{
+    const int value = parsePropTypeIntegerChoice(node, parent, reader);
+    if (setProp)
+    {
+        onHandlePropTypeIntegerChoice(node, parent, name, value, reader);
+    }
+}
+
+void NodeLoader::readBlock(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                           bool setProp)
+{
+    BlockBinding binding = parsePropTypeBlock(node, parent, reader);
+    if (setProp)
+    {
+        onHandlePropTypeBlock(node, parent, name, binding.selMenuHandler != nullptr ? &binding : nullptr,
+                              reader);
+    }
+}
+
+void NodeLoader::readAnimation(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                               bool setProp)
+{
+    engine::Animation* animation = parsePropTypeAnimation(node, parent, reader);
+    if (setProp)
+    {
+        onHandlePropTypeAnimation(node, parent, name, animation, reader);
+    }
+}
+
+void NodeLoader::readLayoutFile(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                                bool setProp)
+{
+    engine::Node* layoutRoot = parsePropTypeLayoutFile(node, parent, reader);
+    if (setProp)
+    {
+        onHandlePropTypeLayoutFile(node, parent, name, layoutRoot, reader);
+    }
+}
+
+void NodeLoader::readString(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                            bool setProp)
+{
+    const std::string value = parsePropTypeString(node, parent, reader);
+    if (setProp)
+    {
+        onHandlePropTypeString(node, parent, name, value.c_str(), reader);
+    }
+}
+
+void NodeLoader::readControlBlock(engine::Node* node, engine::Node* parent, LBReader* reader,
+                                  const char* name, bool setProp)
+{
+    ControlBlockBinding binding = parsePropTypeControlBlock(node, parent, reader);
+    if (setProp && binding.selControlHandler != nullptr)
+    {
+        onHandlePropTypeControlBlock(node, parent, name, &binding, reader);
+    }
+}
+
+void NodeLoader::readScaledFloat(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                                 bool setProp)
+{
+    const float value = parsePropTypeScaledFloat(node, parent, reader);
+    if (setProp)
+    {
+        onHandlePropTypeScaledFloat(node, parent, name, value, reader);
+    }
+}
+
+void NodeLoader::readFloatPair(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                               bool setProp)
+{
+    const FloatPair pair = parsePropTypeFloatPair(node, parent, reader);
+    if (setProp)
+    {
+        onHandlePropTypeFloatPair(node, parent, name, pair.data(), reader);
+    }
 }
 
 // Conversions.

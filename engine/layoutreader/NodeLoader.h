@@ -178,10 +178,66 @@ protected:
     static void unexpectedProperty(const char* propertyName);
     // Applies the tint properties "color" and "opacity" to the node; false for any other name, which the
     // caller passes on to its base handler.
-    static bool applyColorProperty(engine::Node* node, const char* propertyName, const engine::Color3B& color);
+    static bool applyColorProperty(engine::Node* node, const char* propertyName,
+                                   const engine::Color3B& color);
     static bool applyOpacityProperty(engine::Node* node, const char* propertyName, unsigned char opacity);
 
     engine::ValueMap _customProperties;
+
+private:
+    // One per property type: the parse operation, then the handler when setProp.
+    void readPosition(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                      bool setProp);
+    void readSize(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name, bool setProp);
+    void readPoint(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                   bool setProp);
+    void readSecondaryPoint(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                            bool setProp);
+    void readScale(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                   bool setProp);
+    void readDegrees(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                     bool setProp);
+    void readInteger(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                     bool setProp);
+    void readFloat(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                   bool setProp);
+    void readFloatVariance(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                           bool setProp);
+    void readCheck(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                   bool setProp);
+    void readSpriteFrame(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                         bool setProp);
+    void readTexture(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                     bool setProp);
+    void readByte(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name, bool setProp);
+    void readColor3(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                    bool setProp);
+    void readColorVariance(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                           bool setProp);
+    void readFlip(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name, bool setProp);
+    void readBlendMode(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                       bool setProp);
+    void readFntFile(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                     bool setProp);
+    void readText(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name, bool setProp);
+    void readFontTTF(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                     bool setProp);
+    void readIntegerChoice(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                           bool setProp);
+    void readBlock(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                   bool setProp);
+    void readAnimation(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                       bool setProp);
+    void readLayoutFile(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                        bool setProp);
+    void readString(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                    bool setProp);
+    void readControlBlock(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                          bool setProp);
+    void readScaledFloat(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                         bool setProp);
+    void readFloatPair(engine::Node* node, engine::Node* parent, LBReader* reader, const char* name,
+                       bool setProp);
 };
 
 } // namespace layoutreader

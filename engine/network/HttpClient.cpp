@@ -379,72 +379,42 @@ private:
 
 } // namespace
 
-void HttpClient::performRequest(HttpResponse* response, const Settings& settings)
+namespace
 {
-    HttpRequest* request = response->getHttpRequest();
-    const HttpRequest::Type type = request->getRequestType();
 
-    auto fail = [response](const std::string& text, int64_t code)
-    {
-        response->setSucceed(false);
-        response->setResponseCode(code);
-        response->setErrorBuffer(text);
-        // The URL, the body and the headers may carry secrets: only the outcome is logged.
-        log("HttpClient: request failed (status %lld): %s", static_cast<long long>(code), text.c_str());
-    };
-
+// Why the request may not be sent, or null. Checked before any transfer is made.
+const char* refusalOf(const HttpRequest& request)
+{
+    const HttpRequest::Type type = request.getRequestType();
     if (type != HttpRequest::Type::GET && type != HttpRequest::Type::POST && type != HttpRequest::Type::PUT &&
         type != HttpRequest::Type::DELETE)
-    {
-        fail("unknown request type", -1);
-        return;
-    }
-    if (!hasHttpScheme(request->getUrl()))
-    {
-        fail("only http and https URLs are fetched", -1);
-        return;
-    }
-    for (const std::string& line : request->getHeaders())
+        return "unknown request type";
+    if (!hasHttpScheme(request.getUrl()))
+        return "only http and https URLs are fetched";
+    for (const std::string& line : request.getHeaders())
     {
         if (!isSafeHeaderLine(line))
-        {
-            fail("a header line holds a line break or a zero byte", -1);
-            return;
-        }
+            return "a header line holds a line break or a zero byte";
     }
+    return nullptr;
+}
 
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr)
-    {
-        fail("libcurl could not make a transfer", -1);
-        return;
-    }
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_slist* headers = nullptr;
-    bool headersOk = true;
-    for (const std::string& line : request->getHeaders())
+// The request's header lines as libcurl's list; false when the list could not be made whole.
+bool makeHeaderList(const HttpRequest& request, curl_slist*& headers)
+{
+    for (const std::string& line : request.getHeaders())
     {
         curl_slist* grown = curl_slist_append(headers, line.c_str());
         if (grown == nullptr)
-        {
-            headersOk = false;
-            break;
-        }
+            return false;
         headers = grown;
     }
+    return true;
+}
 
-    std::vector<char>* body = response->getResponseData();
-    std::vector<char>* header = response->getResponseHeader();
-    body->clear();
-    header->clear();
-    Sink bodySink{body, settings.maxResponseSize, false};
-    Sink headerSink{header, kMaxHeaderBytes, false};
-    // A zero-length body still needs a pointer: a null one makes libcurl ask the read function instead.
-    static const char kEmpty[] = "";
-    const char* postFields = request->getRequestDataSize() > 0 ? request->getRequestData() : kEmpty;
-    const curl_off_t postSize = static_cast<curl_off_t>(request->getRequestDataSize());
-
-    Options options(curl);
+void setCommonOptions(Options& options, const HttpRequest& request, const HttpClient::Settings& settings,
+                      char* errorBuffer, curl_slist* headers)
+{
     options.set(CURLOPT_ERRORBUFFER, errorBuffer)
         .set(CURLOPT_TIMEOUT, static_cast<long>(settings.readTimeout))
         .set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.connectTimeout))
@@ -453,7 +423,7 @@ void HttpClient::performRequest(HttpResponse* response, const Settings& settings
         .set(CURLOPT_NOSIGNAL, 1L)
         .set(CURLOPT_PROTOCOLS_STR, "http,https")
         // A secure request never follows a redirect down to plain http.
-        .set(CURLOPT_REDIR_PROTOCOLS_STR, isHttpsUrl(request->getUrl()) ? "https" : "http,https")
+        .set(CURLOPT_REDIR_PROTOCOLS_STR, isHttpsUrl(request.getUrl()) ? "https" : "http,https")
         .set(CURLOPT_MAXREDIRS, kMaxRedirects)
         .set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxResponseSize))
         .set(CURLOPT_READFUNCTION, &readNothing);
@@ -464,12 +434,24 @@ void HttpClient::performRequest(HttpResponse* response, const Settings& settings
     if (!settings.cookieFile.empty())
         options.set(CURLOPT_COOKIEFILE, settings.cookieFile.c_str())
             .set(CURLOPT_COOKIEJAR, settings.cookieFile.c_str());
-    options.set(CURLOPT_URL, request->getUrl().c_str())
+}
+
+void setSinkOptions(Options& options, const HttpRequest& request, Sink& bodySink, Sink& headerSink)
+{
+    options.set(CURLOPT_URL, request.getUrl().c_str())
         .set(CURLOPT_WRITEFUNCTION, &appendToSink)
         .set(CURLOPT_WRITEDATA, &bodySink)
         .set(CURLOPT_HEADERFUNCTION, &appendToSink)
         .set(CURLOPT_HEADERDATA, &headerSink);
-    switch (type)
+}
+
+void setMethodOptions(Options& options, const HttpRequest& request)
+{
+    // A zero-length body still needs a pointer: a null one makes libcurl ask the read function instead.
+    static const char kEmpty[] = "";
+    const char* postFields = request.getRequestDataSize() > 0 ? request.getRequestData() : kEmpty;
+    const curl_off_t postSize = static_cast<curl_off_t>(request.getRequestDataSize());
+    switch (request.getRequestType())
     {
     case HttpRequest::Type::GET:
         options.set(CURLOPT_HTTPGET, 1L).set(CURLOPT_FOLLOWLOCATION, 1L);
@@ -490,65 +472,116 @@ void HttpClient::performRequest(HttpResponse* response, const Settings& settings
     case HttpRequest::Type::UNKNOWN:
         break;
     }
+}
 
-    struct
+// The text a failed transfer reports, in order of what went wrong first.
+std::string failureText(bool cancelled, const Sink& bodySink, const Sink& headerSink, CURLcode result,
+                        const char* errorBuffer, int64_t code, const HttpClient::Settings& settings)
+{
+    if (cancelled)
+        return "cancelled: the client was destroyed";
+    if (bodySink.overflow || result == CURLE_FILESIZE_EXCEEDED)
+        return "response larger than " + std::to_string(settings.maxResponseSize) + " bytes";
+    if (headerSink.overflow)
+        return "response headers larger than " + std::to_string(kMaxHeaderBytes) + " bytes";
+    if (result != CURLE_OK)
+        return errorBuffer[0] != '\0' ? std::string(errorBuffer) : std::string(curl_easy_strerror(result));
+    // libcurl reports no error for an HTTP error status.
+    return "HTTP status " + std::to_string(code);
+}
+
+} // namespace
+
+int HttpClient::runTransfer(void* easy, bool& cancelled)
+{
+    // Driven through the multi handle so that the destructor can wake the wait and end the transfer.
+    auto* curl = static_cast<CURL*>(easy);
+    auto* multi = static_cast<CURLM*>(_multi);
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+        return static_cast<int>(CURLE_FAILED_INIT);
+    int running = 1;
+    bool driverFailed = false;
+    while (running > 0)
     {
-        CURLcode result = CURLE_OK;
-    } outcome;
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+        {
+            driverFailed = true;
+            break;
+        }
+        if (running == 0)
+            break;
+        if (_quit)
+        {
+            cancelled = true;
+            break;
+        }
+        if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+        {
+            driverFailed = true;
+            break;
+        }
+    }
+    CURLcode result = CURLE_FAILED_INIT;
+    if (!driverFailed && !cancelled)
+    {
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left))
+        {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+                result = message->data.result;
+        }
+    }
+    curl_multi_remove_handle(multi, curl);
+    return static_cast<int>(result);
+}
+
+void HttpClient::performRequest(HttpResponse* response, const Settings& settings)
+{
+    HttpRequest* request = response->getHttpRequest();
+    auto fail = [response](const std::string& text, int64_t code)
+    {
+        response->setSucceed(false);
+        response->setResponseCode(code);
+        response->setErrorBuffer(text);
+        // The URL, the body and the headers may carry secrets: only the outcome is logged.
+        log("HttpClient: request failed (status %lld): %s", static_cast<long long>(code), text.c_str());
+    };
+
+    if (const char* refusal = refusalOf(*request))
+    {
+        fail(refusal, -1);
+        return;
+    }
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr)
+    {
+        fail("libcurl could not make a transfer", -1);
+        return;
+    }
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_slist* headers = nullptr;
+    const bool headersOk = makeHeaderList(*request, headers);
+
+    std::vector<char>* body = response->getResponseData();
+    std::vector<char>* header = response->getResponseHeader();
+    body->clear();
+    header->clear();
+    Sink bodySink{body, settings.maxResponseSize, false};
+    Sink headerSink{header, kMaxHeaderBytes, false};
+
+    Options options(curl);
+    setCommonOptions(options, *request, settings, errorBuffer, headers);
+    setSinkOptions(options, *request, bodySink, headerSink);
+    setMethodOptions(options, *request);
+
     bool cancelled = false;
+    CURLcode result = CURLE_OK;
     if (!headersOk)
-    {
-        outcome.result = CURLE_OUT_OF_MEMORY;
-    }
+        result = CURLE_OUT_OF_MEMORY;
     else if (options.result() != CURLE_OK)
-    {
-        outcome.result = options.result();
-    }
+        result = options.result();
     else
-    {
-        // Driven through the multi handle so that the destructor can wake the wait and end the transfer.
-        auto* multi = static_cast<CURLM*>(_multi);
-        if (curl_multi_add_handle(multi, curl) != CURLM_OK)
-        {
-            outcome.result = CURLE_FAILED_INIT;
-        }
-        else
-        {
-            int running = 1;
-            bool driverFailed = false;
-            while (running > 0)
-            {
-                if (curl_multi_perform(multi, &running) != CURLM_OK)
-                {
-                    driverFailed = true;
-                    break;
-                }
-                if (running == 0)
-                    break;
-                if (_quit)
-                {
-                    cancelled = true;
-                    break;
-                }
-                if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
-                {
-                    driverFailed = true;
-                    break;
-                }
-            }
-            outcome.result = CURLE_FAILED_INIT;
-            if (!driverFailed && !cancelled)
-            {
-                int left = 0;
-                while (CURLMsg* message = curl_multi_info_read(multi, &left))
-                {
-                    if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
-                        outcome.result = message->data.result;
-                }
-            }
-            curl_multi_remove_handle(multi, curl);
-        }
-    }
+        result = static_cast<CURLcode>(runTransfer(curl, cancelled));
 
     long status = 0;
     const bool statusRead = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK;
@@ -557,39 +590,19 @@ void HttpClient::performRequest(HttpResponse* response, const Settings& settings
     curl_easy_cleanup(curl);
     curl_slist_free_all(headers);
 
-    if (outcome.result == CURLE_OK && code >= 200 && code <= 299)
+    if (result == CURLE_OK && code >= 200 && code <= 299)
     {
         response->setSucceed(true);
         response->setResponseCode(code);
         response->setErrorBuffer(std::string());
         return;
     }
-
-    if (cancelled)
-    {
-        fail("cancelled: the client was destroyed", code);
-    }
-    else if (bodySink.overflow || outcome.result == CURLE_FILESIZE_EXCEEDED)
+    if (!cancelled && (bodySink.overflow || result == CURLE_FILESIZE_EXCEEDED))
     {
         body->clear();
         body->shrink_to_fit();
-        fail("response larger than " + std::to_string(settings.maxResponseSize) + " bytes", code);
     }
-    else if (headerSink.overflow)
-    {
-        fail("response headers larger than " + std::to_string(kMaxHeaderBytes) + " bytes", code);
-    }
-    else if (outcome.result != CURLE_OK)
-    {
-        fail(errorBuffer[0] != '\0' ? std::string(errorBuffer)
-                                    : std::string(curl_easy_strerror(outcome.result)),
-             code);
-    }
-    else
-    {
-        // libcurl reports no error for an HTTP error status.
-        fail("HTTP status " + std::to_string(code), code);
-    }
+    fail(failureText(cancelled, bodySink, headerSink, result, errorBuffer, code, settings), code);
 }
 
 } // namespace network

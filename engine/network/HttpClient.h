@@ -73,8 +73,6 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-private:
-    struct DeliveryToken;
     // What the worker copies of the client's settings for one request.
     struct Settings
     {
@@ -85,6 +83,8 @@ private:
         std::string cookieFile;
     };
 
+private:
+    struct DeliveryToken;
     HttpClient();
     bool init();
 
@@ -92,6 +92,8 @@ private:
     void useScheduler(Scheduler* scheduler);
     void workerLoop();
     void performRequest(HttpResponse* response, const Settings& settings);
+    // Runs one easy handle to its end on the worker; cancelled when the client is being destroyed.
+    int runTransfer(void* easy, bool& cancelled);
     void postDelivery();
 
     int _connectTimeout = kDefaultConnectTimeout;

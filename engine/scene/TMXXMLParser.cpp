@@ -299,317 +299,352 @@ void TMXMapInfo::startElement(void*, const char* name, const char** atts)
     {
         return;
     }
-    ValueMap attributes;
-    if (atts != nullptr)
+    using Handler = void (TMXMapInfo::*)(const ValueMap&);
+    static const struct
     {
-        for (int i = 0; atts[i] != nullptr && atts[i + 1] != nullptr; i += 2)
+        const char* element;
+        Handler handler;
+    } kHandlers[] = {
+        {"map", &TMXMapInfo::startMap},
+        {"tileset", &TMXMapInfo::startTileset},
+        {"tile", &TMXMapInfo::startTile},
+        {"layer", &TMXMapInfo::startLayer},
+        {"objectgroup", &TMXMapInfo::startObjectGroup},
+        {"image", &TMXMapInfo::startImage},
+        {"data", &TMXMapInfo::startData},
+        {"object", &TMXMapInfo::startObject},
+        {"property", &TMXMapInfo::startProperty},
+        {"polygon", &TMXMapInfo::startPolygon},
+        {"polyline", &TMXMapInfo::startPolyline},
+    };
+    for (const auto& entry : kHandlers)
+    {
+        if (std::strcmp(entry.element, name) == 0)
         {
-            attributes.emplace(atts[i], Value(atts[i + 1]));
+            ValueMap attributes;
+            if (atts != nullptr)
+            {
+                for (int i = 0; atts[i] != nullptr && atts[i + 1] != nullptr; i += 2)
+                {
+                    attributes.emplace(atts[i], Value(atts[i + 1]));
+                }
+            }
+            (this->*entry.handler)(attributes);
+            return;
         }
     }
-    const std::string element(name);
+}
 
-    if (element == "map")
+void TMXMapInfo::startMap(const ValueMap& attributes)
+{
+    const std::string orientation = attribute(attributes, "orientation").asString();
+    if (orientation == "orthogonal")
     {
-        const std::string orientation = attribute(attributes, "orientation").asString();
-        if (orientation == "orthogonal")
-        {
-            _orientation = TMXOrientationOrthogonal;
-        }
-        else if (orientation == "hexagonal")
-        {
-            _orientation = TMXOrientationHexagonal;
-        }
-        else if (orientation == "isometric")
-        {
-            _orientation = TMXOrientationIsometric;
-        }
-        else if (orientation == "staggered")
-        {
-            _orientation = TMXOrientationStaggered;
-        }
-        _mapSize = Size(attribute(attributes, "width").asFloat(), attribute(attributes, "height").asFloat());
-        _tileSize =
-            Size(attribute(attributes, "tilewidth").asFloat(), attribute(attributes, "tileheight").asFloat());
-        _parentElement = TMXPropertyMap;
+        _orientation = TMXOrientationOrthogonal;
     }
-    else if (element == "tileset")
+    else if (orientation == "hexagonal")
     {
-        const std::string source = attribute(attributes, "source").asString();
-        if (!source.empty())
+        _orientation = TMXOrientationHexagonal;
+    }
+    else if (orientation == "isometric")
+    {
+        _orientation = TMXOrientationIsometric;
+    }
+    else if (orientation == "staggered")
+    {
+        _orientation = TMXOrientationStaggered;
+    }
+    _mapSize = Size(attribute(attributes, "width").asFloat(), attribute(attributes, "height").asFloat());
+    _tileSize =
+        Size(attribute(attributes, "tilewidth").asFloat(), attribute(attributes, "tileheight").asFloat());
+    _parentElement = TMXPropertyMap;
+}
+
+void TMXMapInfo::startTileset(const ValueMap& attributes)
+{
+    const std::string source = attribute(attributes, "source").asString();
+    if (!source.empty())
+    {
+        if (!FileUtils::isSafeRelativeName(source))
         {
-            if (!FileUtils::isSafeRelativeName(source))
-            {
-                fail("tileset file name '%s' leaves the map's folder", source.c_str());
-                return;
-            }
-            if (_tilesetFileDepth >= kMaxTilesetFileDepth)
-            {
-                fail("tileset file '%s' is named from another tileset file", source.c_str());
-                return;
-            }
-            FileUtils* files = FileUtils::getInstance();
-            const std::string external = resolveAgainstMap(source);
-            const std::string path = files ? files->fullPathForFilename(external) : external;
+            fail("tileset file name '%s' leaves the map's folder", source.c_str());
+            return;
+        }
+        if (_tilesetFileDepth >= kMaxTilesetFileDepth)
+        {
+            fail("tileset file '%s' is named from another tileset file", source.c_str());
+            return;
+        }
+        FileUtils* files = FileUtils::getInstance();
+        const std::string external = resolveAgainstMap(source);
+        const std::string path = files ? files->fullPathForFilename(external) : external;
+        const int firstGid = attribute(attributes, "firstgid").asInt();
+        _currentFirstGID = firstGid < 0 ? 0 : firstGid;
+        _recordFirstGID = false;
+        ++_tilesetFileDepth;
+        if (!parseXMLFile(path))
+        {
+            // The map keeps the tilesets it has.
+            log("TMXMapInfo: cannot read tileset file %s", path.c_str());
+        }
+        --_tilesetFileDepth;
+    }
+    else
+    {
+        TMXTilesetInfo* tileset = new (std::nothrow) TMXTilesetInfo();
+        if (tileset == nullptr)
+        {
+            fail("out of memory");
+            return;
+        }
+        tileset->name = attribute(attributes, "name").asString();
+        if (_recordFirstGID)
+        {
             const int firstGid = attribute(attributes, "firstgid").asInt();
-            _currentFirstGID = firstGid < 0 ? 0 : firstGid;
-            _recordFirstGID = false;
-            ++_tilesetFileDepth;
-            if (!parseXMLFile(path))
-            {
-                // The map keeps the tilesets it has.
-                log("TMXMapInfo: cannot read tileset file %s", path.c_str());
-            }
-            --_tilesetFileDepth;
+            tileset->firstGid = static_cast<uint32_t>(firstGid < 0 ? 0 : firstGid);
         }
         else
         {
-            TMXTilesetInfo* tileset = new (std::nothrow) TMXTilesetInfo();
-            if (tileset == nullptr)
-            {
-                fail("out of memory");
-                return;
-            }
-            tileset->name = attribute(attributes, "name").asString();
-            if (_recordFirstGID)
-            {
-                const int firstGid = attribute(attributes, "firstgid").asInt();
-                tileset->firstGid = static_cast<uint32_t>(firstGid < 0 ? 0 : firstGid);
-            }
-            else
-            {
-                tileset->firstGid = static_cast<uint32_t>(_currentFirstGID < 0 ? 0 : _currentFirstGID);
-                _currentFirstGID = 0;
-            }
-            tileset->spacing = attribute(attributes, "spacing").asInt();
-            tileset->margin = attribute(attributes, "margin").asInt();
-            tileset->tileSize = Size(attribute(attributes, "tilewidth").asFloat(),
-                                     attribute(attributes, "tileheight").asFloat());
-            _tilesets.push_back(tileset);
+            tileset->firstGid = static_cast<uint32_t>(_currentFirstGID < 0 ? 0 : _currentFirstGID);
+            _currentFirstGID = 0;
         }
+        tileset->spacing = attribute(attributes, "spacing").asInt();
+        tileset->margin = attribute(attributes, "margin").asInt();
+        tileset->tileSize =
+            Size(attribute(attributes, "tilewidth").asFloat(), attribute(attributes, "tileheight").asFloat());
+        _tilesets.push_back(tileset);
     }
-    else if (element == "tile")
+}
+
+void TMXMapInfo::startTile(const ValueMap& attributes)
+{
+    if (_parentElement == TMXPropertyLayer)
     {
-        if (_parentElement == TMXPropertyLayer)
+        TMXLayerInfo* layer = last(_layers);
+        if (layer == nullptr || layer->tiles == nullptr || layer != _dataLayer)
         {
-            TMXLayerInfo* layer = last(_layers);
-            if (layer == nullptr || layer->tiles == nullptr || layer != _dataLayer)
-            {
-                return; // not inside an element-encoded data element
-            }
-            const long long cells = static_cast<long long>(toIntSaturated(layer->layerSize.width)) *
-                                    toIntSaturated(layer->layerSize.height);
-            if (_xmlTileIndex < cells)
-            {
-                // Read unsigned: the flip flags occupy the top bits.
-                const std::string gid = attribute(attributes, "gid").asString();
-                layer->tiles[_xmlTileIndex] = static_cast<uint32_t>(std::strtoull(gid.c_str(), nullptr, 10));
-                ++_xmlTileIndex;
-            }
+            return; // not inside an element-encoded data element
         }
-        else
+        const long long cells = static_cast<long long>(toIntSaturated(layer->layerSize.width)) *
+                                toIntSaturated(layer->layerSize.height);
+        if (_xmlTileIndex < cells)
         {
-            TMXTilesetInfo* tileset = last(_tilesets);
-            if (tileset == nullptr)
-            {
-                return;
-            }
-            const uint32_t gid =
-                tileset->firstGid + static_cast<uint32_t>(attribute(attributes, "id").asInt());
-            _parentGID = static_cast<int>(gid);
-            _tileProperties[_parentGID] = Value(ValueMap());
-            _parentElement = TMXPropertyTile;
+            // Read unsigned: the flip flags occupy the top bits.
+            const std::string gid = attribute(attributes, "gid").asString();
+            layer->tiles[_xmlTileIndex] = static_cast<uint32_t>(std::strtoull(gid.c_str(), nullptr, 10));
+            ++_xmlTileIndex;
         }
     }
-    else if (element == "layer")
-    {
-        TMXLayerInfo* layer = new (std::nothrow) TMXLayerInfo();
-        if (layer == nullptr)
-        {
-            fail("out of memory");
-            return;
-        }
-        layer->name = attribute(attributes, "name").asString();
-        layer->layerSize =
-            Size(attribute(attributes, "width").asFloat(), attribute(attributes, "height").asFloat());
-        layer->visible =
-            hasAttribute(attributes, "visible") ? attribute(attributes, "visible").asBool() : true;
-        if (hasAttribute(attributes, "opacity"))
-        {
-            // Clamped: values outside 0..1 would otherwise wrap around.
-            const double opacity = static_cast<double>(attribute(attributes, "opacity").asFloat()) * 255.0;
-            layer->opacity =
-                static_cast<unsigned char>(opacity > 255.0 ? 255 : (opacity > 0.0 ? opacity : 0));
-        }
-        else
-        {
-            layer->opacity = 255;
-        }
-        layer->offset = Vec2(attribute(attributes, "x").asFloat(), attribute(attributes, "y").asFloat());
-        _layers.push_back(layer);
-        _parentElement = TMXPropertyLayer;
-    }
-    else if (element == "objectgroup")
-    {
-        TMXObjectGroup* group = new (std::nothrow) TMXObjectGroup();
-        if (group == nullptr)
-        {
-            fail("out of memory");
-            return;
-        }
-        group->setGroupName(attribute(attributes, "name").asString());
-        group->setPositionOffset(Vec2(attribute(attributes, "x").asFloat() * _tileSize.width,
-                                      attribute(attributes, "y").asFloat() * _tileSize.height));
-        _objectGroups.push_back(group);
-        _parentElement = TMXPropertyObjectGroup;
-    }
-    else if (element == "image")
+    else
     {
         TMXTilesetInfo* tileset = last(_tilesets);
         if (tileset == nullptr)
         {
             return;
         }
-        const std::string source = attribute(attributes, "source").asString();
-        if (!FileUtils::isSafeRelativeName(source))
+        const uint32_t gid = tileset->firstGid + static_cast<uint32_t>(attribute(attributes, "id").asInt());
+        _parentGID = static_cast<int>(gid);
+        _tileProperties[_parentGID] = Value(ValueMap());
+        _parentElement = TMXPropertyTile;
+    }
+}
+
+void TMXMapInfo::startLayer(const ValueMap& attributes)
+{
+    TMXLayerInfo* layer = new (std::nothrow) TMXLayerInfo();
+    if (layer == nullptr)
+    {
+        fail("out of memory");
+        return;
+    }
+    layer->name = attribute(attributes, "name").asString();
+    layer->layerSize =
+        Size(attribute(attributes, "width").asFloat(), attribute(attributes, "height").asFloat());
+    layer->visible = hasAttribute(attributes, "visible") ? attribute(attributes, "visible").asBool() : true;
+    if (hasAttribute(attributes, "opacity"))
+    {
+        // Clamped: values outside 0..1 would otherwise wrap around.
+        const double opacity = static_cast<double>(attribute(attributes, "opacity").asFloat()) * 255.0;
+        layer->opacity = static_cast<unsigned char>(opacity > 255.0 ? 255 : (opacity > 0.0 ? opacity : 0));
+    }
+    else
+    {
+        layer->opacity = 255;
+    }
+    layer->offset = Vec2(attribute(attributes, "x").asFloat(), attribute(attributes, "y").asFloat());
+    _layers.push_back(layer);
+    _parentElement = TMXPropertyLayer;
+}
+
+void TMXMapInfo::startObjectGroup(const ValueMap& attributes)
+{
+    TMXObjectGroup* group = new (std::nothrow) TMXObjectGroup();
+    if (group == nullptr)
+    {
+        fail("out of memory");
+        return;
+    }
+    group->setGroupName(attribute(attributes, "name").asString());
+    group->setPositionOffset(Vec2(attribute(attributes, "x").asFloat() * _tileSize.width,
+                                  attribute(attributes, "y").asFloat() * _tileSize.height));
+    _objectGroups.push_back(group);
+    _parentElement = TMXPropertyObjectGroup;
+}
+
+void TMXMapInfo::startImage(const ValueMap& attributes)
+{
+    TMXTilesetInfo* tileset = last(_tilesets);
+    if (tileset == nullptr)
+    {
+        return;
+    }
+    const std::string source = attribute(attributes, "source").asString();
+    if (!FileUtils::isSafeRelativeName(source))
+    {
+        fail("tileset image name '%s' is empty or leaves the map's folder", source.c_str());
+        return;
+    }
+    tileset->sourceImage = resolveAgainstMap(source);
+    // When the file gives the image width, a tileset that cannot hold one column is refused now rather
+    // than producing empty tiles later.
+    if (hasAttribute(attributes, "width"))
+    {
+        const double width = attribute(attributes, "width").asFloat();
+        const double step = static_cast<double>(tileset->tileSize.width) + tileset->spacing;
+        if (!(step > 0.0) || !((width - 2.0 * tileset->margin + tileset->spacing) / step >= 1.0))
         {
-            fail("tileset image name '%s' is empty or leaves the map's folder", source.c_str());
+            fail("tileset '%s' image holds no column of tiles", tileset->name.c_str());
             return;
         }
-        tileset->sourceImage = resolveAgainstMap(source);
-        // When the file gives the image width, a tileset that cannot hold one column is refused now rather
-        // than producing empty tiles later.
-        if (hasAttribute(attributes, "width"))
-        {
-            const double width = attribute(attributes, "width").asFloat();
-            const double step = static_cast<double>(tileset->tileSize.width) + tileset->spacing;
-            if (!(step > 0.0) || !((width - 2.0 * tileset->margin + tileset->spacing) / step >= 1.0))
-            {
-                fail("tileset '%s' image holds no column of tiles", tileset->name.c_str());
-                return;
-            }
-        }
     }
-    else if (element == "data")
+}
+
+void TMXMapInfo::startObject(const ValueMap& attributes)
+{
+    TMXObjectGroup* group = last(_objectGroups);
+    if (group == nullptr)
     {
-        startData(attributes);
+        return;
     }
-    else if (element == "object")
+    ValueMap object;
+    for (const char* key : {"name", "type", "width", "height", "gid"})
     {
-        TMXObjectGroup* group = last(_objectGroups);
-        if (group == nullptr)
-        {
-            return;
-        }
-        ValueMap object;
-        for (const char* key : {"name", "type", "width", "height", "gid"})
-        {
-            object[key] = attribute(attributes, key);
-        }
-        const int x = attribute(attributes, "x").asInt();
-        const int y = attribute(attributes, "y").asInt();
-        const int h = attribute(attributes, "height").asInt();
-        const int w = attribute(attributes, "width").asInt();
-        const float factor = contentScaleFactor();
-        const Vec2& offset = group->getPositionOffset();
-        const float px = static_cast<float>(x) + offset.x;
-        const float py =
-            _mapSize.height * _tileSize.height - static_cast<float>(y) - offset.y - static_cast<float>(h);
-        object["x"] = Value(px / factor);
-        object["y"] = Value(py / factor);
-        object["width"] = Value(static_cast<float>(w) / factor);
-        object["height"] = Value(static_cast<float>(h) / factor);
-        group->getObjects().push_back(Value(std::move(object)));
-        _parentElement = TMXPropertyObject;
+        object[key] = attribute(attributes, key);
     }
-    else if (element == "property")
+    const int x = attribute(attributes, "x").asInt();
+    const int y = attribute(attributes, "y").asInt();
+    const int h = attribute(attributes, "height").asInt();
+    const int w = attribute(attributes, "width").asInt();
+    const float factor = contentScaleFactor();
+    const Vec2& offset = group->getPositionOffset();
+    const float px = static_cast<float>(x) + offset.x;
+    const float py =
+        _mapSize.height * _tileSize.height - static_cast<float>(y) - offset.y - static_cast<float>(h);
+    object["x"] = Value(px / factor);
+    object["y"] = Value(py / factor);
+    object["width"] = Value(static_cast<float>(w) / factor);
+    object["height"] = Value(static_cast<float>(h) / factor);
+    group->getObjects().push_back(Value(std::move(object)));
+    _parentElement = TMXPropertyObject;
+}
+
+void TMXMapInfo::startProperty(const ValueMap& attributes)
+{
+    const std::string propertyName = attribute(attributes, "name").asString();
+    const Value& value = attribute(attributes, "value");
+    switch (_parentElement)
     {
-        const std::string propertyName = attribute(attributes, "name").asString();
-        const Value& value = attribute(attributes, "value");
-        switch (_parentElement)
+    case TMXPropertyMap:
+        _properties.emplace(propertyName, value);
+        break;
+    case TMXPropertyLayer:
+        if (TMXLayerInfo* layer = last(_layers))
         {
-        case TMXPropertyMap:
-            _properties.emplace(propertyName, value);
-            break;
-        case TMXPropertyLayer:
-            if (TMXLayerInfo* layer = last(_layers))
-            {
-                layer->getProperties().emplace(propertyName, value);
-            }
-            break;
-        case TMXPropertyObjectGroup:
-            if (TMXObjectGroup* group = last(_objectGroups))
-            {
-                group->getProperties().emplace(propertyName, value);
-            }
-            break;
-        case TMXPropertyObject:
-            if (TMXObjectGroup* group = last(_objectGroups))
-            {
-                ValueVector& objects = group->getObjects();
-                if (!objects.empty() && objects.back().getType() == Value::Type::MAP)
-                {
-                    objects.back().asValueMap()[propertyName] = value;
-                }
-            }
-            break;
-        case TMXPropertyTile:
+            layer->getProperties().emplace(propertyName, value);
+        }
+        break;
+    case TMXPropertyObjectGroup:
+        if (TMXObjectGroup* group = last(_objectGroups))
         {
-            Value& tile = _tileProperties[_parentGID];
-            if (tile.getType() != Value::Type::MAP)
+            group->getProperties().emplace(propertyName, value);
+        }
+        break;
+    case TMXPropertyObject:
+        if (TMXObjectGroup* group = last(_objectGroups))
+        {
+            ValueVector& objects = group->getObjects();
+            if (!objects.empty() && objects.back().getType() == Value::Type::MAP)
             {
-                tile = Value(ValueMap());
+                objects.back().asValueMap()[propertyName] = value;
             }
-            tile.asValueMap()[propertyName] = value;
-            break;
         }
-        default:
-            break;
-        }
-    }
-    else if (element == "polygon" || element == "polyline")
+        break;
+    case TMXPropertyTile:
     {
-        TMXObjectGroup* group = last(_objectGroups);
-        if (group == nullptr || group->getObjects().empty() ||
-            group->getObjects().back().getType() != Value::Type::MAP)
+        Value& tile = _tileProperties[_parentGID];
+        if (tile.getType() != Value::Type::MAP)
         {
-            return;
+            tile = Value(ValueMap());
         }
-        const std::string points = attribute(attributes, "points").asString();
-        if (points.empty())
-        {
-            return;
-        }
-        const Vec2& offset = group->getPositionOffset();
-        const int offsetX = toIntSaturated(offset.x);
-        const int offsetY = toIntSaturated(offset.y);
-        ValueVector pointList;
-        size_t start = 0;
-        while (start <= points.size())
-        {
-            size_t end = points.find(' ', start);
-            if (end == std::string::npos)
-            {
-                end = points.size();
-            }
-            const std::string pair = points.substr(start, end - start);
-            ValueMap point;
-            if (!pair.empty())
-            {
-                const size_t comma = pair.find(',');
-                const std::string xText = pair.substr(0, comma);
-                point["x"] = Value(std::atoi(xText.c_str()) + offsetX);
-                if (comma != std::string::npos && comma + 1 < pair.size())
-                {
-                    point["y"] = Value(std::atoi(pair.c_str() + comma + 1) + offsetY);
-                }
-            }
-            pointList.push_back(Value(std::move(point)));
-            start = end + 1;
-        }
-        group->getObjects().back().asValueMap()[element == "polygon" ? "points" : "polylinePoints"] =
-            Value(std::move(pointList));
+        tile.asValueMap()[propertyName] = value;
+        break;
     }
+    default:
+        break;
+    }
+}
+
+void TMXMapInfo::startPolygon(const ValueMap& attributes)
+{
+    startPoints(attributes, "points");
+}
+
+void TMXMapInfo::startPolyline(const ValueMap& attributes)
+{
+    startPoints(attributes, "polylinePoints");
+}
+
+void TMXMapInfo::startPoints(const ValueMap& attributes, const char* key)
+{
+    TMXObjectGroup* group = last(_objectGroups);
+    if (group == nullptr || group->getObjects().empty() ||
+        group->getObjects().back().getType() != Value::Type::MAP)
+    {
+        return;
+    }
+    const std::string points = attribute(attributes, "points").asString();
+    if (points.empty())
+    {
+        return;
+    }
+    const Vec2& offset = group->getPositionOffset();
+    const int offsetX = toIntSaturated(offset.x);
+    const int offsetY = toIntSaturated(offset.y);
+    ValueVector pointList;
+    size_t start = 0;
+    while (start <= points.size())
+    {
+        size_t end = points.find(' ', start);
+        if (end == std::string::npos)
+        {
+            end = points.size();
+        }
+        const std::string pair = points.substr(start, end - start);
+        ValueMap point;
+        if (!pair.empty())
+        {
+            const size_t comma = pair.find(',');
+            const std::string xText = pair.substr(0, comma);
+            point["x"] = Value(std::atoi(xText.c_str()) + offsetX);
+            if (comma != std::string::npos && comma + 1 < pair.size())
+            {
+                point["y"] = Value(std::atoi(pair.c_str() + comma + 1) + offsetY);
+            }
+        }
+        pointList.push_back(Value(std::move(point)));
+        start = end + 1;
+    }
+    group->getObjects().back().asValueMap()[key] = Value(std::move(pointList));
 }
 
 void TMXMapInfo::startData(const ValueMap& attributes)

@@ -158,7 +158,19 @@ private:
         ;
     // fileName's folder (or the resource folder) joined with a name taken from the file.
     std::string resolveAgainstMap(const std::string& source) const;
+    // One handler per element name; each reads only its own attributes.
+    void startMap(const ValueMap& attributes);
+    void startTileset(const ValueMap& attributes);
+    void startTile(const ValueMap& attributes);
+    void startLayer(const ValueMap& attributes);
+    void startObjectGroup(const ValueMap& attributes);
+    void startImage(const ValueMap& attributes);
     void startData(const ValueMap& attributes);
+    void startObject(const ValueMap& attributes);
+    void startProperty(const ValueMap& attributes);
+    void startPolygon(const ValueMap& attributes);
+    void startPolyline(const ValueMap& attributes);
+    void startPoints(const ValueMap& attributes, const char* key);
     void endData();
     bool validate();
 

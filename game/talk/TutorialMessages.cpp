@@ -1,0 +1,40 @@
+#include "game/talk/TutorialMessages.h"
+
+#include "game/savedata/CSavedataUtility.h"
+#include "game/talk/TutorialTalkTable.h"
+
+std::vector<CTalkWindow::CMessageUnit> getTutorialMessages(unsigned talkId)
+{
+    std::vector<CTalkWindow::CMessageUnit> messages;
+    const TutorialTalkSteps talk = getTutorialTalkSteps(talkId);
+    messages.reserve(talk.count);
+    for (size_t i = 0; i < talk.count; ++i)
+    {
+        messages.emplace_back(talk.steps[i].speaker, talk.steps[i].text, std::function<void()>());
+    }
+    return messages;
+}
+
+void CTutorialTalkPresenter::showTutorialTalk(unsigned talkId, unsigned characterId, bool fadeVisible,
+                                              std::function<void()> onClosed)
+{
+    CTalkWindow* window = CTalkWindow::createOnRunningScene();
+    if (window == nullptr)
+    {
+        // No window can open: the talk counts as over, so whatever waits for it goes on.
+        if (onClosed)
+        {
+            onClosed();
+        }
+        return;
+    }
+    window->setup(characterId, getTutorialMessages(talkId), std::move(onClosed));
+    window->setFadeVisible(fadeVisible);
+    window->show(true);
+}
+
+void CTutorialTalkPresenter::install()
+{
+    static CTutorialTalkPresenter presenter;
+    CSavedataUtility::setTutorialTalkPresenter(&presenter);
+}

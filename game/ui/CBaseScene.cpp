@@ -1,0 +1,413 @@
+#include "game/ui/CBaseScene.h"
+
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/director/Director.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/TransitionFade.h"
+#include "game/app/AdBridge.h"
+#include "game/app/CQuoraxSound.h"
+#include "game/app/CVideoAdManager.h"
+#include "game/common/Utility.h"
+#include "game/savedata/CSavedataConfig.h"
+#include "game/savedata/CSavedataLog.h"
+#include "game/savedata/CSavedataUtility.h"
+#include "game/ui/CAchievementNotification.h"
+#include "game/ui/CInstantMessageWindow.h"
+#include "game/ui/CLevelUpEffect.h"
+#include "game/ui/CLevelUpWindow.h"
+#include "game/ui/CRankUpEffect.h"
+
+#if __has_include("game/story/CStoryScene.h") && __has_include("game/story/CEndingScene.h")
+#include "game/story/CEndingScene.h"
+#include "game/story/CStoryScene.h"
+#define QX_HAS_STORY 1
+#else
+#define QX_HAS_STORY 0
+#endif
+
+#if __has_include("game/hud/CCockpit.h")
+#include "game/hud/CCockpit.h"
+#define QX_HAS_COCKPIT 1
+const int kCockpitZOrder = 1;
+#else
+#define QX_HAS_COCKPIT 0
+#endif
+
+namespace
+{
+
+const float kChangeSceneSeconds = 0.2f;
+const int kBannerBackgroundZOrder = 255;
+const int kRankUpJingle = 6;
+const unsigned kEndingRank = 10;
+const float kStorySeconds = 2.0f;
+
+bool adsOn()
+{
+    return CSavedataUtility::sharedSavedataConfig()->isAd();
+}
+
+// The rewarded video's notice: the HUD's stamina follows, and after a moment the reward sound and a toast.
+void presentVideoReward(int amount)
+{
+    CBaseScene* scene = CBaseScene::getRunningScene();
+    if (scene == nullptr)
+    {
+        playSE(5);
+        return;
+    }
+#if QX_HAS_COCKPIT
+    if (scene->getCockpit() != nullptr)
+    {
+        scene->getCockpit()->updateStamina();
+    }
+#endif
+    scene->runAction(engine::Sequence::create(
+        engine::DelayTime::create(0.1f),
+        engine::CallFunc::create(
+            [amount]
+            {
+                playSE(5);
+                CInstantMessageWindow::show(CVideoAdManager::getRewardMessage(amount), 0.0f, 2.0f);
+            }),
+        nullptr));
+}
+
+} // namespace
+
+CBaseScene::CBaseScene() = default;
+
+CBaseScene::~CBaseScene() = default;
+
+bool CBaseScene::init()
+{
+    if (!engine::Scene::init())
+    {
+        return false;
+    }
+    CKeyLayer* keyLayer = CKeyLayer::create();
+    if (keyLayer != nullptr)
+    {
+        keyLayer->setScene(this);
+        addChild(keyLayer);
+    }
+    CVideoAdManager::setRewardPresenter(presentVideoReward);
+    CSavedataUtility::setAchievementChecker(CAchievementChecker::getInstance());
+    return true;
+}
+
+void CBaseScene::onEnter()
+{
+    engine::Scene::onEnter();
+#if QX_HAS_COCKPIT
+    if (mHasCockpit && mpCockpit == nullptr)
+    {
+        mpCockpit = CCockpit::create();
+        if (mpCockpit != nullptr)
+        {
+            mpCockpit->setScene(this);
+            if (engine::Node* parent = getCockpitParent())
+            {
+                parent->addChild(mpCockpit);
+            }
+            else
+            {
+                addChild(mpCockpit, kCockpitZOrder);
+            }
+            mpCockpit->updateExp(false);
+        }
+    }
+#endif
+    if (!mShowsAdBanner)
+    {
+        dismissBannerAd();
+    }
+    else if (mpBannerBackground == nullptr)
+    {
+        mpBannerBackground = engine::Sprite::createWithSpriteFrameName("ad_bg.png");
+        if (mpBannerBackground != nullptr)
+        {
+            mpBannerBackground->setAnchorPoint(engine::Vec2(0.0f, 1.0f));
+            mpBannerBackground->setPosition(0.0f, getWindowHeight());
+            addChild(mpBannerBackground, kBannerBackgroundZOrder);
+        }
+    }
+    CSavedataUtility* save = CSavedataUtility::sharedInstance();
+    if (mUpdatesTimeOnEnter)
+    {
+        save->updateTime();
+    }
+    if (save->isBasicTutorialDone())
+    {
+        save->save(false);
+    }
+}
+
+void CBaseScene::onEnterTransitionDidFinish()
+{
+    engine::Scene::onEnterTransitionDidFinish();
+    if (mShowsAdBanner)
+    {
+        showBannerIfEnabled();
+    }
+    mTransitionAllowed = true;
+}
+
+void CBaseScene::onExitTransitionDidStart()
+{
+    engine::Scene::onExitTransitionDidStart();
+    mTransitionAllowed = false;
+    dismissIconAd();
+    dismissRectangleAd();
+}
+
+void CBaseScene::onExit()
+{
+    engine::Scene::onExit();
+    mTransitionAllowed = false;
+}
+
+void CBaseScene::pauseScene()
+{
+    pause();
+}
+
+void CBaseScene::resumeScene()
+{
+    resume();
+}
+
+void CBaseScene::onLevelUpped(std::function<void()> done)
+{
+    if (mCelebrationBusy)
+    {
+        // The rank-up replaces the scene: nothing more is shown here, but the caller's follow-up still runs.
+        if (mRankingUp)
+        {
+            if (done)
+            {
+                done();
+            }
+            return;
+        }
+        // Shown after the running celebration's window closes, so no completion is lost.
+        mPendingLevelUps.push_back(std::move(done));
+        return;
+    }
+    mCelebrationBusy = true;
+    engine::Node* holder = getCockpitNode() != nullptr ? getCockpitNode() : this;
+    CLevelUpEffect* effect = CLevelUpEffect::create();
+    if (effect == nullptr)
+    {
+        mCelebrationBusy = false;
+        if (done)
+        {
+            done();
+        }
+        return;
+    }
+    holder->addChild(effect);
+    // The effect and the window live under this scene, so the scene outlives their callbacks.
+    effect->play(
+        [this, done]
+        {
+            CLevelUpWindow* window = CLevelUpWindow::create();
+            if (window == nullptr)
+            {
+                mCelebrationBusy = false;
+                if (done)
+                {
+                    done();
+                }
+                runNextLevelUp();
+                return;
+            }
+            window->setLevel(CSavedataUtility::sharedInstance()->getLevelInfo().level);
+            getWindowParent()->addChild(window);
+            window->setCloseCallback(
+                [this, done]
+                {
+                    if (done)
+                    {
+                        done();
+                    }
+                    runNextLevelUp();
+                });
+            window->show();
+            mCelebrationBusy = false;
+        });
+}
+
+void CBaseScene::runNextLevelUp()
+{
+    if (mPendingLevelUps.empty() || mCelebrationBusy)
+    {
+        return;
+    }
+    std::function<void()> next = std::move(mPendingLevelUps.front());
+    mPendingLevelUps.erase(mPendingLevelUps.begin());
+    onLevelUpped(std::move(next));
+}
+
+void CBaseScene::onRankUpped(unsigned rank)
+{
+    mCelebrationBusy = true;
+    mRankingUp = true;
+    // Level-ups waiting for their window will not get one: their follow-ups run now.
+    std::vector<std::function<void()>> pending;
+    pending.swap(mPendingLevelUps);
+    for (const std::function<void()>& done : pending)
+    {
+        if (done)
+        {
+            done();
+        }
+    }
+    engine::Node* holder = getCockpitNode() != nullptr ? getCockpitNode() : this;
+    CRankUpEffect* effect = CRankUpEffect::create();
+    if (effect != nullptr)
+    {
+        holder->addChild(effect);
+        effect->play(rank, [this, rank]
+                     { replaceScene(nextSceneAfterRankUp(rank), engine::Color3B::WHITE, kStorySeconds); });
+    }
+    playBGMWithLoop(kRankUpJingle, false);
+}
+
+engine::Scene* CBaseScene::nextSceneAfterRankUp(unsigned rank)
+{
+#if QX_HAS_STORY
+    if (rank >= kEndingRank)
+    {
+        return CEndingScene::create();
+    }
+    CStoryScene* story = CStoryScene::create();
+    if (story != nullptr)
+    {
+        story->setStory(rank);
+    }
+    return story;
+#else
+    (void)rank;
+    (void)kEndingRank;
+    return nullptr;
+#endif
+}
+
+void CBaseScene::onAdRemoved()
+{
+    if (mpBannerBackground != nullptr)
+    {
+        mpBannerBackground->removeFromParent();
+        mpBannerBackground = nullptr;
+    }
+}
+
+engine::Node* CBaseScene::getCockpitNode() const
+{
+#if QX_HAS_COCKPIT
+    return mpCockpit;
+#else
+    return nullptr;
+#endif
+}
+
+engine::Node* CBaseScene::getWindowParent()
+{
+#if QX_HAS_COCKPIT
+    if (mpCockpit != nullptr && mpCockpit->getWindowNode() != nullptr)
+    {
+        return mpCockpit->getWindowNode();
+    }
+#endif
+    return this;
+}
+
+void CBaseScene::setShowsAdBanner(bool showsAdBanner)
+{
+    if (adsOn())
+    {
+        mShowsAdBanner = showsAdBanner;
+    }
+}
+
+void CBaseScene::changeScene(engine::Scene* next)
+{
+    replaceScene(next, engine::Color3B::BLACK, kChangeSceneSeconds);
+}
+
+void CBaseScene::replaceScene(engine::Scene* next, const engine::Color3B& color, float seconds)
+{
+    if (!mTransitionAllowed || next == nullptr)
+    {
+        return;
+    }
+    engine::Director::getInstance()->replaceScene(engine::TransitionFade::create(seconds, next, color));
+}
+
+void CBaseScene::showBannerIfEnabled()
+{
+    if (adsOn())
+    {
+        showBannerAd();
+    }
+}
+
+void CBaseScene::showIconAdIfTallScreen()
+{
+    if (adsOn() && isTallScreen())
+    {
+        showIconAd();
+    }
+}
+
+void CBaseScene::hideIconAd()
+{
+    dismissIconAd();
+}
+
+void CBaseScene::showInterstitialIfDue()
+{
+    CSavedataUtility* save = CSavedataUtility::sharedInstance();
+    CSavedataConfig* config = CSavedataUtility::sharedSavedataConfig();
+    if (!save->isBasicTutorialDone() || !config->isAd() || !config->isPopEnable() ||
+        config->getPopFreq() == 0)
+    {
+        return;
+    }
+    CSavedataLog* log = CSavedataUtility::sharedSavedataLog();
+    log->addPopup(1);
+    if (log->getPopup() >= config->getPopFreq())
+    {
+        showInterstitialAd();
+        log->setPopup(0);
+    }
+}
+
+CBaseScene* CBaseScene::getRunningScene()
+{
+    engine::Scene* running = engine::Director::getInstance()->getRunningScene();
+    return dynamic_cast<CBaseScene*>(running);
+}
+
+CKeyLayer* CKeyLayer::create()
+{
+    auto* layer = new (std::nothrow) CKeyLayer();
+    if (layer == nullptr)
+    {
+        return nullptr;
+    }
+    if (!layer->init())
+    {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+bool CKeyLayer::init()
+{
+    return engine::LayerColor::init();
+}

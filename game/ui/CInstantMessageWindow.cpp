@@ -1,0 +1,104 @@
+#include "game/ui/CInstantMessageWindow.h"
+
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/director/Director.h"
+#include "engine/text/Label.h"
+#include "engine/widgets/Scale9Sprite.h"
+#include "game/common/NodeUtility.h"
+#include "game/common/Utility.h"
+#include "game/savedata/CSavedataUtility.h"
+#include "game/ui/CBaseScene.h"
+
+namespace
+{
+
+const engine::Size kBackgroundSize(600.0f, 80.0f);
+const unsigned kFontSize = 40;
+
+} // namespace
+
+CInstantMessageWindow* CInstantMessageWindow::create()
+{
+    auto* toast = new (std::nothrow) CInstantMessageWindow();
+    if (toast == nullptr)
+    {
+        return nullptr;
+    }
+    if (!toast->init())
+    {
+        delete toast;
+        return nullptr;
+    }
+    toast->autorelease();
+    return toast;
+}
+
+bool CInstantMessageWindow::init()
+{
+    if (!engine::Node::init())
+    {
+        return false;
+    }
+    mpBackground = engine::ui::Scale9Sprite::createWithSpriteFrameName("window_normal.png");
+    if (mpBackground != nullptr)
+    {
+        mpBackground->setPreferredSize(kBackgroundSize);
+        addChild(mpBackground);
+    }
+    mpLabel = createTTFLabel("", kFontSize);
+    if (mpLabel == nullptr)
+    {
+        return false;
+    }
+    mpLabel->enableShadow(engine::Color4B(0, 0, 0, 180), engine::Size(4.0f, -4.0f), 0);
+    // Centred on the node like the panel (the label keeps the font's left and top alignment for its lines).
+    mpLabel->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    addChild(mpLabel);
+    return true;
+}
+
+CInstantMessageWindow* CInstantMessageWindow::show(const std::string& text, float y, float seconds)
+{
+    CInstantMessageWindow* toast = createOnRunningScene();
+    if (toast == nullptr)
+    {
+        return nullptr;
+    }
+    if (y <= 0.0f)
+    {
+        y = getWindowHeight() - 240.0f;
+    }
+    y -= CSavedataUtility::sharedInstance()->getAdBannerHeight();
+    toast->start(text, y, seconds);
+    return toast;
+}
+
+CInstantMessageWindow* CInstantMessageWindow::createOnRunningScene()
+{
+    engine::Node* parent = nullptr;
+    if (CBaseScene* scene = CBaseScene::getRunningScene())
+    {
+        parent = scene->getCockpitNode() != nullptr ? scene->getCockpitNode() : scene;
+    }
+    else
+    {
+        parent = engine::Director::getInstance()->getRunningScene();
+    }
+    CInstantMessageWindow* toast = create();
+    if (toast != nullptr && parent != nullptr)
+    {
+        parent->addChild(toast);
+    }
+    return toast;
+}
+
+void CInstantMessageWindow::start(const std::string& text, float y, float seconds)
+{
+    setPosition(getDesignHalfWidth(), y);
+    mpLabel->setString(text);
+    setScale(0.0f);
+    runAction(engine::Sequence::create(
+        engine::ScaleTo::create(kPopSeconds, 1.0f), engine::DelayTime::create(seconds),
+        engine::ScaleTo::create(kPopSeconds, 0.0f), engine::RemoveSelf::create(true), nullptr));
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/core/EventListenerTouch.h"
+#include "engine/scene/Node.h"
+
+#include <functional>
+
+namespace engine
+{
+class Event;
+class Touch;
+} // namespace engine
+
+// The base of the game's modal windows. A window is a plain node that owns one layout object (its first
+// field) and claims every touch that reaches it, so nothing under an open window receives touches.
+//
+//     bool CMyWindow::init()
+//     {
+//         if (!CWindowBase::init())
+//             return false;
+//         listenToTouches([this](engine::Touch*, engine::Event*) { ...; return true; });
+//         mpLayout = loadLayout<CMyWindowLayer>(this, "CMyWindow");
+//         return mpLayout != nullptr;
+//     }
+class CWindowBase : public engine::Node
+{
+public:
+    bool init() override;
+
+protected:
+    // Registers a swallowing one-by-one listener with scene-graph priority on the window; `began` decides
+    // whether a touch is claimed (windows claim all).
+    void listenToTouches(std::function<bool(engine::Touch*, engine::Event*)> began);
+
+    // Builds the window's layout from the file of that name, gives it its window and adds it as a child.
+    template <class Layout, class Window> static Layout* loadLayout(Window* window, const char* name)
+    {
+        Layout* layout = Layout::createFromLB(name);
+        if (layout != nullptr)
+        {
+            layout->setWindow(window);
+            window->addChild(layout);
+        }
+        return layout;
+    }
+};

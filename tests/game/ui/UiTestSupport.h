@@ -1,0 +1,182 @@
+#pragma once
+
+#include "engine/director/Director.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SpriteFrameCache.h"
+#include "game/app/AdBridge.h"
+#include "game/app/CQuoraxSound.h"
+#include "game/savedata/CSavedataConfig.h"
+#include "game/savedata/CSavedataUtility.h"
+#include "game/ui/CBaseScene.h"
+#include "support/GameSaveFixture.h"
+
+#include <string>
+#include <vector>
+
+namespace uitest
+{
+
+// The game's sound with the effects and music it would play recorded (nothing reaches OpenAL).
+class RecordingSound : public CQuoraxSound
+{
+public:
+    void playBGMFile(const char* file, bool loop) override
+    {
+        music.push_back(std::string(file) + (loop ? " loop" : " once"));
+    }
+    bool isBGMPlaying() override { return false; }
+    unsigned playSEFile(const char* file, bool, float) override
+    {
+        effects.push_back(file);
+        return ++nextId;
+    }
+    void stopSE(unsigned) override {}
+
+    // How many times the effect of that id was played.
+    int count(unsigned id) const
+    {
+        int n = 0;
+        for (const std::string& file : effects)
+        {
+            n += file == CQuoraxSound::getSEFile(id) ? 1 : 0;
+        }
+        return n;
+    }
+
+    std::vector<std::string> effects;
+    std::vector<std::string> music;
+    unsigned nextId = 0;
+};
+
+// The ad calls the game makes, in order.
+class RecordingAds : public CAdService
+{
+public:
+    void showBanner() override { calls.push_back("banner"); }
+    void dismissBanner() override { calls.push_back("banner off"); }
+    void showRect(float x, float y) override
+    {
+        calls.push_back("rect " + std::to_string(static_cast<int>(x)) + " " +
+                        std::to_string(static_cast<int>(y)));
+    }
+    void dismissRect() override { calls.push_back("rect off"); }
+    void showIcon() override { calls.push_back("icon"); }
+    void dismissIcon() override { calls.push_back("icon off"); }
+    void showPopup() override { calls.push_back("popup"); }
+    void resetPopup() override { calls.push_back("popup reset"); }
+
+    bool has(const std::string& call) const
+    {
+        for (const std::string& c : calls)
+        {
+            if (c == call)
+                return true;
+        }
+        return false;
+    }
+
+    std::vector<std::string> calls;
+};
+
+// A game scene with no HUD and no flags of its own.
+class TestScene : public CBaseScene
+{
+public:
+    static TestScene* create()
+    {
+        auto* scene = new TestScene();
+        if (!scene->init())
+        {
+            delete scene;
+            return nullptr;
+        }
+        scene->autorelease();
+        return scene;
+    }
+};
+
+// The game's save in a fresh state, the built resource root with the interface sheets loaded, and a running
+// scene. Positions are design points (the window is 640 x 960 points, origin bottom left).
+class UiTest : public qxtest::GameSaveTest
+{
+protected:
+    void SetUp() override
+    {
+        GameSaveTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        engine::FileUtils* files = engine::FileUtils::getInstance();
+        savedPaths = files->getSearchPaths();
+        files->setSearchPaths(searchPaths());
+        files->purgeCachedEntries();
+        for (const char* sheet : {"cockpitAtlas.plist", "characterAtlas.plist"})
+        {
+            engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
+        }
+        savedSound = TSingleton<CQuoraxSound>::mpInstance;
+        sound = new RecordingSound();
+        TSingleton<CQuoraxSound>::mpInstance = sound;
+        setAdService(&ads);
+    }
+
+    void TearDown() override
+    {
+        setAdService(nullptr);
+        if (sound != nullptr)
+        {
+            TSingleton<CQuoraxSound>::mpInstance = savedSound;
+            sound->release();
+        }
+        engine::FileUtils::getInstance()->setSearchPaths(savedPaths);
+        engine::FileUtils::getInstance()->purgeCachedEntries();
+        GameSaveTest::TearDown();
+    }
+
+    virtual std::vector<std::string> searchPaths() const { return {QX_BUILT_ASSETS}; }
+
+    // Runs the scene (replacing any running one) and lets it enter.
+    void run(engine::Scene* scene)
+    {
+        engine::Director* director = engine::Director::getInstance();
+        if (director->getRunningScene() == nullptr)
+        {
+            director->runWithScene(scene);
+        }
+        else
+        {
+            director->replaceScene(scene);
+        }
+        app->stepFrames(2);
+    }
+
+    // Runs a new test scene and returns it.
+    TestScene* runTestScene()
+    {
+        TestScene* scene = TestScene::create();
+        run(scene);
+        return scene;
+    }
+
+    static void setAds(bool on) { CSavedataUtility::sharedSavedataConfig()->setAd(on); }
+
+    void frames(int count) { app->stepFrames(count); }
+    // Frames of 1/60 s covering the seconds given (and one more).
+    void wait(float seconds) { app->stepFrames(static_cast<int>(seconds * 60.0f) + 1); }
+
+    static EAGLTouch at(float x, float y) { return EAGLTouch{7, x, 960.0f - y}; }
+    void down(float x, float y) { app->touchesBegan({at(x, y)}); }
+    void up(float x, float y) { app->touchesEnded({at(x, y)}); }
+    void tap(float x, float y)
+    {
+        down(x, y);
+        up(x, y);
+    }
+
+    std::vector<std::string> savedPaths;
+    RecordingSound* sound = nullptr;
+    CQuoraxSound* savedSound = nullptr;
+    RecordingAds ads;
+};
+
+} // namespace uitest
