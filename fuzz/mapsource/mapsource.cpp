@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     // An include reads the same text once more, so includes are exercised without touching files.
-    const tools::MapIncludeReader include = [&](const std::string& name, std::string& out) {
+    const tools::MapIncludeReader include = [&](const std::string& name, std::string& out)
+    {
         if (name != "self")
             return false;
         out = text;

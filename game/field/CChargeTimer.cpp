@@ -1,6 +1,7 @@
 #include "game/field/CChargeTimer.h"
 
 #include "game/field/CMapSceneCallbacks.h"
+#include "game/field/FieldNode.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -16,14 +17,7 @@ constexpr float kGoddessPeriods = 3.0f;
 
 CChargeTimer* CChargeTimer::create()
 {
-    CChargeTimer* timer = new (std::nothrow) CChargeTimer();
-    if (timer && timer->init())
-    {
-        timer->autorelease();
-        return timer;
-    }
-    delete timer;
-    return nullptr;
+    return createFieldNode<CChargeTimer>();
 }
 
 void CChargeTimer::report(unsigned charges, bool goddess)

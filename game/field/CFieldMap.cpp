@@ -3,9 +3,9 @@
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
+#include "engine/core/EventListenerTouch.h"
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
-#include "engine/core/EventListenerTouch.h"
 #include "engine/platform/Touch.h"
 #include "engine/scene/ClippingNode.h"
 #include "engine/scene/DrawNode.h"
@@ -15,10 +15,8 @@
 #include "engine/scene/TMXLayer.h"
 #include "engine/scene/TMXTiledMap.h"
 #include "engine/widgets/Scale9Sprite.h"
-#include "engine/core/EventListenerTouch.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/character/CMovableCharacter.h"
-#include "game/ui/CTutorialArrow.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseGameParameter.h"
@@ -29,6 +27,7 @@
 #include "game/data/CMapManager.h"
 #include "game/field/CMapEffect.h"
 #include "game/field/CMapSceneCallbacks.h"
+#include "game/field/FieldNode.h"
 #include "game/savedata/CSavedataMap.h"
 #include "game/savedata/CSavedataOrder.h"
 #include "game/savedata/CSavedataPowerSpot.h"
@@ -37,6 +36,7 @@
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/ui/CTutorialArrow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,14 +77,7 @@ void removeTagged(engine::Node* layer, int tag)
 
 CFieldMap* CFieldMap::create()
 {
-    CFieldMap* field = new (std::nothrow) CFieldMap();
-    if (field && field->init())
-    {
-        field->autorelease();
-        return field;
-    }
-    delete field;
-    return nullptr;
+    return createFieldNode<CFieldMap>();
 }
 
 CFieldMap::~CFieldMap()
@@ -122,7 +115,8 @@ bool CFieldMap::init()
 
     mpFieldNode = engine::Node::create();
     mpTiledMap->addChild(mpFieldNode, 8);
-    auto layer = [this](int z) {
+    auto layer = [this](int z)
+    {
         engine::Node* node = engine::Node::create();
         mpFieldNode->addChild(node, z);
         return node;
@@ -145,15 +139,12 @@ bool CFieldMap::init()
     drawGrid();
 
     mpTouchListener = engine::EventListenerTouchAllAtOnce::create();
-    mpTouchListener->onTouchesBegan = [this](const std::vector<engine::Touch*>& touches, engine::Event*) {
-        onTouchesBegan(touches);
-    };
-    mpTouchListener->onTouchesMoved = [this](const std::vector<engine::Touch*>& touches, engine::Event*) {
-        onTouchesMoved(touches);
-    };
-    mpTouchListener->onTouchesEnded = [this](const std::vector<engine::Touch*>& touches, engine::Event*) {
-        onTouchesEnded(touches);
-    };
+    mpTouchListener->onTouchesBegan = [this](const std::vector<engine::Touch*>& touches, engine::Event*)
+    { onTouchesBegan(touches); };
+    mpTouchListener->onTouchesMoved = [this](const std::vector<engine::Touch*>& touches, engine::Event*)
+    { onTouchesMoved(touches); };
+    mpTouchListener->onTouchesEnded = [this](const std::vector<engine::Touch*>& touches, engine::Event*)
+    { onTouchesEnded(touches); };
     _eventDispatcher->addEventListenerWithSceneGraphPriority(mpTouchListener, this);
 
     for (const char* name : kHiddenLayers)
@@ -262,10 +253,14 @@ bool CFieldMap::isObjectRevived(const CMapData& cell) const
     const uint32_t id = static_cast<uint32_t>(object.objectId);
     switch (object.objectType)
     {
-    case 1: return CSavedataUtility::sharedSavedataVillage()->getLevel(id) > 0;
-    case 2: return CSavedataUtility::sharedSavedataPowerSpot()->isEnabled(id);
-    case 3: return CSavedataUtility::sharedSavedataShrine()->isEnabled(id);
-    default: return false;
+    case 1:
+        return CSavedataUtility::sharedSavedataVillage()->getLevel(id) > 0;
+    case 2:
+        return CSavedataUtility::sharedSavedataPowerSpot()->isEnabled(id);
+    case 3:
+        return CSavedataUtility::sharedSavedataShrine()->isEnabled(id);
+    default:
+        return false;
     }
 }
 
@@ -309,10 +304,17 @@ void CFieldMap::updateObjects(const std::vector<CMapData>& cells)
         const CMapData& anchor = (!cell.isAnchor && cell.anchor) ? *cell.anchor : cell;
         switch (anchor.objectType)
         {
-        case 1: updateVillage(anchor); break;
-        case 2: updatePowerSpot(anchor); break;
-        case 3: updateShrine(anchor); break;
-        default: break;
+        case 1:
+            updateVillage(anchor);
+            break;
+        case 2:
+            updatePowerSpot(anchor);
+            break;
+        case 3:
+            updateShrine(anchor);
+            break;
+        default:
+            break;
         }
     }
 }
@@ -365,7 +367,8 @@ void CFieldMap::updatePowerSpot(const CMapData& anchor)
     {
         const engine::Size tile = tileSize();
         sprite->setAnchorPoint(engine::Vec2(0.0f, 1.0f));
-        sprite->setPosition(getCellPosition(anchor.gridPoint) + engine::Vec2(-tile.width / 2.0f, tile.height / 2.0f));
+        sprite->setPosition(getCellPosition(anchor.gridPoint) +
+                            engine::Vec2(-tile.width / 2.0f, tile.height / 2.0f));
         mpPowerSpotLayer->addChild(sprite, 0, id);
     }
 }
@@ -391,7 +394,8 @@ void CFieldMap::updateShrine(const CMapData& cell)
     }
     if (shrines->getTime(static_cast<uint32_t>(id)) > 0.0f)
     {
-        addEffect(CMapEffect::kActiveShrine, c + engine::Vec2(0.0f, -tile.height / 2.0f), mpShrineLayer, id, 2);
+        addEffect(CMapEffect::kActiveShrine, c + engine::Vec2(0.0f, -tile.height / 2.0f), mpShrineLayer, id,
+                  2);
     }
 }
 
@@ -411,7 +415,8 @@ void CFieldMap::updateGimmicks(const std::vector<CMapData>& cells)
         {
             continue;
         }
-        const bool unseen = cell.gimmickType == 7 && !cell.isTreasureVisible && !utility->canRecoverGimmick(cell);
+        const bool unseen =
+            cell.gimmickType == 7 && !cell.isTreasureVisible && !utility->canRecoverGimmick(cell);
         const engine::Vec2 c = getCellPosition(cell.gridPoint);
         if (!unseen)
         {
@@ -433,17 +438,26 @@ void CFieldMap::updateGimmicks(const std::vector<CMapData>& cells)
         const engine::Vec2 bigCentre = c + engine::Vec2(tile.width / 2.0f, -tile.height / 2.0f);
         switch (cell.gimmickType)
         {
-        case 3: addEffect(CMapEffect::kActiveIce, c, mpGimmickLayer, tag, 2); break;
-        case 4: addEffect(CMapEffect::kActiveBigIce, bigCentre, mpGimmickLayer, tag, 2); break;
-        case 5: addEffect(CMapEffect::kActiveMagma, c, mpGimmickLayer, tag, 2); break;
-        case 6: addEffect(CMapEffect::kActiveBigMagma, bigCentre, mpGimmickLayer, tag, 2); break;
+        case 3:
+            addEffect(CMapEffect::kActiveIce, c, mpGimmickLayer, tag, 2);
+            break;
+        case 4:
+            addEffect(CMapEffect::kActiveBigIce, bigCentre, mpGimmickLayer, tag, 2);
+            break;
+        case 5:
+            addEffect(CMapEffect::kActiveMagma, c, mpGimmickLayer, tag, 2);
+            break;
+        case 6:
+            addEffect(CMapEffect::kActiveBigMagma, bigCentre, mpGimmickLayer, tag, 2);
+            break;
         case 7:
             if (unseen && CSavedataUtility::sharedSavedataUpgrade()->getLevel(kTreasureFinderKind) > 0)
             {
                 addEffect(CMapEffect::kTreasureSign, c, mpGimmickLayer, tag, 2);
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -471,9 +485,8 @@ void CFieldMap::updateClouds()
     const CDatabaseGameParameter* parameters = CDatabase::sharedDatabaseGameParameter();
     const unsigned rank = user->getRank();
     const bool cleared = user->isClear();
-    auto closed = [&](bool missing, unsigned neighbour) {
-        return missing || rank < parameters->getMapOpenRank(neighbour, cleared);
-    };
+    auto closed = [&](bool missing, unsigned neighbour)
+    { return missing || rank < parameters->getMapOpenRank(neighbour, cleared); };
     const bool north = closed(m > 6, m + 3);
     const bool east = closed(m % 3 == 0, m + 1);
     const bool west = closed(m % 3 == 1, m - 1);
@@ -485,7 +498,8 @@ void CFieldMap::updateClouds()
     const int rows = static_cast<int>(size.height);
     // Each cloud bobs one map unit across its edge, neighbours in opposite phase.
     auto place = [&](int index, const engine::Vec2& position, float rotation, const engine::Vec2& axis,
-                     bool outwardFirst) {
+                     bool outwardFirst)
+    {
         engine::Sprite* cloud = frameSprite("cloud_1.png");
         if (!cloud)
         {
@@ -504,7 +518,8 @@ void CFieldMap::updateClouds()
         const float x = i * tile.width - tile.width / 2.0f;
         if (south)
         {
-            place(i, engine::Vec2(x, 2.0f * (i & 1) - tile.height / 2.0f), 180.0f, engine::Vec2(0.0f, 1.0f), true);
+            place(i, engine::Vec2(x, 2.0f * (i & 1) - tile.height / 2.0f), 180.0f, engine::Vec2(0.0f, 1.0f),
+                  true);
         }
         if (north)
         {
@@ -517,7 +532,8 @@ void CFieldMap::updateClouds()
         const float y = j * tile.height - tile.height / 2.0f;
         if (west)
         {
-            place(j, engine::Vec2(2.0f * (j & 1) - tile.width / 2.0f, y), -90.0f, engine::Vec2(1.0f, 0.0f), true);
+            place(j, engine::Vec2(2.0f * (j & 1) - tile.width / 2.0f, y), -90.0f, engine::Vec2(1.0f, 0.0f),
+                  true);
         }
         if (east)
         {
@@ -602,7 +618,8 @@ void CFieldMap::playGimmickBreakEffect(const CMapData& cell)
         addEffect(cell.isTreasureVisible ? CMapEffect::kVisibleTreasure : CMapEffect::kInvisibleTreasure,
                   c + engine::Vec2(0.0f, -h / 2.0f), mpEffectLayer);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -611,7 +628,8 @@ void CFieldMap::playOfferingEffect(const CMapData& cell, const std::vector<unsig
     const engine::Vec2 c = getCellPosition(cell.gridPoint);
     for (size_t i = 0; i < itemIds.size(); ++i)
     {
-        engine::Sprite* item = frameSprite(CDatabase::sharedDatabaseItem()->getData(itemIds[i]).getImageFileName());
+        engine::Sprite* item =
+            frameSprite(CDatabase::sharedDatabaseItem()->getData(itemIds[i]).getImageFileName());
         if (!item)
         {
             continue;
@@ -639,7 +657,8 @@ void CFieldMap::playObjectRecoverEffect(const CMapData& cell)
     {
     case 1:
     {
-        const bool town = CDatabase::sharedDatabaseVillage()->getData(static_cast<unsigned>(anchor.objectId)).isTown();
+        const bool town =
+            CDatabase::sharedDatabaseVillage()->getData(static_cast<unsigned>(anchor.objectId)).isTown();
         addEffect(town ? CMapEffect::kLevelUpTown : CMapEffect::kLevelUpVillage,
                   c + engine::Vec2(tile.width / 2.0f, (town ? -0.75f : -0.25f) * tile.height), mpEffectLayer);
         layer = mpVillageLayer;
@@ -653,7 +672,8 @@ void CFieldMap::playObjectRecoverEffect(const CMapData& cell)
         addEffect(CMapEffect::kRecoverObject, c + engine::Vec2(0.0f, -0.75f * tile.height), mpEffectLayer);
         layer = mpShrineLayer;
         break;
-    default: return;
+    default:
+        return;
     }
     // A white flash in the shape of the object's sprite.
     auto* sprite = dynamic_cast<engine::Sprite*>(layer->getChildByTag(anchor.objectId));
@@ -671,8 +691,8 @@ void CFieldMap::playObjectRecoverEffect(const CMapData& cell)
             flash->setPosition(engine::Vec2(size.width / 2.0f, size.height / 2.0f));
             flash->setCascadeOpacityEnabled(true);
             sprite->addChild(flash);
-            flash->runAction(
-                engine::Sequence::create(engine::FadeTo::create(0.5f, 0), engine::RemoveSelf::create(), nullptr));
+            flash->runAction(engine::Sequence::create(engine::FadeTo::create(0.5f, 0),
+                                                      engine::RemoveSelf::create(), nullptr));
         }
     }
     playSE(kSoundRecover);
@@ -724,7 +744,8 @@ void CFieldMap::createMapCharacters()
     }
     const CSavedataMap* save = CSavedataUtility::sharedSavedataMap(currentMapNo());
     const engine::Size tile = tileSize();
-    for (const CMapCharacterData& row : CDatabase::sharedDatabaseMapCharacter()->getDataList(0, currentMapNo()))
+    for (const CMapCharacterData& row :
+         CDatabase::sharedDatabaseMapCharacter()->getDataList(0, currentMapNo()))
     {
         if (row.kind == 2 && isMapCharacterEventFinished(row))
         {
@@ -744,8 +765,8 @@ void CFieldMap::createMapCharacters()
             continue;
         }
         // Table directions (1 up, 2 down, 3 left, 4 right) to the figure's (1 up, 2 right, 3 left, 4 down).
-        static const unsigned kFacing[] = {CCharacter::kDown, CCharacter::kUp, CCharacter::kDown, CCharacter::kLeft,
-                                           CCharacter::kRight};
+        static const unsigned kFacing[] = {CCharacter::kDown, CCharacter::kUp, CCharacter::kDown,
+                                           CCharacter::kLeft, CCharacter::kRight};
         if (row.waitDirection < sizeof(kFacing) / sizeof(kFacing[0]))
         {
             character->setDirection(kFacing[row.waitDirection]);
@@ -782,7 +803,8 @@ void CFieldMap::updateMapCharacters()
         // Not swallowed: the field's own handling sees the same touch.
         listener->setSwallowTouches(false);
         tMapCharacterUnit copy = unit;
-        listener->onTouchBegan = [this, copy, orderId](engine::Touch* touch, engine::Event*) mutable {
+        listener->onTouchBegan = [this, copy, orderId](engine::Touch* touch, engine::Event*) mutable
+        {
             engine::Sprite* sprite = copy.mpCharacter->getSprite();
             if (!copy.mpCharacter->isVisible() || !sprite)
             {
@@ -833,11 +855,20 @@ void CFieldMap::startMapCharacterEvent(unsigned gimmickNo)
         engine::Vec2 offset;
         switch (unit.mData.moveDirection)
         {
-        case 1: offset = engine::Vec2(0.0f, tile.height); break;
-        case 2: offset = engine::Vec2(0.0f, -tile.height); break;
-        case 3: offset = engine::Vec2(-tile.width, 0.0f); break;
-        case 4: offset = engine::Vec2(tile.width, 0.0f); break;
-        default: break;
+        case 1:
+            offset = engine::Vec2(0.0f, tile.height);
+            break;
+        case 2:
+            offset = engine::Vec2(0.0f, -tile.height);
+            break;
+        case 3:
+            offset = engine::Vec2(-tile.width, 0.0f);
+            break;
+        case 4:
+            offset = engine::Vec2(tile.width, 0.0f);
+            break;
+        default:
+            break;
         }
         offset = offset * static_cast<float>(unit.mData.moveAmount);
         auto* character = dynamic_cast<CMovableCharacter*>(unit.mpCharacter);
@@ -845,11 +876,11 @@ void CFieldMap::startMapCharacterEvent(unsigned gimmickNo)
         {
             continue;
         }
-        runAction(engine::Sequence::create(engine::DelayTime::create(2.0f),
-                                           engine::CallFunc::create([character, offset] {
-                                               character->walkTo(character->getPosition() + offset, nullptr);
-                                           }),
-                                           nullptr));
+        runAction(engine::Sequence::create(
+            engine::DelayTime::create(2.0f),
+            engine::CallFunc::create([character, offset]
+                                     { character->walkTo(character->getPosition() + offset, nullptr); }),
+            nullptr));
     }
 }
 
@@ -954,7 +985,8 @@ void CFieldMap::setScrollRatio(const engine::Vec2& ratio)
 {
     const engine::Vec2 low = getMinFieldPosition();
     const engine::Vec2 high(0.0f, kBottomLimit);
-    engine::Vec2 position(low.x + (high.x - low.x) * (1.0f - ratio.x), low.y + (high.y - low.y) * (1.0f - ratio.y));
+    engine::Vec2 position(low.x + (high.x - low.x) * (1.0f - ratio.x),
+                          low.y + (high.y - low.y) * (1.0f - ratio.y));
     setFieldPosition(position);
 }
 
@@ -1115,7 +1147,8 @@ void CFieldMap::onTouchesEnded(const std::vector<engine::Touch*>& touches)
     {
         mpMapScene->onFieldTapped();
     }
-    mVelocity = mTouchPoints.size() >= 2 ? (mTouchPoints.back() - mTouchPoints.front()) * 0.2f : engine::Vec2::ZERO;
+    mVelocity =
+        mTouchPoints.size() >= 2 ? (mTouchPoints.back() - mTouchPoints.front()) * 0.2f : engine::Vec2::ZERO;
     mTouchPoints.clear();
     if (mpMapScene)
     {
@@ -1139,7 +1172,8 @@ void CFieldMap::update(float dt)
     engine::Vec2 position = mpTiledMap->getPosition() + mVelocity;
     setFieldPosition(position);
     mTouchIdleTimer.update(dt);
-    if (mTouchIdleTimer.getDuration() > 0.0f && mTouchIdleTimer.getElapsed() / mTouchIdleTimer.getDuration() >= 1.0f)
+    if (mTouchIdleTimer.getDuration() > 0.0f &&
+        mTouchIdleTimer.getElapsed() / mTouchIdleTimer.getDuration() >= 1.0f)
     {
         mTouchIdleTimer = CTimer();
         mTouchPoints.clear();

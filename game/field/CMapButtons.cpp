@@ -12,10 +12,10 @@
 #include "game/common/NodeUtility.h"
 #include "game/common/Utility.h"
 #include "game/field/CMapSceneCallbacks.h"
+#include "game/field/FieldNode.h"
 #include "game/savedata/CSavedataMission.h"
 #include "game/savedata/CSavedataUtility.h"
 
-#include <new>
 
 using engine::extension::Control;
 using engine::extension::ControlButton;
@@ -26,18 +26,6 @@ namespace
 constexpr float kButtonHeight = 80.0f;
 constexpr float kEdgeGap = 6.0f;
 constexpr float kCountdownInterval = 0.5f;
-
-template <class T> T* createButtonNode()
-{
-    T* node = new (std::nothrow) T();
-    if (node && node->init())
-    {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
-}
 
 } // namespace
 
@@ -88,8 +76,8 @@ ControlButton* CMapButtonBase::makeButton(const char* normal, const char* select
     return button;
 }
 
-void CMapButtonBase::decorate(ControlButton* button, const std::string& text, float labelAnchorX, const char* icon,
-                              float iconScale, bool iconCentred)
+void CMapButtonBase::decorate(ControlButton* button, const std::string& text, float labelAnchorX,
+                              const char* icon, float iconScale, bool iconCentred)
 {
     const engine::Size size = button->getContentSize();
     if (!text.empty())
@@ -116,7 +104,7 @@ void CMapButtonBase::decorate(ControlButton* button, const std::string& text, fl
 
 CMissionButton* CMissionButton::create()
 {
-    return createButtonNode<CMissionButton>();
+    return createFieldNode<CMissionButton>();
 }
 
 bool CMissionButton::init()
@@ -125,8 +113,9 @@ bool CMissionButton::init()
     {
         return false;
     }
-    ControlButton* button = makeButton("button_mission.png", "button_mission_selected.png", 280.0f, upperTop(0.0f),
-                                       static_cast<Control::Handler>(&CMissionButton::onPushed));
+    ControlButton* button =
+        makeButton("button_mission.png", "button_mission_selected.png", 280.0f, upperTop(0.0f),
+                   static_cast<Control::Handler>(&CMissionButton::onPushed));
     if (!button)
     {
         return false;
@@ -184,7 +173,7 @@ void CMissionButton::onPushed(engine::Ref*, Control::EventType)
 
 CStaminaHealButton* CStaminaHealButton::create()
 {
-    return createButtonNode<CStaminaHealButton>();
+    return createFieldNode<CStaminaHealButton>();
 }
 
 bool CStaminaHealButton::init()
@@ -193,8 +182,9 @@ bool CStaminaHealButton::init()
     {
         return false;
     }
-    ControlButton* button = makeButton("button_mission.png", "button_mission_selected.png", 210.0f, upperTop(86.0f),
-                                       static_cast<Control::Handler>(&CStaminaHealButton::onPushed));
+    ControlButton* button =
+        makeButton("button_mission.png", "button_mission_selected.png", 210.0f, upperTop(86.0f),
+                   static_cast<Control::Handler>(&CStaminaHealButton::onPushed));
     if (!button)
     {
         return false;
@@ -213,7 +203,7 @@ void CStaminaHealButton::onPushed(engine::Ref*, Control::EventType)
 
 CListenButton* CListenButton::create()
 {
-    return createButtonNode<CListenButton>();
+    return createFieldNode<CListenButton>();
 }
 
 bool CListenButton::init()
@@ -222,8 +212,9 @@ bool CListenButton::init()
     {
         return false;
     }
-    ControlButton* button = makeButton("button_mission.png", "button_mission_selected.png", 210.0f, upperTop(172.0f),
-                                       static_cast<Control::Handler>(&CListenButton::onPushed));
+    ControlButton* button =
+        makeButton("button_mission.png", "button_mission_selected.png", 210.0f, upperTop(172.0f),
+                   static_cast<Control::Handler>(&CListenButton::onPushed));
     if (!button)
     {
         return false;
@@ -242,7 +233,7 @@ void CListenButton::onPushed(engine::Ref*, Control::EventType)
 
 CMapScaleButton* CMapScaleButton::create()
 {
-    return createButtonNode<CMapScaleButton>();
+    return createFieldNode<CMapScaleButton>();
 }
 
 bool CMapScaleButton::init()
@@ -252,10 +243,12 @@ bool CMapScaleButton::init()
         return false;
     }
     // The zoom pair ignores the banner.
-    mpZoomInButton = makeButton("button_1_normal.png", "button_1_selected.png", 80.0f, getWindowHeight() - 246.0f,
-                                static_cast<Control::Handler>(&CMapScaleButton::onZoomIn));
-    mpZoomOutButton = makeButton("button_1_normal.png", "button_1_selected.png", 80.0f, getWindowHeight() - 336.0f,
-                                 static_cast<Control::Handler>(&CMapScaleButton::onZoomOut));
+    mpZoomInButton =
+        makeButton("button_1_normal.png", "button_1_selected.png", 80.0f, getWindowHeight() - 246.0f,
+                   static_cast<Control::Handler>(&CMapScaleButton::onZoomIn));
+    mpZoomOutButton =
+        makeButton("button_1_normal.png", "button_1_selected.png", 80.0f, getWindowHeight() - 336.0f,
+                   static_cast<Control::Handler>(&CMapScaleButton::onZoomOut));
     if (!mpZoomInButton || !mpZoomOutButton)
     {
         return false;

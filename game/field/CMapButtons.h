@@ -34,8 +34,8 @@ public:
 
 protected:
     // A push button of two nine-slice images, its top-right corner at (design width - 6, top).
-    engine::extension::ControlButton* makeButton(const char* normal, const char* selected, float width, float top,
-                                                 engine::extension::Control::Handler handler);
+    engine::extension::ControlButton* makeButton(const char* normal, const char* selected, float width,
+                                                 float top, engine::extension::Control::Handler handler);
     // A shadowed label (size 30) and an icon inside a push button.
     void decorate(engine::extension::ControlButton* button, const std::string& text, float labelAnchorX,
                   const char* icon, float iconScale, bool iconCentred);

@@ -1,5 +1,7 @@
 #include "game/field/CMapEffect.h"
 
+#include "game/field/FieldNode.h"
+
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/actions/Animate.h"
@@ -10,22 +12,9 @@
 #include "engine/scene/SpriteFrameCache.h"
 #include "game/app/CQuoraxSound.h"
 
-#include <new>
 
 namespace
 {
-
-template <class T> T* createNode()
-{
-    T* node = new (std::nothrow) T();
-    if (node && node->init())
-    {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
-}
 
 // Sound ids of the effects.
 constexpr int kSoundFireworks = 14;
@@ -45,31 +34,33 @@ void playCrash(CMapEffect* effect, const char* frameName)
             {
                 continue;
             }
-            piece->setTextureRect(engine::Rect(rect.origin.x + (side ? half : 0.0f), rect.origin.y, half,
-                                               rect.size.height),
-                                  frame->isRotated(), engine::Size(half, rect.size.height));
+            piece->setTextureRect(
+                engine::Rect(rect.origin.x + (side ? half : 0.0f), rect.origin.y, half, rect.size.height),
+                frame->isRotated(), engine::Size(half, rect.size.height));
             piece->setAnchorPoint(engine::Vec2(side ? 0.0f : 1.0f, 0.5f));
             effect->addChild(piece);
-            piece->runAction(engine::JumpBy::create(0.3f, engine::Vec2(side ? 20.0f : -20.0f, 0.0f), 20.0f, 1));
+            piece->runAction(
+                engine::JumpBy::create(0.3f, engine::Vec2(side ? 20.0f : -20.0f, 0.0f), 20.0f, 1));
         }
     }
-    effect->runAction(engine::Sequence::create(engine::DelayTime::create(0.3f), engine::RemoveSelf::create(), nullptr));
+    effect->runAction(
+        engine::Sequence::create(engine::DelayTime::create(0.3f), engine::RemoveSelf::create(), nullptr));
 }
 
 // A gimmick melting or cooling away: it shrinks (or flattens) while it fades, then goes.
 void playVanish(CMapEffect* effect, engine::FiniteTimeAction* shape, float duration)
 {
     effect->setCascadeOpacityEnabled(true);
-    effect->runAction(engine::Sequence::create(
-        engine::Spawn::create(shape, engine::FadeTo::create(duration, 0), nullptr), engine::RemoveSelf::create(),
-        nullptr));
+    effect->runAction(
+        engine::Sequence::create(engine::Spawn::create(shape, engine::FadeTo::create(duration, 0), nullptr),
+                                 engine::RemoveSelf::create(), nullptr));
 }
 
 void pulse(engine::Node* node, GLubyte high)
 {
     node->setOpacity(0);
-    node->runAction(engine::RepeatForever::create(
-        engine::Sequence::create(engine::FadeTo::create(0.5f, high), engine::FadeTo::create(0.5f, 0), nullptr)));
+    node->runAction(engine::RepeatForever::create(engine::Sequence::create(
+        engine::FadeTo::create(0.5f, high), engine::FadeTo::create(0.5f, 0), nullptr)));
 }
 
 void fireworksAt(CMapEffect* effect, float x, float y)
@@ -86,10 +77,12 @@ void fireworksAt(CMapEffect* effect, float x, float y)
 void playLevelUp(CMapEffect* effect)
 {
     effect->runAction(engine::Sequence::create(
-        engine::DelayTime::create(1.0f), engine::CallFunc::create([effect] { fireworksAt(effect, 0.0f, 60.0f); }),
-        engine::DelayTime::create(1.0f), engine::CallFunc::create([effect] { fireworksAt(effect, 20.0f, 70.0f); }),
-        engine::DelayTime::create(0.5f), engine::CallFunc::create([effect] { fireworksAt(effect, -20.0f, 80.0f); }),
-        nullptr));
+        engine::DelayTime::create(1.0f),
+        engine::CallFunc::create([effect] { fireworksAt(effect, 0.0f, 60.0f); }),
+        engine::DelayTime::create(1.0f),
+        engine::CallFunc::create([effect] { fireworksAt(effect, 20.0f, 70.0f); }),
+        engine::DelayTime::create(0.5f),
+        engine::CallFunc::create([effect] { fireworksAt(effect, -20.0f, 80.0f); }), nullptr));
 }
 
 } // namespace
@@ -151,36 +144,64 @@ CMapEffect* CMapEffect::createEffect(unsigned kind)
 {
     switch (kind)
     {
-    case kCharge: return CChargeEffect::create();
-    case kGoddessCharge: return CGoddessChargeEffect::create();
-    case kGreen: return CGreenEffect::create();
-    case kVisibleTreasure: return CVisibleTreasureEffect::create();
-    case kInvisibleTreasure: return CInvisibleTreasureEffect::create();
-    case kStoneCrash: return CStoneCrashEffect::create();
-    case kRockCrash: return CRockCrashEffect::create();
-    case kMagmaCrash: return CMagmaCrashEffect::create();
-    case kBigMagmaCrash: return CBigMagmaCrashEffect::create();
-    case kIceCrash: return CIceCrashEffect::create();
-    case kBigIceCrash: return CBigIceCrashEffect::create();
-    case kSpringWater: return CSpringWaterEffect::create();
-    case kBridgeRepair: return CBridgeRepairEffect::create();
-    case kActiveShrine: return CActiveShrineEffect::create();
-    case kActiveMagma: return CActiveMagmaEffect::create();
-    case kActiveBigMagma: return CActiveBigMagmaEffect::create();
-    case kActiveIce: return CActiveIceEffect::create();
-    case kActiveBigIce: return CActiveBigIceEffect::create();
-    case kLevelUpVillage: return CLevelUpVillageEffect::create();
-    case kLevelUpTown: return CLevelUpTownEffect::create();
-    case kRecoverObject: return CRecoverObjectEffect::create();
-    case kFireworks: return CFireworksEffect::create();
-    case kTreasureSign: return CTreasureSignEffect::create();
-    case kGreenHelper: return CGreenHelperEffect::create();
-    default: return nullptr;
+    case kCharge:
+        return CChargeEffect::create();
+    case kGoddessCharge:
+        return CGoddessChargeEffect::create();
+    case kGreen:
+        return CGreenEffect::create();
+    case kVisibleTreasure:
+        return CVisibleTreasureEffect::create();
+    case kInvisibleTreasure:
+        return CInvisibleTreasureEffect::create();
+    case kStoneCrash:
+        return CStoneCrashEffect::create();
+    case kRockCrash:
+        return CRockCrashEffect::create();
+    case kMagmaCrash:
+        return CMagmaCrashEffect::create();
+    case kBigMagmaCrash:
+        return CBigMagmaCrashEffect::create();
+    case kIceCrash:
+        return CIceCrashEffect::create();
+    case kBigIceCrash:
+        return CBigIceCrashEffect::create();
+    case kSpringWater:
+        return CSpringWaterEffect::create();
+    case kBridgeRepair:
+        return CBridgeRepairEffect::create();
+    case kActiveShrine:
+        return CActiveShrineEffect::create();
+    case kActiveMagma:
+        return CActiveMagmaEffect::create();
+    case kActiveBigMagma:
+        return CActiveBigMagmaEffect::create();
+    case kActiveIce:
+        return CActiveIceEffect::create();
+    case kActiveBigIce:
+        return CActiveBigIceEffect::create();
+    case kLevelUpVillage:
+        return CLevelUpVillageEffect::create();
+    case kLevelUpTown:
+        return CLevelUpTownEffect::create();
+    case kRecoverObject:
+        return CRecoverObjectEffect::create();
+    case kFireworks:
+        return CFireworksEffect::create();
+    case kTreasureSign:
+        return CTreasureSignEffect::create();
+    case kGreenHelper:
+        return CGreenHelperEffect::create();
+    default:
+        return nullptr;
     }
 }
 
 #define QX_MAP_EFFECT_CREATE(NAME)                                                                           \
-    NAME* NAME::create() { return createNode<NAME>(); }
+    NAME* NAME::create()                                                                                     \
+    {                                                                                                        \
+        return createFieldNode<NAME>();                                                                           \
+    }
 
 QX_MAP_EFFECT_CREATE(CChargeEffect)
 QX_MAP_EFFECT_CREATE(CGoddessChargeEffect)
@@ -244,13 +265,15 @@ static void playTreasureOpening(CMapEffect* effect, engine::Sprite* sprite, cons
     if (sprite)
     {
         sprite->setAnchorPoint(engine::Vec2(0.5f, 0.0f));
-        const char* const sequence[] = {frames[0], frames[1], frames[2], frames[2], frames[2], frames[2], frames[2]};
+        const char* const sequence[] = {frames[0], frames[1], frames[2], frames[2],
+                                        frames[2], frames[2], frames[2]};
         if (engine::Animate* animate = CMapEffect::makeAnimate(sequence, 7, 0.1f))
         {
             sprite->runAction(animate);
         }
     }
-    effect->runAction(engine::Sequence::create(engine::DelayTime::create(0.7f), engine::RemoveSelf::create(), nullptr));
+    effect->runAction(
+        engine::Sequence::create(engine::DelayTime::create(0.7f), engine::RemoveSelf::create(), nullptr));
 }
 
 void CVisibleTreasureEffect::play()

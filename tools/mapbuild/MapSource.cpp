@@ -25,11 +25,11 @@ struct GimmickLetter
     const char* type;
 };
 const GimmickLetter kGimmickLetters[] = {
-    {'.', ""},          {'r', "rock"},      {'R', "big_rock"}, {'i', "ice"},     {'I', "big_ice"},
-    {'m', "magma"},     {'M', "big_magma"}, {'t', "treasure"}, {'s', "spring"},  {'b', "bridge"},
+    {'.', ""},      {'r', "rock"},      {'R', "big_rock"}, {'i', "ice"},    {'I', "big_ice"},
+    {'m', "magma"}, {'M', "big_magma"}, {'t', "treasure"}, {'s', "spring"}, {'b', "bridge"},
 };
 // Flag tileset: tile 0 is land, tiles 1.. the gimmick types in this order.
-const char* const kFlagGimmicks[] = {"rock",     "big_rock", "ice",    "big_ice", "magma",
+const char* const kFlagGimmicks[] = {"rock",      "big_rock", "ice",    "big_ice", "magma",
                                      "big_magma", "treasure", "spring", "bridge"};
 // Tiles drawn on the ground layer under springs and bridges.
 constexpr uint32_t kSpringGid = 11;
@@ -159,7 +159,8 @@ public:
                 {
                     continue;
                 }
-                if (grid->size() >= static_cast<size_t>(kMaxSide) || trimmed.size() > static_cast<size_t>(kMaxSide))
+                if (grid->size() >= static_cast<size_t>(kMaxSide) ||
+                    trimmed.size() > static_cast<size_t>(kMaxSide))
                 {
                     error = located(file, lineNo, "grid larger than " + std::to_string(kMaxSide) + " cells");
                     return false;
@@ -229,8 +230,8 @@ public:
 
 private:
     // "at X Y [size W H]" from words[from]; the rest of the line must be empty unless allowRest.
-    bool block(const std::vector<std::string>& words, size_t from, bool sized, MapBlock& out, std::string& why,
-               int defaultSide = 1)
+    bool block(const std::vector<std::string>& words, size_t from, bool sized, MapBlock& out,
+               std::string& why, int defaultSide = 1)
     {
         long x = 0;
         long y = 0;
@@ -248,8 +249,9 @@ private:
         {
             long w = 0;
             long h = 0;
-            if (words.size() != next + 3 || words[next] != "size" || !toNumber(words[next + 1], kMaxSide, w) ||
-                !toNumber(words[next + 2], kMaxSide, h) || w < 1 || h < 1)
+            if (words.size() != next + 3 || words[next] != "size" ||
+                !toNumber(words[next + 1], kMaxSide, w) || !toNumber(words[next + 2], kMaxSide, h) || w < 1 ||
+                h < 1)
             {
                 why = "expected 'size W H' (at least 1 x 1)";
                 return false;
@@ -424,12 +426,23 @@ std::string xmlEscape(const std::string& text)
     {
         switch (c)
         {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\n': out += "&#10;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\n':
+            out += "&#10;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -522,7 +535,8 @@ bool loadMapSourceFile(const std::string& path, MapDocument& out, std::string& e
 {
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    auto readFile = [&](const std::string& file, std::string& text) {
+    auto readFile = [&](const std::string& file, std::string& text)
+    {
         if (!isRegularFile(file))
         {
             return false;
@@ -547,7 +561,8 @@ bool loadMapSourceFile(const std::string& path, MapDocument& out, std::string& e
         error = path + ": cannot read";
         return false;
     }
-    MapIncludeReader include = [&](const std::string& name, std::string& included) {
+    MapIncludeReader include = [&](const std::string& name, std::string& included)
+    {
         // Shared legends sit beside the maps; nothing outside the folder is read.
         if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
         {
@@ -560,7 +575,8 @@ bool loadMapSourceFile(const std::string& path, MapDocument& out, std::string& e
 
 bool validateMap(const MapDocument& map, const std::string& fileName, std::string& error)
 {
-    auto fail = [&](int line, const std::string& why) {
+    auto fail = [&](int line, const std::string& why)
+    {
         error = located(fileName, line, why);
         return false;
     };
@@ -581,7 +597,8 @@ bool validateMap(const MapDocument& map, const std::string& fileName, std::strin
     }
     for (int y = 0; y < height; ++y)
     {
-        if (static_cast<int>(map.ground[y].size()) != width || static_cast<int>(map.gimmicks[y].size()) != width)
+        if (static_cast<int>(map.ground[y].size()) != width ||
+            static_cast<int>(map.gimmicks[y].size()) != width)
         {
             return fail(0, "row " + std::to_string(y) + " is not " + std::to_string(width) + " cells wide");
         }
@@ -656,7 +673,8 @@ bool validateMap(const MapDocument& map, const std::string& fileName, std::strin
         }
         if (!objectIds.insert({object.type, object.id}).second)
         {
-            return fail(object.line, "the " + object.type + " " + std::to_string(object.id) + " is placed twice");
+            return fail(object.line,
+                        "the " + object.type + " " + std::to_string(object.id) + " is placed twice");
         }
         for (int y = object.block.y; y < object.block.y + object.block.height; ++y)
         {
@@ -665,8 +683,8 @@ bool validateMap(const MapDocument& map, const std::string& fileName, std::strin
                 const size_t index = static_cast<size_t>(x + y * width);
                 if (objectCells[index])
                 {
-                    return fail(object.line, "objects overlap at (" + std::to_string(x) + ", " +
-                                                 std::to_string(y) + ")");
+                    return fail(object.line,
+                                "objects overlap at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
                 }
                 if (occupied[index])
                 {
@@ -779,10 +797,11 @@ std::string writeTmx(const MapDocument& map)
         }
     }
 
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.0\" orientation=\"orthogonal\" "
-                      "width=\"" +
-                      std::to_string(width) + "\" height=\"" + std::to_string(height) +
-                      "\" tilewidth=\"16\" tileheight=\"16\">\n";
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.0\" orientation=\"orthogonal\" "
+        "width=\"" +
+        std::to_string(width) + "\" height=\"" + std::to_string(height) +
+        "\" tilewidth=\"16\" tileheight=\"16\">\n";
     out += "<tileset firstgid=\"1\" name=\"mapchip\" tilewidth=\"16\" tileheight=\"16\">\n"
            "<image source=\"mapchip.png\" width=\"128\" height=\"48\"/>\n</tileset>\n";
     out += "<tileset firstgid=\"" + std::to_string(kFlagFirstGid) +

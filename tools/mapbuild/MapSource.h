@@ -5,7 +5,8 @@
 //   ; comment                                  include FILE            (a legend shared by several maps)
 //   map N                                      the map's number (the N of map_N.tmx)
 //   ground C GID land|other [desert GID]       legend entry: grid letter C is drawn with tile GID of
-//                                              mapchip.png; land can be greened; the desert tile covers land and objects
+//                                              mapchip.png; land can be greened; the desert tile covers land
+//                                              and objects
 //   ground ... end                             one row of letters per map row (all rows the same width)
 //   gimmicks ... end                           the same size: . none, r rock, i ice, m magma, t treasure,
 //                                              s spring, b bridge; R I M big rock/ice/magma fill their 2 x 2

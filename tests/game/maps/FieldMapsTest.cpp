@@ -78,8 +78,8 @@ TEST_F(FieldMapsTest, EveryMapKeepsTheMapRules)
         for (const CMapData& c : map.mMapDataList)
         {
             const int x = static_cast<int>(c.gridPoint.x), y = static_cast<int>(c.gridPoint.y);
-            SCOPED_TRACE("map " + std::to_string(m) + " cell (" + std::to_string(x) + ", " + std::to_string(y) +
-                         ")");
+            SCOPED_TRACE("map " + std::to_string(m) + " cell (" + std::to_string(x) + ", " +
+                         std::to_string(y) + ")");
             if (c.isLand || c.objectType != 0)
                 EXPECT_NE(desertTile[m][c.id - 1], 0u) << "no desert tile";
             else
@@ -93,14 +93,24 @@ TEST_F(FieldMapsTest, EveryMapKeepsTheMapRules)
                     << "an object shares its cell with land or a gimmick";
             switch (c.flagType)
             {
-            case 1: EXPECT_TRUE(c.isAnchor && c.gimmickType != 0) << "event flag off a gimmick's anchor"; break;
-            case 2: EXPECT_EQ(c.gimmickType, 7u) << "treasure flag off a chest"; break;
+            case 1:
+                EXPECT_TRUE(c.isAnchor && c.gimmickType != 0) << "event flag off a gimmick's anchor";
+                break;
+            case 2:
+                EXPECT_EQ(c.gimmickType, 7u) << "treasure flag off a chest";
+                break;
             case 3:
                 EXPECT_TRUE(c.isLand && !c.boardName.empty() && !c.boardText.empty()) << "board";
                 break;
-            case 4: EXPECT_TRUE(c.isLand) << "mission area off the land"; break;
-            case 5: EXPECT_EQ(m, 1u) << "tutorial flag off the first map"; break;
-            default: EXPECT_EQ(c.flagType, 0) << "unknown flag"; break;
+            case 4:
+                EXPECT_TRUE(c.isLand) << "mission area off the land";
+                break;
+            case 5:
+                EXPECT_EQ(m, 1u) << "tutorial flag off the first map";
+                break;
+            default:
+                EXPECT_EQ(c.flagType, 0) << "unknown flag";
+                break;
             }
             if (c.gimmickType == 7)
                 EXPECT_EQ(c.flagType, 2) << "chest without contents";
@@ -122,7 +132,8 @@ TEST_F(FieldMapsTest, EveryPlaceOfTheTablesStandsOnOneMap)
                 << "object " << anchor.objectType << "/" << anchor.objectId << " placed twice";
 
     for (const CVillageData& village : database.getDatabaseVillage()->getDataList())
-        EXPECT_TRUE(placedOn.count(std::make_pair(1u, static_cast<int>(village.id)))) << "village " << village.id;
+        EXPECT_TRUE(placedOn.count(std::make_pair(1u, static_cast<int>(village.id))))
+            << "village " << village.id;
     for (const CPowerSpotData& spot : database.getDatabasePowerSpot()->getDataList())
         EXPECT_TRUE(placedOn.count(std::make_pair(2u, static_cast<int>(spot.id)))) << "ruin " << spot.id;
     for (int shrine = 1; shrine <= 4; ++shrine)
@@ -150,20 +161,46 @@ TEST_F(FieldMapsTest, EveryPlaceOfTheTablesStandsOnOneMap)
             const int id = static_cast<int>(mission.value);
             switch (mission.type)
             {
-            case 1: EXPECT_GE(land, mission.value); break;
-            case 2: EXPECT_GE(gimmicks[1], mission.value); break;
-            case 3: EXPECT_GE(gimmicks[2], mission.value); break;
-            case 4: EXPECT_GE(gimmicks[5], mission.value); break;
-            case 5: EXPECT_GE(gimmicks[6], mission.value); break;
-            case 6: EXPECT_GE(gimmicks[3], mission.value); break;
-            case 7: EXPECT_GE(gimmicks[4], mission.value); break;
-            case 8: EXPECT_EQ(placedOn[std::make_pair(1u, id)], m); break;
-            case 9: EXPECT_EQ(placedOn[std::make_pair(3u, id)], m); break;
-            case 10: EXPECT_EQ(placedOn[std::make_pair(2u, id)], m); break;
-            case 11: EXPECT_FALSE(map.getFlagMapData(4, mission.value).empty()); break;
-            case 12: EXPECT_FALSE(map.getFlagMapData(1, mission.value).empty()); break;
-            case 13: break;
-            default: ADD_FAILURE() << "unknown mission type " << mission.type;
+            case 1:
+                EXPECT_GE(land, mission.value);
+                break;
+            case 2:
+                EXPECT_GE(gimmicks[1], mission.value);
+                break;
+            case 3:
+                EXPECT_GE(gimmicks[2], mission.value);
+                break;
+            case 4:
+                EXPECT_GE(gimmicks[5], mission.value);
+                break;
+            case 5:
+                EXPECT_GE(gimmicks[6], mission.value);
+                break;
+            case 6:
+                EXPECT_GE(gimmicks[3], mission.value);
+                break;
+            case 7:
+                EXPECT_GE(gimmicks[4], mission.value);
+                break;
+            case 8:
+                EXPECT_EQ(placedOn[std::make_pair(1u, id)], m);
+                break;
+            case 9:
+                EXPECT_EQ(placedOn[std::make_pair(3u, id)], m);
+                break;
+            case 10:
+                EXPECT_EQ(placedOn[std::make_pair(2u, id)], m);
+                break;
+            case 11:
+                EXPECT_FALSE(map.getFlagMapData(4, mission.value).empty());
+                break;
+            case 12:
+                EXPECT_FALSE(map.getFlagMapData(1, mission.value).empty());
+                break;
+            case 13:
+                break;
+            default:
+                ADD_FAILURE() << "unknown mission type " << mission.type;
             }
         }
     }
@@ -268,7 +305,8 @@ private:
     {
         _green[m][c.id - 1] = true;
         const int x = static_cast<int>(c.gridPoint.x), y = static_cast<int>(c.gridPoint.y);
-        auto copy = [&](unsigned n, int nx, int ny) {
+        auto copy = [&](unsigned n, int nx, int ny)
+        {
             const CMapData& across = _maps[n]->mMapDataList[static_cast<size_t>(nx + ny * kWidth)];
             if (across.isLand)
                 _green[n][across.id - 1] = true;
@@ -345,7 +383,8 @@ TEST_F(FieldMapsTest, GreeningFromTheStartVillageReachesEveryPlaceAndEveryRank)
             for (unsigned m = 1; m <= kMaps; ++m)
                 rate += world.recoveryRate(m, villages) / float(kMaps);
         }
-        EXPECT_GE(rate + 1e-4f, parameters.getRankUpRecoveryRate(rank)) << "rank " << rank << " is a dead end";
+        EXPECT_GE(rate + 1e-4f, parameters.getRankUpRecoveryRate(rank))
+            << "rank " << rank << " is a dead end";
     }
     for (unsigned m = 1; m <= kMaps; ++m)
         for (const CMapData& c : maps[m]->mMapDataList)
@@ -368,9 +407,8 @@ TEST_F(FieldMapsTest, TheTutorialPathIsGreenableStepByStep)
     const CDatabaseMap& map = *maps[1];
     std::set<uint32_t> green;
     std::set<int> revived{67};
-    auto foothold = [&](const CMapData& c) {
-        return (c.isLand && green.count(c.id)) || (c.objectType == 1 && revived.count(c.objectId));
-    };
+    auto foothold = [&](const CMapData& c)
+    { return (c.isLand && green.count(c.id)) || (c.objectType == 1 && revived.count(c.objectId)); };
     for (unsigned step = 1; step <= 11; ++step)
     {
         const std::vector<CMapData> marked = map.getFlagMapData(5, step);

@@ -41,7 +41,8 @@ const char* const kMap = "map 7\n"
 
 tools::MapIncludeReader legendReader()
 {
-    return [](const std::string& name, std::string& text) {
+    return [](const std::string& name, std::string& text)
+    {
         if (name != "legend.map")
             return false;
         text = kLegend;
@@ -87,8 +88,10 @@ TEST(MapSourceTest, RefusesFaultySources)
         std::string source;
         std::string error;
     } cases[] = {
-        {replaced(kMap, "  .m.sb.\n", "  .m.sbR\n"), "test.map: a big gimmick on the last column or row at (5, 3)"},
-        {replaced(kMap, "  .m.sb.\n", "  .mRsb.\n"), "test.map: a big gimmick on the last column or row at (2, 3)"},
+        {replaced(kMap, "  .m.sb.\n", "  .m.sbR\n"),
+         "test.map: a big gimmick on the last column or row at (5, 3)"},
+        {replaced(kMap, "  .m.sb.\n", "  .mRsb.\n"),
+         "test.map: a big gimmick on the last column or row at (2, 3)"},
         {replaced(kMap, "  .II...\n", "  .I....\n"), "test.map: an incomplete 2 x 2 big gimmick at (1, 1)"},
         {replaced(kMap, "  ~ggggn\n", "  ~ggggq\n"), "ground letter 'q' not in the legend"},
         {replaced(kMap, "  .m.sb.\n", "  .m.sbx\n"), "unknown gimmick letter 'x'"},
@@ -98,12 +101,15 @@ TEST(MapSourceTest, RefusesFaultySources)
         {replaced(kMap, "village 12 at 3 1", "village 12 at 2 1"), "test.map:15: an object over a gimmick"},
         {replaced(kMap, "treasure hidden 20 at 5 1", "treasure hidden 20 at 4 3"),
          "test.map:18: a treasure flag on a cell without a treasure chest"},
-        {replaced(kMap, "treasure hidden 20 at 5 1\n", ""), "the treasure chest at (5, 1) has no treasure flag"},
-        {replaced(kMap, "tutorial 1 at 5 3", "tutorial 1 at 5 9"), "test.map:21: the tutorial flag lies outside"},
+        {replaced(kMap, "treasure hidden 20 at 5 1\n", ""),
+         "the treasure chest at (5, 1) has no treasure flag"},
+        {replaced(kMap, "tutorial 1 at 5 3", "tutorial 1 at 5 9"),
+         "test.map:21: the tutorial flag lies outside"},
         {replaced(kMap, "map 7\n", ""), "test.map: no 'map N' line"},
         {replaced(kMap, "include legend.map", "include other.map"), "test.map:2: cannot read 'other.map'"},
         {replaced(kMap, "\"欢迎 \\\"光临\\\" & <再见>\"", "\"欢迎"), "test.map:19: unclosed quote"},
-        {replaced(kMap, "mission 3 at 3 3 size 2 1", "mission 3 at 3 3 size 0 1"), "test.map:20: expected 'size"},
+        {replaced(kMap, "mission 3 at 3 3 size 2 1", "mission 3 at 3 3 size 0 1"),
+         "test.map:20: expected 'size"},
         {replaced(kMap, "gimmicks ; hand-drawn\n  ......\n  .II..t\n  .II...\n  .m.sb.\nend\n", "gimmicks\n"),
          "grid without 'end'"},
         {replaced(kMap, "village 12", "castle 12"), "test.map:15: unknown statement 'castle'"},
@@ -123,13 +129,15 @@ TEST(MapSourceTest, LegendLandNeedsADesertTile)
 {
     tools::MapDocument map;
     std::string error;
-    const std::string source = replaced(kMap, "include legend.map", "ground ~ 1 other\nground # 8 other desert 2\n"
-                                                                    "ground g 3 land desert 2\nground n 12 land");
+    const std::string source = replaced(kMap, "include legend.map",
+                                        "ground ~ 1 other\nground # 8 other desert 2\n"
+                                        "ground g 3 land desert 2\nground n 12 land");
     EXPECT_FALSE(build(source, map, error));
     EXPECT_NE(error.find("missing desert tile under land at (5, 2)"), std::string::npos) << error;
-    const std::string objects = replaced(kMap, "include legend.map", "ground ~ 1 other\nground # 8 other\n"
-                                                                     "ground g 3 land desert 2\n"
-                                                                     "ground n 12 land desert 5");
+    const std::string objects = replaced(kMap, "include legend.map",
+                                         "ground ~ 1 other\nground # 8 other\n"
+                                         "ground g 3 land desert 2\n"
+                                         "ground n 12 land desert 5");
     EXPECT_FALSE(build(objects, map, error));
     EXPECT_NE(error.find("missing desert tile under the object at (3, 1)"), std::string::npos) << error;
 }
