@@ -28,6 +28,10 @@
 #include "game/field/CMapEffect.h"
 #include "game/field/CMapSceneCallbacks.h"
 #include "game/field/FieldNode.h"
+#include "game/map/CIconPop.h"
+#include "game/map/CInformationPops.h"
+#include "game/map/COrderPop.h"
+#include "game/map/CStaminaCostPop.h"
 #include "game/savedata/CSavedataMap.h"
 #include "game/savedata/CSavedataOrder.h"
 #include "game/savedata/CSavedataPowerSpot.h"
@@ -135,6 +139,17 @@ bool CFieldMap::init()
     mpMessagePopLayer = layer(14);
     mpTutorialLayer = layer(10);
     mpCloudLayer = layer(11);
+    mpStaminaCostPop = CStaminaCostPop::create();
+    mpVillagePop = CVillagePop::create();
+    mpPowerSpotPop = CPowerSpotPop::create();
+    if (!mpStaminaCostPop || !mpVillagePop || !mpPowerSpotPop)
+    {
+        engine::log("CFieldMap: the map pops cannot be built");
+        return false;
+    }
+    mpFieldNode->addChild(mpStaminaCostPop, 12);
+    mpFieldNode->addChild(mpVillagePop, 12);
+    mpFieldNode->addChild(mpPowerSpotPop, 12);
 
     drawGrid();
 
@@ -352,6 +367,35 @@ void CFieldMap::updateVillage(const CMapData& anchor)
         sprite->setPosition(c + engine::Vec2(-tile.width / 2.0f, tile.height / 2.0f));
     }
     mpVillageLayer->addChild(sprite, 0, id);
+
+    // A revived town between events offers its quest, else (with the greeting ability) a feather.
+    if (!village.isTown() || !revived ||
+        CSavedataUtility::sharedSavedataVillage()->getEventTime(static_cast<uint32_t>(id)) != 0)
+    {
+        return;
+    }
+    const CSavedataUtility* utility = CSavedataUtility::sharedInstance();
+    unsigned kind = 0;
+    if (utility->hasQuest(static_cast<unsigned>(id)))
+    {
+        kind = CIconPop::KIND_QUEST;
+    }
+    else if (utility->canGreet())
+    {
+        kind = CIconPop::KIND_WING;
+    }
+    else
+    {
+        return;
+    }
+    if (CIconPop* pop = CIconPop::create())
+    {
+        pop->setMapScene(mpMapScene);
+        pop->setup(kind, anchor);
+        pop->setScale(0.25f);
+        pop->setPosition(c + engine::Vec2(tile.width / 2.0f, tile.height / 2.0f));
+        mpIconPopLayer->addChild(pop, 0, id);
+    }
 }
 
 void CFieldMap::updatePowerSpot(const CMapData& anchor)
@@ -720,7 +764,74 @@ void CFieldMap::removeEffects()
 
 void CFieldMap::hidePops()
 {
+    mpStaminaCostPop->hide();
+    mpVillagePop->hide();
+    mpPowerSpotPop->hide();
     mpBoardPopLayer->removeAllChildrenWithCleanup(true);
+}
+
+void CFieldMap::showStaminaCostPop(unsigned kind, const CMapData& cell)
+{
+    const CMapData& anchor = (!cell.isAnchor && cell.anchor) ? *cell.anchor : cell;
+    const engine::Size tile = tileSize();
+    const bool wide =
+        kind == 1 || (kind == 4 && (cell.gimmickType == 2 || cell.gimmickType == 4 || cell.gimmickType == 6));
+    mpStaminaCostPop->setup(kind, cell);
+    mpStaminaCostPop->setScale(0.25f);
+    mpStaminaCostPop->setPosition(getCellPosition(anchor.gridPoint) +
+                                  engine::Vec2(wide ? tile.width / 2.0f : 0.0f, tile.height / 2.0f));
+    mpStaminaCostPop->setMapScene(mpMapScene);
+    mpStaminaCostPop->show();
+}
+
+void CFieldMap::showVillagePop(unsigned villageId)
+{
+    const CDatabaseMap* map = currentMap();
+    const std::vector<CMapData> anchors =
+        map ? map->getObjectMapData(1, villageId, true) : std::vector<CMapData>();
+    // A village of another map has no place here to show at.
+    if (anchors.empty())
+    {
+        return;
+    }
+    const engine::Size tile = tileSize();
+    mpVillagePop->setup(villageId);
+    mpVillagePop->setScale(0.25f);
+    mpVillagePop->setPosition(getCellPosition(anchors.front().gridPoint) +
+                              engine::Vec2(tile.width / 2.0f, tile.height / 2.0f));
+    mpVillagePop->setMapScene(mpMapScene);
+    mpVillagePop->show();
+}
+
+void CFieldMap::showPowerSpotPop(unsigned spotId)
+{
+    const CDatabaseMap* map = currentMap();
+    const std::vector<CMapData> anchors =
+        map ? map->getObjectMapData(2, spotId, true) : std::vector<CMapData>();
+    if (anchors.empty())
+    {
+        return;
+    }
+    mpPowerSpotPop->setup(spotId);
+    mpPowerSpotPop->setScale(0.25f);
+    mpPowerSpotPop->setPosition(getCellPosition(anchors.front().gridPoint) +
+                                engine::Vec2(0.0f, tileSize().height / 2.0f));
+    mpPowerSpotPop->setMapScene(mpMapScene);
+    mpPowerSpotPop->show();
+}
+
+void CFieldMap::showBoardPop(const CMapData& cell)
+{
+    CBoardPop* pop = CBoardPop::create();
+    if (!pop)
+    {
+        return;
+    }
+    pop->setup(cell.boardName, cell.boardText);
+    pop->setPosition(getCellPosition(cell.gridPoint) + engine::Vec2(0.0f, tileSize().height / 2.0f));
+    pop->setScale(0.25f);
+    mpBoardPopLayer->addChild(pop);
+    pop->show();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -799,6 +910,17 @@ void CFieldMap::updateMapCharacters()
         }
         _eventDispatcher->removeEventListenersForTarget(character);
         const uint32_t orderId = orders ? orders->findOpenOrderByChara(unit.mData.id) : 0;
+        if (orderId != 0)
+        {
+            if (COrderPop* bubble = COrderPop::create())
+            {
+                bubble->setMapScene(mpMapScene);
+                bubble->setup(orderId, character);
+                bubble->setPosition(engine::Vec2(0.0f, character->getSpriteHeight() / 2.0f));
+                character->addChild(bubble, 0, kOrderBubbleTag);
+                bubble->show();
+            }
+        }
         auto* listener = engine::EventListenerTouchOneByOne::create();
         // Not swallowed: the field's own handling sees the same touch.
         listener->setSwallowTouches(false);
@@ -840,6 +962,18 @@ void CFieldMap::showMapCharacterMessage(tMapCharacterUnit& unit, bool eventStart
         mpMessagePopLayer->removeChild(bubble, true);
     }
     mLastMapCharacterMessage = nextMapCharacterMessage(unit, eventStart);
+    CCharacterMessagePop* bubble = unit.mpCharacter ? CCharacterMessagePop::create() : nullptr;
+    if (!bubble)
+    {
+        return;
+    }
+    const engine::Sprite* sprite = unit.mpCharacter->getSprite();
+    const float above = std::max(tileSize().height, sprite ? sprite->getContentSize().height : 0.0f);
+    bubble->setMessage(mLastMapCharacterMessage);
+    bubble->setScale(0.25f);
+    bubble->setPosition(unit.mpCharacter->getPosition() + engine::Vec2(0.0f, above));
+    mpMessagePopLayer->addChild(bubble, 0, static_cast<int>(unit.mData.id));
+    bubble->show();
 }
 
 void CFieldMap::startMapCharacterEvent(unsigned gimmickNo)

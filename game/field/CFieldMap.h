@@ -20,6 +20,9 @@ class Touch;
 
 class CCharacter;
 class CDatabaseMap;
+class CPowerSpotPop;
+class CStaminaCostPop;
+class CVillagePop;
 class CMapSceneCallbacks;
 
 // The playing field of the map scene: the current map's tile map at four times its size and, in the tile
@@ -74,6 +77,11 @@ public:
     void removeGreenHelperEffects();
     void removeEffects();
     void hidePops();
+    // kind: 1 village, 2 power spot, 3 shrine, 4 gimmick.
+    void showStaminaCostPop(unsigned kind, const CMapData& cell);
+    void showVillagePop(unsigned villageId);
+    void showPowerSpotPop(unsigned spotId);
+    void showBoardPop(const CMapData& cell);
     void showTutorialArrows(const std::vector<CMapData>& cells);
     void removeTutorialArrows();
 
@@ -81,7 +89,7 @@ public:
     void createMapCharacters();
     void updateMapCharacters();
     void startMapCharacterEvent(unsigned gimmickNo);
-    // Speech over the character; the text of the last one is kept for the bubble.
+    // Speech bubble over the character (its text also kept as the last message).
     void showMapCharacterMessage(tMapCharacterUnit& unit, bool eventStart);
     const std::string& getLastMapCharacterMessage() const { return mLastMapCharacterMessage; }
     // The reaction text a touch on the character shows now; for ordinary characters each call moves the
@@ -119,6 +127,12 @@ public:
     engine::Node* getCloudLayer() const { return mpCloudLayer; }
     engine::Node* getCharacterLayer() const { return mpCharacterLayer; }
     engine::Node* getTutorialLayer() const { return mpTutorialLayer; }
+    engine::Node* getBoardPopLayer() const { return mpBoardPopLayer; }
+    engine::Node* getIconPopLayer() const { return mpIconPopLayer; }
+    engine::Node* getMessagePopLayer() const { return mpMessagePopLayer; }
+    CStaminaCostPop* getStaminaCostPop() const { return mpStaminaCostPop; }
+    CVillagePop* getVillagePop() const { return mpVillagePop; }
+    CPowerSpotPop* getPowerSpotPop() const { return mpPowerSpotPop; }
     std::vector<tMapCharacterUnit>& getMapCharacters() { return mMapCharacters; }
     const engine::Vec2& getVelocity() const { return mVelocity; }
     unsigned getTouchCount() const { return mTouchCount; }
@@ -163,6 +177,9 @@ private:
     engine::Node* mpMessagePopLayer = nullptr;
     engine::Node* mpTutorialLayer = nullptr;
     engine::Node* mpCloudLayer = nullptr;
+    CStaminaCostPop* mpStaminaCostPop = nullptr;
+    CVillagePop* mpVillagePop = nullptr;
+    CPowerSpotPop* mpPowerSpotPop = nullptr;
     engine::Vec2 mVelocity;
     std::deque<engine::Vec2> mTouchPoints;
     CTimer mTouchIdleTimer;

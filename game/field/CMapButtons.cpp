@@ -16,7 +16,6 @@
 #include "game/savedata/CSavedataMission.h"
 #include "game/savedata/CSavedataUtility.h"
 
-
 using engine::extension::Control;
 using engine::extension::ControlButton;
 

@@ -12,7 +12,6 @@
 #include "engine/scene/SpriteFrameCache.h"
 #include "game/app/CQuoraxSound.h"
 
-
 namespace
 {
 
@@ -200,7 +199,7 @@ CMapEffect* CMapEffect::createEffect(unsigned kind)
 #define QX_MAP_EFFECT_CREATE(NAME)                                                                           \
     NAME* NAME::create()                                                                                     \
     {                                                                                                        \
-        return createFieldNode<NAME>();                                                                           \
+        return createFieldNode<NAME>();                                                                      \
     }
 
 QX_MAP_EFFECT_CREATE(CChargeEffect)

@@ -1,18 +1,17 @@
 #pragma once
 
 #include "engine/math/Vec2.h"
+#include "game/map/IMapSceneCallbacks.h"
 
 struct CMapData;
 class CCharacter;
 
-// What the field, the charge timer and the map buttons report to the map scene. They hold the scene only
-// through this interface (never owned), report touches and presses and decide nothing themselves; the map
-// scene implements it.
-class CMapSceneCallbacks
+// What the field, the charge timer and the map buttons report to the map scene, besides what its pops report
+// (the base). They hold the scene only through this interface (never owned), report touches and presses and
+// decide nothing themselves; the map scene implements it, and the field hands it on to the pops it shows.
+class CMapSceneCallbacks : public IMapSceneCallbacks
 {
 public:
-    virtual ~CMapSceneCallbacks() = default;
-
     // Field touches, in the order they happen.
     virtual void onFieldTouchDown() {}
     virtual void onFieldTouchBegan(const CMapData& /*cell*/, const engine::Vec2& /*location*/) {}

@@ -2,7 +2,8 @@
 
 #include <new>
 
-// The engine's create pattern for the field's node classes: construct, init, autorelease; null when init fails.
+// The engine's create pattern for the field's node classes: construct, init, autorelease; null when init
+// fails.
 template <class T> T* createFieldNode()
 {
     T* node = new (std::nothrow) T();

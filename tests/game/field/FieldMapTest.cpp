@@ -15,6 +15,8 @@
 #include "game/field/CFieldMap.h"
 #include "game/field/CMapEffect.h"
 #include "game/field/CMapSceneCallbacks.h"
+#include "game/map/CInformationPops.h"
+#include "game/map/CStaminaCostPop.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataMap.h"
 #include "game/savedata/CSavedataPowerSpot.h"
@@ -63,6 +65,10 @@ public:
         chargeTimes.push_back(clock);
     }
     void setChargeRatio(float value) override { ratio = value; }
+    void onStaminaCostPopPushed(unsigned) override {}
+    void onIconPopPushed(unsigned, const CMapData&) override {}
+    void onOrderPopPushed(unsigned, CCharacter*) override {}
+    void updateMapCharacters() override {}
 
     size_t count(const std::string& call) const
     {
@@ -401,6 +407,29 @@ TEST_F(FieldTest, AVillagerTouchedFourTimesCyclesItsTexts)
     }
     EXPECT_EQ(spoken, (std::vector<std::string>{client.reactionTexts[0], client.reactionTexts[1],
                                                 client.reactionTexts[2], client.reactionTexts[0]}));
+}
+
+TEST_F(FieldTest, PopsShowOverTheirCellsAndHideTogether)
+{
+    ASSERT_NE(makeField(), nullptr);
+    const CDatabaseMap* map = CDatabase::sharedDatabaseMap(1);
+    const CMapData village = map->getObjectMapData(1, 31, true).front();
+    field->showStaminaCostPop(1, village);
+    EXPECT_EQ(field->getStaminaCostPop()->getPosition(),
+              field->getCellPosition(village.gridPoint) + Vec2(8.0f, 8.0f));
+    EXPECT_EQ(field->getStaminaCostPop()->getMapScene(), &scene);
+    field->showVillagePop(31);
+    EXPECT_EQ(field->getVillagePop()->getPosition(),
+              field->getCellPosition(village.gridPoint) + Vec2(8.0f, 8.0f));
+    field->showVillagePop(2); // a town of another map: nothing moves
+    EXPECT_EQ(field->getVillagePop()->getPosition(),
+              field->getCellPosition(village.gridPoint) + Vec2(8.0f, 8.0f));
+    const CMapData board = map->getFlagMapData(3, 0).front();
+    field->showBoardPop(board);
+    field->showBoardPop(board);
+    EXPECT_EQ(field->getBoardPopLayer()->getChildrenCount(), 2u);
+    field->hidePops();
+    EXPECT_EQ(field->getBoardPopLayer()->getChildrenCount(), 0u);
 }
 
 TEST_F(FieldTest, EventCharactersSpeakByTheirGimmick)

@@ -33,6 +33,10 @@ public:
     void onListenButtonPushed() override { presses.push_back("listen"); }
     void onZoomInButtonPushed() override { presses.push_back("zoom in"); }
     void onZoomOutButtonPushed() override { presses.push_back("zoom out"); }
+    void onStaminaCostPopPushed(unsigned) override {}
+    void onIconPopPushed(unsigned, const CMapData&) override {}
+    void onOrderPopPushed(unsigned, CCharacter*) override {}
+    void updateMapCharacters() override {}
 };
 
 class MapButtonsTest : public qxtest::GameSaveTest
