@@ -31,6 +31,7 @@ using namespace engine;
 
 std::shared_ptr<CDatabaseMap> loadMap(unsigned mapNo)
 {
+    FileUtils::getInstance()->setSearchPaths({QX_BUILT_ASSETS});
     auto map = std::make_shared<CDatabaseMap>();
     return map->load(mapNo) ? map : nullptr;
 }
@@ -39,7 +40,6 @@ std::shared_ptr<CDatabaseMap> loadMap(unsigned mapNo)
 // resources are missing.
 CFieldMap* makeField(benchmark::State& state)
 {
-    FileUtils::getInstance()->setSearchPaths({QX_BUILT_ASSETS});
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("objectAtlas.plist");
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("characterAtlas.plist");
     CSavedataUtility* save = TSingleton<CSavedataUtility>::getInstance();
