@@ -98,15 +98,21 @@ echo "sdl    $theirs sprites at 60 fps"
 awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "ratio  %.2f\n", a / b }'
 
 if [ $callgrind = 1 ]; then
+  # Two runs that differ only in their number of steady frames: the difference leaves out start-up (the
+  # first sort of the children, textures, shaders). Functions of the engine are counted by their names, so a
+  # release build without debug information serves.
   n=2000
-  f=20
   out=$(mktemp -d)
-  valgrind --tool=callgrind --callgrind-out-file="$out/cg" --toggle-collect='engine::Director::mainLoop*' \
-    "$bunny" --headless --sprites $n --frames $f --warmup 0 >/dev/null 2>&1
-  # Self cost of every function compiled from the engine's sources; the GL driver's lie elsewhere.
-  engine_ir=$(callgrind_annotate --inclusive=no --threshold=100 "$out/cg" 2>/dev/null |
-    awk '/\/engine\// { gsub(",", "", $1); sum += $1 } END { print sum + 0 }')
-  awk -v ir="$engine_ir" -v n=$n -v f=$((f)) \
-    'BEGIN { printf "engine instructions per sprite per frame: %.0f (%d sprites, %d frames)\n", ir / (n * f), n, f }'
+  for f in 1 5; do
+    valgrind --tool=callgrind --callgrind-out-file="$out/cg$f" --toggle-collect='engine::Director::drawScene()' \
+      "$bunny" --headless --sprites $n --frames $f --warmup 2 >/dev/null 2>&1 &
+  done
+  wait
+  engine_ir() {
+    callgrind_annotate --inclusive=no --threshold=100 "$1" 2>/dev/null |
+      awk '/engine::/ { gsub(",", "", $1); sum += $1 } END { print sum + 0 }'
+  }
+  awk -v a="$(engine_ir "$out/cg1")" -v b="$(engine_ir "$out/cg5")" -v n=$n \
+    'BEGIN { printf "engine instructions per sprite per frame: %.0f (%d sprites, 4 steady frames)\n", (b - a) / (n * 4), n }'
   rm -rf "$out"
 fi

@@ -135,6 +135,32 @@ engine::Texture2D* makeTexture(bool nearest)
     return texture;
 }
 
+// Stamps the end of the visit (every sprite queued), before the queue is drawn.
+class BunnyScene : public engine::Scene
+{
+public:
+    static BunnyScene* create()
+    {
+        auto* scene = new (std::nothrow) BunnyScene();
+        if (scene && scene->init())
+        {
+            scene->autorelease();
+            return scene;
+        }
+        delete scene;
+        return nullptr;
+    }
+
+    void visit(engine::Renderer* renderer, const engine::Mat4& parentTransform, uint32_t parentFlags) override
+    {
+        engine::Scene::visit(renderer, parentTransform, parentFlags);
+        if (visitEnd)
+            *visitEnd = Clock::now();
+    }
+
+    Clock::time_point* visitEnd = nullptr;
+};
+
 struct Mover
 {
     engine::Sprite* sprite;
@@ -177,7 +203,7 @@ int main(int argc, char** argv)
     director->setProjection(engine::Director::Projection::_2D);
 
     engine::Texture2D* texture = makeTexture(options.nearest);
-    engine::Scene* scene = engine::Scene::create();
+    BunnyScene* scene = BunnyScene::create();
     if (!texture || !scene)
         return 1;
     std::mt19937 random(options.seed);
@@ -198,13 +224,13 @@ int main(int argc, char** argv)
     texture->release();
     director->runWithScene(scene);
 
-    // Phase boundaries, stamped by the director's own events.
+    // Phase boundaries, stamped by the director's own events; the scene stamps the end of its visit, since
+    // the director's after-visit notice comes once the queued commands have been drawn too.
     Clock::time_point frameStart, afterUpdate, afterVisit, afterDraw;
+    scene->visitEnd = &afterVisit;
     engine::EventDispatcher* events = director->getEventDispatcher();
     events->addCustomEventListener(engine::Director::EVENT_AFTER_UPDATE,
                                    [&](engine::EventCustom*) { afterUpdate = Clock::now(); });
-    events->addCustomEventListener(engine::Director::EVENT_AFTER_VISIT,
-                                   [&](engine::EventCustom*) { afterVisit = Clock::now(); });
     events->addCustomEventListener(engine::Director::EVENT_AFTER_DRAW,
                                    [&](engine::EventCustom*) { afterDraw = Clock::now(); });
     director->getScheduler()->schedulePerFrame(

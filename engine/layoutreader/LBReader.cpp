@@ -414,28 +414,34 @@ bool LBReader::readSequences()
 
 bool LBReader::readCallbackKeyframes(LBSequence* sequence)
 {
-    return readKeyframeChannel(_stream, sequence, &LBSequence::setCallbackChannel, [this]() {
-        const std::string callbackName = readCachedString();
-        const int callbackType = _stream.readInt(false);
-        if (_scriptControlled)
-        {
-            _animationManager->getKeyframeCallbacks().emplace_back(std::to_string(callbackType) + ":" +
-                                                                   callbackName);
-        }
-        return engine::Value(engine::ValueVector{engine::Value(callbackName), engine::Value(callbackType)});
-    });
+    return readKeyframeChannel(_stream, sequence, &LBSequence::setCallbackChannel,
+                               [this]()
+                               {
+                                   const std::string callbackName = readCachedString();
+                                   const int callbackType = _stream.readInt(false);
+                                   if (_scriptControlled)
+                                   {
+                                       _animationManager->getKeyframeCallbacks().emplace_back(
+                                           std::to_string(callbackType) + ":" + callbackName);
+                                   }
+                                   return engine::Value(engine::ValueVector{engine::Value(callbackName),
+                                                                            engine::Value(callbackType)});
+                               });
 }
 
 bool LBReader::readSoundKeyframes(LBSequence* sequence)
 {
-    return readKeyframeChannel(_stream, sequence, &LBSequence::setSoundChannel, [this]() {
-        const std::string soundFile = readCachedString();
-        const float pitch = _stream.readFloat();
-        const float pan = _stream.readFloat();
-        const float gain = _stream.readFloat();
-        return engine::Value(engine::ValueVector{engine::Value(soundFile), engine::Value(pitch),
-                                                 engine::Value(pan), engine::Value(gain)});
-    });
+    return readKeyframeChannel(_stream, sequence, &LBSequence::setSoundChannel,
+                               [this]()
+                               {
+                                   const std::string soundFile = readCachedString();
+                                   const float pitch = _stream.readFloat();
+                                   const float pan = _stream.readFloat();
+                                   const float gain = _stream.readFloat();
+                                   return engine::Value(
+                                       engine::ValueVector{engine::Value(soundFile), engine::Value(pitch),
+                                                           engine::Value(pan), engine::Value(gain)});
+                               });
 }
 
 LBKeyframe* LBReader::readKeyframe(int type)
@@ -570,6 +576,36 @@ engine::Node* LBReader::readNodeGraph(engine::Node* parent, int depth)
         _animationManager->setDocumentControllerName(controllerName);
     }
 
+    if (!readNodeSequences(node) || !nodeLoader->parseProperties(node, parent, this) || _stream.hasFailed())
+    {
+        return nullptr;
+    }
+    LBRetained<engine::Node> embeddedRoot;
+    const bool isLBFileNode = dynamic_cast<LBFile*>(node) != nullptr;
+    node = adoptEmbeddedRoot(node, embeddedRoot);
+    assignMember(memberVarAssignmentType, memberVarAssignmentName, node);
+    offerCustomProperties(nodeLoader->getCustomProperties(), node);
+    _animatedProps.reset();
+    if (!readChildren(node, depth))
+    {
+        return nullptr;
+    }
+    if (!isLBFileNode)
+    {
+        if (auto* listener = dynamic_cast<NodeLoaderListener*>(node))
+        {
+            listener->onNodeLoaded(node, nodeLoader);
+        }
+        else if (_nodeLoaderListener != nullptr)
+        {
+            _nodeLoaderListener->onNodeLoaded(node, nodeLoader);
+        }
+    }
+    return node;
+}
+
+bool LBReader::readNodeSequences(engine::Node* node)
+{
     // Keyframes of this node, per sequence.
     LBSequencePropertyMaps seqs;
     _animatedProps = std::make_unique<std::set<std::string>>();
@@ -598,131 +634,124 @@ engine::Node* LBReader::readNodeGraph(engine::Node* parent, int depth)
     }
     if (_stream.hasFailed())
     {
-        return nullptr;
+        return false;
     }
     if (!seqs.empty())
     {
         _animationManager->addNode(node, seqs);
     }
+    return true;
+}
 
-    if (!nodeLoader->parseProperties(node, parent, this) || _stream.hasFailed())
+engine::Node* LBReader::adoptEmbeddedRoot(engine::Node* node, LBRetained<engine::Node>& keeper)
+{
+    // A placeholder for another layout file gives way to that file's root, which takes its place values.
+    auto* lbFile = dynamic_cast<LBFile*>(node);
+    if (lbFile == nullptr || lbFile->getLBFileNode() == nullptr)
     {
-        return nullptr;
+        return node;
     }
+    keeper = LBRetained<engine::Node>(lbFile->getLBFileNode());
+    engine::Node* embedded = keeper.get();
+    embedded->setPosition(node->getPosition());
+    embedded->setRotation(node->getRotation());
+    embedded->setScaleX(node->getScaleX());
+    embedded->setScaleY(node->getScaleY());
+    embedded->setTag(node->getTag());
+    embedded->setVisible(true);
+    _animationManager->moveAnimationsFromNode(node, embedded);
+    lbFile->setLBFileNode(nullptr);
+    return embedded;
+}
 
-    LBRetained<engine::Node> embeddedRoot;
-    bool isLBFileNode = false;
-    if (auto* lbFile = dynamic_cast<LBFile*>(node))
+engine::Ref* LBReader::getTarget(int targetType) const
+{
+    if (targetType == static_cast<int>(TargetType::DOCUMENT_ROOT))
     {
-        isLBFileNode = true;
-        if (lbFile->getLBFileNode() != nullptr)
-        {
-            embeddedRoot = LBRetained<engine::Node>(lbFile->getLBFileNode());
-            engine::Node* embedded = embeddedRoot.get();
-            embedded->setPosition(node->getPosition());
-            embedded->setRotation(node->getRotation());
-            embedded->setScaleX(node->getScaleX());
-            embedded->setScaleY(node->getScaleY());
-            embedded->setTag(node->getTag());
-            embedded->setVisible(true);
-            _animationManager->moveAnimationsFromNode(node, embedded);
-            lbFile->setLBFileNode(nullptr);
-            node = embedded;
-        }
+        return _animationManager->getRootNode();
     }
-
-    // Member binding.
-    if (memberVarAssignmentType != static_cast<int>(TargetType::NONE))
+    if (targetType == static_cast<int>(TargetType::OWNER))
     {
-        if (!_scriptControlled)
+        return _owner;
+    }
+    return nullptr;
+}
+
+void LBReader::assignMember(int assignmentType, const std::string& name, engine::Node* node)
+{
+    if (assignmentType == static_cast<int>(TargetType::NONE))
+    {
+        return;
+    }
+    if (_scriptControlled)
+    {
+        if (assignmentType == static_cast<int>(TargetType::DOCUMENT_ROOT))
         {
-            engine::Ref* target = nullptr;
-            if (memberVarAssignmentType == static_cast<int>(TargetType::DOCUMENT_ROOT))
-            {
-                target = _animationManager->getRootNode();
-            }
-            else if (memberVarAssignmentType == static_cast<int>(TargetType::OWNER))
-            {
-                target = _owner;
-            }
-            if (target != nullptr)
-            {
-                bool assigned = false;
-                if (auto* assigner = dynamic_cast<LBMemberVariableAssigner*>(target))
-                {
-                    assigned =
-                        assigner->onAssignLBMemberVariable(target, memberVarAssignmentName.c_str(), node);
-                }
-                if (!assigned && _memberVariableAssigner != nullptr)
-                {
-                    _memberVariableAssigner->onAssignLBMemberVariable(target, memberVarAssignmentName.c_str(),
-                                                                      node);
-                }
-            }
-        }
-        else if (memberVarAssignmentType == static_cast<int>(TargetType::DOCUMENT_ROOT))
-        {
-            _animationManager->addDocumentOutletName(memberVarAssignmentName);
+            _animationManager->addDocumentOutletName(name);
             _animationManager->addDocumentOutletNode(node);
         }
         else
         {
-            addOwnerOutletName(memberVarAssignmentName);
+            addOwnerOutletName(name);
             addOwnerOutletNode(node);
         }
+        return;
     }
-
-    // Custom properties, offered to the node itself.
-    const engine::ValueMap customProperties = nodeLoader->getCustomProperties();
-    if (!customProperties.empty() && !_scriptControlled)
+    engine::Ref* target = getTarget(assignmentType);
+    if (target == nullptr)
     {
-        if (auto* assigner = dynamic_cast<LBMemberVariableAssigner*>(node))
+        return;
+    }
+    bool assigned = false;
+    if (auto* assigner = dynamic_cast<LBMemberVariableAssigner*>(target))
+    {
+        assigned = assigner->onAssignLBMemberVariable(target, name.c_str(), node);
+    }
+    if (!assigned && _memberVariableAssigner != nullptr)
+    {
+        _memberVariableAssigner->onAssignLBMemberVariable(target, name.c_str(), node);
+    }
+}
+
+void LBReader::offerCustomProperties(engine::ValueMap customProperties, engine::Node* node)
+{
+    // A copy: an assigner may read another layout through the same loader.
+    if (customProperties.empty() || _scriptControlled)
+    {
+        return;
+    }
+    auto* assigner = dynamic_cast<LBMemberVariableAssigner*>(node);
+    if (assigner == nullptr)
+    {
+        return;
+    }
+    for (const auto& property : customProperties)
+    {
+        const bool taken = assigner->onAssignLBCustomProperty(node, property.first.c_str(), property.second);
+        if (!taken && _memberVariableAssigner != nullptr)
         {
-            for (const auto& property : customProperties)
-            {
-                const bool taken =
-                    assigner->onAssignLBCustomProperty(node, property.first.c_str(), property.second);
-                if (!taken && _memberVariableAssigner != nullptr)
-                {
-                    _memberVariableAssigner->onAssignLBCustomProperty(node, property.first.c_str(),
-                                                                      property.second);
-                }
-            }
+            _memberVariableAssigner->onAssignLBCustomProperty(node, property.first.c_str(), property.second);
         }
     }
-    _animatedProps.reset();
+}
 
+bool LBReader::readChildren(engine::Node* node, int depth)
+{
     const int numChildren = _stream.readInt(false);
     for (int i = 0; i < numChildren; ++i)
     {
         if (_stream.hasFailed())
         {
-            return nullptr;
+            return false;
         }
         engine::Node* child = readNodeGraph(node, depth + 1);
         if (child == nullptr)
         {
-            return nullptr;
+            return false;
         }
         node->addChild(child);
     }
-    if (_stream.hasFailed())
-    {
-        return nullptr;
-    }
-
-    if (!isLBFileNode)
-    {
-        if (auto* listener = dynamic_cast<NodeLoaderListener*>(node))
-        {
-            listener->onNodeLoaded(node, nodeLoader);
-        }
-        else if (_nodeLoaderListener != nullptr)
-        {
-            _nodeLoaderListener->onNodeLoaded(node, nodeLoader);
-        }
-    }
-    return node;
+    return !_stream.hasFailed();
 }
 
 // ---- validation ----

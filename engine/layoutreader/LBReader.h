@@ -85,6 +85,8 @@ public:
         _animationManagers = managers;
     }
     engine::Ref* getOwner() const { return _owner; }
+    // What a member or a callback of the given target type binds to: the document root, the owner, or null.
+    engine::Ref* getTarget(int targetType) const;
     const std::string& getRootPath() const { return _rootPath; }
     void setRootPath(const std::string& rootPath) { _rootPath = rootPath; }
     // Names animated on the node being read; null outside a node record.
@@ -138,6 +140,12 @@ private:
     bool readCallbackKeyframes(LBSequence* sequence);
     bool readSoundKeyframes(LBSequence* sequence);
     engine::Node* readNodeGraph(engine::Node* parent, int depth);
+    // The steps of one node record, in file order.
+    bool readNodeSequences(engine::Node* node);
+    engine::Node* adoptEmbeddedRoot(engine::Node* node, LBRetained<engine::Node>& keeper);
+    void assignMember(int assignmentType, const std::string& name, engine::Node* node);
+    void offerCustomProperties(engine::ValueMap customProperties, engine::Node* node);
+    bool readChildren(engine::Node* node, int depth);
     LBKeyframe* readKeyframe(int type);
     void clearUserObjects(engine::Node* node);
     void startRead(const std::shared_ptr<engine::Data>& data, engine::Ref* owner);

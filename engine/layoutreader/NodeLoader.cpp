@@ -874,15 +874,7 @@ BlockBinding NodeLoader::parsePropTypeBlock(engine::Node* node, engine::Node* /*
         }
         return binding;
     }
-    engine::Ref* target = nullptr;
-    if (targetType == static_cast<int>(TargetType::DOCUMENT_ROOT))
-    {
-        target = reader->getAnimationManager()->getRootNode();
-    }
-    else if (targetType == static_cast<int>(TargetType::OWNER))
-    {
-        target = reader->getOwner();
-    }
+    engine::Ref* target = reader->getTarget(targetType);
     if (target == nullptr || selectorName.empty())
     {
         return binding;
@@ -931,15 +923,7 @@ ControlBlockBinding NodeLoader::parsePropTypeControlBlock(engine::Node* node, en
         }
         return binding;
     }
-    engine::Ref* target = nullptr;
-    if (targetType == static_cast<int>(TargetType::DOCUMENT_ROOT))
-    {
-        target = reader->getAnimationManager()->getRootNode();
-    }
-    else if (targetType == static_cast<int>(TargetType::OWNER))
-    {
-        target = reader->getOwner();
-    }
+    engine::Ref* target = reader->getTarget(targetType);
     if (target == nullptr || selectorName.empty())
     {
         return binding;

@@ -18,10 +18,40 @@ inline bool isAffine(const float* m)
 {
     return m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
 }
+
+// A transform of the plane: it moves, turns, scales and skews x and y and leaves z alone, as every 2D node's
+// does. Columns 2 and 3 are (0, 0, 1, 0) and (tx, ty, 0, 1).
+inline bool isPlanar(const float* m)
+{
+    return m[2] == 0.0f && m[6] == 0.0f && m[8] == 0.0f && m[9] == 0.0f && m[10] == 1.0f && m[14] == 0.0f &&
+           isAffine(m);
+}
 } // namespace
 
 void MathUtil::multiplyMatrix(const float* m1, const float* m2, float* dst)
 {
+    if (isPlanar(m2))
+    {
+        // Any matrix times a plane transform: only the x and y columns mix, the general product's other
+        // terms are zeros and ones. Same results. Read whole before writing: dst may be m1 or m2.
+        const float a = m2[0], b = m2[1], c = m2[4], d = m2[5], tx = m2[12], ty = m2[13];
+        float c0[4], c1[4], c2[4], c3[4];
+        for (int r = 0; r < 4; ++r)
+        {
+            c0[r] = m1[r];
+            c1[r] = m1[4 + r];
+            c2[r] = m1[8 + r];
+            c3[r] = m1[12 + r];
+        }
+        for (int r = 0; r < 4; ++r)
+        {
+            dst[r] = c0[r] * a + c1[r] * b;
+            dst[4 + r] = c0[r] * c + c1[r] * d;
+            dst[8 + r] = c2[r];
+            dst[12 + r] = c0[r] * tx + c1[r] * ty + c3[r];
+        }
+        return;
+    }
     if (isAffine(m1) && isAffine(m2))
     {
         // The general product below with its zero terms left out: the same results, a third of the work.

@@ -517,12 +517,35 @@ void Renderer::fillQuads(QuadCommand* command, int64_t firstQuad, int quadCount)
         out.colors = in.colors;
         out.texCoords = in.texCoords;
     };
-    for (int q = 0; q < quadCount; ++q)
+    const bool planar =
+        m[2] == 0.0f && m[6] == 0.0f && m[8] == 0.0f && m[9] == 0.0f && m[10] == 1.0f && m[14] == 0.0f;
+    if (planar)
     {
-        copy(source[q].tl, destination[q].tl);
-        copy(source[q].bl, destination[q].bl);
-        copy(source[q].tr, destination[q].tr);
-        copy(source[q].br, destination[q].br);
+        // A plane transform (every 2D node's) leaves z as it is and takes nothing from it. The factors are
+        // read once: the stores below could otherwise alias them.
+        const float a = m[0], b = m[1], c = m[4], d = m[5], tx = m[12], ty = m[13];
+        const auto* in = reinterpret_cast<const V3F_C4B_T2F*>(source);
+        auto* out = reinterpret_cast<V3F_C4B_T2F*>(destination);
+        for (int v = 0; v < quadCount * 4; ++v)
+        {
+            const float x = in[v].vertices.x;
+            const float y = in[v].vertices.y;
+            out[v].vertices.x = a * x + c * y + tx;
+            out[v].vertices.y = b * x + d * y + ty;
+            out[v].vertices.z = in[v].vertices.z;
+            out[v].colors = in[v].colors;
+            out[v].texCoords = in[v].texCoords;
+        }
+    }
+    else
+    {
+        for (int q = 0; q < quadCount; ++q)
+        {
+            copy(source[q].tl, destination[q].tl);
+            copy(source[q].bl, destination[q].bl);
+            copy(source[q].tr, destination[q].tr);
+            copy(source[q].br, destination[q].br);
+        }
     }
     _numberQuads += quadCount;
 }
@@ -710,14 +733,13 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
     const float sy = size.height / 2.0f;
     const float* m = transform.m;
 
-    Vec3 centre(sx, sy, 0.0f);
-    transform.transformPoint(&centre);
-    centre.x -= hw;
-    centre.y -= hh;
+    // The centre of the box, (sx, sy, 0), in window space; z adds nothing.
+    const float centreX = m[0] * sx + m[4] * sy + m[12] - hw;
+    const float centreY = m[1] * sx + m[5] * sy + m[13] - hh;
 
     const float wx = std::max(std::fabs(sx * m[0] + sy * m[4]), std::fabs(sx * m[0] - sy * m[4]));
     const float wy = std::max(std::fabs(sx * m[1] + sy * m[5]), std::fabs(sx * m[1] - sy * m[5]));
-    return (std::fabs(centre.x) - wx < hw) && (std::fabs(centre.y) - wy < hh);
+    return (std::fabs(centreX) - wx < hw) && (std::fabs(centreY) - wy < hh);
 }
 
 } // namespace engine

@@ -892,7 +892,8 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     flags |= _contentSizeDirty ? FLAGS_CONTENT_SIZE_DIRTY : 0;
     if ((flags & FLAGS_DIRTY_MASK) != 0)
     {
-        _modelViewTransform = transform(parentTransform);
+        // Straight into place: no temporary matrix per moved node.
+        Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
     }
     _transformUpdated = false;
     _contentSizeDirty = false;
@@ -1011,6 +1012,33 @@ const Mat4& Node::getNodeToParentTransform() const
     {
         x += _anchorPointInPoints.x;
         y += _anchorPointInPoints.y;
+    }
+
+    if (_rotationZ_X == 0.0f && _rotationZ_Y == 0.0f && _rotationX == 0.0f && _rotationY == 0.0f &&
+        _skewX == 0.0f && _skewY == 0.0f && !_useAdditionalTransform)
+    {
+        // Moved and scaled only, as most 2D nodes are: the general case below with its unit turns left out.
+        x -= _anchorPointInPoints.x * _scaleX;
+        y -= _anchorPointInPoints.y * _scaleY;
+        float* m = _transform.m;
+        m[0] = _scaleX;
+        m[1] = 0.0f;
+        m[2] = 0.0f;
+        m[3] = 0.0f;
+        m[4] = 0.0f;
+        m[5] = _scaleY;
+        m[6] = 0.0f;
+        m[7] = 0.0f;
+        m[8] = 0.0f;
+        m[9] = 0.0f;
+        m[10] = _scaleZ;
+        m[11] = 0.0f;
+        m[12] = x;
+        m[13] = y;
+        m[14] = z;
+        m[15] = 1.0f;
+        _transformDirty = false;
+        return _transform;
     }
 
     float cx = 1.0f, sx = 0.0f, cy = 1.0f, sy = 0.0f;
