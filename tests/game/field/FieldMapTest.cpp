@@ -451,7 +451,9 @@ TEST_F(FieldTest, EventCharactersSpeakByTheirGimmick)
     // Once its gimmick is cleared it is not placed again.
     field->createMapCharacters();
     for (const CFieldMap::tMapCharacterUnit& u : field->getMapCharacters())
+    {
         EXPECT_NE(u.mData.id, event.id);
+    }
 }
 
 TEST_F(FieldTest, ChargeMarkersAndEffectsComeAndGoByTag)
@@ -535,7 +537,9 @@ TEST(MapEffectFactoryTest, KnowsTwentyFourKinds)
     qxtest::HeadlessApp app(64, 64);
     ASSERT_TRUE(app.ok());
     for (unsigned kind = 0; kind < CMapEffect::kKindCount; ++kind)
+    {
         EXPECT_NE(CMapEffect::createEffect(kind), nullptr) << kind;
+    }
     EXPECT_EQ(CMapEffect::createEffect(24), nullptr);
 }
 

@@ -81,16 +81,26 @@ TEST_F(FieldMapsTest, EveryMapKeepsTheMapRules)
             SCOPED_TRACE("map " + std::to_string(m) + " cell (" + std::to_string(x) + ", " +
                          std::to_string(y) + ")");
             if (c.isLand || c.objectType != 0)
+            {
                 EXPECT_NE(desertTile[m][c.id - 1], 0u) << "no desert tile";
+            }
             else
+            {
                 EXPECT_EQ(desertTile[m][c.id - 1], 0u) << "desert tile off the land";
+            }
             if (c.isAnchor && isBig(c.gimmickType))
+            {
                 EXPECT_TRUE(x < kWidth - 1 && y < kHeight - 1) << "big gimmick on the last column or row";
+            }
             if (c.gimmickType != 0 || c.springBridgeType != 0)
+            {
                 EXPECT_TRUE(c.isLand) << "gimmick off the land";
+            }
             if (c.objectType != 0)
+            {
                 EXPECT_TRUE(c.gimmickType == 0 && c.springBridgeType == 0 && !c.isLand)
                     << "an object shares its cell with land or a gimmick";
+            }
             switch (c.flagType)
             {
             case 1:
@@ -113,9 +123,13 @@ TEST_F(FieldMapsTest, EveryMapKeepsTheMapRules)
                 break;
             }
             if (c.gimmickType == 7)
+            {
                 EXPECT_EQ(c.flagType, 2) << "chest without contents";
+            }
             if (c.flagType == 2)
+            {
                 EXPECT_GT(c.treasureValue, 0);
+            }
         }
         EXPECT_EQ(map.mMissingDesertTiles, 0u) << "map " << m;
         EXPECT_GE(map.getFlagMapData(3, 0).size(), 2u) << "map " << m << " has too few boards";
@@ -128,16 +142,24 @@ TEST_F(FieldMapsTest, EveryPlaceOfTheTablesStandsOnOneMap)
     std::map<std::pair<uint32_t, int>, unsigned> placedOn; // (object type, id) -> map
     for (unsigned m = 1; m <= kMaps; ++m)
         for (const CMapData& anchor : maps[m]->getObjectMapData(0, 0, true))
+        {
             EXPECT_TRUE(placedOn.emplace(std::make_pair(anchor.objectType, anchor.objectId), m).second)
                 << "object " << anchor.objectType << "/" << anchor.objectId << " placed twice";
+        }
 
     for (const CVillageData& village : database.getDatabaseVillage()->getDataList())
+    {
         EXPECT_TRUE(placedOn.count(std::make_pair(1u, static_cast<int>(village.id))))
             << "village " << village.id;
+    }
     for (const CPowerSpotData& spot : database.getDatabasePowerSpot()->getDataList())
+    {
         EXPECT_TRUE(placedOn.count(std::make_pair(2u, static_cast<int>(spot.id)))) << "ruin " << spot.id;
+    }
     for (int shrine = 1; shrine <= 4; ++shrine)
+    {
         EXPECT_TRUE(placedOn.count(std::make_pair(3u, shrine))) << "shrine " << shrine;
+    }
     EXPECT_EQ(placedOn.size(), database.getDatabaseVillage()->getDataList().size() +
                                    database.getDatabasePowerSpot()->getDataList().size() + 4)
         << "objects the tables do not know";
@@ -145,7 +167,9 @@ TEST_F(FieldMapsTest, EveryPlaceOfTheTablesStandsOnOneMap)
 
     // The tutorial's eleven marked cells, once each, on map 1.
     for (unsigned step = 1; step <= 11; ++step)
+    {
         EXPECT_EQ(maps[1]->getFlagMapData(5, step).size(), 1u) << "tutorial cell " << step;
+    }
 
     // Every mission's target is on its own map, and there is enough of what it counts.
     for (unsigned m = 1; m <= kMaps; ++m)
@@ -213,9 +237,13 @@ TEST_F(FieldMapsTest, EveryPlaceOfTheTablesStandsOnOneMap)
         ASSERT_LE(row.map, kMaps);
         EXPECT_FALSE(maps[row.map]->getCharacterPositionMapData(row.point, nullptr).empty());
         for (const CMapData& position : maps[row.map]->getCharacterPositionMapData(row.point, nullptr))
+        {
             EXPECT_TRUE(position.isLand) << "position off the land";
+        }
         if (row.kind == 2)
+        {
             EXPECT_FALSE(maps[row.map]->getFlagMapData(1, row.gimmick).empty());
+        }
     }
 }
 
@@ -392,11 +420,17 @@ TEST_F(FieldMapsTest, GreeningFromTheStartVillageReachesEveryPlaceAndEveryRank)
             SCOPED_TRACE("map " + std::to_string(m) + " cell (" + std::to_string(int(c.gridPoint.x)) + ", " +
                          std::to_string(int(c.gridPoint.y)) + ")");
             if (c.isLand)
+            {
                 EXPECT_TRUE(world.isGreen(m, c)) << "land out of reach";
+            }
             if (c.gimmickType != 0)
+            {
                 EXPECT_TRUE(world.isCleared(m, c)) << "gimmick out of reach";
+            }
             if (c.objectType != 0)
+            {
                 EXPECT_TRUE(world.isRevived(m, c)) << "object out of reach";
+            }
         }
 }
 
