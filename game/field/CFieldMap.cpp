@@ -160,6 +160,10 @@ bool CFieldMap::init()
     { onTouchesMoved(touches); };
     mpTouchListener->onTouchesEnded = [this](const std::vector<engine::Touch*>& touches, engine::Event*)
     { onTouchesEnded(touches); };
+    // A touch the system takes away ends like a lifted one; otherwise the count would never fall back to 0 and
+    // no later finger could press again.
+    mpTouchListener->onTouchesCancelled = [this](const std::vector<engine::Touch*>& touches, engine::Event*)
+    { onTouchesEnded(touches); };
     _eventDispatcher->addEventListenerWithSceneGraphPriority(mpTouchListener, this);
 
     for (const char* name : kHiddenLayers)

@@ -258,6 +258,39 @@ TEST_F(FieldTest, TouchBesideTheMapPressesNothingAndReadsNoCell)
     EXPECT_GT(field->getGridPosition(Vec2(300.0f, 40.0f)).y, 29.0f);
 }
 
+// Through the view: a finger the system cancels ends like a lifted one, so the next finger presses again.
+TEST_F(FieldTest, ACancelledTouchLetsTheNextFingerPress)
+{
+    ASSERT_NE(makeField(), nullptr);
+    engine::Scene* running = engine::Scene::create();
+    running->addChild(field);
+    engine::Director::getInstance()->runWithScene(running);
+    app->stepFrames(2);
+    Vec2 view(-700.0f, -300.0f);
+    field->setFieldPosition(view);
+    const Vec2 at = screenOfCell(17, 16);
+    const std::vector<EAGLTouch> touch{{1, at.x, 960.0f - at.y}};
+    app->touchesBegan(touch);
+    app->touchesCancelled(touch);
+    EXPECT_EQ(field->getTouchCount(), 0u);
+    app->touchesBegan(touch);
+    app->touchesEnded(touch);
+    EXPECT_EQ(scene.count("began"), 2u);
+    EXPECT_EQ(scene.count("cancelled"), 0u);
+}
+
+TEST_F(FieldTest, TutorialArrowsMarkOnlyTheNextStep)
+{
+    ASSERT_NE(makeField(), nullptr);
+    CSavedataUtility::sharedSavedataUser()->setStep(3);
+    field->showTutorialArrows(CDatabase::sharedDatabaseMap(1)->getLandMapData());
+    ASSERT_EQ(field->getTutorialLayer()->getChildrenCount(), 1u);
+    const CMapData fourth = CDatabase::sharedDatabaseMap(1)->getFlagMapData(5, 4).front();
+    EXPECT_NE(field->getTutorialLayer()->getChildByTag(int(fourth.id)), nullptr);
+    field->removeTutorialArrows();
+    EXPECT_EQ(field->getTutorialLayer()->getChildrenCount(), 0u);
+}
+
 TEST_F(FieldTest, PinchGrowsTheScaleWithinItsLimits)
 {
     ASSERT_NE(makeField(), nullptr);
