@@ -92,6 +92,7 @@ protected:
         engine::FileUtils::getInstance()->setSearchPaths({QX_BUILT_ASSETS});
         engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("objectAtlas.plist");
         engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("itemAtlas.plist");
+        engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("antiAliasAtlas.plist");
         ASSERT_EQ(CDatabase::sharedInstance()->loadMaps([](unsigned mapNo) { return mapNo <= 9; },
                                                         [](unsigned mapNo)
                                                         {
@@ -277,6 +278,38 @@ TEST_F(FieldTest, ACancelledTouchLetsTheNextFingerPress)
     app->touchesEnded(touch);
     EXPECT_EQ(scene.count("began"), 2u);
     EXPECT_EQ(scene.count("cancelled"), 0u);
+}
+
+TEST_F(FieldTest, OfferedItemsRiseOneAfterAnother)
+{
+    ASSERT_NE(makeField(), nullptr);
+    engine::Scene* running = engine::Scene::create();
+    running->addChild(field);
+    engine::Director::getInstance()->runWithScene(running);
+    app->stepFrames(2);
+    const size_t before = field->getShrineLayer()->getChildrenCount();
+    field->playOfferingEffect(CDatabase::sharedDatabaseMap(1)->getMapData(Vec2(17, 16)), {1, 2, 3});
+    EXPECT_EQ(field->getShrineLayer()->getChildrenCount(), before + 3);
+    app->stepFrames(132); // 2.2 s: the first (shown at 0) is gone
+    EXPECT_EQ(field->getShrineLayer()->getChildrenCount(), before + 2);
+    app->stepFrames(60); // 3.2 s: all gone
+    EXPECT_EQ(field->getShrineLayer()->getChildrenCount(), before);
+}
+
+TEST_F(FieldTest, RevivingARuinPlaysItsEffectBelowTheAnchor)
+{
+    const CMapData spot = CDatabase::sharedDatabaseMap(1)->getObjectMapData(2, 0, true).front();
+    CSavedataUtility::sharedSavedataPowerSpot()->setEnabled(uint32_t(spot.objectId), true);
+    green(1, int(spot.gridPoint.x) - 1, int(spot.gridPoint.y));
+    ASSERT_NE(makeField(), nullptr);
+    ASSERT_NE(field->getPowerSpotLayer()->getChildByTag(spot.objectId), nullptr);
+    field->removeEffects();
+    field->playObjectRecoverEffect(spot);
+    ASSERT_EQ(field->getEffectLayer()->getChildrenCount(), 1u);
+    EXPECT_EQ(field->getEffectLayer()->getChildren().front()->getPosition(),
+              field->getCellPosition(spot.gridPoint) + Vec2(0.0f, -4.0f));
+    // The flash rides on the ruin's sprite.
+    EXPECT_EQ(field->getPowerSpotLayer()->getChildByTag(spot.objectId)->getChildrenCount(), 1u);
 }
 
 TEST_F(FieldTest, TutorialArrowsMarkOnlyTheNextStep)
