@@ -1,3 +1,4 @@
+#include "FieldTestSupport.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Touch.h"
@@ -25,7 +26,6 @@
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
-#include "support/GameSaveFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ namespace
 {
 
 // What the field and the charge timer report, in order.
-class RecordingScene : public CMapSceneCallbacks
+class RecordingScene : public qxtest::SilentPopCallbacks
 {
 public:
     std::vector<std::string> calls;
@@ -65,10 +65,6 @@ public:
         chargeTimes.push_back(clock);
     }
     void setChargeRatio(float value) override { ratio = value; }
-    void onStaminaCostPopPushed(unsigned) override {}
-    void onIconPopPushed(unsigned, const CMapData&) override {}
-    void onOrderPopPushed(unsigned, CCharacter*) override {}
-    void updateMapCharacters() override {}
 
     size_t count(const std::string& call) const
     {
