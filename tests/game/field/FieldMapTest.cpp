@@ -494,6 +494,21 @@ TEST_F(FieldTest, PopsShowOverTheirCellsAndHideTogether)
     EXPECT_EQ(field->getBoardPopLayer()->getChildrenCount(), 0u);
 }
 
+TEST_F(FieldTest, AnEventCharacterSpeaksWhenItsGimmickIsCleared)
+{
+    engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("characterAtlas.plist");
+    const CMapCharacterData event = CDatabase::sharedDatabaseMapCharacter()->getData(201);
+    ASSERT_NE(makeField(), nullptr);
+    bool placed = false;
+    for (const CFieldMap::tMapCharacterUnit& unit : field->getMapCharacters())
+        placed = placed || unit.mData.id == event.id;
+    ASSERT_TRUE(placed) << "event characters stand on their cells from the start";
+    field->startMapCharacterEvent(event.gimmick);
+    // Every character of the gimmick speaks, and the one that walks away has its walk scheduled.
+    EXPECT_NE(field->getMessagePopLayer()->getChildByTag(int(event.id)), nullptr);
+    EXPECT_GT(field->getNumberOfRunningActions(), 0);
+}
+
 TEST_F(FieldTest, EventCharactersSpeakByTheirGimmick)
 {
     ASSERT_NE(makeField(), nullptr);
