@@ -494,19 +494,29 @@ TEST_F(FieldTest, PopsShowOverTheirCellsAndHideTogether)
     EXPECT_EQ(field->getBoardPopLayer()->getChildrenCount(), 0u);
 }
 
-TEST_F(FieldTest, AnEventCharacterSpeaksWhenItsGimmickIsCleared)
+TEST_F(FieldTest, AnEventCharacterSpeaksThenWalksAway)
 {
     engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("characterAtlas.plist");
     const CMapCharacterData event = CDatabase::sharedDatabaseMapCharacter()->getData(201);
+    ASSERT_EQ(event.moveDirection, 1u); // up
+    ASSERT_EQ(event.moveAmount, 2u);
     ASSERT_NE(makeField(), nullptr);
-    bool placed = false;
+    CCharacter* figure = nullptr;
     for (const CFieldMap::tMapCharacterUnit& unit : field->getMapCharacters())
-        placed = placed || unit.mData.id == event.id;
-    ASSERT_TRUE(placed) << "event characters stand on their cells from the start";
+        if (unit.mData.id == event.id)
+            figure = unit.mpCharacter;
+    ASSERT_NE(figure, nullptr) << "event characters stand on their cells from the start";
+    engine::Scene* running = engine::Scene::create();
+    running->addChild(field);
+    engine::Director::getInstance()->runWithScene(running);
+    app->stepFrames(2);
+    const Vec2 start = figure->getPosition();
     field->startMapCharacterEvent(event.gimmick);
-    // Every character of the gimmick speaks, and the one that walks away has its walk scheduled.
     EXPECT_NE(field->getMessagePopLayer()->getChildByTag(int(event.id)), nullptr);
-    EXPECT_GT(field->getNumberOfRunningActions(), 0);
+    app->stepFrames(110); // still waiting out its 2 s
+    EXPECT_EQ(figure->getPosition(), start);
+    app->stepFrames(40); // then two cells up
+    EXPECT_EQ(figure->getPosition(), start + Vec2(0.0f, 32.0f));
 }
 
 TEST_F(FieldTest, EventCharactersSpeakByTheirGimmick)
