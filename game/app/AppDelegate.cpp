@@ -14,6 +14,7 @@
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/scene/CSplashScene.h"
+#include "game/talk/TutorialMessages.h"
 #include "game/ui/CBaseScene.h"
 
 bool AppDelegate::applicationDidFinishLaunching()
@@ -29,6 +30,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     director->setProjection(engine::Director::Projection::_2D);
     view->setDesignResolutionSize(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
     director->setAnimationInterval(1.0 / 60);
+    // The save data's tutorial steps open their talks through the talk window from here on.
+    CTutorialTalkPresenter::install();
 
     CSplashScene* splash = CSplashScene::create();
     if (!splash)
