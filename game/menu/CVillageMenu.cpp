@@ -2,8 +2,8 @@
 
 #include "engine/controls/ControlButton.h"
 #include "engine/controls/ScrollView.h"
-#include "engine/platform/Touch.h"
 #include "engine/director/EventDispatcher.h"
+#include "engine/platform/Touch.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
 #include "game/data/CDatabase.h"
@@ -12,6 +12,7 @@
 #include "game/hud/CCockpit.h"
 #include "game/menu/CVillageButton.h"
 #include "game/menu/CVillageDetailWindow.h"
+#include "game/menu/GridPressListener.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
 
@@ -26,8 +27,6 @@ const float kGridBottomMargin = 40.0f;
 const float kGridSpan = 332.0f;
 const float kViewBottom = 150.0f;
 const int kScrollViewZ = 4;
-// A finger that moved this far (squared, in points) is scrolling, not pressing.
-const float kPressSlopSquared = 100.0f;
 
 } // namespace
 
@@ -45,7 +44,7 @@ bool CVillageMenuLayer::onAssignLBMemberVariable(engine::Ref* target, const char
 }
 
 layoutreader::SEL_ControlHandler CVillageMenuLayer::onResolveLBControlSelector(engine::Ref* target,
-                                                                              const char* name)
+                                                                               const char* name)
 {
     if (target != this)
     {
@@ -57,18 +56,21 @@ layoutreader::SEL_ControlHandler CVillageMenuLayer::onResolveLBControlSelector(e
 
 void CVillageMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoader* /*loader*/)
 {
-    mpScrollView =
-        engine::extension::ScrollView::create(engine::Size(mpWindow->getContentSize().width, kViewHeight), nullptr);
+    mpScrollView = engine::extension::ScrollView::create(
+        engine::Size(mpWindow->getContentSize().width, kViewHeight), nullptr);
     mpScrollView->setAnchorPoint(engine::Vec2::ZERO);
     mpScrollView->setDirection(engine::extension::ScrollView::Direction::VERTICAL);
     mpScrollView->setPosition(engine::Vec2(0.0f, kViewBottom));
     mpWindow->addChild(mpScrollView, kScrollViewZ);
 
-    addSwallowingTouchListener(this, [this](engine::Touch* touch, engine::Event*) {
-        const engine::Vec2 point = mpWindow->convertTouchToNodeSpace(touch);
-        const engine::Size size = mpWindow->getContentSize();
-        return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
-    });
+    addSwallowingTouchListener(
+        this,
+        [this](engine::Touch* touch, engine::Event*)
+        {
+            const engine::Vec2 point = mpWindow->convertTouchToNodeSpace(touch);
+            const engine::Size size = mpWindow->getContentSize();
+            return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
+        });
     setupButtonTouchListener();
 }
 
@@ -84,7 +86,8 @@ void CVillageMenuLayer::setup(CItemData::Category category)
     const size_t count = towns.size();
     const size_t rows = count / 3 + (count % 3 != 0 ? 1 : 0);
     const float viewWidth = mpScrollView->getViewSize().width;
-    mpScrollView->setContentSize(engine::Size(viewWidth, static_cast<float>(rows) * kRowHeight + kGridBottomMargin));
+    mpScrollView->setContentSize(
+        engine::Size(viewWidth, static_cast<float>(rows) * kRowHeight + kGridBottomMargin));
     const float height = mpScrollView->getContentSize().height;
 
     const CSavedataVillage* save = CSavedataUtility::sharedSavedataVillage();
@@ -97,8 +100,9 @@ void CVillageMenuLayer::setup(CItemData::Category category)
         }
         button->setup(towns[i]);
         button->setEnabled(true);
-        button->setPosition(engine::Vec2((viewWidth - kGridSpan) / 2.0f + static_cast<float>(i % 3) * kColumnSpacing,
-                                         height - kGridTop - static_cast<float>(i / 3) * kRowHeight));
+        button->setPosition(
+            engine::Vec2((viewWidth - kGridSpan) / 2.0f + static_cast<float>(i % 3) * kColumnSpacing,
+                         height - kGridTop - static_cast<float>(i / 3) * kRowHeight));
         container->addChild(button);
         if (save->getLevel(towns[i].id) == 0)
         {
@@ -114,8 +118,8 @@ void CVillageMenuLayer::setupButtons(CItemData::Category category)
     const CDatabaseItem* items = CDatabase::sharedDatabaseItem();
     for (unsigned tag = 1; tag <= 5; ++tag)
     {
-        auto* button =
-            dynamic_cast<engine::extension::ControlButton*>(mpScreenLayer->getChildByTag(static_cast<int>(tag)));
+        auto* button = dynamic_cast<engine::extension::ControlButton*>(
+            mpScreenLayer->getChildByTag(static_cast<int>(tag)));
         if (button == nullptr)
         {
             continue;
@@ -126,7 +130,8 @@ void CVillageMenuLayer::setupButtons(CItemData::Category category)
     }
 }
 
-void CVillageMenuLayer::onCategoryButtonPushed(engine::Ref* sender, engine::extension::Control::EventType /*event*/)
+void CVillageMenuLayer::onCategoryButtonPushed(engine::Ref* sender,
+                                               engine::extension::Control::EventType /*event*/)
 {
     auto* button = dynamic_cast<engine::Node*>(sender);
     if (button != nullptr)
@@ -137,58 +142,12 @@ void CVillageMenuLayer::onCategoryButtonPushed(engine::Ref* sender, engine::exte
 
 void CVillageMenuLayer::setupButtonTouchListener()
 {
-    auto* listener = engine::EventListenerTouchOneByOne::create();
-    listener->setSwallowTouches(false);
-    listener->onTouchBegan = [this](engine::Touch* touch, engine::Event*) {
-        mpPressedButton = nullptr;
-        const engine::Vec2 point = mpScrollView->convertTouchToNodeSpace(touch);
-        const engine::Size view = mpScrollView->getViewSize();
-        if (!engine::Rect(0.0f, 0.0f, view.width, view.height).containsPoint(point))
-        {
-            return true;
-        }
-        for (engine::Node* child : mpScrollView->getContainer()->getChildren())
-        {
-            auto* button = dynamic_cast<CVillageButton*>(child);
-            if (button != nullptr && button->isEnabled() && button->hitTest(touch))
-            {
-                button->setPressed(true);
-                mpPressedButton = button;
-                break;
-            }
-        }
-        return true;
-    };
-    listener->onTouchMoved = [this](engine::Touch* touch, engine::Event*) {
-        if (mpPressedButton != nullptr &&
-            touch->getLocation().distanceSquared(touch->getStartLocation()) >= kPressSlopSquared)
-        {
-            mpPressedButton->setPressed(false);
-            mpPressedButton = nullptr;
-        }
-    };
-    listener->onTouchEnded = [this](engine::Touch* touch, engine::Event*) {
-        if (mpPressedButton == nullptr)
-        {
-            return;
-        }
-        mpPressedButton->setPressed(false);
-        mpPressedButton->hideNewMark();
-        if (mpPressedButton->hitTest(touch))
-        {
-            const CVillageData village = mpPressedButton->getVillage();
-            mpMenu->openDetailWindow(village);
-        }
-    };
-    listener->onTouchCancelled = [this](engine::Touch*, engine::Event*) {
-        if (mpPressedButton != nullptr)
-        {
-            mpPressedButton->setPressed(false);
-            mpPressedButton = nullptr;
-        }
-    };
-    mpScrollView->getContainer()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
-        listener, mpScrollView->getContainer());
+    addGridPressListener<CVillageButton>(mpScrollView, mpPressedButton,
+                                         [this](CVillageButton* button)
+                                         {
+                                             const CVillageData village = button->getVillage();
+                                             mpMenu->openDetailWindow(village);
+                                         });
 }
 
 // --- CVillageMenu ---
