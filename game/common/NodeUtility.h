@@ -63,11 +63,11 @@ class RepeatForever;
 // are left out and logged).
 engine::RepeatForever* createFrameLoop(std::initializer_list<const char*> frameNames, float delayPerFrame);
 
-// Allocates a T, runs its init and autoreleases it, as every create() of the game does; null when either
-// fails.
+// The usual factory of the game's nodes: a new T, its init, autoreleased; null (nothing kept) when init
+// fails or memory runs out.
 template <class T> T* createInitialized()
 {
-    auto* object = new (std::nothrow) T();
+    T* object = new (std::nothrow) T();
     if (object == nullptr)
     {
         return nullptr;

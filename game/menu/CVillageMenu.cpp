@@ -13,6 +13,7 @@
 #include "game/menu/CVillageButton.h"
 #include "game/menu/CVillageDetailWindow.h"
 #include "game/menu/GridPressListener.h"
+#include "game/menu/MenuFactory.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
 
@@ -154,18 +155,7 @@ void CVillageMenuLayer::setupButtonTouchListener()
 
 CVillageMenu* CVillageMenu::create()
 {
-    auto* menu = new (std::nothrow) CVillageMenu();
-    if (menu == nullptr)
-    {
-        return nullptr;
-    }
-    if (!menu->init())
-    {
-        delete menu;
-        return nullptr;
-    }
-    menu->autorelease();
-    return menu;
+    return createMenuNode<CVillageMenu>();
 }
 
 bool CVillageMenu::init()

@@ -350,6 +350,33 @@ TEST_F(CockpitTest, ValueIndicatorsFormatTheirNumbers)
     EXPECT_GT(wing->getRightEdge(), oneDigit);
 }
 
+// Touches on the bottom strip, and on the top row while it shows, never reach the scene; others do.
+TEST_F(CockpitTest, BarsKeepTheirTouchesFromTheScene)
+{
+    HudScene* scene = runHudScene(CCockpit::kModeMap);
+    CCockpit* cockpit = scene->getCockpit();
+    int reached = 0;
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&reached](engine::Touch*, engine::Event*)
+    {
+        ++reached;
+        return true;
+    };
+    scene->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 10);
+    const float topRowY = getWindowHeight() - CSavedataUtility::sharedInstance()->getAdBannerHeight() - 30.0f;
+
+    tap(320, 500);
+    EXPECT_EQ(reached, 1);
+    tap(320, 20); // the bar between the buttons
+    EXPECT_EQ(reached, 1);
+    tap(300, topRowY); // the top row, hidden
+    EXPECT_EQ(reached, 2);
+    cockpit->showTopNode();
+    tap(300, topRowY);
+    EXPECT_EQ(reached, 2);
+    scene->getEventDispatcher()->removeEventListener(listener);
+}
+
 TEST_F(CockpitTest, TutorialArrowIsReplaced)
 {
     CCockpit* cockpit = runHudScene()->getCockpit();
