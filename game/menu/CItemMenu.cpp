@@ -10,7 +10,7 @@
 #include "game/data/CDatabaseItem.h"
 #include "game/hud/CCockpit.h"
 #include "game/menu/CItemDetailWindow.h"
-#include "game/menu/GridPressListener.h"
+#include "game/menu/MenuTouch.h"
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -26,7 +26,6 @@ const float kGridTop = 80.0f;
 const float kGridBottomMargin = 40.0f;
 const float kGridSpan = 332.0f;
 const float kViewBottom = 150.0f;
-const int kScrollViewZ = 4;
 const float kUnknownIconScale = 3.0f;
 const engine::Color3B kEmptyStockColor(255, 127, 64);
 const unsigned kBookTalk = 26;
@@ -161,22 +160,8 @@ layoutreader::SEL_ControlHandler CItemMenuLayer::onResolveLBControlSelector(engi
 
 void CItemMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoader* /*loader*/)
 {
-    mpScrollView = engine::extension::ScrollView::create(
-        engine::Size(mpWindow->getContentSize().width, kViewHeight), nullptr);
-    mpScrollView->setAnchorPoint(engine::Vec2::ZERO);
-    mpScrollView->setDirection(engine::extension::ScrollView::Direction::VERTICAL);
-    mpScrollView->setPosition(engine::Vec2(0.0f, kViewBottom));
-    mpWindow->addChild(mpScrollView, kScrollViewZ);
-
-    // Touches on the list frame never reach the backdrop, which closes the menu.
-    addSwallowingTouchListener(
-        this,
-        [this](engine::Touch* touch, engine::Event*)
-        {
-            const engine::Vec2 point = mpWindow->convertTouchToNodeSpace(touch);
-            const engine::Size size = mpWindow->getContentSize();
-            return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
-        });
+    mpScrollView = addGridScrollView(mpWindow, kViewHeight, kViewBottom);
+    keepTouchesOnWindow(this, mpWindow);
     setupButtonTouchListener();
 }
 

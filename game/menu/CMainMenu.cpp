@@ -14,6 +14,7 @@
 #include "game/menu/CStatusMenu.h"
 #include "game/menu/CUpgradeMenu.h"
 #include "game/menu/CVillageMenu.h"
+#include "game/menu/MenuTouch.h"
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -59,19 +60,7 @@ layoutreader::SEL_ControlHandler CMainMenuLayer::onResolveLBControlSelector(engi
 
 void CMainMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoader* /*loader*/)
 {
-    // Touches on the window stay in the menu; the rest reach the backdrop, which closes it.
-    addSwallowingTouchListener(
-        this,
-        [this](engine::Touch* touch, engine::Event*)
-        {
-            if (mpWindow == nullptr)
-            {
-                return false;
-            }
-            const engine::Vec2 point = mpWindow->convertTouchToNodeSpace(touch);
-            const engine::Size size = mpWindow->getContentSize();
-            return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
-        });
+    keepTouchesOnWindow(this, mpWindow);
     // The marks are read once: nothing they depend on changes while the menu is open.
     const CSavedataUtility* save = CSavedataUtility::sharedInstance();
     if (mpUpgradeNewNode != nullptr)

@@ -12,8 +12,8 @@
 #include "game/hud/CCockpit.h"
 #include "game/menu/CVillageButton.h"
 #include "game/menu/CVillageDetailWindow.h"
-#include "game/menu/GridPressListener.h"
 #include "game/menu/MenuFactory.h"
+#include "game/menu/MenuTouch.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
 
@@ -27,7 +27,6 @@ const float kGridTop = 80.0f;
 const float kGridBottomMargin = 40.0f;
 const float kGridSpan = 332.0f;
 const float kViewBottom = 150.0f;
-const int kScrollViewZ = 4;
 
 } // namespace
 
@@ -57,21 +56,8 @@ layoutreader::SEL_ControlHandler CVillageMenuLayer::onResolveLBControlSelector(e
 
 void CVillageMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoader* /*loader*/)
 {
-    mpScrollView = engine::extension::ScrollView::create(
-        engine::Size(mpWindow->getContentSize().width, kViewHeight), nullptr);
-    mpScrollView->setAnchorPoint(engine::Vec2::ZERO);
-    mpScrollView->setDirection(engine::extension::ScrollView::Direction::VERTICAL);
-    mpScrollView->setPosition(engine::Vec2(0.0f, kViewBottom));
-    mpWindow->addChild(mpScrollView, kScrollViewZ);
-
-    addSwallowingTouchListener(
-        this,
-        [this](engine::Touch* touch, engine::Event*)
-        {
-            const engine::Vec2 point = mpWindow->convertTouchToNodeSpace(touch);
-            const engine::Size size = mpWindow->getContentSize();
-            return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
-        });
+    mpScrollView = addGridScrollView(mpWindow, kViewHeight, kViewBottom);
+    keepTouchesOnWindow(this, mpWindow);
     setupButtonTouchListener();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/controls/ScrollView.h"
 #include "engine/platform/Application.h"
 #include "engine/text/Label.h"
+#include "game/app/CRankingManager.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseItem.h"
 #include "game/menu/CItemDetailWindow.h"
@@ -100,6 +101,33 @@ TEST_F(MainMenuTest, RankingSignedOutOnATabletShowsNothing)
     menu->onButtonPushed(CMainMenu::kRanking);
     step(2);
     EXPECT_EQ(findNode<CMessageWindow>(engine::Director::getInstance()->getRunningScene()), nullptr);
+}
+
+// A signed-in leaderboard that records what reaches it, in order.
+class RecordingLeaderboard : public CLeaderboardService
+{
+public:
+    void setup() override {}
+    bool isAvailable() override { return true; }
+    void reportScore(const std::string& leaderboardId, uint64_t score) override
+    {
+        calls.push_back("report " + leaderboardId + " " + std::to_string(score));
+    }
+    void showLeaderboard() override { calls.push_back("show"); }
+
+    std::vector<std::string> calls;
+};
+
+TEST_F(MainMenuTest, RankingSignedInReportsThePopulationBeforeTheLeaderboardOpens)
+{
+    RecordingLeaderboard leaderboard;
+    setLeaderboardService(&leaderboard);
+    save()->sharedSavedataUser()->setPopulation(12345);
+    CMainMenu* menu = openMainMenu();
+    menu->onButtonPushed(CMainMenu::kRanking);
+    setLeaderboardService(nullptr);
+    EXPECT_EQ(leaderboard.calls, (std::vector<std::string>{"report tarvilopeng.quorax.lb.01 12345", "show"}));
+    EXPECT_EQ(cockpit->getItem(), menu);
 }
 
 TEST_F(MainMenuTest, ButtonsReplaceTheMainMenuByTheirMenu)
