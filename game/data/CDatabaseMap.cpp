@@ -10,6 +10,7 @@
 #include <cstring>
 
 const char* const CDatabaseMap::LAND_LAYER_NAME = "土地フラグ";
+const char* const CDatabaseMap::DESERT_LAYER_NAME = "砂漠";
 const char* const CDatabaseMap::GIMMICK_LAYER_NAME = "ギミックフラグ";
 const char* const CDatabaseMap::OBJECT_GROUP_NAME = "オブジェクト";
 const char* const CDatabaseMap::CHARACTER_GROUP_NAME = "キャラクター位置";
@@ -128,6 +129,7 @@ bool CDatabaseMap::loadFromTiledMap(unsigned mapNo, engine::TMXTiledMap* tiledMa
     mVillageIdList.clear();
     mMapSize = engine::Size::ZERO;
     mTileSize = engine::Size::ZERO;
+    mMissingDesertTiles = 0;
     if (!tiledMap)
     {
         return false;
@@ -363,6 +365,26 @@ bool CDatabaseMap::loadFromTiledMap(unsigned mapNo, engine::TMXTiledMap* tiledMa
             break;
         default:
             break;
+        }
+    }
+
+    // The field hides and shows the desert tile of every land or object cell; a missing one is reported here
+    // (the field then leaves the cell as it is).
+    if (engine::TMXLayer* desert = tiledMap->getLayer(DESERT_LAYER_NAME))
+    {
+        mMissingDesertTiles = 0;
+        for (const CMapData& cell : mMapDataList)
+        {
+            if ((cell.isLand || cell.objectType != 0) && desert->getLayerSize().equals(mapSize) &&
+                desert->getTileGIDAt(cell.gridPoint) == 0)
+            {
+                ++mMissingDesertTiles;
+            }
+        }
+        if (mMissingDesertTiles > 0)
+        {
+            engine::log("CDatabaseMap: map %u: %u land or object cells have no desert tile", mapNo,
+                        mMissingDesertTiles);
         }
     }
 

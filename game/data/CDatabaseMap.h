@@ -22,6 +22,8 @@ public:
     // Tile-map names of the data layers and object groups the map data reads.
     static const char* const LAND_LAYER_NAME;
     static const char* const GIMMICK_LAYER_NAME;
+    // The drawing layer whose tiles cover the land and object cells until they are restored.
+    static const char* const DESERT_LAYER_NAME;
     static const char* const OBJECT_GROUP_NAME;
     static const char* const CHARACTER_GROUP_NAME;
     static const char* const FLAG_GROUP_NAME;
@@ -102,6 +104,8 @@ public:
     engine::Size mMapSize;
     // In the tile map's pixels.
     engine::Size mTileSize;
+    // Land or object cells without a tile in the desert layer (reported when the map is read).
+    unsigned mMissingDesertTiles = 0;
 
 private:
     // The cell at a whole grid point inside the map, else null.

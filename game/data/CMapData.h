@@ -40,4 +40,20 @@ struct CMapData
     uint32_t searchRadius = 0;
 
     bool operator<(const CMapData& other) const { return id < other.id; }
+
+    // The frame of the cell's gimmick while it stands; empty for a type outside 1 to 7.
+    std::string getActiveGimmickImageName() const
+    {
+        switch (gimmickType)
+        {
+        case 1: return "gimmick_rock.png";
+        case 2: return "gimmick_rock_big.png";
+        case 3: return "gimmick_ice.png";
+        case 4: return "gimmick_ice_big.png";
+        case 5: return "gimmick_magma.png";
+        case 6: return "gimmick_magma_big.png";
+        case 7: return isTreasureVisible ? "gimmick_treasure_1.png" : "gimmick_treasure_2.png";
+        default: return std::string();
+        }
+    }
 };

@@ -177,6 +177,31 @@ void SdlInput::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
         _mirrorDown = false;
         break;
     }
+    case SDL_MOUSEWHEEL:
+    {
+        // A short two-finger pinch around the pointer: the first finger stays, the second moves out (wheel up)
+        // or in (wheel down) by a fixed step per notch. Never while the button holds a finger down.
+        if (event.wheel.which == SDL_TOUCH_MOUSEID || _mouseDown)
+        {
+            break;
+        }
+        const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        if (notches == 0)
+        {
+            break;
+        }
+        EAGLTouch touches[2] = {{kMouseTouchId, 0, 0}, {kMirrorTouchId, 0, 0}};
+        toPoint(static_cast<float>(event.wheel.mouseX), static_cast<float>(event.wheel.mouseY), touches[0]);
+        touches[1].x = touches[0].x + kWheelPinchSpan;
+        touches[1].y = touches[0].y;
+        _view->touchesBegan(touches, 2);
+        // The first move only sets the pinch's starting distance.
+        _view->touchesMoved(touches, 2);
+        touches[1].x += kWheelPinchStep * static_cast<float>(notches);
+        _view->touchesMoved(touches, 2);
+        _view->touchesEnded(touches, 2);
+        break;
+    }
     case SDL_TEXTINPUT:
         if (_view->isFirstResponder())
         {

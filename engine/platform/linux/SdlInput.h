@@ -9,7 +9,8 @@ namespace engine
 {
 
 // Turns SDL events into what the view and the application expect: finger events and the mouse (one finger;
-// with Ctrl held, a second finger mirrored through the window centre, for pinching) become touch batches;
+// with Ctrl held, a second finger mirrored through the window centre, for pinching; each wheel notch a short
+// two-finger pinch around the pointer, spreading for wheel up) become touch batches;
 // text input, composition and Backspace go to the view while it holds the keyboard; window events become
 // the application's background and foreground notices; closing the window runs the background pass, then
 // asks the loop to quit.
@@ -21,6 +22,9 @@ public:
     static constexpr intptr_t kMouseTouchId = 1;
     static constexpr intptr_t kMirrorTouchId = 2;
     static constexpr intptr_t kFingerIdBase = 16;
+    // The wheel's pinch, in view points: the fingers' distance at the start and its change per notch.
+    static constexpr float kWheelPinchSpan = 100.0f;
+    static constexpr float kWheelPinchStep = 20.0f;
 
     explicit SdlInput(EAGLView* view) : _view(view) {}
 

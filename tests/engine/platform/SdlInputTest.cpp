@@ -138,6 +138,38 @@ TEST_F(SdlInputTest, CtrlDragAddsAMirroredSecondFingerForPinching)
     EXPECT_EQ(seen[3].phase, "ended");
 }
 
+TEST_F(SdlInputTest, WheelPinchesAroundThePointer)
+{
+    engine::SdlInput input(&app->view());
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 2;
+    wheel.wheel.mouseX = 100;
+    wheel.wheel.mouseY = 200;
+    send(input, wheel);
+    // began, moved, moved, ended: two fingers each; the pointer's finger stays put.
+    ASSERT_EQ(seen.size(), 8u);
+    EXPECT_EQ(seen[0].phase, "began");
+    EXPECT_EQ(seen[0].point, engine::Vec2(200, 400));
+    EXPECT_EQ(seen[1].point, engine::Vec2(400, 400)); // 100 view points to the right, in pixels
+    EXPECT_EQ(seen[3].point, engine::Vec2(400, 400));
+    EXPECT_EQ(seen[4].phase, "moved");
+    EXPECT_EQ(seen[4].point, engine::Vec2(200, 400));
+    EXPECT_EQ(seen[5].point, engine::Vec2(480, 400)); // spread by two notches of 20 points
+    EXPECT_EQ(seen[7].phase, "ended");
+
+    // Wheel down pinches in; while the button is down the wheel does nothing.
+    seen.clear();
+    wheel.wheel.y = -1;
+    send(input, wheel);
+    ASSERT_EQ(seen.size(), 8u);
+    EXPECT_EQ(seen[5].point, engine::Vec2(360, 400));
+    seen.clear();
+    send(input, mouse(SDL_MOUSEBUTTONDOWN, 10, 10));
+    send(input, wheel);
+    EXPECT_EQ(seen.size(), 1u);
+}
+
 TEST_F(SdlInputTest, FingersUseNormalisedPositions)
 {
     engine::SdlInput input(&app->view());

@@ -8,10 +8,12 @@
 #include "engine/scene/ParticleSystemQuad.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/TMXTiledMap.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseItem.h"
+#include "game/data/CDatabaseMap.h"
 #include "game/data/CDatabaseMapCharacter.h"
 #include "game/data/CDatabaseQuest.h"
 #include "game/data/CDatabaseVillage.h"
@@ -40,7 +42,7 @@ struct Manifest
     std::vector<std::string> sheets;
     std::map<std::string, std::set<std::string>> frames; // by sheet, characters and items included
     std::set<unsigned> characters;
-    std::vector<std::string> textures, particles, sounds, fonts, layouts;
+    std::vector<std::string> textures, particles, sounds, fonts, layouts, maps;
     std::string error;
 
     static std::string characterFrame(unsigned id, int row, int step)
@@ -102,6 +104,8 @@ struct Manifest
                 m.fonts.push_back(a[0]);
             else if (kind == "layout" && ok)
                 m.layouts.push_back(a[0]);
+            else if (kind == "map" && ok)
+                m.maps.push_back(a[0]);
             else
             {
                 m.error = path + ":" + std::to_string(number) + ": cannot read '" + line + "'";
@@ -217,6 +221,20 @@ TEST_F(AssetManifestTest, TexturesAndParticleDescriptionsLoad)
         ASSERT_NE(system, nullptr) << name;
         EXPECT_NE(system->getTexture(), nullptr) << name << " lost its texture";
         EXPECT_GT(system->getTotalParticles(), 0) << name;
+    }
+}
+
+TEST_F(AssetManifestTest, FieldMapsLoadThroughTheEngineAndTheMapReader)
+{
+    ASSERT_EQ(manifest.maps.size(), 9u);
+    for (size_t i = 0; i < manifest.maps.size(); ++i)
+    {
+        EXPECT_EQ(manifest.maps[i], "map_" + std::to_string(i + 1) + ".tmx");
+        TMXTiledMap* tiledMap = TMXTiledMap::create(manifest.maps[i]);
+        ASSERT_NE(tiledMap, nullptr) << manifest.maps[i];
+        CDatabaseMap map;
+        EXPECT_TRUE(map.loadFromTiledMap(unsigned(i + 1), tiledMap)) << manifest.maps[i];
+        EXPECT_EQ(map.mMapDataList.size(), 1200u) << manifest.maps[i];
     }
 }
 

@@ -1,0 +1,274 @@
+#include "game/field/CMapButtons.h"
+
+#include "engine/actions/ActionEase.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/controls/ControlButton.h"
+#include "engine/core/Timer.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrameCache.h"
+#include "engine/text/Label.h"
+#include "engine/widgets/Scale9Sprite.h"
+#include "game/app/CQuoraxSound.h"
+#include "game/common/NodeUtility.h"
+#include "game/common/Utility.h"
+#include "game/field/CMapSceneCallbacks.h"
+#include "game/field/FieldNode.h"
+#include "game/savedata/CSavedataMission.h"
+#include "game/savedata/CSavedataUtility.h"
+
+using engine::extension::Control;
+using engine::extension::ControlButton;
+
+namespace
+{
+
+constexpr float kButtonHeight = 80.0f;
+constexpr float kEdgeGap = 6.0f;
+constexpr float kCountdownInterval = 0.5f;
+
+} // namespace
+
+void CMapButtonBase::show()
+{
+    if (isVisible())
+    {
+        return;
+    }
+    setVisible(true);
+    runAction(engine::EaseSineOut::create(engine::MoveTo::create(0.2f, engine::Vec2::ZERO)));
+}
+
+void CMapButtonBase::hide()
+{
+    stopAllActions();
+    setPosition(engine::Vec2(kHiddenOffset, 0.0f));
+    setVisible(false);
+}
+
+float CMapButtonBase::upperTop(float gap)
+{
+    const CSavedataUtility* utility = CSavedataUtility::sharedInstance();
+    const float banner = utility ? utility->getAdBannerHeight() : 0.0f;
+    return getWindowHeight() - kButtonHeight - kEdgeGap - gap - banner;
+}
+
+ControlButton* CMapButtonBase::makeButton(const char* normal, const char* selected, float width, float top,
+                                          Control::Handler handler)
+{
+    engine::ui::Scale9Sprite* background = engine::ui::Scale9Sprite::createWithSpriteFrameName(normal);
+    engine::ui::Scale9Sprite* highlight = engine::ui::Scale9Sprite::createWithSpriteFrameName(selected);
+    ControlButton* button = background ? ControlButton::create(background) : nullptr;
+    if (!button)
+    {
+        return nullptr;
+    }
+    if (highlight)
+    {
+        button->setBackgroundSpriteForState(highlight, Control::State::HIGHLIGHTED);
+    }
+    button->setPreferredSize(engine::Size(width, kButtonHeight));
+    button->setZoomOnTouchDown(false);
+    button->setAnchorPoint(engine::Vec2(1.0f, 1.0f));
+    button->setPosition(engine::Vec2(getDesignWidth() - kEdgeGap, top));
+    button->addTargetWithActionForControlEvents(this, handler, Control::EventType::TOUCH_UP_INSIDE);
+    addChild(button);
+    return button;
+}
+
+void CMapButtonBase::decorate(ControlButton* button, const std::string& text, float labelAnchorX,
+                              const char* icon, float iconScale, bool iconCentred)
+{
+    const engine::Size size = button->getContentSize();
+    if (!text.empty())
+    {
+        if (engine::Label* label = createTTFLabel(text, 30))
+        {
+            label->enableShadow(engine::Color4B(0, 0, 0, 180), engine::Size(2.0f, -2.0f), 0);
+            label->setAnchorPoint(engine::Vec2(labelAnchorX, 0.5f));
+            label->setPosition(engine::Vec2(size.width / 2.0f, size.height / 2.0f));
+            button->addChild(label, 1);
+        }
+    }
+    engine::SpriteFrame* frame = engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(icon);
+    if (engine::Sprite* sprite = frame ? engine::Sprite::createWithSpriteFrame(frame) : nullptr)
+    {
+        sprite->setScale(iconScale);
+        sprite->setPosition(iconCentred ? engine::Vec2(size.width / 2.0f, size.height / 2.0f)
+                                        : engine::Vec2(40.0f, size.height / 2.0f));
+        button->addChild(sprite, 1);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+CMissionButton* CMissionButton::create()
+{
+    return createFieldNode<CMissionButton>();
+}
+
+bool CMissionButton::init()
+{
+    if (!engine::Node::init())
+    {
+        return false;
+    }
+    ControlButton* button =
+        makeButton("button_mission.png", "button_mission_selected.png", 280.0f, upperTop(0.0f),
+                   static_cast<Control::Handler>(&CMissionButton::onPushed));
+    if (!button)
+    {
+        return false;
+    }
+    decorate(button, "女神的考验", 0.35f, "icon_goddess.png", 4.0f, false);
+    mpTimeLabel = createBitmapFontLabel("0:00:00", false);
+    if (mpTimeLabel)
+    {
+        mpTimeLabel->setScale(3.0f);
+        mpTimeLabel->setPosition(engine::Vec2(button->getContentSize().width / 2.0f + 24.0f, 10.0f));
+        button->addChild(mpTimeLabel, 2);
+    }
+    return true;
+}
+
+void CMissionButton::show()
+{
+    if (isVisible())
+    {
+        return;
+    }
+    CMapButtonBase::show();
+    updateTime();
+    schedule(schedule_selector(CMissionButton::updateTime), kCountdownInterval);
+}
+
+void CMissionButton::hide()
+{
+    CMapButtonBase::hide();
+    unschedule(schedule_selector(CMissionButton::updateTime));
+}
+
+void CMissionButton::updateTime(float /*dt*/)
+{
+    if (!mpTimeLabel)
+    {
+        return;
+    }
+    const CSavedataMission* mission = CSavedataUtility::sharedSavedataMission();
+    const bool counting = mission && mission->isChallenging() && mission->isBelowNorm();
+    mpTimeLabel->setVisible(counting);
+    if (counting)
+    {
+        mpTimeLabel->setString(formatTime(static_cast<int>(mission->getRemainingTime())));
+    }
+}
+
+void CMissionButton::onPushed(engine::Ref*, Control::EventType)
+{
+    if (mpMapScene)
+    {
+        mpMapScene->onMissionButtonPushed();
+    }
+}
+
+CStaminaHealButton* CStaminaHealButton::create()
+{
+    return createFieldNode<CStaminaHealButton>();
+}
+
+bool CStaminaHealButton::init()
+{
+    if (!engine::Node::init())
+    {
+        return false;
+    }
+    ControlButton* button =
+        makeButton("button_mission.png", "button_mission_selected.png", 210.0f, upperTop(86.0f),
+                   static_cast<Control::Handler>(&CStaminaHealButton::onPushed));
+    if (!button)
+    {
+        return false;
+    }
+    decorate(button, "回复", 0.3f, "icon_stamina.png", 3.0f, false);
+    return true;
+}
+
+void CStaminaHealButton::onPushed(engine::Ref*, Control::EventType)
+{
+    if (mpMapScene)
+    {
+        mpMapScene->onStaminaHealButtonPushed();
+    }
+}
+
+CListenButton* CListenButton::create()
+{
+    return createFieldNode<CListenButton>();
+}
+
+bool CListenButton::init()
+{
+    if (!engine::Node::init())
+    {
+        return false;
+    }
+    ControlButton* button =
+        makeButton("button_mission.png", "button_mission_selected.png", 210.0f, upperTop(172.0f),
+                   static_cast<Control::Handler>(&CListenButton::onPushed));
+    if (!button)
+    {
+        return false;
+    }
+    decorate(button, "仔细倾听", 0.3f, "icon_quest.png", 3.0f, false);
+    return true;
+}
+
+void CListenButton::onPushed(engine::Ref*, Control::EventType)
+{
+    if (mpMapScene)
+    {
+        mpMapScene->onListenButtonPushed();
+    }
+}
+
+CMapScaleButton* CMapScaleButton::create()
+{
+    return createFieldNode<CMapScaleButton>();
+}
+
+bool CMapScaleButton::init()
+{
+    if (!engine::Node::init())
+    {
+        return false;
+    }
+    // The zoom pair ignores the banner.
+    mpZoomInButton =
+        makeButton("button_1_normal.png", "button_1_selected.png", 80.0f, getWindowHeight() - 246.0f,
+                   static_cast<Control::Handler>(&CMapScaleButton::onZoomIn));
+    mpZoomOutButton =
+        makeButton("button_1_normal.png", "button_1_selected.png", 80.0f, getWindowHeight() - 336.0f,
+                   static_cast<Control::Handler>(&CMapScaleButton::onZoomOut));
+    if (!mpZoomInButton || !mpZoomOutButton)
+    {
+        return false;
+    }
+    decorate(mpZoomInButton, std::string(), 0.5f, "icon_zoom_in.png", 3.0f, true);
+    decorate(mpZoomOutButton, std::string(), 0.5f, "icon_zoom_out.png", 3.0f, true);
+    return true;
+}
+
+void CMapScaleButton::onZoomIn(engine::Ref*, Control::EventType)
+{
+    if (mpMapScene)
+    {
+        mpMapScene->onZoomInButtonPushed();
+    }
+}
+
+void CMapScaleButton::onZoomOut(engine::Ref*, Control::EventType)
+{
+    if (mpMapScene)
+    {
+        mpMapScene->onZoomOutButtonPushed();
+    }
+}
