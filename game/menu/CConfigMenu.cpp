@@ -7,6 +7,7 @@
 #include "game/app/CQuoraxSound.h"
 #include "game/app/PlatformBridge.h"
 #include "game/common/NodeUtility.h"
+#include "game/menu/MenuTouch.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUtility.h"
 
@@ -54,19 +55,7 @@ layoutreader::SEL_ControlHandler CConfigMenuLayer::onResolveLBControlSelector(en
 
 void CConfigMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoader* /*loader*/)
 {
-    // Touches on the window stay in the menu; the rest reach the backdrop, which closes it.
-    addSwallowingTouchListener(
-        this,
-        [this](engine::Touch* touch, engine::Event*)
-        {
-            if (mpWindow == nullptr)
-            {
-                return false;
-            }
-            const engine::Vec2 point = mpWindow->convertTouchToNodeSpace(touch);
-            const engine::Size size = mpWindow->getContentSize();
-            return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
-        });
+    keepTouchesOnWindow(this, mpWindow);
     const CSavedataConfig* config = CSavedataUtility::sharedSavedataConfig();
     mpBgmSlider = makeSlider(mpBgmNode, config->getBgmVolume(), &CConfigMenuLayer::onBgmValueChanged);
     mpSeSlider = makeSlider(mpSeNode, config->getSeVolume(), &CConfigMenuLayer::onSeValueChanged);

@@ -13,6 +13,7 @@
 #include "game/menu/CVillageButton.h"
 #include "game/menu/CVillageDetailWindow.h"
 #include "game/menu/MenuFactory.h"
+#include "game/menu/MenuTouch.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
 
@@ -26,9 +27,6 @@ const float kGridTop = 80.0f;
 const float kGridBottomMargin = 40.0f;
 const float kGridSpan = 332.0f;
 const float kViewBottom = 150.0f;
-const int kScrollViewZ = 4;
-// A finger that moved this far (squared, in points) is scrolling, not pressing.
-const float kPressSlopSquared = 100.0f;
 
 } // namespace
 
@@ -58,21 +56,8 @@ layoutreader::SEL_ControlHandler CVillageMenuLayer::onResolveLBControlSelector(e
 
 void CVillageMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoader* /*loader*/)
 {
-    mpScrollView = engine::extension::ScrollView::create(
-        engine::Size(mpWindow->getContentSize().width, kViewHeight), nullptr);
-    mpScrollView->setAnchorPoint(engine::Vec2::ZERO);
-    mpScrollView->setDirection(engine::extension::ScrollView::Direction::VERTICAL);
-    mpScrollView->setPosition(engine::Vec2(0.0f, kViewBottom));
-    mpWindow->addChild(mpScrollView, kScrollViewZ);
-
-    addSwallowingTouchListener(
-        this,
-        [this](engine::Touch* touch, engine::Event*)
-        {
-            const engine::Vec2 point = mpWindow->convertTouchToNodeSpace(touch);
-            const engine::Size size = mpWindow->getContentSize();
-            return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
-        });
+    mpScrollView = addGridScrollView(mpWindow, kViewHeight, kViewBottom);
+    keepTouchesOnWindow(this, mpWindow);
     setupButtonTouchListener();
 }
 
@@ -144,62 +129,12 @@ void CVillageMenuLayer::onCategoryButtonPushed(engine::Ref* sender,
 
 void CVillageMenuLayer::setupButtonTouchListener()
 {
-    auto* listener = engine::EventListenerTouchOneByOne::create();
-    listener->setSwallowTouches(false);
-    listener->onTouchBegan = [this](engine::Touch* touch, engine::Event*)
-    {
-        mpPressedButton = nullptr;
-        const engine::Vec2 point = mpScrollView->convertTouchToNodeSpace(touch);
-        const engine::Size view = mpScrollView->getViewSize();
-        if (!engine::Rect(0.0f, 0.0f, view.width, view.height).containsPoint(point))
-        {
-            return true;
-        }
-        for (engine::Node* child : mpScrollView->getContainer()->getChildren())
-        {
-            auto* button = dynamic_cast<CVillageButton*>(child);
-            if (button != nullptr && button->isEnabled() && button->hitTest(touch))
-            {
-                button->setPressed(true);
-                mpPressedButton = button;
-                break;
-            }
-        }
-        return true;
-    };
-    listener->onTouchMoved = [this](engine::Touch* touch, engine::Event*)
-    {
-        if (mpPressedButton != nullptr &&
-            touch->getLocation().distanceSquared(touch->getStartLocation()) >= kPressSlopSquared)
-        {
-            mpPressedButton->setPressed(false);
-            mpPressedButton = nullptr;
-        }
-    };
-    listener->onTouchEnded = [this](engine::Touch* touch, engine::Event*)
-    {
-        if (mpPressedButton == nullptr)
-        {
-            return;
-        }
-        mpPressedButton->setPressed(false);
-        mpPressedButton->hideNewMark();
-        if (mpPressedButton->hitTest(touch))
-        {
-            const CVillageData village = mpPressedButton->getVillage();
-            mpMenu->openDetailWindow(village);
-        }
-    };
-    listener->onTouchCancelled = [this](engine::Touch*, engine::Event*)
-    {
-        if (mpPressedButton != nullptr)
-        {
-            mpPressedButton->setPressed(false);
-            mpPressedButton = nullptr;
-        }
-    };
-    mpScrollView->getContainer()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
-        listener, mpScrollView->getContainer());
+    addGridPressListener<CVillageButton>(mpScrollView, mpPressedButton,
+                                         [this](CVillageButton* button)
+                                         {
+                                             const CVillageData village = button->getVillage();
+                                             mpMenu->openDetailWindow(village);
+                                         });
 }
 
 // --- CVillageMenu ---

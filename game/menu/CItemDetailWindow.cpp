@@ -1,0 +1,267 @@
+#include "game/menu/CItemDetailWindow.h"
+
+#include "engine/scene/Sprite.h"
+#include "engine/text/Label.h"
+#include "engine/widgets/Scale9Sprite.h"
+#include "game/app/CQuoraxSound.h"
+#include "game/common/NodeUtility.h"
+#include "game/hud/CCockpit.h"
+#include "game/savedata/CSavedataItem.h"
+#include "game/savedata/CSavedataUser.h"
+#include "game/savedata/CSavedataUtility.h"
+#include "game/ui/CAchievementNotification.h"
+#include "game/ui/CBaseScene.h"
+#include "game/ui/CMessageWindow.h"
+
+#include <cstdio>
+
+namespace
+{
+
+const unsigned kGiveTalk = 27;
+const int kGiveSound = 5;
+const int kAllBonusAchievementKind = 18;
+
+std::string formatUnsigned(const char* pattern, unsigned value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+} // namespace
+
+// --- CItemDetailWindowLayer ---
+
+bool CItemDetailWindowLayer::onAssignLBMemberVariable(engine::Ref* target, const char* name,
+                                                      engine::Node* node)
+{
+    if (target != this)
+    {
+        return true;
+    }
+    QX_LB_MEMBER(name, node, mpWindowLayer);
+    QX_LB_MEMBER(name, node, mpNoLabel);
+    QX_LB_MEMBER(name, node, mpRarityLabel);
+    QX_LB_MEMBER(name, node, mpFrame);
+    QX_LB_MEMBER(name, node, mpIcon);
+    QX_LB_MEMBER(name, node, mpNameLabel);
+    QX_LB_MEMBER(name, node, mpBonusValueLabel);
+    QX_LB_MEMBER(name, node, mpBonusGetLabel);
+    QX_LB_MEMBER(name, node, mpStockLabel);
+    QX_LB_MEMBER(name, node, mpTextLabel);
+    QX_LB_MEMBER(name, node, mpBonusButtonNode);
+    QX_LB_MEMBER(name, node, mpBonusButton);
+    QX_LB_MEMBER(name, node, mpGiveButton);
+    QX_LB_MEMBER(name, node, mpCloseButton);
+    return true;
+}
+
+layoutreader::SEL_ControlHandler CItemDetailWindowLayer::onResolveLBControlSelector(engine::Ref* target,
+                                                                                    const char* name)
+{
+    if (target != this)
+    {
+        return nullptr;
+    }
+    QX_LB_CONTROL_SELECTOR(name, CItemDetailWindowLayer::onBonusButtonPushed);
+    QX_LB_CONTROL_SELECTOR(name, CItemDetailWindowLayer::onGiveButtonPushed);
+    QX_LB_CONTROL_SELECTOR(name, CItemDetailWindowLayer::onCloseButtonPushed);
+    return nullptr;
+}
+
+void CItemDetailWindowLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoader* /*loader*/)
+{
+    listenInsideFrame();
+}
+
+std::string CItemDetailWindowLayer::rarityText(unsigned rank)
+{
+    std::string text = "稀有度：";
+    const unsigned stars = rank >= 1 && rank <= 3 ? rank * 2 - 1 : 0;
+    for (unsigned i = 0; i < stars; ++i)
+    {
+        text += "★";
+    }
+    return text;
+}
+
+void CItemDetailWindowLayer::setup(const CItemData& item, bool showDecide, bool showBonus)
+{
+    mpNoLabel->setString(formatUnsigned("No.%02u", item.no));
+    setSpriteFrameByName(mpIcon, item.getImageFileName());
+    mpNameLabel->setString(item.name);
+    mpBonusValueLabel->setString(formatUnsigned("+%u", item.bonus));
+    mpTextLabel->setString(item.text);
+    mShowDecide = showDecide;
+    mShowBonus = showBonus;
+    mpRarityLabel->setString(rarityText(item.rank));
+    update(item);
+}
+
+void CItemDetailWindowLayer::update(const CItemData& item)
+{
+    const CSavedataItem* save = CSavedataUtility::sharedSavedataItem();
+    const CSavedataItem::Unit unit = save->getUnit(item.id);
+    setScale9SpriteFrameByName(mpFrame, item.getFrameFileName(unit.isBonus()));
+    mpGiveButton->setVisible(mShowDecide);
+    if (mShowDecide)
+    {
+        mpGiveButton->setEnabled(unit.stock != 0);
+    }
+    mShowBonus = mShowBonus && !unit.isBonus();
+    mpBonusButtonNode->setVisible(mShowBonus);
+    if (mShowBonus)
+    {
+        mpBonusButton->setEnabled(unit.stock >= item.norma);
+        const std::string title = formatUnsigned("给拉米%u个", item.norma);
+        mpBonusButton->setTitleForState(title, engine::extension::Control::State::NORMAL);
+        mpBonusButton->setTitleForState(title, engine::extension::Control::State::DISABLED);
+    }
+    mpBonusGetLabel->setString(unit.isBonus() ? "GET" : "");
+    mpStockLabel->setString(formatUnsigned("%u个", unit.stock));
+}
+
+void CItemDetailWindowLayer::onShown()
+{
+    if (mpWindow != nullptr)
+    {
+        mpWindow->onShown();
+    }
+}
+
+void CItemDetailWindowLayer::onBonusButtonPushed(engine::Ref*, engine::extension::Control::EventType)
+{
+    if (isReady() && mpWindow != nullptr)
+    {
+        mpWindow->giveToGuide();
+    }
+}
+
+void CItemDetailWindowLayer::onGiveButtonPushed(engine::Ref*, engine::extension::Control::EventType)
+{
+    if (isReady() && mpWindow != nullptr)
+    {
+        mpWindow->onDecide();
+    }
+}
+
+void CItemDetailWindowLayer::onCloseButtonPushed(engine::Ref*, engine::extension::Control::EventType)
+{
+    if (isReady() && mpWindow != nullptr)
+    {
+        mpWindow->close();
+    }
+}
+
+// --- CItemDetailWindow ---
+
+CItemDetailWindow* CItemDetailWindow::create()
+{
+    return createInitialized<CItemDetailWindow>();
+}
+
+bool CItemDetailWindow::init()
+{
+    if (!CWindowBase::init())
+    {
+        return false;
+    }
+    listenToTouches(
+        [this](engine::Touch*, engine::Event*)
+        {
+            close();
+            return true;
+        });
+    mpLayer = loadLayout<CItemDetailWindowLayer>(this, "CItemDetailWindow");
+    return mpLayer != nullptr;
+}
+
+void CItemDetailWindow::setup(const CItemData& item, bool showDecide, bool showBonus)
+{
+    mpLayer->setup(item, showDecide, showBonus);
+    mItem = item;
+}
+
+void CItemDetailWindow::setDecideButtonTitle(const std::string& text)
+{
+    mpLayer->getGiveButton()->setTitleForState(text, engine::extension::Control::State::NORMAL);
+}
+
+void CItemDetailWindow::show()
+{
+    mpLayer->show();
+    if (mItem.id != 0)
+    {
+        CSavedataUtility::sharedSavedataItem()->setNew(mItem.id, false);
+    }
+}
+
+void CItemDetailWindow::onShown()
+{
+    if (mGiveCallback)
+    {
+        CSavedataUtility::sharedInstance()->showTutorialTalk(kGiveTalk);
+    }
+}
+
+void CItemDetailWindow::onDecide()
+{
+    if (!mpLayer->isReady())
+    {
+        return;
+    }
+    playSE(0);
+    if (mDecideCallback)
+    {
+        mDecideCallback();
+    }
+    dismiss();
+}
+
+void CItemDetailWindow::close()
+{
+    if (mpLayer->isReady())
+    {
+        playSE(0);
+        dismiss();
+    }
+}
+
+void CItemDetailWindow::dismiss()
+{
+    mpLayer->dismiss();
+}
+
+void CItemDetailWindow::giveToGuide()
+{
+    CSavedataItem* items = CSavedataUtility::sharedSavedataItem();
+    if (!mpLayer->isReady() || items->isBonus(mItem.id))
+    {
+        return;
+    }
+    playSE(0);
+    items->subStock(mItem.id, mItem.norma);
+    items->setBonus(mItem.id, true);
+    CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
+    user->addStaminaMax(mItem.bonus);
+    user->addStamina(mItem.bonus);
+    if (CBaseScene* scene = CBaseScene::getRunningScene())
+    {
+        if (CCockpit* cockpit = scene->getCockpit())
+        {
+            cockpit->updateStamina();
+        }
+    }
+    char text[256];
+    std::snprintf(text, sizeof text, "得到\n「%s」的拉米！\n体力最大值+%u！", mItem.name.c_str(),
+                  mItem.bonus);
+    CMessageWindow::showMessage(text);
+    playSE(kGiveSound);
+    mpLayer->update(mItem);
+    if (mGiveCallback)
+    {
+        mGiveCallback();
+    }
+    checkAchievementsByKind(kAllBonusAchievementKind);
+}
