@@ -1,4 +1,5 @@
 #include "game/menu/CAchievementMenu.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/platform/Touch.h"
 #include "engine/scene/Sprite.h"
@@ -116,7 +117,7 @@ void CAchievementNode::setup(const CAchievementData& achievement)
 
 CAchievementCell* CAchievementCell::create()
 {
-    return createInitialized<CAchievementCell>();
+    return createAutoreleased<CAchievementCell>();
 }
 
 bool CAchievementCell::init()
@@ -283,7 +284,7 @@ ssize_t CAchievementMenuLayer::numberOfCellsInTableView(engine::extension::Table
 
 CAchievementMenu* CAchievementMenu::create()
 {
-    return createInitialized<CAchievementMenu>();
+    return createAutoreleased<CAchievementMenu>();
 }
 
 bool CAchievementMenu::init()

@@ -1,4 +1,5 @@
 #include "game/menu/CConfigMenu.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/controls/ControlButton.h"
 #include "engine/controls/ControlSlider.h"
@@ -172,7 +173,7 @@ void CConfigMenuLayer::onSeValueChanged(engine::Ref* sender, engine::extension::
 
 CConfigMenu* CConfigMenu::create()
 {
-    return createInitialized<CConfigMenu>();
+    return createAutoreleased<CConfigMenu>();
 }
 
 bool CConfigMenu::init()

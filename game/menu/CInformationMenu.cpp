@@ -1,4 +1,5 @@
 #include "game/menu/CInformationMenu.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/controls/ControlButton.h"
 #include "engine/controls/ScrollView.h"
@@ -101,7 +102,7 @@ void CInformationMenuLayer::onReviewButtonPushed(engine::Ref*, engine::extension
 
 CInformationMenu* CInformationMenu::create()
 {
-    return createInitialized<CInformationMenu>();
+    return createAutoreleased<CInformationMenu>();
 }
 
 bool CInformationMenu::init()
@@ -213,7 +214,7 @@ void CRightsWindowLayer::onCloseButtonPushed(engine::Ref*, engine::extension::Co
 
 CRightsWindow* CRightsWindow::create()
 {
-    return createInitialized<CRightsWindow>();
+    return createAutoreleased<CRightsWindow>();
 }
 
 bool CRightsWindow::init()

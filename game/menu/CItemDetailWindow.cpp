@@ -1,4 +1,5 @@
 #include "game/menu/CItemDetailWindow.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
@@ -158,7 +159,7 @@ void CItemDetailWindowLayer::onCloseButtonPushed(engine::Ref*, engine::extension
 
 CItemDetailWindow* CItemDetailWindow::create()
 {
-    return createInitialized<CItemDetailWindow>();
+    return createAutoreleased<CItemDetailWindow>();
 }
 
 bool CItemDetailWindow::init()

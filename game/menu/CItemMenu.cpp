@@ -1,4 +1,5 @@
 #include "game/menu/CItemMenu.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/controls/ScrollView.h"
 #include "engine/scene/Sprite.h"
@@ -88,7 +89,7 @@ bool CItemButtonNode::hitTest(engine::Touch* touch) const
 
 CItemButton* CItemButton::create()
 {
-    return createInitialized<CItemButton>();
+    return createAutoreleased<CItemButton>();
 }
 
 bool CItemButton::init()
@@ -268,7 +269,7 @@ void CItemMenuLayer::setupButtonTouchListener()
 
 CItemMenu* CItemMenu::create()
 {
-    return createInitialized<CItemMenu>();
+    return createAutoreleased<CItemMenu>();
 }
 
 bool CItemMenu::init()

@@ -1,4 +1,5 @@
 #include "game/menu/CMainMenu.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/platform/Application.h"
 #include "engine/platform/Touch.h"
@@ -144,7 +145,7 @@ void CMainMenuLayer::onRankingButtonPushed(engine::Ref*, engine::extension::Cont
 
 CMainMenu* CMainMenu::create()
 {
-    return createInitialized<CMainMenu>();
+    return createAutoreleased<CMainMenu>();
 }
 
 bool CMainMenu::init()

@@ -1,4 +1,5 @@
 #include "game/menu/CMissionWindow.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/controls/ControlButton.h"
 #include "engine/platform/Touch.h"
@@ -208,7 +209,7 @@ void CMissionWindowLayer::onCloseButtonPushed(engine::Ref* /*sender*/,
 
 CMissionWindow* CMissionWindow::create()
 {
-    return createInitialized<CMissionWindow>();
+    return createAutoreleased<CMissionWindow>();
 }
 
 bool CMissionWindow::init()

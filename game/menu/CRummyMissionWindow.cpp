@@ -1,4 +1,5 @@
 #include "game/menu/CRummyMissionWindow.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/controls/ControlButton.h"
 #include "engine/platform/Touch.h"
@@ -140,7 +141,7 @@ void CRummyMissionNode::onGetButtonPushed(engine::Ref* /*sender*/,
 
 CRummyMissionCell* CRummyMissionCell::create()
 {
-    return createInitialized<CRummyMissionCell>();
+    return createAutoreleased<CRummyMissionCell>();
 }
 
 bool CRummyMissionCell::init()
@@ -307,7 +308,7 @@ ssize_t CRummyMissionWindowLayer::numberOfCellsInTableView(engine::extension::Ta
 
 CRummyMissionWindow* CRummyMissionWindow::create()
 {
-    return createInitialized<CRummyMissionWindow>();
+    return createAutoreleased<CRummyMissionWindow>();
 }
 
 bool CRummyMissionWindow::init()

@@ -1,4 +1,5 @@
 #include "game/menu/CStatusMenu.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/controls/ControlButton.h"
 #include "engine/platform/Touch.h"
@@ -126,7 +127,7 @@ void CStatusMenuLayer::onStatsButtonPushed(engine::Ref* /*sender*/,
 
 CStatusMenu* CStatusMenu::create()
 {
-    return createInitialized<CStatusMenu>();
+    return createAutoreleased<CStatusMenu>();
 }
 
 bool CStatusMenu::init()
@@ -202,7 +203,7 @@ void CStatsWindowLayer::onCloseButtonPushed(engine::Ref* /*sender*/,
 
 CStatsWindow* CStatsWindow::create()
 {
-    return createInitialized<CStatsWindow>();
+    return createAutoreleased<CStatsWindow>();
 }
 
 bool CStatsWindow::init()

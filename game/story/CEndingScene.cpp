@@ -1,4 +1,5 @@
 #include "game/story/CEndingScene.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -45,7 +46,7 @@ void fadeAround(engine::Node* chip, const std::function<void()>& covered, const 
 
 CEndingScene* CEndingScene::create()
 {
-    return createInitialized<CEndingScene>();
+    return createAutoreleased<CEndingScene>();
 }
 
 bool CEndingScene::init()

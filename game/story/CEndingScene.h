@@ -42,7 +42,7 @@ public:
     engine::ui::Scale9Sprite* getFadeChip() const { return mpFadeChip; }
 
 private:
-    template <class T> friend T* createInitialized();
+    template <class T, class Init> friend T* createAutoreleased(Init init);
     CEndingScene() = default;
 
     engine::Node* mpHolder = nullptr;

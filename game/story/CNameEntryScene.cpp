@@ -1,4 +1,5 @@
 #include "game/story/CNameEntryScene.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -29,7 +30,7 @@ const int kStoryMusic = 1;
 
 CNameEntryScene* CNameEntryScene::create()
 {
-    return createInitialized<CNameEntryScene>();
+    return createAutoreleased<CNameEntryScene>();
 }
 
 bool CNameEntryScene::init()

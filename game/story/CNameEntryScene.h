@@ -26,7 +26,7 @@ public:
     CCharacter* getGuide() const { return mpGuide; }
 
 private:
-    template <class T> friend T* createInitialized();
+    template <class T, class Init> friend T* createAutoreleased(Init init);
     CNameEntryScene() = default;
     void openNameWindow();
 

@@ -1,4 +1,5 @@
 #include "game/story/CNameEntryWindow.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -218,7 +219,7 @@ void CNameEntryWindowLayer::onCloseButtonPushed(engine::Ref* /*sender*/,
 
 CNameEntryWindow* CNameEntryWindow::create()
 {
-    return createInitialized<CNameEntryWindow>();
+    return createAutoreleased<CNameEntryWindow>();
 }
 
 bool CNameEntryWindow::init()

@@ -1,4 +1,5 @@
 #include "game/story/COpeningScene.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -20,7 +21,7 @@ const float kFadeToTempleSeconds = 3.0f;
 
 COpeningScene* COpeningScene::create()
 {
-    return createInitialized<COpeningScene>();
+    return createAutoreleased<COpeningScene>();
 }
 
 bool COpeningScene::init()

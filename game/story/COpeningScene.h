@@ -24,6 +24,6 @@ public:
     void finish();
 
 private:
-    template <class T> friend T* createInitialized();
+    template <class T, class Init> friend T* createAutoreleased(Init init);
     COpeningScene() = default;
 };

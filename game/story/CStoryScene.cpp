@@ -1,4 +1,5 @@
 #include "game/story/CStoryScene.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -37,7 +38,7 @@ std::function<engine::Scene*()>& mapSceneFactory()
 
 CStoryScene* CStoryScene::create()
 {
-    return createInitialized<CStoryScene>();
+    return createAutoreleased<CStoryScene>();
 }
 
 void CStoryScene::setMapSceneFactory(std::function<engine::Scene*()> factory)

@@ -32,7 +32,7 @@ public:
     static void setMapSceneFactory(std::function<engine::Scene*()> factory);
 
 private:
-    template <class T> friend T* createInitialized();
+    template <class T, class Init> friend T* createAutoreleased(Init init);
     CStoryScene() = default;
     void endStory();
 

@@ -1,4 +1,5 @@
 #include "game/ui/CAchievementNotification.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/core/Scheduler.h"
 #include "engine/director/Director.h"
@@ -52,7 +53,7 @@ bool CAchievementNotificationNode::onAssignLBMemberVariable(engine::Ref* target,
 
 CAchievementNotification* CAchievementNotification::create()
 {
-    return createInitialized<CAchievementNotification>();
+    return createAutoreleased<CAchievementNotification>();
 }
 
 bool CAchievementNotification::init()

@@ -1,4 +1,5 @@
 #include "game/ui/CBaseScene.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -384,7 +385,7 @@ CBaseScene* CBaseScene::getRunningScene()
 
 CKeyLayer* CKeyLayer::create()
 {
-    return createInitialized<CKeyLayer>();
+    return createAutoreleased<CKeyLayer>();
 }
 
 bool CKeyLayer::init()

@@ -1,4 +1,5 @@
 #include "game/ui/CGaugeSprite.h"
+#include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
 
 #include "engine/scene/Sprite.h"
@@ -8,7 +9,7 @@
 
 CGaugeSprite* CGaugeSprite::create()
 {
-    return createInitialized<CGaugeSprite>();
+    return createAutoreleased<CGaugeSprite>();
 }
 
 void CGaugeSprite::setup(const char* frameName, float capWidth)

@@ -1,4 +1,5 @@
 #include "game/ui/CInstantMessageWindow.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -19,7 +20,7 @@ const unsigned kFontSize = 40;
 
 CInstantMessageWindow* CInstantMessageWindow::create()
 {
-    return createInitialized<CInstantMessageWindow>();
+    return createAutoreleased<CInstantMessageWindow>();
 }
 
 bool CInstantMessageWindow::init()

@@ -1,4 +1,5 @@
 #include "game/ui/CLevelUpEffect.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
@@ -21,7 +22,7 @@ const float kLetterStagger = 0.04f;
 
 CLevelUpEffect* CLevelUpEffect::create()
 {
-    return createInitialized<CLevelUpEffect>();
+    return createAutoreleased<CLevelUpEffect>();
 }
 
 bool CLevelUpEffect::init()

@@ -1,4 +1,5 @@
 #include "game/ui/CLevelUpWindow.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -188,7 +189,7 @@ void CLevelUpWindowLayer::onCloseButtonPushed(engine::Ref* /*sender*/,
 
 CLevelUpWindow* CLevelUpWindow::create()
 {
-    return createInitialized<CLevelUpWindow>();
+    return createAutoreleased<CLevelUpWindow>();
 }
 
 bool CLevelUpWindow::init()

@@ -1,4 +1,5 @@
 #include "game/ui/CLoadingLayer.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/actions/ActionInterval.h"
 #include "engine/text/Label.h"
@@ -7,7 +8,7 @@
 
 CLoadingLayer* CLoadingLayer::create()
 {
-    return createInitialized<CLoadingLayer>();
+    return createAutoreleased<CLoadingLayer>();
 }
 
 bool CLoadingLayer::init()

@@ -1,4 +1,5 @@
 #include "game/ui/CMessageWindow.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -175,7 +176,7 @@ void CMessageWindowLayer::onAddedButtonPushed(engine::Ref* /*sender*/,
 
 CMessageWindow* CMessageWindow::create()
 {
-    return createInitialized<CMessageWindow>();
+    return createAutoreleased<CMessageWindow>();
 }
 
 bool CMessageWindow::init()

@@ -1,4 +1,5 @@
 #include "game/ui/CProgressBar.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInterval.h"
@@ -37,7 +38,7 @@ CProgressBar::CProgressBar() = default;
 
 CProgressBar* CProgressBar::create()
 {
-    return createInitialized<CProgressBar>();
+    return createAutoreleased<CProgressBar>();
 }
 
 bool CProgressBar::init()

@@ -1,4 +1,5 @@
 #include "game/ui/CRankUpEffect.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
@@ -42,7 +43,7 @@ struct Firework
 
 CRankUpEffect* CRankUpEffect::create()
 {
-    return createInitialized<CRankUpEffect>();
+    return createAutoreleased<CRankUpEffect>();
 }
 
 bool CRankUpEffect::init()

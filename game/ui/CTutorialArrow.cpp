@@ -1,4 +1,5 @@
 #include "game/ui/CTutorialArrow.h"
+#include "game/common/CreateUtility.h"
 
 #include "engine/actions/ActionInterval.h"
 #include "engine/scene/Sprite.h"
@@ -10,7 +11,7 @@ CTutorialArrow::CTutorialArrow() = default;
 
 CTutorialArrow* CTutorialArrow::create()
 {
-    return createInitialized<CTutorialArrow>();
+    return createAutoreleased<CTutorialArrow>();
 }
 
 bool CTutorialArrow::init()
