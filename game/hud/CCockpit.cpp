@@ -29,27 +29,12 @@
 #include <new>
 #include <string>
 
-// The menus and scenes the bottom buttons lead to, when they are part of the build.
-#if __has_include("game/menu/CMainMenu.h")
+// The menus and scenes the bottom buttons lead to.
 #include "game/menu/CMainMenu.h"
-#define QX_HAS_MAIN_MENU 1
-#endif
-#if __has_include("game/menu/CWorldMapMenu.h")
 #include "game/menu/CWorldMapMenu.h"
-#define QX_HAS_WORLD_MAP_MENU 1
-#endif
-#if __has_include("game/menu/MenuSceneLinks.h")
 #include "game/menu/MenuSceneLinks.h"
-#define QX_HAS_MAP_SCENE_LINK 1
-#endif
-#if __has_include("game/temple/CTempleScene.h")
 #include "game/temple/CTempleScene.h"
-#define QX_HAS_TEMPLE_SCENE 1
-#endif
-#if __has_include("game/menu/CRummyMissionWindow.h")
 #include "game/menu/CRummyMissionWindow.h"
-#define QX_HAS_RUMMY_MISSION_WINDOW 1
-#endif
 
 namespace
 {
@@ -70,37 +55,27 @@ std::map<unsigned, CCockpit::SceneFactory>& sceneFactories()
 
 CCockpitItem* createDefaultMenu(unsigned kind)
 {
-#ifdef QX_HAS_MAIN_MENU
     if (kind == CCockpit::kButtonMainMenu)
     {
         return CMainMenu::create();
     }
-#endif
-#ifdef QX_HAS_WORLD_MAP_MENU
     if (kind == CCockpit::kButtonWorldMap)
     {
         return CWorldMapMenu::create();
     }
-#endif
-    (void)kind;
     return nullptr;
 }
 
 engine::Scene* createDefaultScene(unsigned kind)
 {
-#ifdef QX_HAS_MAP_SCENE_LINK
     if (kind == CCockpit::kButtonMap)
     {
         return createMapScene();
     }
-#endif
-#ifdef QX_HAS_TEMPLE_SCENE
     if (kind == CCockpit::kButtonTemple)
     {
         return CTempleScene::create();
     }
-#endif
-    (void)kind;
     return nullptr;
 }
 
@@ -555,7 +530,6 @@ void CCockpit::onSnapButtonPushed()
 void CCockpit::onRummyButtonPushed()
 {
     playSE(kClickSound);
-#ifdef QX_HAS_RUMMY_MISSION_WINDOW
     CRummyMissionWindow* window = CRummyMissionWindow::create();
     if (window != nullptr)
     {
@@ -564,9 +538,6 @@ void CCockpit::onRummyButtonPushed()
         getWindowNode()->addChild(window);
         window->show();
     }
-#else
-    engine::log("Cockpit: the guide's missions window is not part of this build");
-#endif
 }
 
 void CCockpit::setMode(unsigned mode)

@@ -16,10 +16,7 @@
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CMessageWindow.h"
 
-#if __has_include("game/temple/CTempleScene.h")
 #include "game/temple/CTempleScene.h"
-#define QX_HAS_TEMPLE_SCENE 1
-#endif
 
 #include <cstdio>
 #include <memory>
@@ -38,7 +35,6 @@ const unsigned kKindSturdiness = 20;
 // The temple lays out again what the ability changed; another scene applies it the next time it is built.
 void refreshTemple(CBaseScene* scene, unsigned kind)
 {
-#ifdef QX_HAS_TEMPLE_SCENE
     if (auto* temple = dynamic_cast<CTempleScene*>(scene))
     {
         if (kind == kKindTableSize)
@@ -50,10 +46,6 @@ void refreshTemple(CBaseScene* scene, unsigned kind)
             temple->updatePlayer();
         }
     }
-#else
-    (void)scene;
-    (void)kind;
-#endif
 }
 
 } // namespace

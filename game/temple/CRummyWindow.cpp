@@ -28,10 +28,7 @@
 
 // The feather shop is built with the HUD's menus; until it is part of the build "购入" only closes the
 // window.
-#if __has_include("game/menu/CShopMenu.h")
 #include "game/menu/CShopMenu.h"
-#define QX_HAS_SHOP_MENU 1
-#endif
 
 namespace
 {
@@ -478,12 +475,10 @@ void CRummyWindow::onChargeButtonPushed()
                                     if (scene != nullptr)
                                     {
                                         scene->showSnapButton();
-#ifdef QX_HAS_SHOP_MENU
                                         if (CCockpit* cockpit = scene->getCockpit())
                                         {
                                             cockpit->showItem(CShopMenu::create(), true);
                                         }
-#endif
                                     }
                                 });
     }

@@ -42,10 +42,7 @@
 
 // The ability menu is built with the HUD's menus; until it is part of the build the player's touch only
 // clicks.
-#if __has_include("game/menu/CUpgradeMenu.h")
 #include "game/menu/CUpgradeMenu.h"
-#define QX_HAS_UPGRADE_MENU 1
-#endif
 
 namespace
 {
@@ -434,12 +431,10 @@ void CTempleScene::showSnapButton()
 void CTempleScene::openUpgradeMenu()
 {
     playSE(kSoundClick);
-#ifdef QX_HAS_UPGRADE_MENU
     if (CCockpit* cockpit = getCockpit())
     {
         cockpit->showItem(CUpgradeMenu::create(), true);
     }
-#endif
 }
 
 void CTempleScene::hideSnapButtonForWindow()

@@ -15,10 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#if __has_include("game/menu/CShopMenu.h")
 #include "game/menu/CShopMenu.h"
-#define QX_HAS_SHOP_MENU 1
-#endif
 
 namespace
 {
@@ -202,9 +199,7 @@ TEST_F(RummyWindowTest, TooFewFeathersLeadToTheShopInsteadOfTheFever)
     EXPECT_FALSE(temple()->isFeverTime());
     EXPECT_EQ(temple()->getFeverCharge(), 1800.0f);
     EXPECT_EQ(find<CRummyWindow>(scene), nullptr);
-#ifdef QX_HAS_SHOP_MENU
     EXPECT_NE(find<CShopMenu>(scene), nullptr);
-#endif
 }
 
 TEST_F(RummyWindowTest, ATouchOutsideTheFrameClosesItOnlyOnceItHasOpened)

@@ -173,7 +173,6 @@ TEST_F(TempleTest, TheGuideHopsThroughAFeverAtTheDanceAbilitysPace)
 
 } // namespace
 
-#if __has_include("game/menu/CUpgradeMenu.h")
 #include "game/hud/CCockpit.h"
 #include "game/menu/CUpgradeMenu.h"
 
@@ -194,4 +193,3 @@ TEST_F(TempleTest, TouchingThePlayersBodyOpensTheAbilityMenu)
 }
 
 } // namespace
-#endif
