@@ -171,7 +171,8 @@ bool CCockpit::init()
     return true;
 }
 
-// ---- Menus ----------------------------------------------------------------------------------------------------
+// ---- Menus
+// ----------------------------------------------------------------------------------------------------
 
 void CCockpit::showItem(CCockpitItem* item, bool animated)
 {
@@ -250,7 +251,8 @@ void CCockpit::onItemDismissed(CCockpitItem* item)
     item->removeFromParent();
 }
 
-// ---- Counters ---------------------------------------------------------------------------------------------------
+// ---- Counters
+// ---------------------------------------------------------------------------------------------------
 
 void CCockpit::updateExp(bool animated)
 {
@@ -309,13 +311,15 @@ void CCockpit::popExpIcon(unsigned amount, const engine::Vec2& position)
     addChild(effect);
     effect->setup(amount, position);
     CCockpitLayer* layer = mpLayer;
-    effect->show([layer](unsigned value) {
-        layer->setExp(layer->getExpTarget() + value, true);
-        if (layer->mpExpGauge != nullptr)
+    effect->show(
+        [layer](unsigned value)
         {
-            layer->mpExpGauge->flash();
-        }
-    });
+            layer->setExp(layer->getExpTarget() + value, true);
+            if (layer->mpExpGauge != nullptr)
+            {
+                layer->mpExpGauge->flash();
+            }
+        });
 }
 
 void CCockpit::popWingIcon(unsigned count, const engine::Vec2& position)
@@ -328,14 +332,17 @@ void CCockpit::popWingIcon(unsigned count, const engine::Vec2& position)
     addChild(effect);
     effect->setup(count, position);
     CCockpitLayer* layer = mpLayer;
-    effect->show([layer](unsigned value) {
-        // Feathers spent while the icons fly are never shown back.
-        layer->setWingCount(
-            std::min(layer->getWingCount() + value, CSavedataUtility::sharedSavedataUser()->getWing()));
-    });
+    effect->show(
+        [layer](unsigned value)
+        {
+            // Feathers spent while the icons fly are never shown back.
+            layer->setWingCount(
+                std::min(layer->getWingCount() + value, CSavedataUtility::sharedSavedataUser()->getWing()));
+        });
 }
 
-// ---- Visibility and the rest ------------------------------------------------------------------------------------
+// ---- Visibility and the rest
+// ------------------------------------------------------------------------------------
 
 void CCockpit::showTopNode()
 {
@@ -451,9 +458,11 @@ void CCockpit::updateRummyMissionBadge()
     if (save->isBasicTutorialDone())
     {
         const unsigned map = save->getSavedataUser()->getMap();
-        for (const CRummyMissionData& mission : CDatabase::sharedDatabaseRummyMission()->getDataListByMap(map))
+        for (const CRummyMissionData& mission :
+             CDatabase::sharedDatabaseRummyMission()->getDataListByMap(map))
         {
-            if (!save->getSavedataRummyMission()->isCleared(mission.id) && save->isRummyMissionCleared(mission.id))
+            if (!save->getSavedataRummyMission()->isCleared(mission.id) &&
+                save->isRummyMissionCleared(mission.id))
             {
                 visible = true;
                 break;
@@ -527,20 +536,20 @@ void CCockpit::onSnapButtonPushed()
     playSE(kClickSound);
     captureScreenshot();
     // The capture is written when the frame's commands run: share a moment later.
-    runAction(engine::Sequence::create(engine::DelayTime::create(0.1f),
-                                       engine::CallFunc::create([] {
-                                           const float rate =
-                                               CSavedataUtility::sharedInstance()->getTotalRecoveryRate().first;
-                                           const auto percent = static_cast<unsigned>(std::max(0.0f, rate * 100.0f));
-                                           char text[160];
-                                           std::snprintf(text, sizeof text,
-                                                         "再生了都是沙漠的惑星%u%%！\n【Zembrilla】for iPhone/Android\n",
-                                                         percent);
-                                           shareOnTwitter(text + getStorePageLink(),
-                                                          engine::FileUtils::getInstance()->getWritablePath() +
-                                                              "screenshot.jpg");
-                                       }),
-                                       nullptr));
+    runAction(engine::Sequence::create(
+        engine::DelayTime::create(0.1f),
+        engine::CallFunc::create(
+            []
+            {
+                const float rate = CSavedataUtility::sharedInstance()->getTotalRecoveryRate().first;
+                const auto percent = static_cast<unsigned>(std::max(0.0f, rate * 100.0f));
+                char text[160];
+                std::snprintf(text, sizeof text,
+                              "再生了都是沙漠的惑星%u%%！\n【Zembrilla】for iPhone/Android\n", percent);
+                shareOnTwitter(text + getStorePageLink(),
+                               engine::FileUtils::getInstance()->getWritablePath() + "screenshot.jpg");
+            }),
+        nullptr));
 }
 
 void CCockpit::onRummyButtonPushed()

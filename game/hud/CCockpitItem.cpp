@@ -86,7 +86,8 @@ void CCockpitItem::onItemShown()
     listener->setSwallowTouches(true);
     // The HUD closes whatever menu it has open at that moment (maybe not this one, if it is leaving).
     CCockpit* cockpit = mpCockpit;
-    listener->onTouchBegan = [cockpit](engine::Touch*, engine::Event*) {
+    listener->onTouchBegan = [cockpit](engine::Touch*, engine::Event*)
+    {
         if (cockpit != nullptr)
         {
             cockpit->onItemBackgroundTouched();
@@ -102,13 +103,15 @@ void CCockpitItem::dismiss(bool animated)
     if (animated)
     {
         mpBackdrop->runAction(engine::Sequence::create(engine::FadeTo::create(kShowSeconds, 0),
-                                                       engine::CallFunc::create([this] {
-                                                           setVisible(false);
-                                                           if (mpCockpit != nullptr)
+                                                       engine::CallFunc::create(
+                                                           [this]
                                                            {
-                                                               mpCockpit->onItemDismissed(this);
-                                                           }
-                                                       }),
+                                                               setVisible(false);
+                                                               if (mpCockpit != nullptr)
+                                                               {
+                                                                   mpCockpit->onItemDismissed(this);
+                                                               }
+                                                           }),
                                                        nullptr));
         mpContentLayer->runAction(
             engine::MoveTo::create(kShowSeconds, engine::Vec2(0.0f, -getWindowHeight())));

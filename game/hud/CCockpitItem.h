@@ -5,9 +5,10 @@
 class CBaseLayer;
 class CCockpit;
 
-// The base of every menu the HUD opens: a black backdrop that dims the scene and closes the menu when touched,
-// and a content layer, above it, that carries the menu's layout and slides in from below. The HUD shows and
-// dismisses it (at most one is open); subclasses add their layout to the content layer and their hooks.
+// The base of every menu the HUD opens: a black backdrop that dims the scene and closes the menu when
+// touched, and a content layer, above it, that carries the menu's layout and slides in from below. The HUD
+// shows and dismisses it (at most one is open); subclasses add their layout to the content layer and their
+// hooks.
 class CCockpitItem : public engine::Node
 {
 public:

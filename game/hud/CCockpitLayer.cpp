@@ -58,7 +58,8 @@ bool CCockpitLayer::onAssignLBMemberVariable(engine::Ref* target, const char* na
     return true;
 }
 
-layoutreader::SEL_ControlHandler CCockpitLayer::onResolveLBControlSelector(engine::Ref* target, const char* name)
+layoutreader::SEL_ControlHandler CCockpitLayer::onResolveLBControlSelector(engine::Ref* target,
+                                                                           const char* name)
 {
     if (target != this)
     {
@@ -104,16 +105,20 @@ void CCockpitLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoade
 
     // Touches on the top row (while shown) and the bottom buttons' strip never reach the scene; the buttons
     // inside, drawn above this layer, still get theirs first.
-    addSwallowingTouchListener(this, [this](engine::Touch* touch, engine::Event*) {
-        const engine::Vec2 location = touch->getLocation();
-        if (mpTopNode != nullptr && mpTopNode->isVisible() &&
-            mpTopNode->getBoundingBox().containsPoint(mpTopNode->getParent()->convertToNodeSpace(location)))
-        {
-            return true;
-        }
-        return mpBottomButtonNode != nullptr && mpBottomButtonNode->getBoundingBox().containsPoint(
-                                                    mpBottomButtonNode->getParent()->convertToNodeSpace(location));
-    });
+    addSwallowingTouchListener(this,
+                               [this](engine::Touch* touch, engine::Event*)
+                               {
+                                   const engine::Vec2 location = touch->getLocation();
+                                   if (mpTopNode != nullptr && mpTopNode->isVisible() &&
+                                       mpTopNode->getBoundingBox().containsPoint(
+                                           mpTopNode->getParent()->convertToNodeSpace(location)))
+                                   {
+                                       return true;
+                                   }
+                                   return mpBottomButtonNode != nullptr &&
+                                          mpBottomButtonNode->getBoundingBox().containsPoint(
+                                              mpBottomButtonNode->getParent()->convertToNodeSpace(location));
+                               });
 
     if (mpTopNode != nullptr)
     {
@@ -277,7 +282,8 @@ void CCockpitLayer::setStaminaTime(unsigned seconds)
     }
     if (seconds != 0)
     {
-        const std::string text = "(" + formatTime(static_cast<int>(std::min<unsigned>(seconds, 0x7fffffffu))) + ")";
+        const std::string text =
+            "(" + formatTime(static_cast<int>(std::min<unsigned>(seconds, 0x7fffffffu))) + ")";
         setLabelText(mpTimeLabel, text.c_str());
     }
     mpTimeLabel->setVisible(seconds != 0);
@@ -292,7 +298,8 @@ void CCockpitLayer::setPopulation(uint64_t population)
     mpPopulationLabel->setScale(population < 100000000ull ? 4.0f : 3.0f);
     setLabelText(mpPopulationLabel, formatWithCommas(population).c_str());
     const float width = mpPopulationLabel->getContentSize().width * mpPopulationLabel->getScale();
-    const float barWidth = mpPopulationBarNode != nullptr ? mpPopulationBarNode->getContentSize().width : 0.0f;
+    const float barWidth =
+        mpPopulationBarNode != nullptr ? mpPopulationBarNode->getContentSize().width : 0.0f;
     const float x = barWidth / 2.0f + 32.0f;
     mpPopulationLabel->setPositionX(x);
     if (mpPopulationCharacters[0] != nullptr)
@@ -348,7 +355,8 @@ void CCockpitLayer::setGoddessPoint(unsigned count, bool animated)
 
 void CCockpitLayer::showGoddessAddEffect(unsigned index)
 {
-    engine::Node* icon = mpGoddessNode != nullptr ? mpGoddessNode->getChildByTag(static_cast<int>(index)) : nullptr;
+    engine::Node* icon =
+        mpGoddessNode != nullptr ? mpGoddessNode->getChildByTag(static_cast<int>(index)) : nullptr;
     if (icon == nullptr)
     {
         return;
@@ -359,7 +367,8 @@ void CCockpitLayer::showGoddessAddEffect(unsigned index)
 
 void CCockpitLayer::showGoddessUseEffect(unsigned index)
 {
-    engine::Node* icon = mpGoddessNode != nullptr ? mpGoddessNode->getChildByTag(static_cast<int>(index)) : nullptr;
+    engine::Node* icon =
+        mpGoddessNode != nullptr ? mpGoddessNode->getChildByTag(static_cast<int>(index)) : nullptr;
     if (icon == nullptr)
     {
         return;
@@ -373,7 +382,8 @@ void CCockpitLayer::showGoddessUseEffect(unsigned index)
 
 void CCockpitLayer::startGoddessChargeMotion(unsigned index)
 {
-    engine::Node* icon = mpGoddessNode != nullptr ? mpGoddessNode->getChildByTag(static_cast<int>(index)) : nullptr;
+    engine::Node* icon =
+        mpGoddessNode != nullptr ? mpGoddessNode->getChildByTag(static_cast<int>(index)) : nullptr;
     if (icon == nullptr)
     {
         return;
@@ -385,7 +395,8 @@ void CCockpitLayer::startGoddessChargeMotion(unsigned index)
 
 void CCockpitLayer::stopGoddessChargeMotion(unsigned index)
 {
-    engine::Node* icon = mpGoddessNode != nullptr ? mpGoddessNode->getChildByTag(static_cast<int>(index)) : nullptr;
+    engine::Node* icon =
+        mpGoddessNode != nullptr ? mpGoddessNode->getChildByTag(static_cast<int>(index)) : nullptr;
     if (icon == nullptr)
     {
         return;

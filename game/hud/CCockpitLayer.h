@@ -30,7 +30,8 @@ public:
     virtual void setCockpit(CCockpit* cockpit) { mpCockpit = cockpit; }
 
     bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
-    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target, const char* name) override;
+    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target,
+                                                                const char* name) override;
     void onNodeLoaded(engine::Node* node, layoutreader::NodeLoader* loader) override;
 
     void onLeftButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);

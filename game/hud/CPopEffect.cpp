@@ -50,9 +50,9 @@ engine::FiniteTimeAction* createFlight(const FlightShape& shape, const engine::V
     curve.endPosition = target;
     curve.controlPoint_1 = swing;
     curve.controlPoint_2 = engine::Vec2(swing.x + (swing.x - target.x) * 0.5f, swing.y - target.y);
-    return engine::Sequence::create(engine::DelayTime::create(static_cast<float>(index) * shape.stagger),
-                                    engine::Show::create(),
-                                    engine::EaseSineOut::create(engine::BezierTo::create(1.0f, curve)), nullptr);
+    return engine::Sequence::create(
+        engine::DelayTime::create(static_cast<float>(index) * shape.stagger), engine::Show::create(),
+        engine::EaseSineOut::create(engine::BezierTo::create(1.0f, curve)), nullptr);
 }
 
 } // namespace
@@ -86,7 +86,8 @@ unsigned CExpPopEffect::getIconValue(unsigned i) const
 
 void CExpPopEffect::show(const std::function<void(unsigned)>& arrived)
 {
-    const FlightShape shape{engine::Vec2(getDesignHalfWidth() + 60.0f, 74.0f), 10.0f, 6.283184f, 50.0f, 0.02f};
+    const FlightShape shape{engine::Vec2(getDesignHalfWidth() + 60.0f, 74.0f), 10.0f, 6.283184f, 50.0f,
+                            0.02f};
     for (unsigned i = 0; i < mTotal; ++i)
     {
         engine::ParticleSystemQuad* spark = engine::ParticleSystemQuad::create("exp_effect.plist");
@@ -102,13 +103,15 @@ void CExpPopEffect::show(const std::function<void(unsigned)>& arrived)
         addChild(spark);
         const unsigned value = getIconValue(i);
         spark->runAction(engine::Sequence::create(createFlight(shape, mStart, i),
-                                                  engine::CallFunc::create([spark, arrived, value] {
-                                                      spark->stopSystem();
-                                                      if (arrived)
+                                                  engine::CallFunc::create(
+                                                      [spark, arrived, value]
                                                       {
-                                                          arrived(value);
-                                                      }
-                                                  }),
+                                                          spark->stopSystem();
+                                                          if (arrived)
+                                                          {
+                                                              arrived(value);
+                                                          }
+                                                      }),
                                                   nullptr));
     }
 }
@@ -138,15 +141,18 @@ void CWingPopEffect::show(const std::function<void(unsigned)>& arrived)
         feather->setVisible(false);
         feather->setPosition(mStart);
         addChild(feather);
-        feather->runAction(engine::Sequence::create(
-            createFlight(shape, mStart, i),
-            engine::Spawn::create(engine::ScaleBy::create(0.2f, 1.5f), engine::FadeTo::create(0.2f, 0), nullptr),
-            engine::CallFunc::create([arrived] {
-                if (arrived)
-                {
-                    arrived(1);
-                }
-            }),
-            engine::RemoveSelf::create(), nullptr));
+        feather->runAction(
+            engine::Sequence::create(createFlight(shape, mStart, i),
+                                     engine::Spawn::create(engine::ScaleBy::create(0.2f, 1.5f),
+                                                           engine::FadeTo::create(0.2f, 0), nullptr),
+                                     engine::CallFunc::create(
+                                         [arrived]
+                                         {
+                                             if (arrived)
+                                             {
+                                                 arrived(1);
+                                             }
+                                         }),
+                                     engine::RemoveSelf::create(), nullptr));
     }
 }

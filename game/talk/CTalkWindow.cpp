@@ -73,13 +73,15 @@ bool CTalkWindow::init()
         return false;
     }
     // Every touch stops here; on the last step a tap anywhere finishes the typing or closes the talk.
-    listenToTouches([this](engine::Touch*, engine::Event*) {
-        if (isLastStep())
+    listenToTouches(
+        [this](engine::Touch*, engine::Event*)
         {
-            next();
-        }
-        return true;
-    });
+            if (isLastStep())
+            {
+                next();
+            }
+            return true;
+        });
     mpLayer = loadLayout<CTalkWindowLayer>(this, "CTalkWindow");
     return true;
 }
@@ -142,7 +144,8 @@ void CTalkWindow::appearCharacter(unsigned characterId)
 {
     if (characterId == kCharacterGuide)
     {
-        mpCharacter = CMovableCharacter::createWithID(CSavedataUtility::sharedInstance()->getHelperCharacterId());
+        mpCharacter =
+            CMovableCharacter::createWithID(CSavedataUtility::sharedInstance()->getHelperCharacterId());
         if (mpCharacter != nullptr)
         {
             mpCharacter->setScale(1.5f);
@@ -176,19 +179,27 @@ void CTalkWindow::appearCharacter(unsigned characterId)
         character->setPosition(halfWidth, getWindowHeight() + 152.0f);
         character->playRotationAnimation();
         character->runAction(engine::Sequence::create(
-            engine::MoveTo::create(1.4f, engine::Vec2(halfWidth, 500.0f)), engine::CallFunc::create([character] {
-                character->setDirection(CCharacter::kDown);
-                character->stopAnimation();
-                character->runAction(engine::RepeatForever::create(engine::Sequence::create(
-                    engine::EaseSineInOut::create(engine::MoveBy::create(1.5f, engine::Vec2(0.0f, -16.0f))),
-                    engine::EaseSineInOut::create(engine::MoveBy::create(1.5f, engine::Vec2(0.0f, 16.0f))),
-                    nullptr)));
-            }),
-            engine::DelayTime::create(0.8f), engine::CallFunc::create([this, character] {
-                pulseHalo();
-                character->setDirection(CCharacter::kDown);
-                showNextMessage();
-            }),
+            engine::MoveTo::create(1.4f, engine::Vec2(halfWidth, 500.0f)),
+            engine::CallFunc::create(
+                [character]
+                {
+                    character->setDirection(CCharacter::kDown);
+                    character->stopAnimation();
+                    character->runAction(engine::RepeatForever::create(
+                        engine::Sequence::create(engine::EaseSineInOut::create(engine::MoveBy::create(
+                                                     1.5f, engine::Vec2(0.0f, -16.0f))),
+                                                 engine::EaseSineInOut::create(
+                                                     engine::MoveBy::create(1.5f, engine::Vec2(0.0f, 16.0f))),
+                                                 nullptr)));
+                }),
+            engine::DelayTime::create(0.8f),
+            engine::CallFunc::create(
+                [this, character]
+                {
+                    pulseHalo();
+                    character->setDirection(CCharacter::kDown);
+                    showNextMessage();
+                }),
             nullptr));
         appearHalo();
     }
@@ -211,7 +222,8 @@ void CTalkWindow::disappearCharacter()
         character->stopAllActions();
         character->stopAnimation();
         character->runAction(engine::Sequence::create(
-            engine::DelayTime::create(0.5f), engine::CallFunc::create([character] { character->playRotationAnimation(); }),
+            engine::DelayTime::create(0.5f),
+            engine::CallFunc::create([character] { character->playRotationAnimation(); }),
             engine::MoveTo::create(1.4f, engine::Vec2(getDesignHalfWidth(), getWindowHeight() + 176.0f)),
             engine::CallFunc::create([layer] { layer->dismiss(true); }), nullptr));
         disappearHalo();
@@ -234,8 +246,8 @@ void CTalkWindow::appearHalo()
     halo->stopAllActions();
     halo->setScale(0.5f);
     halo->setOpacity(0);
-    halo->runAction(engine::Spawn::create(engine::ScaleTo::create(1.4f, 1.0f), engine::FadeTo::create(1.4f, 127),
-                                          nullptr));
+    halo->runAction(engine::Spawn::create(engine::ScaleTo::create(1.4f, 1.0f),
+                                          engine::FadeTo::create(1.4f, 127), nullptr));
     rotateHalo();
 }
 
@@ -272,8 +284,8 @@ void CTalkWindow::disappearHalo()
         return;
     }
     halo->stopAllActions();
-    halo->runAction(engine::Spawn::create(engine::ScaleTo::create(1.4f, 0.5f), engine::FadeTo::create(1.4f, 0),
-                                          nullptr));
+    halo->runAction(
+        engine::Spawn::create(engine::ScaleTo::create(1.4f, 0.5f), engine::FadeTo::create(1.4f, 0), nullptr));
     rotateHalo();
 }
 
@@ -386,7 +398,8 @@ void CTalkWindow::next()
             mpLayer->dismiss(true);
         }
         break;
-    case State::Typing: {
+    case State::Typing:
+    {
         const unsigned length = mpLayer->getTextLength();
         mTypedCount = length > 0 ? length - 1 : 0;
         break;

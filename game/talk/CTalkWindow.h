@@ -65,7 +65,8 @@ public:
     static CTalkWindow* createOnRunningScene();
     bool init() override;
 
-    void setup(unsigned characterId, const std::vector<CMessageUnit>& steps, std::function<void()> completion);
+    void setup(unsigned characterId, const std::vector<CMessageUnit>& steps,
+               std::function<void()> completion);
     void setup(unsigned characterId, const CMessageUnit& step, std::function<void()> completion);
     void setFadeVisible(bool visible);
     void show(bool animated);

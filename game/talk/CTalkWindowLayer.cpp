@@ -51,7 +51,7 @@ bool CTalkWindowLayer::onAssignLBMemberVariable(engine::Ref* target, const char*
 }
 
 layoutreader::SEL_ControlHandler CTalkWindowLayer::onResolveLBControlSelector(engine::Ref* target,
-                                                                             const char* name)
+                                                                              const char* name)
 {
     if (target != this)
     {
@@ -123,13 +123,15 @@ void CTalkWindowLayer::show(bool animated)
     {
         mpWindowLayer->setScale(0.0f);
         mpWindowLayer->runAction(engine::Sequence::create(engine::ScaleTo::create(kScaleSeconds, 1.0f),
-                                                          engine::CallFunc::create([this] {
-                                                              mReady = true;
-                                                              if (mpWindow != nullptr)
+                                                          engine::CallFunc::create(
+                                                              [this]
                                                               {
-                                                                  mpWindow->start();
-                                                              }
-                                                          }),
+                                                                  mReady = true;
+                                                                  if (mpWindow != nullptr)
+                                                                  {
+                                                                      mpWindow->start();
+                                                                  }
+                                                              }),
                                                           nullptr));
         return;
     }
@@ -147,12 +149,14 @@ void CTalkWindowLayer::dismiss(bool animated)
     if (animated && mpWindowLayer != nullptr)
     {
         mpWindowLayer->runAction(engine::Sequence::create(engine::ScaleTo::create(kScaleSeconds, 0.0f),
-                                                          engine::CallFunc::create([window] {
-                                                              if (window != nullptr)
+                                                          engine::CallFunc::create(
+                                                              [window]
                                                               {
-                                                                  window->finish();
-                                                              }
-                                                          }),
+                                                                  if (window != nullptr)
+                                                                  {
+                                                                      window->finish();
+                                                                  }
+                                                              }),
                                                           nullptr));
         return;
     }
@@ -218,6 +222,8 @@ void CTalkWindowLayer::setLetterVisible(unsigned index, bool visible)
     // Line breaks and blanks have no letter.
     if (engine::Sprite* letter = mpTextLabel->getLetter(static_cast<int>(index)))
     {
+        // A letter sprite draws its own quad: it takes the label's colour with it.
+        letter->setColor(mpTextLabel->getDisplayedColor());
         letter->setVisible(visible);
     }
 }

@@ -1,5 +1,6 @@
 #include "game/talk/TutorialMessages.h"
 
+#include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/talk/TutorialTalkTable.h"
 
@@ -18,6 +19,12 @@ std::vector<CTalkWindow::CMessageUnit> getTutorialMessages(unsigned talkId)
 void CTutorialTalkPresenter::showTutorialTalk(unsigned talkId, unsigned characterId, bool fadeVisible,
                                               std::function<void()> onClosed)
 {
+    // The guide's window and the item book explain what talks 22 and 25 would have pointed to: once either
+    // has been told, the shorter pointer is never shown.
+    if (talkId == 23 || talkId == 26)
+    {
+        CSavedataUtility::sharedSavedataUser()->setTutorialFlag(talkId - 1, true);
+    }
     CTalkWindow* window = CTalkWindow::createOnRunningScene();
     if (window == nullptr)
     {

@@ -166,7 +166,8 @@ bool parseScript(const std::string& text, const std::string& fileName, std::vect
             {
                 if (other.id == talk.id)
                 {
-                    return fail(fileName, lineNo, "talk " + std::to_string(talk.id) + " appears twice", error);
+                    return fail(fileName, lineNo, "talk " + std::to_string(talk.id) + " appears twice",
+                                error);
                 }
             }
             talks.push_back(std::move(talk));

@@ -22,15 +22,15 @@ const char* const GODDESS = "女神";
 
 // The script as the game's design fixes it: steps, steps that name the player, speaker.
 const TalkRow ROWS[] = {
-    {1, 6, 1, GUIDE},    {2, 6, 2, GUIDE},   {3, 7, 2, GUIDE},    {4, 7, 3, GUIDE},   {5, 7, 2, GUIDE},
-    {6, 11, 1, GODDESS}, {7, 6, 0, GUIDE},   {8, 2, 1, GUIDE},    {9, 12, 3, GUIDE},  {10, 8, 2, GUIDE},
-    {11, 5, 3, GUIDE},   {12, 5, 1, GUIDE},  {13, 6, 1, GUIDE},   {14, 4, 1, GUIDE},  {15, 6, 2, GUIDE},
-    {16, 4, 2, GUIDE},   {17, 4, 2, GUIDE},  {18, 5, 2, GUIDE},   {19, 4, 1, GUIDE},  {20, 6, 1, GUIDE},
-    {21, 9, 2, GUIDE},   {22, 3, 2, GUIDE},  {23, 13, 2, GUIDE},  {24, 4, 1, GUIDE},  {25, 3, 1, GUIDE},
-    {26, 6, 2, GUIDE},   {27, 7, 2, GUIDE},  {28, 3, 0, GUIDE},   {29, 2, 1, GUIDE},  {30, 2, 0, GUIDE},
-    {31, 3, 1, GUIDE},   {32, 4, 1, GUIDE},  {33, 7, 1, GUIDE},   {34, 6, 0, GUIDE},  {35, 6, 1, GODDESS},
-    {36, 3, 0, GUIDE},   {37, 4, 0, GUIDE},  {38, 5, 0, GUIDE},   {39, 7, 3, GUIDE},  {40, 4, 0, GUIDE},
-    {41, 6, 1, GUIDE},   {42, 8, 4, GUIDE},  {43, 0, 0, GUIDE},
+    {1, 6, 1, GUIDE},    {2, 6, 2, GUIDE},  {3, 7, 2, GUIDE},   {4, 7, 3, GUIDE},  {5, 7, 2, GUIDE},
+    {6, 11, 1, GODDESS}, {7, 6, 0, GUIDE},  {8, 2, 1, GUIDE},   {9, 12, 3, GUIDE}, {10, 8, 2, GUIDE},
+    {11, 5, 3, GUIDE},   {12, 5, 1, GUIDE}, {13, 6, 1, GUIDE},  {14, 4, 1, GUIDE}, {15, 6, 2, GUIDE},
+    {16, 4, 2, GUIDE},   {17, 4, 2, GUIDE}, {18, 5, 2, GUIDE},  {19, 4, 1, GUIDE}, {20, 6, 1, GUIDE},
+    {21, 9, 2, GUIDE},   {22, 3, 2, GUIDE}, {23, 13, 2, GUIDE}, {24, 4, 1, GUIDE}, {25, 3, 1, GUIDE},
+    {26, 6, 2, GUIDE},   {27, 7, 2, GUIDE}, {28, 3, 0, GUIDE},  {29, 2, 1, GUIDE}, {30, 2, 0, GUIDE},
+    {31, 3, 1, GUIDE},   {32, 4, 1, GUIDE}, {33, 7, 1, GUIDE},  {34, 6, 0, GUIDE}, {35, 6, 1, GODDESS},
+    {36, 3, 0, GUIDE},   {37, 4, 0, GUIDE}, {38, 5, 0, GUIDE},  {39, 7, 3, GUIDE}, {40, 4, 0, GUIDE},
+    {41, 6, 1, GUIDE},   {42, 8, 4, GUIDE}, {43, 0, 0, GUIDE},
 };
 
 const std::string PLACEHOLDER = "<username>";
@@ -81,8 +81,8 @@ TEST(TutorialTalkTable, EveryTalkHasItsStepsSpeakerAndNames)
     EXPECT_EQ(getTutorialTalkMaxId(), 43u);
 }
 
-// Besides the name, a step holds at most 27 characters (its line break counted) on one or two lines of at most
-// 17, and is never empty: the talk window's frame is sized for that.
+// Besides the name, a step holds at most 27 characters (its line break counted) on one or two lines of at
+// most 17, and is never empty: the talk window's frame is sized for that.
 TEST(TutorialTalkTable, EveryStepFitsTheWindow)
 {
     for (const TalkRow& row : ROWS)
