@@ -23,6 +23,8 @@ constexpr unsigned kOrderTalk = 30;
 constexpr float kCountdownSeconds = 1.0f;
 const engine::Color3B kStockShortColor(255, 0, 0);
 const engine::Color3B kStockEnoughColor(0, 0, 0);
+// The stamp's red, to stand out on the light frame.
+const engine::Color3B kClearColor(232, 74, 74);
 
 std::string formatUnsigned(const char* format, unsigned value)
 {
@@ -189,6 +191,7 @@ void COrderWindowLayer::showClearEffect(std::function<void()> done)
         return;
     }
     const engine::Size& size = mpWindowLayer->getContentSize();
+    mpClearLabel->setColor(kClearColor);
     mpClearLabel->setScale(10.0f);
     mpClearLabel->setRotation(6.0f);
     mpClearLabel->setPosition(size.width * 0.5f, size.height * 0.5f);

@@ -15,6 +15,8 @@ void showCost(engine::Node* costNode, engine::extension::ControlButton* actionBu
         if (CWingIndicator* indicator = CWingIndicator::create())
         {
             indicator->setValue(static_cast<int>(cost));
+            // Dark, to read on the window's light frame.
+            indicator->setValueColor(engine::Color3B(43, 27, 46));
             costNode->addChild(indicator);
         }
     }

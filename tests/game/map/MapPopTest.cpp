@@ -111,23 +111,27 @@ TEST_F(MapPopTest, ATapOnTheShownCostPopActsAtOnceAndNeverReachesTheField)
     wait(0.25f);
     EXPECT_FLOAT_EQ(pop->getBody()->getScale(), 1.0f);
 
-    // The action runs when the finger goes down; moves and end stay with the pop.
-    down(kPopX, kPopY + 70.0f);
-    EXPECT_EQ(scene->costKinds, std::vector<unsigned>{3});
-    move(kPopX + 40.0f, kPopY + 70.0f);
-    up(kPopX + 40.0f, kPopY + 70.0f);
-    EXPECT_EQ(scene->fieldBegan, 1);
-    EXPECT_EQ(scene->fieldMoved, 0);
-    EXPECT_EQ(scene->fieldEnded, 1);
-
     // A touch that starts beside the frame is not claimed, even when it moves onto it.
     down(kPopX + 200.0f, kPopY + 70.0f);
     move(kPopX, kPopY + 70.0f);
     up(kPopX, kPopY + 70.0f);
-    EXPECT_EQ(scene->costKinds.size(), 1u);
+    EXPECT_TRUE(scene->costKinds.empty());
     EXPECT_EQ(scene->fieldBegan, 2);
+    EXPECT_EQ(scene->fieldMoved, 1);
 
-    pop->hide();
+    // The action runs when the finger goes down (the map scene then hides its pops); moves and end stay with
+    // the pop.
+    scene->onCost = [pop] { pop->hide(); };
+    down(kPopX, kPopY + 70.0f);
+    EXPECT_EQ(scene->costKinds, std::vector<unsigned>{3});
+    EXPECT_FALSE(pop->getBody()->isVisible());
+    move(kPopX + 40.0f, kPopY + 70.0f);
+    up(kPopX + 40.0f, kPopY + 70.0f);
+    EXPECT_EQ(scene->fieldBegan, 2);
+    EXPECT_EQ(scene->fieldMoved, 1);
+    EXPECT_EQ(scene->fieldEnded, 2);
+
+    // Hidden again: its area belongs to the field.
     tap(kPopX, kPopY + 70.0f);
     EXPECT_EQ(scene->costKinds.size(), 1u);
     EXPECT_EQ(scene->fieldBegan, 3);

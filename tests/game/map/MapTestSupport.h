@@ -57,7 +57,14 @@ public:
         return true;
     }
 
-    void onStaminaCostPopPushed(unsigned kind) override { costKinds.push_back(kind); }
+    void onStaminaCostPopPushed(unsigned kind) override
+    {
+        costKinds.push_back(kind);
+        if (onCost)
+        {
+            onCost();
+        }
+    }
     void onIconPopPushed(unsigned kind, const CMapData& cell) override
     {
         iconKinds.push_back(kind);
@@ -92,6 +99,7 @@ public:
     int fieldBegan = 0;
     int fieldMoved = 0;
     int fieldEnded = 0;
+    std::function<void()> onCost;
     std::function<void()> onIcon;
     std::function<void()> onUpdateCharacters;
 };
