@@ -70,7 +70,8 @@ protected:
                   9u);
         save()->createParts();
         save()->load();
-        CSavedataUtility::sharedSavedataVillage()->setLevel(67, 1);
+        // A new game: the starting abilities (charge level 1, village revival) and the start village.
+        save()->grantStartingAbilities();
         setAds(false);
         user()->setMap(1);
     }
@@ -299,11 +300,13 @@ TEST_F(MapSceneTest, ASecondTapOnARevivableVillageRevivesItWithItsToast)
     ASSERT_TRUE(save()->canRecoverObject(village));
     enter();
     const CVillageData record = CDatabase::sharedDatabaseVillage()->getData(unsigned(village.objectId));
+    const unsigned exp = user()->getExp();
     tapCell(village);
     EXPECT_FALSE(CSavedataUtility::sharedSavedataVillage()->isRevived(uint32_t(village.objectId)));
     tapCell(village);
     EXPECT_TRUE(CSavedataUtility::sharedSavedataVillage()->isRevived(uint32_t(village.objectId)));
-    EXPECT_EQ(user()->getStamina(), 200u - record.cost);
+    // A level-up refills stamina: the experience tells the cost.
+    EXPECT_EQ(user()->getExp(), exp + 3 * record.cost);
     const std::vector<std::string> shown = toasts();
     EXPECT_NE(std::find(shown.begin(), shown.end(), "再生" + record.name + "！"), shown.end());
     // The selection was cleared: the next tap starts over.
