@@ -31,7 +31,7 @@ using namespace engine;
 
 std::shared_ptr<CDatabaseMap> loadMap(unsigned mapNo)
 {
-    FileUtils::getInstance()->setSearchPaths({QX_BUILT_ASSETS});
+    FileUtils::getInstance()->setSearchPaths({QX_BENCH_ASSETS});
     auto map = std::make_shared<CDatabaseMap>();
     return map->load(mapNo) ? map : nullptr;
 }

@@ -1,5 +1,6 @@
-// The process entry. Until the game's application delegate takes over, a small demo application shows the
-// platform at work: a 640 x 960 window when a display is available, the headless surface otherwise.
+// The process entry: opens a 640 x 960 window when a display is available (the headless surface otherwise),
+// hands its view to the director and runs the game's application object until the window closes or the
+// process is told to stop; the background pass (saves, notifications) is the last thing the game does.
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
@@ -8,21 +9,22 @@
 #include "engine/platform/linux/PlatformHost.h"
 #include "engine/platform/linux/PlatformPaths.h"
 #include "engine/platform/linux/PlatformSettings.h"
-#include "engine/scene/Scene.h"
+#include "game/app/AppDelegate.h"
+#include "game/scene/CSplashScene.h"
 #include "shell/platform/PlatformServices.h"
-
-#include <GLES2/gl2.h>
 
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 // Kept for the life of the process (see the end of main); visible outside so the store is never dropped.
 engine::PlatformHost* gKeptHost = nullptr;
+AppDelegate* gKeptApplication = nullptr;
 
 namespace
 {
@@ -32,11 +34,19 @@ struct Arguments
     int frames = -1;
     bool headless = false;
     bool checksum = false;
+    // Where the last frame's RGBA bytes go (rows bottom-up); empty for nowhere.
+    std::string dumpFrame;
+    // A fixed frame step (seconds) instead of the real time between frames; 0 for real time.
+    double step = 0.0;
+    bool seeded = false;
+    uint32_t seed = 0;
 };
 
 void printUsage()
 {
-    std::fprintf(stderr, "usage: quorax [--frames N] [--headless] [--checksum]\n");
+    std::fprintf(stderr,
+                 "usage: quorax [--frames N] [--headless] [--checksum] [--dump-frame FILE] [--step SECONDS] "
+                 "[--seed N]\n");
 }
 
 bool parseArguments(int argc, char** argv, Arguments& out)
@@ -56,9 +66,38 @@ bool parseArguments(int argc, char** argv, Arguments& out)
             }
             out.frames = static_cast<int>(frames);
         }
+        else if (argument == "--step" && i + 1 < argc)
+        {
+            char* end = nullptr;
+            errno = 0;
+            const double step = std::strtod(argv[++i], &end);
+            if (errno != 0 || !end || *end != '\0' || !(step > 0.0 && step <= 1.0))
+            {
+                std::fprintf(stderr, "quorax: --step needs seconds above 0, at most 1\n");
+                return false;
+            }
+            out.step = step;
+        }
+        else if (argument == "--seed" && i + 1 < argc)
+        {
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long seed = std::strtoul(argv[++i], &end, 10);
+            if (errno != 0 || !end || *end != '\0' || argv[i][0] == '-' || seed > 0xffffffffUL)
+            {
+                std::fprintf(stderr, "quorax: --seed needs a whole number from 0 to 4294967295\n");
+                return false;
+            }
+            out.seeded = true;
+            out.seed = static_cast<uint32_t>(seed);
+        }
         else if (argument == "--headless")
         {
             out.headless = true;
+        }
+        else if (argument == "--dump-frame" && i + 1 < argc)
+        {
+            out.dumpFrame = argv[++i];
         }
         else if (argument == "--checksum")
         {
@@ -73,39 +112,9 @@ bool parseArguments(int argc, char** argv, Arguments& out)
     return true;
 }
 
-// Colour bands laid out in design points, so they land where the design resolution puts them.
-void drawDemoBands(unsigned int frame)
+// FNV-1a over RGBA bytes.
+uint64_t checksumOf(const std::vector<uint8_t>& pixels)
 {
-    engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
-    if (!view)
-    {
-        return;
-    }
-    const engine::Size design = view->getDesignResolutionSize();
-    glEnable(GL_SCISSOR_TEST);
-    const float bandHeight = design.height / 6.0f;
-    for (int band = 0; band < 6; ++band)
-    {
-        const float shade =
-            static_cast<float>((frame + static_cast<unsigned int>(band) * 40u) % 240u) / 255.0f;
-        view->setScissorInPoints(40.0f, band * bandHeight + 8.0f, design.width - 80.0f, bandHeight - 16.0f);
-        glClearColor(band % 2 ? shade : 0.9f, 0.35f + band * 0.1f, band % 2 ? 0.8f : shade, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-}
-
-// FNV-1a over the RGBA bytes of the default framebuffer.
-uint64_t frameChecksum(engine::PlatformHost& host)
-{
-    std::vector<uint8_t> pixels;
-    const int width = host.getView()->getWidth();
-    const int height = host.getView()->getHeight();
-    if (!host.readPixels(0, 0, width, height, pixels))
-    {
-        return 0;
-    }
     uint64_t hash = 1469598103934665603ull;
     for (uint8_t byte : pixels)
     {
@@ -114,32 +123,12 @@ uint64_t frameChecksum(engine::PlatformHost& host)
     return hash;
 }
 
-class DemoApplication : public engine::Application
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-public:
-    bool applicationDidFinishLaunching() override
-    {
-        engine::Director* director = engine::Director::getInstance();
-        engine::GLView* view = director->getOpenGLView();
-        if (!view)
-        {
-            return false;
-        }
-        view->setDesignResolutionSize(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
-        director->setProjection(engine::Director::Projection::_2D);
-        director->setAnimationInterval(1.0 / 60);
-        engine::Scene* scene = engine::Scene::create();
-        if (!scene)
-        {
-            return false;
-        }
-        director->runWithScene(scene);
-        return true;
-    }
-
-    void applicationDidEnterBackground() override { engine::Director::getInstance()->stopAnimation(); }
-    void applicationWillEnterForeground() override { engine::Director::getInstance()->startAnimation(); }
-};
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
 
 } // namespace
 
@@ -173,27 +162,45 @@ int main(int argc, char** argv)
     host->attachToDirector();
     installPlatformServices();
 
-    engine::Director* director = engine::Director::getInstance();
-    uint64_t checksum = 0;
-    director->getEventDispatcher()->addCustomEventListener(engine::Director::EVENT_AFTER_VISIT,
-                                                           [director](engine::EventCustom*)
-                                                           { drawDemoBands(director->getTotalFrames()); });
-    director->getEventDispatcher()->addCustomEventListener(engine::Director::EVENT_AFTER_DRAW,
-                                                           [&](engine::EventCustom*)
-                                                           {
-                                                               if (arguments.checksum)
-                                                               {
-                                                                   checksum = frameChecksum(*host);
-                                                               }
-                                                           });
+    if (arguments.seeded)
+    {
+        CSplashScene::setRandomSeed(arguments.seed);
+    }
+    // Every frame then sees the same step, so a run of N frames draws the same pixels each time.
+    host->setFixedStep(arguments.step);
 
-    DemoApplication application;
-    application.run();
+    engine::Director* director = engine::Director::getInstance();
+    std::vector<uint8_t> lastFrame;
+    if (arguments.checksum || !arguments.dumpFrame.empty())
+    {
+        director->getEventDispatcher()->addCustomEventListener(
+            engine::Director::EVENT_AFTER_DRAW,
+            [&](engine::EventCustom*)
+            {
+                if (!host->readPixels(0, 0, host->getView()->getWidth(), host->getView()->getHeight(),
+                                      lastFrame))
+                {
+                    lastFrame.clear();
+                }
+            });
+    }
+
+    // Kept for the life of the process, as the platform's application object is.
+    AppDelegate* application = new AppDelegate();
+    gKeptApplication = application;
+    application->run();
     const int status = host->run(arguments.frames);
+    // A stop signal or the end of a counted run: the game saves as on entering the background (closing
+    // the window has done so already).
+    application->applicationWillTerminate();
     if (arguments.checksum)
     {
-        std::printf("frame checksum: %016" PRIx64 "\n", checksum);
+        std::printf("frame checksum: %016" PRIx64 "\n", lastFrame.empty() ? 0 : checksumOf(lastFrame));
         std::fflush(stdout);
+    }
+    if (!arguments.dumpFrame.empty() && !writeBytes(arguments.dumpFrame, lastFrame))
+    {
+        engine::log("quorax: the last frame could not be written to %s", arguments.dumpFrame.c_str());
     }
     director->getEventDispatcher()->removeAllEventListeners();
     // The window and its context live as long as the process, as on a phone: tearing the GL and window

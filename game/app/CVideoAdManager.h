@@ -59,6 +59,8 @@ public:
     void clearRewards() {}
     unsigned getRewardCount(RewardKind /*kind*/) const { return 0; }
     void showNotice() {}
+    // Whether a notice waits to be read (never, here).
+    bool hasNewNotice() const { return false; }
     void setRewardCallback(std::function<void()> /*callback*/) {}
     void setStateCallback(std::function<void()> /*callback*/) {}
 };

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <new>
 #include <string>
 
 namespace engine
@@ -61,3 +62,21 @@ class RepeatForever;
 // An endless animation of the cached frames named, `delayPerFrame` seconds each (names missing from the cache
 // are left out and logged).
 engine::RepeatForever* createFrameLoop(std::initializer_list<const char*> frameNames, float delayPerFrame);
+
+// The usual factory of the game's nodes: a new T, its init, autoreleased; null (nothing kept) when init
+// fails or memory runs out.
+template <class T> T* createInitialized()
+{
+    T* object = new (std::nothrow) T();
+    if (object == nullptr)
+    {
+        return nullptr;
+    }
+    if (!object->init())
+    {
+        delete object;
+        return nullptr;
+    }
+    object->autorelease();
+    return object;
+}

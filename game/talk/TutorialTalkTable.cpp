@@ -3,33 +3,32 @@
 namespace
 {
 
-struct TalkEntry
-{
-    unsigned id;
-    unsigned firstStep;
-    unsigned stepCount;
-};
-
 #include "game/talk/TutorialTalkTable.inc"
 
 } // namespace
 
-TutorialTalkSteps getTutorialTalkSteps(unsigned talkId)
+TutorialTalkSteps findTalkSteps(const TalkEntry* talks, unsigned talkCount, const TalkStepText* steps,
+                                unsigned talkId)
 {
     TutorialTalkSteps result;
-    for (unsigned i = 0; i < kTalkCount; ++i)
+    for (unsigned i = 0; i < talkCount; ++i)
     {
-        if (kTalks[i].id == talkId)
+        if (talks[i].id == talkId)
         {
-            if (kTalks[i].stepCount > 0)
+            if (talks[i].stepCount > 0)
             {
-                result.steps = &kTalkSteps[kTalks[i].firstStep];
-                result.count = kTalks[i].stepCount;
+                result.steps = &steps[talks[i].firstStep];
+                result.count = talks[i].stepCount;
             }
             break;
         }
     }
     return result;
+}
+
+TutorialTalkSteps getTutorialTalkSteps(unsigned talkId)
+{
+    return findTalkSteps(kTalks, kTalkCount, kTalkSteps, talkId);
 }
 
 unsigned getTutorialTalkMaxId()

@@ -7,6 +7,7 @@
 #include "engine/text/Label.h"
 #include "game/app/AdBridge.h"
 #include "game/app/Analytics.h"
+#include "game/common/NodeUtility.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseAchievement.h"
@@ -51,18 +52,7 @@ bool CAchievementNotificationNode::onAssignLBMemberVariable(engine::Ref* target,
 
 CAchievementNotification* CAchievementNotification::create()
 {
-    auto* banner = new (std::nothrow) CAchievementNotification();
-    if (banner == nullptr)
-    {
-        return nullptr;
-    }
-    if (!banner->init())
-    {
-        delete banner;
-        return nullptr;
-    }
-    banner->autorelease();
-    return banner;
+    return createInitialized<CAchievementNotification>();
 }
 
 bool CAchievementNotification::init()

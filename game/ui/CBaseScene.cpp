@@ -8,36 +8,25 @@
 #include "game/app/AdBridge.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/app/CVideoAdManager.h"
+#include "game/common/NodeUtility.h"
 #include "game/common/Utility.h"
+#include "game/hud/CCockpit.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/story/CEndingScene.h"
+#include "game/story/CStoryScene.h"
 #include "game/ui/CAchievementNotification.h"
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CLevelUpEffect.h"
 #include "game/ui/CLevelUpWindow.h"
 #include "game/ui/CRankUpEffect.h"
 
-#if __has_include("game/story/CStoryScene.h") && __has_include("game/story/CEndingScene.h")
-#include "game/story/CEndingScene.h"
-#include "game/story/CStoryScene.h"
-#define QX_HAS_STORY 1
-#else
-#define QX_HAS_STORY 0
-#endif
-
-#if __has_include("game/hud/CCockpit.h")
-#include "game/hud/CCockpit.h"
-#define QX_HAS_COCKPIT 1
-const int kCockpitZOrder = 1;
-#else
-#define QX_HAS_COCKPIT 0
-#endif
-
 namespace
 {
 
 const float kChangeSceneSeconds = 0.2f;
+const int kCockpitZOrder = 1;
 const int kBannerBackgroundZOrder = 255;
 const int kRankUpJingle = 6;
 const unsigned kEndingRank = 10;
@@ -57,12 +46,10 @@ void presentVideoReward(int amount)
         playSE(5);
         return;
     }
-#if QX_HAS_COCKPIT
     if (scene->getCockpit() != nullptr)
     {
         scene->getCockpit()->updateStamina();
     }
-#endif
     scene->runAction(engine::Sequence::create(
         engine::DelayTime::create(0.1f),
         engine::CallFunc::create(
@@ -100,7 +87,6 @@ bool CBaseScene::init()
 void CBaseScene::onEnter()
 {
     engine::Scene::onEnter();
-#if QX_HAS_COCKPIT
     if (mHasCockpit && mpCockpit == nullptr)
     {
         mpCockpit = CCockpit::create();
@@ -118,7 +104,6 @@ void CBaseScene::onEnter()
             mpCockpit->updateExp(false);
         }
     }
-#endif
     if (!mShowsAdBanner)
     {
         dismissBannerAd();
@@ -212,6 +197,15 @@ void CBaseScene::onLevelUpped(std::function<void()> done)
     effect->play(
         [this, done]
         {
+            // A rank-up began meanwhile: the scene is about to go, so only the follow-up runs.
+            if (mRankingUp)
+            {
+                if (done)
+                {
+                    done();
+                }
+                return;
+            }
             CLevelUpWindow* window = CLevelUpWindow::create();
             if (window == nullptr)
             {
@@ -277,7 +271,6 @@ void CBaseScene::onRankUpped(unsigned rank)
 
 engine::Scene* CBaseScene::nextSceneAfterRankUp(unsigned rank)
 {
-#if QX_HAS_STORY
     if (rank >= kEndingRank)
     {
         return CEndingScene::create();
@@ -288,11 +281,6 @@ engine::Scene* CBaseScene::nextSceneAfterRankUp(unsigned rank)
         story->setStory(rank);
     }
     return story;
-#else
-    (void)rank;
-    (void)kEndingRank;
-    return nullptr;
-#endif
 }
 
 void CBaseScene::onAdRemoved()
@@ -306,21 +294,15 @@ void CBaseScene::onAdRemoved()
 
 engine::Node* CBaseScene::getCockpitNode() const
 {
-#if QX_HAS_COCKPIT
     return mpCockpit;
-#else
-    return nullptr;
-#endif
 }
 
 engine::Node* CBaseScene::getWindowParent()
 {
-#if QX_HAS_COCKPIT
     if (mpCockpit != nullptr && mpCockpit->getWindowNode() != nullptr)
     {
         return mpCockpit->getWindowNode();
     }
-#endif
     return this;
 }
 
@@ -385,6 +367,15 @@ void CBaseScene::showInterstitialIfDue()
     }
 }
 
+engine::Node* CBaseScene::getRunningHudOrScene()
+{
+    if (CBaseScene* scene = getRunningScene())
+    {
+        return scene->getCockpitNode() != nullptr ? scene->getCockpitNode() : scene;
+    }
+    return engine::Director::getInstance()->getRunningScene();
+}
+
 CBaseScene* CBaseScene::getRunningScene()
 {
     engine::Scene* running = engine::Director::getInstance()->getRunningScene();
@@ -393,18 +384,7 @@ CBaseScene* CBaseScene::getRunningScene()
 
 CKeyLayer* CKeyLayer::create()
 {
-    auto* layer = new (std::nothrow) CKeyLayer();
-    if (layer == nullptr)
-    {
-        return nullptr;
-    }
-    if (!layer->init())
-    {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createInitialized<CKeyLayer>();
 }
 
 bool CKeyLayer::init()

@@ -89,6 +89,19 @@ public:
 
     // The running scene when it is a game scene, else null.
     static CBaseScene* getRunningScene();
+    // Where windows and toasts opened "on the running scene" go: its HUD when it has one, else the running
+    // scene itself (null without one).
+    static engine::Node* getRunningHudOrScene();
+    // Adds the node (when there is one) there and returns it.
+    template <class T> static T* addToRunningHudOrScene(T* node)
+    {
+        engine::Node* parent = getRunningHudOrScene();
+        if (node != nullptr && parent != nullptr)
+        {
+            parent->addChild(node);
+        }
+        return node;
+    }
 
 private:
     // Runs the celebration queued behind the one that just ended.

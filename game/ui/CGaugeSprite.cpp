@@ -1,4 +1,5 @@
 #include "game/ui/CGaugeSprite.h"
+#include "game/common/NodeUtility.h"
 
 #include "engine/scene/Sprite.h"
 
@@ -7,18 +8,7 @@
 
 CGaugeSprite* CGaugeSprite::create()
 {
-    auto* gauge = new (std::nothrow) CGaugeSprite();
-    if (gauge == nullptr)
-    {
-        return nullptr;
-    }
-    if (!gauge->init())
-    {
-        delete gauge;
-        return nullptr;
-    }
-    gauge->autorelease();
-    return gauge;
+    return createInitialized<CGaugeSprite>();
 }
 
 void CGaugeSprite::setup(const char* frameName, float capWidth)

@@ -2,7 +2,6 @@
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/director/Director.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
 #include "game/common/NodeUtility.h"
@@ -20,18 +19,7 @@ const unsigned kFontSize = 40;
 
 CInstantMessageWindow* CInstantMessageWindow::create()
 {
-    auto* toast = new (std::nothrow) CInstantMessageWindow();
-    if (toast == nullptr)
-    {
-        return nullptr;
-    }
-    if (!toast->init())
-    {
-        delete toast;
-        return nullptr;
-    }
-    toast->autorelease();
-    return toast;
+    return createInitialized<CInstantMessageWindow>();
 }
 
 bool CInstantMessageWindow::init()
@@ -76,21 +64,7 @@ CInstantMessageWindow* CInstantMessageWindow::show(const std::string& text, floa
 
 CInstantMessageWindow* CInstantMessageWindow::createOnRunningScene()
 {
-    engine::Node* parent = nullptr;
-    if (CBaseScene* scene = CBaseScene::getRunningScene())
-    {
-        parent = scene->getCockpitNode() != nullptr ? scene->getCockpitNode() : scene;
-    }
-    else
-    {
-        parent = engine::Director::getInstance()->getRunningScene();
-    }
-    CInstantMessageWindow* toast = create();
-    if (toast != nullptr && parent != nullptr)
-    {
-        parent->addChild(toast);
-    }
-    return toast;
+    return CBaseScene::addToRunningHudOrScene(create());
 }
 
 void CInstantMessageWindow::start(const std::string& text, float y, float seconds)

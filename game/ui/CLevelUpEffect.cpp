@@ -21,18 +21,7 @@ const float kLetterStagger = 0.04f;
 
 CLevelUpEffect* CLevelUpEffect::create()
 {
-    auto* effect = new (std::nothrow) CLevelUpEffect();
-    if (effect == nullptr)
-    {
-        return nullptr;
-    }
-    if (!effect->init())
-    {
-        delete effect;
-        return nullptr;
-    }
-    effect->autorelease();
-    return effect;
+    return createInitialized<CLevelUpEffect>();
 }
 
 bool CLevelUpEffect::init()

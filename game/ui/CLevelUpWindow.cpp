@@ -13,15 +13,9 @@
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseGameParameter.h"
+#include "game/hud/CValueIndicator.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUtility.h"
-
-#if __has_include("game/hud/CGodPointIndicator.h")
-#include "game/hud/CGodPointIndicator.h"
-#define QX_HAS_GOD_POINT_INDICATOR 1
-#else
-#define QX_HAS_GOD_POINT_INDICATOR 0
-#endif
 
 #include <cstdio>
 #include <new>
@@ -194,18 +188,7 @@ void CLevelUpWindowLayer::onCloseButtonPushed(engine::Ref* /*sender*/,
 
 CLevelUpWindow* CLevelUpWindow::create()
 {
-    auto* window = new (std::nothrow) CLevelUpWindow();
-    if (window == nullptr)
-    {
-        return nullptr;
-    }
-    if (!window->init())
-    {
-        delete window;
-        return nullptr;
-    }
-    window->autorelease();
-    return window;
+    return createInitialized<CLevelUpWindow>();
 }
 
 bool CLevelUpWindow::init()
@@ -244,19 +227,11 @@ void CLevelUpWindow::setLevel(unsigned level)
     }
     holder->removeAllChildren();
     const int gp = static_cast<int>(CDatabase::sharedDatabaseGameParameter()->getLevelUpGp(level));
-#if QX_HAS_GOD_POINT_INDICATOR
     if (CGodPointIndicator* indicator = CGodPointIndicator::create())
     {
         indicator->setValue(gp);
         holder->addChild(indicator);
     }
-#else
-    if (engine::Label* amount = createTTFLabel("+" + std::to_string(gp) + "GP", 40))
-    {
-        amount->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-        holder->addChild(amount);
-    }
-#endif
 }
 
 void CLevelUpWindow::show()

@@ -7,18 +7,7 @@
 
 CLoadingLayer* CLoadingLayer::create()
 {
-    auto* layer = new (std::nothrow) CLoadingLayer();
-    if (layer == nullptr)
-    {
-        return nullptr;
-    }
-    if (!layer->init())
-    {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createInitialized<CLoadingLayer>();
 }
 
 bool CLoadingLayer::init()

@@ -3,7 +3,6 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/controls/ControlButton.h"
-#include "engine/director/Director.h"
 #include "engine/platform/Touch.h"
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
@@ -176,18 +175,7 @@ void CMessageWindowLayer::onAddedButtonPushed(engine::Ref* /*sender*/,
 
 CMessageWindow* CMessageWindow::create()
 {
-    auto* window = new (std::nothrow) CMessageWindow();
-    if (window == nullptr)
-    {
-        return nullptr;
-    }
-    if (!window->init())
-    {
-        delete window;
-        return nullptr;
-    }
-    window->autorelease();
-    return window;
+    return createInitialized<CMessageWindow>();
 }
 
 bool CMessageWindow::init()
@@ -271,25 +259,7 @@ void CMessageWindow::show(bool animated)
 
 CMessageWindow* CMessageWindow::createOnRunningScene()
 {
-    CMessageWindow* window = create();
-    if (window == nullptr)
-    {
-        return nullptr;
-    }
-    engine::Node* parent = nullptr;
-    if (CBaseScene* scene = CBaseScene::getRunningScene())
-    {
-        parent = scene->getCockpitNode() != nullptr ? scene->getCockpitNode() : scene;
-    }
-    else
-    {
-        parent = engine::Director::getInstance()->getRunningScene();
-    }
-    if (parent != nullptr)
-    {
-        parent->addChild(window);
-    }
-    return window;
+    return CBaseScene::addToRunningHudOrScene(create());
 }
 
 CMessageWindow* CMessageWindow::showMessage(const std::string& text)

@@ -2,6 +2,7 @@
 
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInterval.h"
+#include "game/common/NodeUtility.h"
 #include "game/ui/CGaugeSprite.h"
 
 #include <algorithm>
@@ -36,18 +37,7 @@ CProgressBar::CProgressBar() = default;
 
 CProgressBar* CProgressBar::create()
 {
-    auto* bar = new (std::nothrow) CProgressBar();
-    if (bar == nullptr)
-    {
-        return nullptr;
-    }
-    if (!bar->init())
-    {
-        delete bar;
-        return nullptr;
-    }
-    bar->autorelease();
-    return bar;
+    return createInitialized<CProgressBar>();
 }
 
 bool CProgressBar::init()

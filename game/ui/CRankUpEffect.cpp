@@ -42,18 +42,7 @@ struct Firework
 
 CRankUpEffect* CRankUpEffect::create()
 {
-    auto* effect = new (std::nothrow) CRankUpEffect();
-    if (effect == nullptr)
-    {
-        return nullptr;
-    }
-    if (!effect->init())
-    {
-        delete effect;
-        return nullptr;
-    }
-    effect->autorelease();
-    return effect;
+    return createInitialized<CRankUpEffect>();
 }
 
 bool CRankUpEffect::init()

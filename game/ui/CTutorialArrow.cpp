@@ -10,18 +10,7 @@ CTutorialArrow::CTutorialArrow() = default;
 
 CTutorialArrow* CTutorialArrow::create()
 {
-    auto* arrow = new (std::nothrow) CTutorialArrow();
-    if (arrow == nullptr)
-    {
-        return nullptr;
-    }
-    if (!arrow->init())
-    {
-        delete arrow;
-        return nullptr;
-    }
-    arrow->autorelease();
-    return arrow;
+    return createInitialized<CTutorialArrow>();
 }
 
 bool CTutorialArrow::init()

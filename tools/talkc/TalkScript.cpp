@@ -83,6 +83,24 @@ bool parseId(const std::string& word, unsigned& id)
     return true;
 }
 
+// The marks of a step: "speaker", "hop" or "speaker hop".
+bool parseMarks(const std::string& marks, std::string& speaker, bool& hop)
+{
+    std::istringstream words(marks);
+    std::vector<std::string> list;
+    for (std::string word; words >> word;)
+    {
+        list.push_back(word);
+    }
+    if (list.empty() || list.size() > 2 || (list.size() == 2 && list[1] != "hop"))
+    {
+        return false;
+    }
+    hop = list.back() == "hop";
+    speaker = list.size() == 2 || !hop ? list.front() : std::string();
+    return true;
+}
+
 std::string literal(const std::string& text)
 {
     std::string out = "\"";
@@ -188,12 +206,26 @@ bool parseScript(const std::string& text, const std::string& fileName, std::vect
             {
                 return fail(fileName, lineNo, "a step outside a talk", error);
             }
-            const std::string step = line.substr(2);
+            std::string step = line.substr(2);
+            std::string speaker;
+            bool hop = false;
+            if (!step.empty() && step.front() == '[')
+            {
+                const size_t close = step.find("] ");
+                if (close == std::string::npos || !parseMarks(step.substr(1, close - 1), speaker, hop))
+                {
+                    return fail(fileName, lineNo, "expected [speaker], [hop] or [speaker hop] and a space",
+                                error);
+                }
+                step = step.substr(close + 2);
+            }
             if (step.empty() || step.front() == ' ')
             {
                 return fail(fileName, lineNo, "a step starts right after \"- \"", error);
             }
             open->steps.push_back(step);
+            open->stepSpeakers.push_back(speaker);
+            open->hops.push_back(hop);
             stepOpen = true;
         }
         else if (line.compare(0, 2, "  ") == 0 && first == 2)
@@ -230,15 +262,19 @@ std::string printTable(const std::vector<Talk>& talks, const std::string& source
     size_t count = 0;
     for (const Talk& talk : talks)
     {
-        for (const std::string& step : talk.steps)
+        for (size_t i = 0; i < talk.steps.size(); ++i)
         {
-            out += "    {" + literal(talk.speaker) + ", " + literal(step) + "},\n";
+            const bool own = i < talk.stepSpeakers.size() && !talk.stepSpeakers[i].empty();
+            const bool hop = i < talk.hops.size() && talk.hops[i];
+            const std::string& speaker = own ? talk.stepSpeakers[i] : talk.speaker;
+            out += "    {" + literal(speaker) + ", " + literal(talk.steps[i]) +
+                   (hop ? ", true},\n" : ", false},\n");
             ++count;
         }
     }
     if (count == 0)
     {
-        out += "    {\"\", \"\"},\n";
+        out += "    {\"\", \"\", false},\n";
     }
     out += "};\nstatic const TalkEntry kTalks[] = {\n";
     size_t firstStep = 0;

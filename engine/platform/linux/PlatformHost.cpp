@@ -184,6 +184,10 @@ int PlatformHost::run(int maxFrames)
         {
             break;
         }
+        if (_fixedStep > 0.0)
+        {
+            FrameClock::advance(_fixedStep);
+        }
         DirectorCaller* caller = DirectorCaller::sharedDirectorCaller();
         if (caller && caller->isRunning())
         {
@@ -201,6 +205,12 @@ int PlatformHost::run(int maxFrames)
     sigaction(SIGINT, &oldInterrupt, nullptr);
     sigaction(SIGTERM, &oldTerminate, nullptr);
     return 0;
+}
+
+void PlatformHost::setFixedStep(double seconds)
+{
+    _fixedStep = seconds > 0.0 ? seconds : 0.0;
+    FrameClock::useManualClock(_fixedStep > 0.0);
 }
 
 void PlatformHost::stepFrames(int count, double step)

@@ -72,8 +72,11 @@ public:
 
     // The process's frame loop: pumps window events, lets the frame driver call the Director when it is
     // running, and waits for the next frame (real time). Stops when the window closes, on SIGINT or SIGTERM,
-    // or after `maxFrames` passes (when not negative). Returns the exit status (0).
+    // or after `maxFrames` passes (when not negative). Returns the exit status (0). With a fixed step set,
+    // every pass first moves the manual clock by it, so a run sees the same time steps whatever the machine.
     int run(int maxFrames = -1);
+    // Seconds each pass of `run` moves the manual clock (switching to it); 0 goes back to real time.
+    void setFixedStep(double seconds);
 
     // Steps frames as the display link would fire them: each moves the manual clock by `step` seconds, then
     // makes the context current and runs one Director main-loop pass.
@@ -99,6 +102,7 @@ private:
 
     std::unique_ptr<EAGLView> _view;
     GLViewImpl* _glView = nullptr;
+    double _fixedStep = 0.0;
 };
 
 } // namespace engine

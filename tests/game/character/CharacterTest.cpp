@@ -1,9 +1,11 @@
 #include "game/ui/UiTestSupport.h"
 
+#include "engine/actions/ActionManager.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "game/character/CMovableCharacter.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +165,27 @@ TEST_F(CharacterTest, WalkFacesTheWayAndTakesDistanceOverSpeed)
     EXPECT_EQ(arrivals, 1);
     // The steps go on after arriving.
     EXPECT_EQ(walker->getDirection(), CCharacter::kRight);
+}
+
+// A steady walking frame (moves and step animations of a crowd) allocates nothing.
+TEST_F(CharacterTest, WalkingCrowdAllocatesNothingPerFrame)
+{
+    ASSERT_TRUE(qxtest::AllocationCounter::available());
+    for (int i = 0; i < 100; ++i)
+    {
+        CMovableCharacter* walker = CMovableCharacter::createWithID(1 + static_cast<unsigned>(i % 6));
+        walker->setPosition(static_cast<float>(i * 6), 100.0f);
+        scene->addChild(walker);
+        walker->walkTo(engine::Vec2(static_cast<float>(i * 6), 100000.0f), nullptr);
+    }
+    frames(3);
+    engine::ActionManager* actions = engine::Director::getInstance()->getActionManager();
+    qxtest::AllocationCounter counter;
+    for (int i = 0; i < 120; ++i)
+    {
+        actions->update(1.0f / 60.0f);
+    }
+    EXPECT_EQ(counter.count(), 0);
 }
 
 TEST_F(CharacterTest, MissingFramesBorrowCharacterOne)

@@ -1,3 +1,4 @@
+#include "FieldTestSupport.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Touch.h"
@@ -25,7 +26,6 @@
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
-#include "support/GameSaveFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ namespace
 {
 
 // What the field and the charge timer report, in order.
-class RecordingScene : public CMapSceneCallbacks
+class RecordingScene : public qxtest::SilentPopCallbacks
 {
 public:
     std::vector<std::string> calls;
@@ -65,10 +65,6 @@ public:
         chargeTimes.push_back(clock);
     }
     void setChargeRatio(float value) override { ratio = value; }
-    void onStaminaCostPopPushed(unsigned) override {}
-    void onIconPopPushed(unsigned, const CMapData&) override {}
-    void onOrderPopPushed(unsigned, CCharacter*) override {}
-    void updateMapCharacters() override {}
 
     size_t count(const std::string& call) const
     {
@@ -496,6 +492,31 @@ TEST_F(FieldTest, PopsShowOverTheirCellsAndHideTogether)
     EXPECT_EQ(field->getBoardPopLayer()->getChildrenCount(), 2u);
     field->hidePops();
     EXPECT_EQ(field->getBoardPopLayer()->getChildrenCount(), 0u);
+}
+
+TEST_F(FieldTest, AnEventCharacterSpeaksThenWalksAway)
+{
+    engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("characterAtlas.plist");
+    const CMapCharacterData event = CDatabase::sharedDatabaseMapCharacter()->getData(201);
+    ASSERT_EQ(event.moveDirection, 1u); // up
+    ASSERT_EQ(event.moveAmount, 2u);
+    ASSERT_NE(makeField(), nullptr);
+    CCharacter* figure = nullptr;
+    for (const CFieldMap::tMapCharacterUnit& unit : field->getMapCharacters())
+        if (unit.mData.id == event.id)
+            figure = unit.mpCharacter;
+    ASSERT_NE(figure, nullptr) << "event characters stand on their cells from the start";
+    engine::Scene* running = engine::Scene::create();
+    running->addChild(field);
+    engine::Director::getInstance()->runWithScene(running);
+    app->stepFrames(2);
+    const Vec2 start = figure->getPosition();
+    field->startMapCharacterEvent(event.gimmick);
+    EXPECT_NE(field->getMessagePopLayer()->getChildByTag(int(event.id)), nullptr);
+    app->stepFrames(110); // still waiting out its 2 s
+    EXPECT_EQ(figure->getPosition(), start);
+    app->stepFrames(40); // then two cells up
+    EXPECT_EQ(figure->getPosition(), start + Vec2(0.0f, 32.0f));
 }
 
 TEST_F(FieldTest, EventCharactersSpeakByTheirGimmick)

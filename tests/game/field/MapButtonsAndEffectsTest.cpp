@@ -1,3 +1,4 @@
+#include "FieldTestSupport.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/controls/ControlButton.h"
 #include "engine/director/Director.h"
@@ -11,7 +12,6 @@
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataMission.h"
 #include "game/savedata/CSavedataUtility.h"
-#include "support/GameSaveFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ using engine::Vec2;
 namespace
 {
 
-class PressRecorder : public CMapSceneCallbacks
+class PressRecorder : public qxtest::SilentPopCallbacks
 {
 public:
     std::vector<std::string> presses;
@@ -33,38 +33,11 @@ public:
     void onListenButtonPushed() override { presses.push_back("listen"); }
     void onZoomInButtonPushed() override { presses.push_back("zoom in"); }
     void onZoomOutButtonPushed() override { presses.push_back("zoom out"); }
-    void onStaminaCostPopPushed(unsigned) override {}
-    void onIconPopPushed(unsigned, const CMapData&) override {}
-    void onOrderPopPushed(unsigned, CCharacter*) override {}
-    void updateMapCharacters() override {}
 };
 
-class MapButtonsTest : public qxtest::GameSaveTest
+class MapButtonsTest : public qxtest::RunningSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        qxtest::GameSaveTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        app->setDesignResolution(640.0f, 960.0f, engine::ResolutionPolicy::FIXED_WIDTH);
-        engine::FileUtils::getInstance()->setSearchPaths({QX_BUILT_ASSETS});
-        for (const char* sheet : {"cockpitAtlas.plist", "objectAtlas.plist"})
-            engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
-        scene = engine::Scene::create();
-        engine::Director::getInstance()->runWithScene(scene);
-        // The scene takes over at the next frame; touches reach it after that.
-        app->stepFrames(2);
-    }
-
-    void TearDown() override
-    {
-        // Buttons left in the scene must not call this test's recorder after the test.
-        if (scene)
-            scene->removeAllChildren();
-        qxtest::GameSaveTest::TearDown();
-    }
-
     template <class T> T* add()
     {
         T* button = T::create();
@@ -88,7 +61,6 @@ protected:
 
     static engine::Rect box(engine::Node* node) { return node->getBoundingBox(); }
 
-    engine::Scene* scene = nullptr;
     PressRecorder recorder;
 };
 
@@ -150,30 +122,9 @@ TEST_F(MapButtonsTest, TrialCountdownShowsOnlyWhileBelowItsNorm)
     EXPECT_FALSE(trial->getTimeLabel()->isVisible());
 }
 
-class MapEffectTest : public qxtest::GameSaveTest
+class MapEffectTest : public qxtest::RunningSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        qxtest::GameSaveTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        engine::FileUtils::getInstance()->setSearchPaths({QX_BUILT_ASSETS});
-        engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("objectAtlas.plist");
-        engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("cockpitAtlas.plist");
-        scene = engine::Scene::create();
-        engine::Director::getInstance()->runWithScene(scene);
-        // The scene takes over at the next frame; touches reach it after that.
-        app->stepFrames(2);
-    }
-
-    void TearDown() override
-    {
-        if (scene)
-            scene->removeAllChildren();
-        qxtest::GameSaveTest::TearDown();
-    }
-
     CMapEffect* play(unsigned kind)
     {
         CMapEffect* effect = CMapEffect::createEffect(kind);
@@ -185,8 +136,6 @@ protected:
         }
         return effect;
     }
-
-    engine::Scene* scene = nullptr;
 };
 
 // Crash and treasure effects go by themselves; markers, helpers and active effects stay until removed.

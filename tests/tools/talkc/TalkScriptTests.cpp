@@ -70,3 +70,51 @@ TEST(TalkScript, RefusesMalformedScriptsWithTheLine)
         EXPECT_EQ(error, bad.error) << bad.text;
     }
 }
+
+TEST(TalkScript, AStepMayNameItsOwnSpeakerAndMakeTheGuideHop)
+{
+    const std::string text = "talk 3 女神\n"
+                             "- [拉米] 甲\n"
+                             "- [hop] 乙\n"
+                             "  丙\n"
+                             "- [拉米 hop] 丁\n"
+                             "- [x] 戊\n"
+                             "end\n";
+    std::vector<talkc::Talk> talks;
+    std::string error;
+    ASSERT_TRUE(talkc::parseScript(text, "t.talk", talks, error)) << error;
+    ASSERT_EQ(talks.size(), 1u);
+    const talkc::Talk& talk = talks[0];
+    EXPECT_EQ(talk.steps, (std::vector<std::string>{"甲", "乙\n丙", "丁", "戊"}));
+    EXPECT_EQ(talk.stepSpeakers, (std::vector<std::string>{"拉米", "", "拉米", "x"}));
+    EXPECT_EQ(talk.hops, (std::vector<bool>{false, true, true, false}));
+
+    // Step rows in order: their speaker (the talk's when they name none) and the hop.
+    const std::string table = talkc::printTable(talks, "t.talk");
+    // 拉米 and 女神 as the table escapes them.
+    const std::string guide = "\"\\346\\213\\211\\347\\261\\263\"";
+    const std::string goddess = "\"\\345\\245\\263\\347\\245\\236\"";
+    std::vector<std::string> rows;
+    for (size_t at = table.find("    {\""); at != std::string::npos; at = table.find("    {\"", at + 1))
+    {
+        const size_t comma = table.find(", ", at);
+        const bool hop = table.compare(table.find("},\n", at) - 4, 4, "true") == 0;
+        rows.push_back(table.substr(at + 5, comma - at - 5) + (hop ? " hop" : ""));
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{guide, goddess + " hop", guide + " hop", "\"x\""})) << table;
+
+    const char* const kBadMarks = "t.talk:2: expected [speaker], [hop] or [speaker hop] and a space";
+    const BadScript cases[] = {
+        {"talk 1 a\n- [拉米]甲\nend\n", kBadMarks},
+        {"talk 1 a\n- [] 甲\nend\n", kBadMarks},
+        {"talk 1 a\n- [a b] 甲\nend\n", kBadMarks},
+        {"talk 1 a\n- [a hop x] 甲\nend\n", kBadMarks},
+        {"talk 1 a\n- [hop]  甲\nend\n", "t.talk:2: a step starts right after \"- \""},
+    };
+    for (const BadScript& bad : cases)
+    {
+        std::vector<talkc::Talk> parsed;
+        EXPECT_FALSE(talkc::parseScript(bad.text, "t.talk", parsed, error)) << bad.text;
+        EXPECT_EQ(error, bad.error) << bad.text;
+    }
+}

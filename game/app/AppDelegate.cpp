@@ -1,0 +1,112 @@
+#include "game/app/AppDelegate.h"
+
+#include "engine/core/Log.h"
+#include "engine/director/Director.h"
+#include "engine/platform/GLView.h"
+#include "game/app/AdBridge.h"
+#include "game/app/Analytics.h"
+#include "game/app/CPurchaseManager.h"
+#include "game/app/CQuoraxServerSystem.h"
+#include "game/app/CQuoraxSound.h"
+#include "game/app/CRankingManager.h"
+#include "game/app/CVideoAdManager.h"
+#include "game/app/PlatformBridge.h"
+#include "game/savedata/CSavedataConfig.h"
+#include "game/savedata/CSavedataUtility.h"
+#include "game/scene/CSplashScene.h"
+#include "game/ui/CBaseScene.h"
+
+bool AppDelegate::applicationDidFinishLaunching()
+{
+    engine::Director* director = engine::Director::getInstance();
+    engine::GLView* view = director->getOpenGLView();
+    if (!view)
+    {
+        // The shell always hands the director its view before the application runs.
+        engine::log("AppDelegate: no view to run on");
+        return false;
+    }
+    director->setProjection(engine::Director::Projection::_2D);
+    view->setDesignResolutionSize(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
+    director->setAnimationInterval(1.0 / 60);
+
+    CSplashScene* splash = CSplashScene::create();
+    if (!splash)
+    {
+        engine::log("AppDelegate: the splash scene could not be made");
+        return false;
+    }
+    director->runWithScene(splash);
+
+    startAnalytics();
+    // Nothing scheduled by an earlier run may fire while the game is being played.
+    cancelAllLocalNotifications();
+    clearApplicationBadge();
+    CRankingManager::getInstance()->setup();
+    CKizunaManager::getInstance()->setup();
+    CKizunaManager::getInstance()->refresh();
+    CVideoAdManager::getInstance()->setup();
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground()
+{
+    mInBackground = true;
+    engine::Director::getInstance()->stopAnimation();
+    if (CPurchaseManager::getInstance()->isBusy())
+    {
+        return;
+    }
+    CQuoraxSound* sound = CQuoraxSound::getInstance();
+    sound->pauseBGM();
+    sound->pauseAllSE();
+    if (CBaseScene* scene = CBaseScene::getRunningScene())
+    {
+        scene->onAppDidEnterBackground();
+    }
+    CSavedataUtility* save = CSavedataUtility::sharedInstance();
+    if (save->isBasicTutorialDone())
+    {
+        save->save(false);
+        save->scheduleLocalNotifications();
+        const bool saved = save->save(true);
+        engine::log("AppDelegate: entered the background; progress %s", saved ? "saved" : "NOT saved");
+    }
+    else
+    {
+        engine::log("AppDelegate: entered the background; nothing to save before the basic tutorial");
+    }
+    CKizunaManager::getInstance()->onEnterBackground();
+    mHasBeenInBackground = true;
+}
+
+void AppDelegate::applicationWillEnterForeground()
+{
+    mInBackground = false;
+    engine::Director::getInstance()->startAnimation();
+    if (!mHasBeenInBackground || CPurchaseManager::getInstance()->isBusy())
+    {
+        return;
+    }
+    CQuoraxSound* sound = CQuoraxSound::getInstance();
+    sound->resumeBGM();
+    sound->resumeAllSE();
+    if (CBaseScene* scene = CBaseScene::getRunningScene())
+    {
+        scene->onAppWillEnterForeground();
+    }
+    CQuoraxServerSystem::getInstance()->login();
+    CSavedataUtility::sharedInstance()->cancelLocalNotifications();
+    clearApplicationBadge();
+    resetInterstitialAd();
+    applyAdSetting(CSavedataUtility::sharedSavedataConfig()->isAd());
+    CKizunaManager::getInstance()->refresh();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (!mInBackground)
+    {
+        applicationDidEnterBackground();
+    }
+}

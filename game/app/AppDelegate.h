@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/platform/Application.h"
+
+// The game's application object: sets up the view's design size and frame rate, runs the splash scene and
+// starts the services on launch; saves and schedules the local notifications on entering the background;
+// resumes sound, signs in again and cancels the notifications on return. One exists for the life of the
+// process (the shell makes it before anything else).
+class AppDelegate : public engine::Application
+{
+public:
+    AppDelegate() = default;
+    ~AppDelegate() override = default;
+
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+
+    // The process ends (a stop signal, or a run of a fixed number of frames): the background pass, unless
+    // the application is already in the background (closing the window runs it on the way out).
+    void applicationWillTerminate();
+
+    // Set once a background pass got past the purchase guard; never cleared.
+    bool hasBeenInBackground() const { return mHasBeenInBackground; }
+    bool isInBackground() const { return mInBackground; }
+
+private:
+    bool mHasBeenInBackground = false;
+    bool mInBackground = false;
+};

@@ -1,0 +1,371 @@
+#include "game/menu/CUpgradeMenu.h"
+
+#include "engine/controls/ControlButton.h"
+#include "engine/platform/Touch.h"
+#include "engine/text/Label.h"
+#include "game/app/CQuoraxSound.h"
+#include "game/common/NodeUtility.h"
+#include "game/hud/CCockpit.h"
+#include "game/hud/CValueIndicator.h"
+#include "game/savedata/CSavedataUpgrade.h"
+#include "game/savedata/CSavedataUser.h"
+#include "game/savedata/CSavedataUtility.h"
+#include "game/ui/CAchievementNotification.h"
+#include "game/ui/CBaseScene.h"
+#include "game/ui/CInstantMessageWindow.h"
+#include "game/ui/CMessageWindow.h"
+
+#if __has_include("game/temple/CTempleScene.h")
+#include "game/temple/CTempleScene.h"
+#define QX_HAS_TEMPLE_SCENE 1
+#endif
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+namespace
+{
+
+const unsigned kUpgradeTalk = 24;
+const float kViewBottom = 150.0f;
+const int kTableZ = 4;
+const unsigned kKindTableSize = 11;
+const unsigned kKindStamina = 12;
+const unsigned kKindSturdiness = 20;
+
+// The temple lays out again what the ability changed; another scene applies it the next time it is built.
+void refreshTemple(CBaseScene* scene, unsigned kind)
+{
+#ifdef QX_HAS_TEMPLE_SCENE
+    if (auto* temple = dynamic_cast<CTempleScene*>(scene))
+    {
+        if (kind == kKindTableSize)
+        {
+            temple->updateBackground();
+        }
+        else
+        {
+            temple->updatePlayer();
+        }
+    }
+#else
+    (void)scene;
+    (void)kind;
+#endif
+}
+
+} // namespace
+
+// --- CUpgradeNode ---
+
+bool CUpgradeNode::onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node)
+{
+    if (target != this)
+    {
+        return true;
+    }
+    QX_LB_MEMBER(name, node, mpNameLabel);
+    QX_LB_MEMBER(name, node, mpTextLabel);
+    QX_LB_MEMBER(name, node, mpStatusLabel);
+    QX_LB_MEMBER(name, node, mpButton);
+    QX_LB_MEMBER(name, node, mpNewNode);
+    return true;
+}
+
+layoutreader::SEL_ControlHandler CUpgradeNode::onResolveLBControlSelector(engine::Ref* target, const char* name)
+{
+    if (target != this)
+    {
+        return nullptr;
+    }
+    QX_LB_CONTROL_SELECTOR(name, CUpgradeNode::onGetButtonPushed);
+    return nullptr;
+}
+
+void CUpgradeNode::setup(const CUpgradeData& upgrade)
+{
+    mpNameLabel->setString(upgrade.name);
+    mpTextLabel->setString(upgrade.text);
+    mpButton->removeChildByTag(kPriceTag);
+    const CSavedataUpgrade* upgrades = CSavedataUtility::sharedSavedataUpgrade();
+    const bool unlocked = upgrades->isVisible(upgrade.id);
+    if (unlocked)
+    {
+        mpStatusLabel->setString("已解放");
+        mpButton->setVisible(false);
+    }
+    else
+    {
+        mpButton->setVisible(true);
+        CGodPointIndicator* price = CGodPointIndicator::create();
+        price->setTag(kPriceTag);
+        price->setValue(static_cast<int>(upgrade.cost));
+        const engine::Size size = mpButton->getContentSize();
+        price->setPosition(engine::Vec2(size.width * 0.5f - price->getRightEdge() * 0.5f, size.height * 0.5f));
+        mpButton->addChild(price);
+        mpStatusLabel->setString("");
+        mpButton->setEnabled(CSavedataUtility::sharedSavedataUser()->getGp() >= upgrade.cost);
+    }
+    mpNewNode->setVisible(upgrades->isNew(upgrade.id) && !unlocked);
+}
+
+void CUpgradeNode::onGetButtonPushed(engine::Ref* /*sender*/, engine::extension::Control::EventType /*event*/)
+{
+    if (mpCell != nullptr && mpCell->getMenu() != nullptr)
+    {
+        const CUpgradeData upgrade = mpCell->getUpgrade();
+        mpCell->getMenu()->onGetButtonPushed(upgrade);
+    }
+}
+
+// --- CUpgradeCell ---
+
+CUpgradeCell* CUpgradeCell::create()
+{
+    auto* cell = new (std::nothrow) CUpgradeCell();
+    if (cell == nullptr)
+    {
+        return nullptr;
+    }
+    if (!cell->init())
+    {
+        delete cell;
+        return nullptr;
+    }
+    cell->autorelease();
+    return cell;
+}
+
+bool CUpgradeCell::init()
+{
+    if (!engine::extension::TableViewCell::init())
+    {
+        return false;
+    }
+    mpNode = CUpgradeNode::createFromLB("CUpgradeCell");
+    if (mpNode == nullptr)
+    {
+        return false;
+    }
+    mpNode->setCell(this);
+    addChild(mpNode);
+    return true;
+}
+
+void CUpgradeCell::setup(const CUpgradeData& upgrade)
+{
+    mpNode->setup(upgrade);
+    mpNode->setCell(this);
+    mUpgrade = upgrade;
+}
+
+// --- CUpgradeMenuLayer ---
+
+bool CUpgradeMenuLayer::onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node)
+{
+    if (target != this)
+    {
+        return true;
+    }
+    QX_LB_MEMBER(name, node, mpWindow);
+    QX_LB_MEMBER(name, node, mpUntakenButton);
+    QX_LB_MEMBER(name, node, mpTakenButton);
+    QX_LB_MEMBER(name, node, mpGpNode);
+    return true;
+}
+
+layoutreader::SEL_ControlHandler CUpgradeMenuLayer::onResolveLBControlSelector(engine::Ref* target,
+                                                                              const char* name)
+{
+    if (target != this)
+    {
+        return nullptr;
+    }
+    QX_LB_CONTROL_SELECTOR(name, CUpgradeMenuLayer::onUntakenButtonPushed);
+    QX_LB_CONTROL_SELECTOR(name, CUpgradeMenuLayer::onTakenButtonPushed);
+    return nullptr;
+}
+
+void CUpgradeMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoader* /*loader*/)
+{
+    addSwallowingTouchListener(this, [this](engine::Touch* touch, engine::Event*) {
+        const engine::Vec2 point = mpWindow->convertTouchToNodeSpace(touch);
+        const engine::Size size = mpWindow->getContentSize();
+        return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
+    });
+    mpGpIndicator = CGodPointIndicator::create();
+    mpGpNode->addChild(mpGpIndicator);
+    mpTableView =
+        engine::extension::TableView::create(this, engine::Size(mpWindow->getContentSize().width, kViewHeight));
+    mpTableView->setAnchorPoint(engine::Vec2::ZERO);
+    mpTableView->setPosition(engine::Vec2(0.0f, kViewBottom));
+    mpTableView->setVerticalFillOrder(engine::extension::TableView::VerticalFillOrder::TOP_DOWN);
+    mpWindow->addChild(mpTableView, kTableZ);
+}
+
+void CUpgradeMenuLayer::setup(unsigned kind, bool keepPosition)
+{
+    CSavedataUtility* save = CSavedataUtility::sharedInstance();
+    if (kind == kKindUntaken)
+    {
+        mList = save->getAvailableUpgrades();
+    }
+    else if (kind == kKindTaken)
+    {
+        mList = save->getUnlockedUpgrades();
+    }
+    const float oldHeight = mpTableView->getContentSize().height;
+    const float oldOffset = mpTableView->getContentOffset().y;
+    mpTableView->reloadData();
+    if (keepPosition)
+    {
+        mpTableView->setContentOffset(
+            engine::Vec2(0.0f, oldHeight + oldOffset - mpTableView->getContentSize().height), false);
+    }
+    setupButtons(kind);
+}
+
+void CUpgradeMenuLayer::setupButtons(unsigned kind)
+{
+    if (kind == kKindUntaken || kind == kKindTaken)
+    {
+        mpUntakenButton->setEnabled(kind != kKindUntaken);
+        mpTakenButton->setEnabled(kind != kKindTaken);
+    }
+}
+
+void CUpgradeMenuLayer::onUntakenButtonPushed(engine::Ref* /*sender*/,
+                                              engine::extension::Control::EventType /*event*/)
+{
+    setup(kKindUntaken, false);
+}
+
+void CUpgradeMenuLayer::onTakenButtonPushed(engine::Ref* /*sender*/, engine::extension::Control::EventType /*event*/)
+{
+    setup(kKindTaken, false);
+}
+
+engine::Size CUpgradeMenuLayer::cellSizeForTable(engine::extension::TableView* /*table*/)
+{
+    return engine::Size(mpWindow->getContentSize().width, kCellHeight);
+}
+
+engine::extension::TableViewCell* CUpgradeMenuLayer::tableCellAtIndex(engine::extension::TableView* table,
+                                                                      ssize_t index)
+{
+    auto* cell = dynamic_cast<CUpgradeCell*>(table->dequeueCell());
+    if (cell == nullptr)
+    {
+        cell = CUpgradeCell::create();
+    }
+    if (cell != nullptr && index >= 0 && static_cast<size_t>(index) < mList.size())
+    {
+        cell->setup(mList[static_cast<size_t>(index)]);
+        cell->setMenu(mpMenu);
+    }
+    return cell;
+}
+
+ssize_t CUpgradeMenuLayer::numberOfCellsInTableView(engine::extension::TableView* /*table*/)
+{
+    return static_cast<ssize_t>(mList.size());
+}
+
+// --- CUpgradeMenu ---
+
+CUpgradeMenu* CUpgradeMenu::create()
+{
+    auto* menu = new (std::nothrow) CUpgradeMenu();
+    if (menu == nullptr)
+    {
+        return nullptr;
+    }
+    if (!menu->init())
+    {
+        delete menu;
+        return nullptr;
+    }
+    menu->autorelease();
+    return menu;
+}
+
+bool CUpgradeMenu::init()
+{
+    if (!CCockpitItem::init())
+    {
+        return false;
+    }
+    mpLayer = CUpgradeMenuLayer::createFromLB("CUpgradeMenuLayer");
+    if (mpLayer == nullptr)
+    {
+        return false;
+    }
+    mpLayer->setMenu(this);
+    mpLayer->setup(CUpgradeMenuLayer::kKindUntaken, false);
+    mpLayer->getGpIndicator()->setValue(static_cast<int>(CSavedataUtility::sharedSavedataUser()->getGp()));
+    getContentLayer()->addChild(mpLayer);
+    return true;
+}
+
+void CUpgradeMenu::onShow(bool /*animated*/)
+{
+    CSavedataUtility::sharedInstance()->showTutorialTalk(kUpgradeTalk);
+}
+
+void CUpgradeMenu::onDismiss(bool /*animated*/)
+{
+    CSavedataUpgrade* upgrades = CSavedataUtility::sharedSavedataUpgrade();
+    for (const CUpgradeData& upgrade : CSavedataUtility::sharedInstance()->getAvailableUpgrades())
+    {
+        upgrades->setNew(upgrade.id, false);
+    }
+}
+
+void CUpgradeMenu::onGetButtonPushed(const CUpgradeData& upgrade)
+{
+    playSE(0);
+    CMessageWindow* window = CMessageWindow::createOnRunningScene();
+    if (window == nullptr)
+    {
+        return;
+    }
+    char text[256];
+    std::snprintf(text, sizeof text, "使用%uGP，解放『%s』么？", upgrade.cost, upgrade.name.c_str());
+    window->setMessage(text, "放弃", nullptr);
+    // The message window holds the menu until it closes: a scene change under it must not leave the
+    // button a dangling menu.
+    retain();
+    std::shared_ptr<CUpgradeMenu> menu(this, [](CUpgradeMenu* held) { held->release(); });
+    window->setAddedButton("解放", [menu, upgrade] { menu->unlock(upgrade); });
+    window->show(true);
+}
+
+void CUpgradeMenu::unlock(const CUpgradeData& upgrade)
+{
+    CSavedataUtility::sharedInstance()->unlockUpgrade(upgrade.id);
+    if (getParent() == nullptr)
+    {
+        // The menu has left the HUD: the ability is unlocked; there is nothing on screen to refresh.
+        return;
+    }
+    CCockpit* cockpit = getCockpit();
+    if (upgrade.kind == kKindTableSize || upgrade.kind == kKindSturdiness)
+    {
+        if (cockpit != nullptr && cockpit->getMode() == CCockpit::kModeTemple)
+        {
+            refreshTemple(cockpit->getScene(), upgrade.kind);
+        }
+    }
+    else if (upgrade.kind == kKindStamina && cockpit != nullptr)
+    {
+        cockpit->updateStamina();
+    }
+    mpLayer->setup(CUpgradeMenuLayer::kKindUntaken, true);
+    mpLayer->getGpIndicator()->setValue(static_cast<int>(CSavedataUtility::sharedSavedataUser()->getGp()));
+    CInstantMessageWindow::show("解放了能力！", 0.0f, 2.0f);
+    playSE(5);
+    checkAchievementsByKind(5);
+    checkAchievementsByKind(6);
+    checkAchievementsByKind(20);
+}

@@ -1,0 +1,219 @@
+#pragma once
+
+// A game scene with its HUD, on the headless application, for driving the HUD's menus and windows through the
+// real touch path: the built resource root, the six sprite sheets, a world of nine maps, a fresh save with a
+// fixed clock, and recorders for tutorial talks and title checks.
+
+#include "engine/core/AutoreleasePool.h"
+#include "engine/director/Director.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/MessageBox.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/scene/SpriteFrameCache.h"
+#include "game/hud/CCockpit.h"
+#include "game/hud/CCockpitItem.h"
+#include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/SavedataServices.h"
+#include "game/ui/CBaseScene.h"
+#include "support/GameWorldBuilder.h"
+#include "support/HeadlessApp.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace menutest
+{
+
+// A temple-like scene: it carries the HUD and records its hooks.
+class HudScene : public CBaseScene
+{
+public:
+    static HudScene* create()
+    {
+        auto* scene = new (std::nothrow) HudScene();
+        if (scene == nullptr || !scene->init())
+        {
+            delete scene;
+            return nullptr;
+        }
+        scene->autorelease();
+        return scene;
+    }
+    bool init() override
+    {
+        if (!CBaseScene::init())
+        {
+            return false;
+        }
+        setHasCockpit(true);
+        return true;
+    }
+    void onAdRemoved() override
+    {
+        ++adRemovedCount;
+        CBaseScene::onAdRemoved();
+    }
+
+    int adRemovedCount = 0;
+};
+
+// What the rules send outside the save data.
+class Recorders : public ITutorialTalkPresenter, public IAchievementChecker
+{
+public:
+    void showTutorialTalk(unsigned talkId, unsigned /*characterId*/, bool /*fadeVisible*/,
+                          std::function<void()> /*onClosed*/) override
+    {
+        talks.push_back(talkId);
+    }
+    void checkAchievements(unsigned kind) override { achievementKinds.push_back(kind); }
+
+    std::vector<unsigned> talks;
+    std::vector<unsigned> achievementKinds;
+};
+
+class MenuTest : public qxtest::HeadlessAppTest
+{
+protected:
+    // 2026-12-14 12:00 UTC.
+    static constexpr uint32_t kNow = 1797249600u;
+    static constexpr float kFrame = 1.0f / 60.0f;
+
+    void SetUp() override
+    {
+        HeadlessAppTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        engine::FileUtils* files = engine::FileUtils::getInstance();
+        savedPaths = files->getSearchPaths();
+        files->setSearchPaths({QX_BUILT_ASSETS});
+        files->purgeCachedEntries();
+        for (const char* sheet :
+             {"antiAliasAtlas", "characterAtlas", "cockpitAtlas", "objectAtlas", "itemAtlas", "fontAtlas"})
+        {
+            engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(std::string(sheet) + ".plist");
+        }
+        ASSERT_TRUE(qxtest::installWorld(9, [this](qxtest::MapBuilder& map) { buildMap(map); }));
+        engine::UserDefault::destroyInstance();
+        engine::MessageBoxLog::clear();
+        CSavedataUtility::setTimeSource([] { return kNow; });
+        CSavedataUtility::setTutorialTalkPresenter(&recorders);
+        CSavedataUtility::setAchievementChecker(&recorders);
+        CSavedataUtility* save = TSingleton<CSavedataUtility>::getInstance();
+        save->createParts();
+        save->load();
+        prepareSave();
+
+        scene = HudScene::create();
+        ASSERT_NE(scene, nullptr);
+        engine::Director::getInstance()->runWithScene(scene);
+        step(2);
+        cockpit = scene->getCockpit();
+        ASSERT_NE(cockpit, nullptr) << "the scene made no HUD";
+    }
+
+    void TearDown() override
+    {
+        if (scene != nullptr)
+        {
+            scene->removeAllChildren();
+            step(1);
+        }
+        CSavedataUtility::setTimeSource(nullptr);
+        CSavedataUtility::setTutorialTalkPresenter(nullptr);
+        CSavedataUtility::setAchievementChecker(nullptr);
+        qxtest::uninstallWorld();
+        engine::UserDefault::destroyInstance();
+        engine::PlatformSettings::reset();
+        engine::FileUtils::getInstance()->setSearchPaths(savedPaths);
+        engine::FileUtils::getInstance()->purgeCachedEntries();
+        HeadlessAppTest::TearDown();
+    }
+
+    // Each test's world: maps 1 to 9 of land; override to place objects.
+    virtual void buildMap(qxtest::MapBuilder& /*map*/) {}
+    // Changes to the save before the scene is built.
+    virtual void prepareSave() {}
+
+    void step(int frames, float seconds = kFrame) { app->stepFrames(frames, seconds); }
+    // Seconds of frames.
+    void wait(float seconds)
+    {
+        const int frames = static_cast<int>(seconds / kFrame + 0.5f);
+        step(frames > 0 ? frames : 1);
+    }
+
+    // A tap at a design point (the surface is the design size, y up).
+    void touchDown(const engine::Vec2& point, intptr_t id = 1)
+    {
+        app->touchesBegan({EAGLTouch{id, point.x, 960.0f - point.y}});
+    }
+    void touchMove(const engine::Vec2& point, intptr_t id = 1)
+    {
+        app->touchesMoved({EAGLTouch{id, point.x, 960.0f - point.y}});
+    }
+    void touchUp(const engine::Vec2& point, intptr_t id = 1)
+    {
+        app->touchesEnded({EAGLTouch{id, point.x, 960.0f - point.y}});
+    }
+    void tap(const engine::Vec2& point)
+    {
+        touchDown(point);
+        step(1);
+        touchUp(point);
+        step(1);
+    }
+    // A tap on the middle of a node.
+    void tapNode(engine::Node* node)
+    {
+        ASSERT_NE(node, nullptr);
+        const engine::Size size = node->getContentSize();
+        tap(node->convertToWorldSpace(engine::Vec2(size.width * 0.5f, size.height * 0.5f)));
+    }
+
+    // Opens a menu through the HUD, as the main menu does, and waits for its slide-in.
+    void openMenu(CCockpitItem* menu)
+    {
+        ASSERT_NE(menu, nullptr);
+        cockpit->showItem(menu, true);
+        wait(0.3f);
+    }
+
+    CSavedataUtility* save() { return CSavedataUtility::sharedInstance(); }
+
+    std::vector<std::string> savedPaths;
+    Recorders recorders;
+    HudScene* scene = nullptr;
+    CCockpit* cockpit = nullptr;
+};
+
+// The first node under `root` of type T that passes `match`, depth first.
+template <class T> T* findNode(engine::Node* root, const std::function<bool(T*)>& match = nullptr)
+{
+    if (root == nullptr)
+    {
+        return nullptr;
+    }
+    if (auto* node = dynamic_cast<T*>(root))
+    {
+        if (!match || match(node))
+        {
+            return node;
+        }
+    }
+    for (engine::Node* child : root->getChildren())
+    {
+        if (T* found = findNode<T>(child, match))
+        {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace menutest

@@ -1,0 +1,147 @@
+#include "MenuTestSupport.h"
+
+#include "engine/controls/ControlButton.h"
+#include "engine/text/Label.h"
+#include "game/hud/CValueIndicator.h"
+#include "game/menu/CUpgradeMenu.h"
+#include "game/savedata/CSavedataUpgrade.h"
+#include "game/savedata/CSavedataUser.h"
+#include "game/ui/CInstantMessageWindow.h"
+#include "game/ui/CMessageWindow.h"
+
+#include <algorithm>
+
+namespace
+{
+
+using menutest::findNode;
+
+class UpgradeMenuTest : public menutest::MenuTest
+{
+protected:
+    void prepareSave() override
+    {
+        offered = save()->getAvailableUpgrades();
+        ASSERT_GE(offered.size(), 3u) << "the first rank offers a few abilities";
+        for (const CUpgradeData& upgrade : offered)
+        {
+            CSavedataUtility::sharedSavedataUpgrade()->setNew(upgrade.id, true);
+        }
+        CSavedataUtility::sharedSavedataUser()->setGp(offered.front().cost);
+    }
+
+    CUpgradeMenu* open()
+    {
+        CUpgradeMenu* menu = CUpgradeMenu::create();
+        openMenu(menu);
+        return menu;
+    }
+
+    CUpgradeCell* cellOf(CUpgradeMenu* menu, unsigned id)
+    {
+        return findNode<CUpgradeCell>(menu->getLayer()->getTableView(),
+                                      [id](CUpgradeCell* cell) { return cell->getUpgrade().id == id; });
+    }
+
+    std::vector<CUpgradeData> offered;
+};
+
+TEST_F(UpgradeMenuTest, CellsShowPricesEnabledByTheGpHeldAndTheTalkStarts)
+{
+    CUpgradeMenu* menu = open();
+    EXPECT_EQ(std::count(recorders.talks.begin(), recorders.talks.end(), 24u), 1);
+    EXPECT_EQ(menu->getLayer()->getList().size(), offered.size());
+    EXPECT_FALSE(menu->getLayer()->getUntakenButton()->isEnabled());
+    EXPECT_TRUE(menu->getLayer()->getTakenButton()->isEnabled());
+    for (const CUpgradeData& upgrade : offered)
+    {
+        CUpgradeCell* cell = cellOf(menu, upgrade.id);
+        if (cell == nullptr)
+        {
+            continue; // scrolled out of the view
+        }
+        SCOPED_TRACE(upgrade.id);
+        CUpgradeNode* face = cell->getNode();
+        EXPECT_TRUE(face->getButton()->isVisible());
+        EXPECT_EQ(face->getButton()->isEnabled(), upgrade.cost <= offered.front().cost);
+        EXPECT_EQ(face->getStatusLabel()->getString(), "");
+        EXPECT_TRUE(face->getNewNode()->isVisible());
+        int prices = 0;
+        for (engine::Node* child : face->getButton()->getChildren())
+        {
+            prices += child->getTag() == CUpgradeNode::kPriceTag ? 1 : 0;
+        }
+        EXPECT_EQ(prices, 1);
+    }
+}
+
+TEST_F(UpgradeMenuTest, UnlockingWhatThePointsExactlyPayLeavesZeroAndRebuildsTheListInPlace)
+{
+    CUpgradeMenu* menu = open();
+    engine::extension::TableView* table = menu->getLayer()->getTableView();
+    // Scroll a little so that the kept position shows.
+    table->setContentOffset(engine::Vec2(0.0f, table->minContainerOffset().y + 100.0f), false);
+    const float topDistance = table->getContentSize().height + table->getContentOffset().y;
+
+    const CUpgradeData bought = offered.front();
+    CUpgradeCell* cell = cellOf(menu, bought.id);
+    ASSERT_NE(cell, nullptr);
+    tapNode(cell->getNode()->getButton());
+    auto* confirm = findNode<CMessageWindow>(cockpit);
+    ASSERT_NE(confirm, nullptr);
+    wait(0.4f);
+    engine::extension::ControlButton* unlock = confirm->getLayout()->getAddedButton();
+    ASSERT_TRUE(unlock->isVisible());
+    EXPECT_EQ(unlock->getTitleForState(engine::extension::Control::State::NORMAL), "解放");
+    tapNode(unlock);
+
+    EXPECT_EQ(CSavedataUtility::sharedSavedataUser()->getGp(), 0u);
+    EXPECT_TRUE(CSavedataUtility::sharedSavedataUpgrade()->isVisible(bought.id));
+    EXPECT_FALSE(CSavedataUtility::sharedSavedataUpgrade()->isNew(bought.id));
+    const std::vector<CUpgradeData>& list = menu->getLayer()->getList();
+    EXPECT_EQ(std::count_if(list.begin(), list.end(), [&](const CUpgradeData& u) { return u.id == bought.id; }), 0);
+    EXPECT_EQ(table->getContentSize().height + table->getContentOffset().y, topDistance)
+        << "the rows keep their distance from the top";
+    EXPECT_FALSE(menu->getLayer()->getUntakenButton()->isEnabled());
+
+    auto* toast = findNode<CInstantMessageWindow>(scene);
+    ASSERT_NE(toast, nullptr);
+    EXPECT_NE(findNode<engine::Label>(toast, [](engine::Label* label) { return label->getString() == "解放了能力！"; }),
+              nullptr);
+    for (unsigned kind : {5u, 6u, 20u})
+    {
+        EXPECT_NE(std::find(recorders.achievementKinds.begin(), recorders.achievementKinds.end(), kind),
+                  recorders.achievementKinds.end())
+            << kind;
+    }
+    // Every other offer now costs more than the 0 GP left.
+    for (const CUpgradeData& upgrade : list)
+    {
+        if (CUpgradeCell* other = cellOf(menu, upgrade.id))
+        {
+            EXPECT_EQ(other->getNode()->getButton()->isEnabled(), upgrade.cost == 0) << upgrade.id;
+        }
+    }
+}
+
+TEST_F(UpgradeMenuTest, TheTakenTabListsUnlockedAbilitiesAndClosingClearsTheNewMarks)
+{
+    save()->unlockUpgrade(offered[1].id);
+    CUpgradeMenu* menu = open();
+    tapNode(menu->getLayer()->getTakenButton());
+    const std::vector<CUpgradeData>& taken = menu->getLayer()->getList();
+    EXPECT_NE(std::find_if(taken.begin(), taken.end(), [&](const CUpgradeData& u) { return u.id == offered[1].id; }),
+              taken.end());
+    CUpgradeCell* cell = cellOf(menu, offered[1].id);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->getNode()->getStatusLabel()->getString(), "已解放");
+    EXPECT_FALSE(cell->getNode()->getButton()->isVisible());
+
+    cockpit->dismissItem(true);
+    for (const CUpgradeData& upgrade : save()->getAvailableUpgrades())
+    {
+        EXPECT_FALSE(CSavedataUtility::sharedSavedataUpgrade()->isNew(upgrade.id)) << upgrade.id;
+    }
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+#include "MenuTestSupport.h"
+
+#include "engine/controls/ControlButton.h"
+#include "engine/scene/MenuItem.h"
+#include "engine/scene/Sprite.h"
+#include "engine/text/Label.h"
+#include "game/character/CCharacter.h"
+#include "game/menu/CWorldMapMenu.h"
+#include "game/menu/MenuSceneLinks.h"
+#include "game/savedata/CSavedataShrine.h"
+#include "game/savedata/CSavedataUser.h"
+
+namespace
+{
+
+using menutest::findNode;
+
+// The map scene as the world map reaches it: it notes the map the save names when it is made.
+class MapSceneStandIn : public menutest::HudScene
+{
+public:
+    static MapSceneStandIn* create()
+    {
+        auto* scene = new (std::nothrow) MapSceneStandIn();
+        if (scene == nullptr || !scene->init())
+        {
+            delete scene;
+            return nullptr;
+        }
+        scene->mapNo = CSavedataUtility::sharedSavedataUser()->getMap();
+        scene->autorelease();
+        return scene;
+    }
+    unsigned mapNo = 0;
+};
+
+class WorldMapMenuTest : public menutest::MenuTest
+{
+protected:
+    void buildMap(qxtest::MapBuilder& map) override
+    {
+        // A shrine on map 1 (shrine 1) and on map 2 (shrine 2); the other maps have none.
+        if (built < 2)
+        {
+            map.placeObject(10, 10, 2, 2, 3, static_cast<int>(built + 1));
+        }
+        ++built;
+    }
+
+    void TearDown() override
+    {
+        setMapSceneFactory(nullptr);
+        MenuTest::TearDown();
+    }
+
+    CWorldMapMenu* open()
+    {
+        CWorldMapMenu* menu = CWorldMapMenu::create();
+        openMenu(menu);
+        return menu;
+    }
+
+    std::string rankLabel(CWorldMapMenu* menu, int tag)
+    {
+        auto* label = dynamic_cast<engine::Label*>(menu->getLayer()->getRankNode()->getChildByTag(tag));
+        return label != nullptr ? label->getString() : std::string("(none)");
+    }
+
+    unsigned built = 0;
+};
+
+TEST_F(WorldMapMenuTest, AtRankZeroOnlyTheFirstAreaIsOpenAndItIsWhereThePlayerStands)
+{
+    CWorldMapMenu* menu = open();
+    CWorldMapMenuLayer* layer = menu->getLayer();
+    const std::vector<engine::MenuItem*>& items = layer->getAreaItems();
+    ASSERT_EQ(items.size(), 9u);
+    engine::SpriteFrameCache* frames = engine::SpriteFrameCache::getInstance();
+    for (unsigned i = 0; i < 9; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(items[i]->isEnabled());
+        EXPECT_EQ(items[i]->getPosition(), CWorldMapMenuLayer::getAreaPoint(i));
+        auto* item = dynamic_cast<engine::MenuItemSprite*>(items[i]);
+        ASSERT_NE(item, nullptr);
+        auto* image = dynamic_cast<engine::Sprite*>(item->getNormalImage());
+        ASSERT_NE(image, nullptr);
+        char name[40];
+        std::snprintf(name, sizeof name, "worldmap_%u_%s.png", i + 1, i == 0 ? "desert" : "hidden");
+        EXPECT_EQ(image->getSpriteFrame(), frames->getSpriteFrameByName(name)) << name;
+    }
+    EXPECT_EQ(CWorldMapMenuLayer::getAreaPoint(0), engine::Vec2(160.0f, 330.0f));
+    EXPECT_EQ(CWorldMapMenuLayer::getAreaPoint(8), engine::Vec2(480.0f, 570.0f));
+    EXPECT_EQ(layer->getPlayer()->getPosition(), engine::Vec2(160.0f, 346.0f));
+    EXPECT_TRUE(layer->getPlayer()->isVisible());
+    EXPECT_EQ(layer->getRestoringLabel()->getPosition(), engine::Vec2(160.0f, 362.0f));
+
+    // Tapping the current area or a hidden one goes nowhere.
+    tap(CWorldMapMenuLayer::getAreaPoint(0));
+    tap(CWorldMapMenuLayer::getAreaPoint(4));
+    EXPECT_EQ(CSavedataUtility::sharedSavedataUser()->getMap(), 1u);
+
+    EXPECT_EQ(rankLabel(menu, 5), "再生南西地区吧！");
+    EXPECT_EQ(rankLabel(menu, 6), "南西地区再生率");
+    EXPECT_EQ(rankLabel(menu, 4), "40%");
+}
+
+TEST_F(WorldMapMenuTest, AShrineFestivalCountsDownEachSecondAndStopsAtZero)
+{
+    CSavedataShrine* shrines = CSavedataUtility::sharedSavedataShrine();
+    shrines->setEnabled(1, true);
+    shrines->setTime(1, 3725.0f);
+    CWorldMapMenu* menu = open();
+    tapNode(dynamic_cast<engine::Node*>(menu->getLayer()->getScreenLayer()->getChildByTag(4)));
+
+    const std::vector<engine::Node*>& areas = menu->getLayer()->getAreaNodes();
+    auto* first = findNode<CWorldMapShrineInfo>(areas[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getShrine(), 1u);
+    EXPECT_EQ(first->getFace()->getTimeLabel()->getString(), "1:02:05");
+    EXPECT_FALSE(menu->getLayer()->getPlayer()->isVisible());
+
+    shrines->setTime(1, 3724.0f);
+    wait(1.05f);
+    EXPECT_EQ(first->getFace()->getTimeLabel()->getString(), "1:02:04");
+    shrines->setTime(1, 59.0f);
+    wait(1.0f);
+    EXPECT_EQ(first->getFace()->getTimeLabel()->getString(), "00:59");
+    shrines->setTime(1, 0.0f);
+    wait(1.0f);
+    EXPECT_EQ(first->getFace()->getTimeLabel()->getString(), "00:00");
+    shrines->setTime(1, 30.0f);
+    wait(1.0f);
+    EXPECT_EQ(first->getFace()->getTimeLabel()->getString(), "00:00") << "the count stopped at the end";
+
+    // Shrine 2 is still a ruin; map 3 has no shrine.
+    auto* second = findNode<CWorldMapShrineInfo>(areas[1]);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->getFace()->getTimeLabel()->isVisible());
+    EXPECT_EQ(second->getFace()->getIcon()->getSpriteFrame(),
+              engine::SpriteFrameCache::getInstance()->getSpriteFrameByName("icon_question.png"));
+    auto* none = findNode<CWorldMapShrineInfo>(areas[2]);
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->getFace()->getIcon()->isVisible());
+
+    // Switching tabs empties each area first.
+    tapNode(dynamic_cast<engine::Node*>(menu->getLayer()->getScreenLayer()->getChildByTag(2)));
+    tapNode(dynamic_cast<engine::Node*>(menu->getLayer()->getScreenLayer()->getChildByTag(2)));
+    EXPECT_EQ(areas[0]->getChildrenCount(), 1u);
+    EXPECT_NE(findNode<CWorldMapRecoverInfo>(areas[0]), nullptr);
+}
+
+TEST_F(WorldMapMenuTest, TappingAnOpenAreaMakesItTheCurrentMapAndShowsThatMap)
+{
+    CSavedataUtility::sharedSavedataUser()->setRank(1);
+    MapSceneStandIn* made = nullptr;
+    setMapSceneFactory([&made]() -> engine::Scene* {
+        made = MapSceneStandIn::create();
+        return made;
+    });
+    CWorldMapMenu* menu = open();
+    ASSERT_TRUE(menu->getLayer()->getAreaItems()[1]->isEnabled());
+    EXPECT_FALSE(menu->getLayer()->getAreaItems()[2]->isEnabled());
+
+    tap(CWorldMapMenuLayer::getAreaPoint(1));
+    EXPECT_EQ(CSavedataUtility::sharedSavedataUser()->getMap(), 2u);
+    EXPECT_EQ(menu->getLayer()->getPlayer()->getPosition(), engine::Vec2(320.0f, 346.0f));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->mapNo, 2u);
+    wait(0.5f);
+    EXPECT_EQ(engine::Director::getInstance()->getRunningScene(), made);
+    scene = made; // torn down as the test's scene
+}
+
+TEST_F(WorldMapMenuTest, ThePopulationRefreshesEverySecondWhileShown)
+{
+    CWorldMapMenu* menu = open();
+    CSavedataUtility::sharedSavedataUser()->setPopulation(1234567);
+    EXPECT_NE(rankLabel(menu, 1), "1,234,567");
+    wait(1.1f);
+    EXPECT_EQ(rankLabel(menu, 1), "1,234,567");
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+// The application object's launch, background and return, driven as the platform drives it.
+#include "SceneTestSupport.h"
+
+#include "game/app/CPurchaseManager.h"
+#include "game/app/PlatformBridge.h"
+#include "game/data/CDatabase.h"
+#include "game/savedata/CSavedataConfig.h"
+#include "game/savedata/CSavedataUser.h"
+#include "game/scene/CTitleScene.h"
+
+namespace
+{
+
+using scenetest::GameRunTest;
+
+// A store that takes a payment and never answers: the purchase stays in progress.
+class SilentStore : public CStoreService
+{
+public:
+    bool canMakePayments() override { return true; }
+    void loadProducts(const std::vector<std::string>&) override {}
+    void startPayment(const std::string&) override {}
+};
+
+class AppLifecycleTest : public GameRunTest
+{
+protected:
+    void TearDown() override
+    {
+        setStoreService(nullptr);
+        GameRunTest::TearDown();
+    }
+
+    static bool framesRunning()
+    {
+        auto* director = dynamic_cast<engine::DisplayLinkDirector*>(engine::Director::getInstance());
+        return director != nullptr && !director->isInvalid();
+    }
+
+    std::string userFile() const { return app->writablePath() + "user.dat"; }
+
+    static std::vector<int> scheduledTags()
+    {
+        std::vector<int> tags;
+        for (const CLocalNotificationRecorder::Entry& entry : CLocalNotificationRecorder::readEntries())
+        {
+            tags.push_back(entry.tag);
+        }
+        return tags;
+    }
+};
+
+TEST_F(AppLifecycleTest, LaunchClearsLeftoverNotificationsBeforeAnyDataAndRunsTheSplashAtSixtyFrames)
+{
+    // What an earlier run left scheduled.
+    scheduleLocalNotification("旧的通知", 3600, "", 1, 4);
+    scheduleLocalNotification("旧的通知", 7200, "", 1, 5);
+    ASSERT_EQ(scheduledTags().size(), 2u);
+
+    launch();
+    EXPECT_TRUE(scheduledTags().empty());
+    EXPECT_EQ(getApplicationBadge(), 0);
+    // Nothing of the game's data exists yet: the splash loads it on its second frame.
+    EXPECT_EQ(TSingleton<CDatabase>::mpInstance, nullptr);
+    EXPECT_NE(analytics().find("\"start\""), std::string::npos);
+
+    const engine::Size design = engine::Director::getInstance()->getOpenGLView()->getDesignResolutionSize();
+    EXPECT_FLOAT_EQ(design.width, 640.0f);
+    EXPECT_FLOAT_EQ(design.height, 960.0f);
+    EXPECT_DOUBLE_EQ(engine::Director::getInstance()->getAnimationInterval(), 1.0 / 60);
+    app->stepFrames(2); // the first frame after the frames start is an empty step
+    EXPECT_NE(running<CSplashScene>(), nullptr);
+}
+
+TEST_F(AppLifecycleTest, WithTheGameServerDownTheTitleIsStillReachedAndUsable)
+{
+    startServer();
+    server.stop(); // the settings still point at its closed ports
+    launch();
+    ASSERT_TRUE(reach<CTitleScene>());
+    // The sign-in's failure answers later, while the title runs; the title stays and takes touches.
+    ASSERT_TRUE(stepUntil([] { return running<CTitleScene>()->isTransitionAllowed(); }));
+    app->stepFrames(120);
+    EXPECT_NE(running<CTitleScene>(), nullptr);
+    EXPECT_TRUE(save()->isLoaded());
+}
+
+TEST_F(AppLifecycleTest, SplashSignsInAndAsksForTheInterstitialFrequency)
+{
+    startServer();
+    server.setFrequencyText("4");
+    launch();
+    ASSERT_TRUE(reach<CTitleScene>());
+    ASSERT_TRUE(stepUntil([this] { return !server.requestsTo(qxtest::LocalGameServer::kLogin).empty(); }));
+    EXPECT_TRUE(stepUntil([] { return CSavedataUtility::sharedSavedataConfig()->getPopFreq() == 4; }));
+}
+
+TEST_F(AppLifecycleTest, BackgroundBeforeTheBasicTutorialWritesNothingButStillCounts)
+{
+    AppDelegate* application = launch();
+    ASSERT_TRUE(reach<CTitleScene>());
+    ASSERT_FALSE(save()->isBasicTutorialDone());
+    save()->getSavedataUser()->setWing(5); // a change that would be saved
+
+    application->applicationDidEnterBackground();
+    EXPECT_FALSE(fileExists(userFile()));
+    EXPECT_TRUE(scheduledTags().empty());
+    EXPECT_TRUE(application->hasBeenInBackground());
+    EXPECT_FALSE(framesRunning());
+
+    // The return after that pass signs in again (the flag is set) and restarts the frames.
+    startServer();
+    application->applicationWillEnterForeground();
+    EXPECT_TRUE(framesRunning());
+    EXPECT_TRUE(stepUntil([this] { return !server.requestsTo(qxtest::LocalGameServer::kLogin).empty(); }));
+}
+
+TEST_F(AppLifecycleTest, BackgroundAfterTheBasicTutorialSavesAndSchedulesAndReturnCancels)
+{
+    AppDelegate* application = launch();
+    ASSERT_TRUE(reach<CTitleScene>());
+    save()->getSavedataUser()->setTutorialFlag(9, true);
+    save()->getSavedataUser()->setWing(321);
+
+    application->applicationDidEnterBackground();
+    ASSERT_TRUE(fileExists(userFile()));
+    EXPECT_EQ(scheduledTags(), (std::vector<int>{4, 5}));
+
+    // What was written is what the next launch reads.
+    CSavedataUtility reread;
+    reread.load();
+    EXPECT_EQ(reread.getSavedataUser()->getWing(), 321u);
+
+    application->applicationWillEnterForeground();
+    EXPECT_TRUE(scheduledTags().empty());
+}
+
+TEST_F(AppLifecycleTest, PurchaseInProgressLeavesOnlyTheFrameLoopToStopAndStart)
+{
+    AppDelegate* application = launch();
+    ASSERT_TRUE(reach<CTitleScene>());
+    save()->getSavedataUser()->setTutorialFlag(9, true);
+    SilentStore store;
+    setStoreService(&store);
+    CPurchaseManager::getInstance()->startPayment(CPurchaseManager::getProductId(0));
+    ASSERT_TRUE(CPurchaseManager::getInstance()->isBusy());
+
+    application->applicationDidEnterBackground();
+    EXPECT_FALSE(framesRunning());
+    EXPECT_FALSE(fileExists(userFile()));
+    EXPECT_FALSE(application->hasBeenInBackground());
+
+    application->applicationWillEnterForeground();
+    EXPECT_TRUE(framesRunning());
+    CPurchaseManager::getInstance()->finishProcess();
+}
+
+TEST_F(AppLifecycleTest, EndingTheProcessRunsTheBackgroundPassOnce)
+{
+    AppDelegate* application = launch();
+    ASSERT_TRUE(reach<CTitleScene>());
+    save()->getSavedataUser()->setTutorialFlag(9, true);
+
+    application->applicationWillTerminate();
+    ASSERT_TRUE(fileExists(userFile()));
+    EXPECT_TRUE(application->isInBackground());
+
+    // Closing the window already ran the pass: ending then writes nothing more.
+    std::remove(userFile().c_str());
+    application->applicationWillTerminate();
+    EXPECT_FALSE(fileExists(userFile()));
+}
+
+} // namespace

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "engine/director/Director.h"
+#include "engine/network/HttpClient.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/MessageBox.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/TransitionScene.h"
+#include "game/app/Analytics.h"
+#include "game/app/AppDelegate.h"
+#include "game/savedata/CLocalNotificationRecorder.h"
+#include "game/savedata/CSavedataUtility.h"
+#include "game/scene/CSplashScene.h"
+#include "support/HeadlessApp.h"
+#include "support/LocalGameServer.h"
+
+#include <gtest/gtest.h>
+#include <picojson.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace scenetest
+{
+
+// The game as the shell runs it, headless: the built resources, a fresh writable folder, the local game
+// server (started on request), the game's application object launched on the manual clock with a fixed
+// seed. Touches go through the view's entry points in design points (the surface is 640 x 960 pixels, one
+// pixel per point).
+class GameRunTest : public qxtest::HeadlessAppTest
+{
+protected:
+    static constexpr double kStep = 1.0 / 60.0;
+    static constexpr uint32_t kSeed = 20240601;
+
+    void SetUp() override
+    {
+        HeadlessAppTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        engine::FileUtils* files = engine::FileUtils::getInstance();
+        files->setSearchPaths({QX_BUILT_ASSETS});
+        files->purgeCachedEntries();
+        engine::UserDefault::destroyInstance();
+        engine::MessageBoxLog::clear();
+        ASSERT_NE(engine::network::HttpClient::getInstance(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        engine::network::HttpClient::destroyInstance();
+        if (app)
+            app->stepFrames(2);
+        server.stop();
+        engine::UserDefault::destroyInstance();
+        engine::PlatformSettings::reset();
+        HeadlessAppTest::TearDown();
+    }
+
+    // The local game server up, and the game pointed at it.
+    void startServer() { ASSERT_TRUE(server.start()) << server.gameServer().error(); }
+
+    // What the shell does: the application object runs (it lives for the rest of the process, as the
+    // shell's does).
+    AppDelegate* launch()
+    {
+        CSplashScene::setRandomSeed(kSeed);
+        static AppDelegate* application = new AppDelegate();
+        application->run();
+        return application;
+    }
+
+    // Frames of 1/60 s, with real time for the HTTP worker between them, until `done` (false when it never
+    // came within `frames`).
+    bool stepUntil(const std::function<bool()>& done, int frames = 600)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            if (done())
+                return true;
+            app->stepFrames(1, kStep);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return done();
+    }
+
+    // The running scene as T once no transition is in the way.
+    template <class T> static T* running()
+    {
+        return dynamic_cast<T*>(engine::Director::getInstance()->getRunningScene());
+    }
+    template <class T> bool reach(int frames = 600)
+    {
+        return stepUntil([] { return running<T>() != nullptr; }, frames);
+    }
+
+    // A tap at a design point (origin bottom left), through the view.
+    void tap(float x, float y)
+    {
+        const float top = 960.0f - y;
+        app->touchesBegan({{7, x, top}});
+        app->stepFrames(1, kStep);
+        app->touchesEnded({{7, x, top}});
+        app->stepFrames(1, kStep);
+    }
+
+    static std::string readText(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // The analytics lines written so far.
+    static std::string analytics() { return readText(getAnalyticsLogPath()); }
+    struct Event
+    {
+        std::string category;
+        std::string action;
+        double value;
+        bool operator==(const Event& other) const
+        {
+            return category == other.category && action == other.action && value == other.value;
+        }
+    };
+    // The analytics events sent so far, in order.
+    static std::vector<Event> events()
+    {
+        std::vector<Event> out;
+        std::istringstream lines(analytics());
+        std::string line;
+        while (std::getline(lines, line))
+        {
+            picojson::value hit;
+            if (!picojson::parse(hit, line).empty() || !hit.is<picojson::object>())
+                continue;
+            const picojson::object& fields = hit.get<picojson::object>();
+            auto type = fields.find("type");
+            if (type == fields.end() || type->second.to_str() != "event")
+                continue;
+            out.push_back({fields.at("category").to_str(), fields.at("action").to_str(),
+                           fields.at("value").get<double>()});
+        }
+        return out;
+    }
+    static int countEvents(const Event& event)
+    {
+        int count = 0;
+        for (const Event& sent : events())
+            count += sent == event ? 1 : 0;
+        return count;
+    }
+    static bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
+
+    static CSavedataUtility* save() { return CSavedataUtility::sharedInstance(); }
+
+    qxtest::LocalGameServer server;
+};
+
+} // namespace scenetest

@@ -1,0 +1,323 @@
+#include "TempleTestSupport.h"
+
+#include "engine/scene/Sprite.h"
+#include "game/app/CQuoraxSound.h"
+#include "game/hud/CCockpit.h"
+#include "game/hud/CCockpitLayer.h"
+#include "game/savedata/CSavedataItem.h"
+#include "game/savedata/CSavedataTime.h"
+#include "game/temple/CTempleBackground.h"
+#include "game/temple/CTempleItem.h"
+#include "game/temple/CTempleLayer.h"
+#include "game/temple/CTemplePlayer.h"
+#include "game/temple/CTempleRummy.h"
+#include "game/temple/CTempleVisitor.h"
+#include "game/temple/CTempleVisitorSelector.h"
+#include "game/temple/TempleGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+
+using templetest::TempleTest;
+
+constexpr unsigned kFoodTown = 1; // items 1, 2, 3; category food
+
+// The offerings lying on the table, in the item layer's order of arrival.
+std::vector<CTempleItem*> tableItems(CTempleScene* scene)
+{
+    std::vector<CTempleItem*> items;
+    for (CTempleItem* item : scene->getItemManager()->getTableItems())
+    {
+        items.push_back(item);
+    }
+    return items;
+}
+
+TEST_F(TempleTest, StoredOfferingsLieSortedOnTheGridOfEveryTableLevel)
+{
+    CTempleScene* scene = enterTemple();
+    for (unsigned level = 0; level < temple::kTableLevelCount; ++level)
+    {
+        SCOPED_TRACE(level);
+        setAbilityLevel(temple::kAbilityTable, level);
+        scene->updateBackground();
+        ASSERT_EQ(scene->getBackground()->getTableLevel(), level);
+        const engine::Rect rect = scene->getTableRect();
+        const temple::ItemGrid grid = temple::getItemGrid(rect);
+        // Two more than the grid holds, stored out of order.
+        const unsigned count = grid.columns * grid.rows + 2;
+        clearOfferings();
+        for (unsigned n = count; n > 0; --n)
+        {
+            temple()->addItem(1 + (n % 40));
+        }
+        ASSERT_EQ(temple()->getItemCount(), count);
+        scene->restoreItems();
+
+        const std::vector<CTempleItem*> items = tableItems(scene);
+        ASSERT_EQ(items.size(), count);
+        EXPECT_EQ(scene->getLayer()->getItemNode()->getChildrenCount(), count);
+        for (unsigned n = 0; n < count; ++n)
+        {
+            EXPECT_EQ(items[n]->getPosition(), temple::getItemGridPosition(rect, n)) << n;
+            if (n > 0)
+            {
+                EXPECT_LE(items[n - 1]->getItemId(), items[n]->getItemId());
+            }
+        }
+        // The two extra items start again on the first row.
+        EXPECT_EQ(items[count - 2]->getPosition(), items[0]->getPosition());
+        EXPECT_EQ(items[count - 1]->getPosition(), items[1]->getPosition());
+    }
+}
+
+TEST_F(TempleTest, AVisitorEntersInALaneAndThrowsItsOfferingOntoTheTable)
+{
+    villages()->setLevel(kFoodTown, 1);
+    CTempleScene* scene = enterTemple();
+    // The selector's first visitor is due at once.
+    frames(1);
+    const auto& visitors = scene->getVisitorManager()->getVisitors();
+    ASSERT_EQ(visitors.size(), 1u);
+    CTempleVisitor* visitor = visitors.at(0);
+    const float laneX = visitor->getPositionX();
+    EXPECT_NE(std::find(temple::kLaneX.begin(), temple::kLaneX.end(), laneX), temple::kLaneX.end()) << laneX;
+    EXPECT_GT(visitor->getPositionY(), getWindowHeight());
+    EXPECT_EQ(visitor->getVillage().id, kFoodTown);
+    EXPECT_EQ(visitor->getItemId(), 1u);
+
+    // Down to the table's far edge and along it: then the offering is in the save before it lands.
+    for (int i = 0; i < 600 && temple()->getItemCount() == 0; ++i)
+    {
+        frames(1);
+    }
+    ASSERT_EQ(temple()->getItems(), std::vector<uint32_t>{1});
+    const engine::Rect table = scene->getTableRect();
+    EXPECT_EQ(visitor->getPositionY(), table.getMaxY());
+    EXPECT_TRUE(table.containsPoint(visitor->getThrowTarget()));
+    EXPECT_EQ(visitor->getPositionX(),
+              temple::getColumnCenterX(temple::getColumnOf(visitor->getThrowTarget().x)));
+    EXPECT_TRUE(scene->getItemManager()->getTableItems().empty());
+
+    // It lands 1 s later, with the landing sound, where the visitor aimed.
+    wait(1.0f);
+    ASSERT_EQ(scene->getItemManager()->getTableItems().size(), 1u);
+    EXPECT_EQ(scene->getItemManager()->getTableItems().at(0)->getPosition(), visitor->getThrowTarget());
+    EXPECT_EQ(sound->count(1), 1);
+}
+
+TEST_F(TempleTest, WithAFullTableTheVisitorLeavesAtOnceAndTheSaveStaysAsItWas)
+{
+    villages()->setLevel(kFoodTown, 1);
+    for (unsigned n = 0; n < 20; ++n)
+    {
+        temple()->addItem(2);
+    }
+    ASSERT_FALSE(CSavedataUtility::sharedInstance()->hasTempleFreeSlot());
+    const std::vector<uint32_t> before = temple()->getItems();
+    CTempleScene* scene = enterTemple();
+    frames(1);
+    ASSERT_EQ(scene->getVisitorManager()->getVisitors().size(), 1u);
+    CTempleVisitor* visitor = scene->getVisitorManager()->getVisitors().at(0);
+    visitor->retain();
+    const float tableTop = scene->getTableRect().getMaxY();
+    // Wait until it turned down at its column on the table's far edge.
+    auto atColumn = [&]
+    {
+        const engine::Vec2 target = visitor->getThrowTarget();
+        return target != engine::Vec2::ZERO && visitor->getPositionY() == tableTop &&
+               visitor->getPositionX() == temple::getColumnCenterX(temple::getColumnOf(target.x));
+    };
+    for (int frame = 0; frame < 900 && !atColumn(); ++frame)
+    {
+        frames(1);
+    }
+    ASSERT_TRUE(atColumn());
+    frames(3);
+    EXPECT_TRUE(visitor->getNumberOfRunningActions() > 0);
+    EXPECT_NE(visitor->getDirection(), CCharacter::kDown);
+    wait(6.0f);
+    EXPECT_EQ(temple()->getItems(), before);
+    EXPECT_EQ(scene->getLayer()->getItemNode()->getChildrenCount(), 20u);
+    EXPECT_EQ(visitor->getParent(), nullptr);
+    EXPECT_FALSE(scene->getVisitorManager()->getVisitors().contains(visitor));
+    visitor->release();
+}
+
+TEST_F(TempleTest, ATouchCollectsWithinItsReachOnlyAndTheItemsFlyOnePerFrame)
+{
+    for (uint32_t id : {5u, 6u, 7u, 8u})
+    {
+        temple()->addItem(id);
+    }
+    CTempleScene* scene = enterTemple();
+    CTempleItemManager* manager = scene->getItemManager();
+    const std::vector<CTempleItem*> items = tableItems(scene);
+    ASSERT_EQ(items.size(), 4u);
+    // Level 0: one row of cells 36 points apart from x = 240.
+    const engine::Vec2 first = items[0]->getPosition();
+    ASSERT_EQ(first, engine::Vec2(240.0f, 432.0f));
+
+    // Just beyond 70 points of the nearest: nothing.
+    tap(first.x - 70.5f, first.y);
+    EXPECT_EQ(manager->getTableItems().size(), 4u);
+    EXPECT_EQ(sound->count(2), 0);
+
+    // 69.5 points left of the first item: the first only (the second lies 105.5 away).
+    const unsigned stockBefore = CSavedataUtility::sharedSavedataItem()->getStock(5);
+    tap(first.x - 69.5f, first.y);
+    EXPECT_EQ(manager->getTableItems().size(), 3u);
+    EXPECT_EQ(CSavedataUtility::sharedSavedataItem()->getStock(5), stockBefore + 1);
+    EXPECT_EQ(temple()->getItemCount(), 3u);
+    EXPECT_EQ(sound->count(2), 1);
+
+    // Between the other three: all of them, one sound.
+    tap(items[2]->getPositionX(), first.y);
+    EXPECT_TRUE(manager->getTableItems().empty());
+    EXPECT_EQ(sound->count(2), 2);
+    EXPECT_EQ(temple()->getItemCount(), 0u);
+    // No frame ran between the touches: all four wait, and leave one per frame in the order collected.
+    ASSERT_EQ(manager->getSendQueue().size(), 4u);
+    EXPECT_EQ(manager->getSendQueue().front(), items[0]);
+    for (unsigned waiting = 3; waiting < 4; --waiting)
+    {
+        frames(1);
+        EXPECT_EQ(manager->getSendQueue().size(), waiting);
+    }
+    EXPECT_GT(manager->getSendTimer().getDuration(), 0.0f);
+    // The next frame finds the queue empty and stops the timer.
+    frames(1);
+    EXPECT_EQ(manager->getSendTimer().getDuration(), 0.0f);
+
+    // Each flies 0.5 s after leaving the queue and takes 0.5 s: the catches end about 1 s later, and one
+    // achievement check is pending after the last of them.
+    wait(1.05f);
+    EXPECT_EQ(sound->count(3), 4);
+    EXPECT_NE(scene->getActionByTag(CTempleScene::kCatchCheckTag), nullptr);
+    EXPECT_EQ(scene->getLayer()->getItemNode()->getChildrenCount(), 0u);
+    wait(0.5f);
+    EXPECT_EQ(scene->getActionByTag(CTempleScene::kCatchCheckTag), nullptr);
+}
+
+TEST_F(TempleTest, TheForegroundRestoreDropsTheQueueSoNothingFliesFromDetachedItems)
+{
+    for (uint32_t id : {5u, 6u})
+    {
+        temple()->addItem(id);
+    }
+    CTempleScene* scene = enterTemple();
+    CTempleItemManager* manager = scene->getItemManager();
+    const engine::Vec2 first = tableItems(scene)[0]->getPosition();
+    tap(first.x + 18.0f, first.y);
+    ASSERT_EQ(manager->getSendQueue().size(), 2u);
+
+    scene->onAppWillEnterForeground();
+    EXPECT_TRUE(manager->getSendQueue().empty());
+    EXPECT_EQ(manager->getSendTimer().getDuration(), 0.0f);
+    EXPECT_EQ(scene->getLayer()->getItemNode()->getChildrenCount(), 0u);
+    wait(1.5f);
+    EXPECT_EQ(sound->count(3), 0);
+}
+
+TEST_F(TempleTest, AFeverBringsAVisitorEveryFortyHundredthsAndEndsWithTheTempleMusic)
+{
+    temple()->setFeverCharge(CSavedataUtility::getFeverChargeMax());
+    CTempleScene* scene = enterTemple();
+    EXPECT_EQ(sound->music.back(), std::string(CQuoraxSound::getBGMFile(3)) + " loop");
+    EXPECT_NE(scene->getRummy()->getBodyNode()->getChildByTag(CTempleRummy::kParticleTag), nullptr);
+
+    scene->startFever();
+    EXPECT_TRUE(temple()->isFeverTime());
+    EXPECT_EQ(temple()->getFeverTime(), 15.0f);
+    EXPECT_EQ(temple()->getFeverCharge(), 0.0f);
+    EXPECT_FLOAT_EQ(scene->getVisitorSelector()->getTimer().getDuration(), 0.4f);
+    EXPECT_EQ(sound->music.back(), std::string(CQuoraxSound::getBGMFile(5)) + " loop");
+    // A second start while it runs changes nothing.
+    wait(1.0f);
+    const float left = temple()->getFeverTime();
+    scene->startFever();
+    EXPECT_EQ(temple()->getFeverTime(), left);
+
+    for (int i = 0; i < 20 * 60 && temple()->isFeverTime(); ++i)
+    {
+        frames(1);
+    }
+    EXPECT_EQ(temple()->getFeverTime(), 0.0f);
+    EXPECT_EQ(temple()->getFeverCharge(), 0.0f);
+    EXPECT_EQ(sound->music.back(), std::string(CQuoraxSound::getBGMFile(3)) + " loop");
+    EXPECT_FLOAT_EQ(scene->getVisitorSelector()->getTimer().getDuration(),
+                    CSavedataUtility::sharedInstance()->getVisitorIntervalRange().first);
+    EXPECT_EQ(scene->getRummy()->getBodyNode()->getChildByTag(CTempleRummy::kParticleTag), nullptr);
+}
+
+TEST_F(TempleTest, OfferingsGatheredWhileAwayAreAddedUpToTheFreeSlots)
+{
+    villages()->setLevel(kFoodTown, 1);
+    ASSERT_EQ(CSavedataUtility::sharedInstance()->getVisitorIntervalRange().first, 8.0f);
+    struct Case
+    {
+        unsigned stored;
+        unsigned expected;
+    };
+    for (const Case& c : {Case{0, 5}, Case{18, 2}})
+    {
+        SCOPED_TRACE(c.stored);
+        clearOfferings();
+        for (unsigned n = 0; n < c.stored; ++n)
+        {
+            temple()->addItem(9);
+        }
+        CSavedataTime* time = CSavedataUtility::sharedSavedataTime();
+        time->setBgItemStart(now - 60);
+        time->setBgItemFinish(now + 100);
+        CTempleScene* scene = CTempleScene::create();
+        // Enter without the entry transition's first visitor.
+        run(scene);
+        EXPECT_EQ(temple()->getItemCount(), c.stored + c.expected);
+        EXPECT_EQ(time->getBgItemStart(), 0u);
+        EXPECT_EQ(scene->getItemManager()->getTableItems().size(), c.stored + c.expected);
+        std::vector<uint32_t> ids = temple()->getItems();
+        EXPECT_EQ(static_cast<unsigned>(std::count(ids.begin(), ids.end(), 1u)), c.expected);
+    }
+}
+
+TEST_F(TempleTest, LeavingStampsTheAwayRunAndThePlayerCatchesAtItsBodyCentre)
+{
+    CTempleScene* scene = enterTemple();
+    EXPECT_EQ(scene->getCatchPosition(), scene->getPlayer()->getBodyCenter());
+    EXPECT_EQ(scene->getPlayer()->getPosition(), engine::Vec2(320.0f, 260.0f));
+    EXPECT_EQ(scene->getRummy()->getPosition(), engine::Vec2(544.0f, 818.0f));
+    run(uitest::TestScene::create());
+    EXPECT_EQ(CSavedataUtility::sharedSavedataTime()->getBgItemStart(), now);
+    EXPECT_EQ(CSavedataUtility::sharedSavedataTime()->getBgItemFinish(), now + 20u * 12u);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(TempleTest, TheBannerLowersTheTempleUntilTheAdsAreBoughtOff)
+{
+    setAds(true);
+    temple()->addItem(4);
+    CTempleScene* scene = enterTemple();
+    EXPECT_EQ(scene->getTableRect(), engine::Rect(192.0f, 252.0f, 256.0f, 128.0f));
+    EXPECT_EQ(scene->getPlayer()->getPosition(), engine::Vec2(320.0f, 160.0f));
+    EXPECT_EQ(scene->getRummy()->getPositionY(), 718.0f);
+    CTempleItem* item = tableItems(scene).at(0);
+    EXPECT_EQ(item->getPosition(), engine::Vec2(240.0f, 332.0f));
+
+    setAds(false);
+    scene->onAdRemoved();
+    EXPECT_EQ(scene->getTableRect().getMinY(), 352.0f);
+    EXPECT_EQ(scene->getPlayer()->getPosition(), engine::Vec2(320.0f, 260.0f));
+    EXPECT_EQ(scene->getRummy()->getPositionY(), 818.0f);
+    EXPECT_EQ(item->getPosition(), engine::Vec2(240.0f, 432.0f));
+}
+
+} // namespace

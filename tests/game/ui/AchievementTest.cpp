@@ -1,0 +1,207 @@
+#include "UiTestSupport.h"
+
+#include "engine/scene/Layer.h"
+#include "engine/text/Label.h"
+#include "game/data/CDatabase.h"
+#include "game/data/CDatabaseAchievement.h"
+#include "game/data/CDatabaseUpgrade.h"
+#include "game/savedata/CSavedataAchievement.h"
+#include "game/savedata/CSavedataLog.h"
+#include "game/savedata/CSavedataUpgrade.h"
+#include "game/savedata/CSavedataUser.h"
+#include "game/ui/CAchievementNotification.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+CAchievementData title(unsigned id, unsigned type, uint64_t value)
+{
+    CAchievementData data;
+    data.id = id;
+    data.name = "称号" + std::to_string(id);
+    data.text = "说明" + std::to_string(id);
+    data.type = type;
+    data.value = value;
+    return data;
+}
+
+class AchievementTest : public uitest::UiTest
+{
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        freshManager();
+        scene = runTestScene();
+    }
+    void TearDown() override
+    {
+        freshManager();
+        UiTest::TearDown();
+    }
+    // The banner height is fixed for the life of the manager: each test starts with a new one.
+    static void freshManager()
+    {
+        if (CAchievementNotificationManager::mpInstance != nullptr)
+        {
+            CAchievementNotificationManager::mpInstance->release();
+            CAchievementNotificationManager::mpInstance = nullptr;
+        }
+    }
+    static CAchievementNotificationManager* manager()
+    {
+        return CAchievementNotificationManager::getInstance();
+    }
+    static CSavedataUser* user() { return CSavedataUtility::sharedSavedataUser(); }
+
+    uitest::TestScene* scene = nullptr;
+};
+
+TEST_F(AchievementTest, ConditionsFollowTheSave)
+{
+    user()->setRank(2);
+    EXPECT_FALSE(isAchievementConditionMet(title(1, 1, 3)));
+    user()->setRank(3);
+    EXPECT_TRUE(isAchievementConditionMet(title(1, 1, 3)));
+
+    // Population compares all 64 bits.
+    user()->setPopulation(4294967296ull);
+    EXPECT_FALSE(isAchievementConditionMet(title(2, 19, 4294967297ull)));
+    user()->setPopulation(4294967297ull);
+    EXPECT_TRUE(isAchievementConditionMet(title(2, 19, 4294967297ull)));
+
+    CSavedataUtility::sharedSavedataLog()->setRock(5);
+    EXPECT_TRUE(isAchievementConditionMet(title(3, 12, 5)));
+    EXPECT_FALSE(isAchievementConditionMet(title(3, 12, 6)));
+
+    EXPECT_FALSE(isAchievementConditionMet(title(4, 0, 0)));
+    EXPECT_FALSE(isAchievementConditionMet(title(4, 21, 0)));
+}
+
+TEST_F(AchievementTest, KindTwentyOnlyAtRankZero)
+{
+    unsigned upgradeId = 0;
+    for (const CUpgradeData& upgrade : CDatabase::sharedDatabaseUpgrade()->getDataList())
+    {
+        if (upgrade.kind == 22)
+        {
+            upgradeId = upgrade.id;
+            break;
+        }
+    }
+    ASSERT_NE(upgradeId, 0u);
+    user()->setRank(0);
+    EXPECT_FALSE(isAchievementConditionMet(title(5, 20, 0)));
+    CSavedataUtility::sharedSavedataUpgrade()->setVisible(upgradeId, true);
+    EXPECT_TRUE(isAchievementConditionMet(title(5, 20, 0)));
+    user()->setRank(1);
+    EXPECT_FALSE(isAchievementConditionMet(title(5, 20, 0)));
+}
+
+TEST_F(AchievementTest, EarnedOnceMarkedAndQueued)
+{
+    const std::vector<CAchievementData> rankTitles =
+        CDatabase::sharedDatabaseAchievement()->getDataListByType(1);
+    ASSERT_FALSE(rankTitles.empty());
+    const CAchievementData& rankTitle = rankTitles.front();
+    ASSERT_LE(rankTitle.value, 99u);
+    user()->setRank(static_cast<uint32_t>(rankTitle.value));
+    checkAchievement(rankTitle);
+    EXPECT_TRUE(CSavedataUtility::sharedSavedataAchievement()->isCleared(rankTitle.id));
+    EXPECT_EQ(manager()->getQueue().size(), 1u);
+    EXPECT_TRUE(manager()->isScheduled());
+    // Earned titles are not tested again.
+    checkAchievement(rankTitle);
+    EXPECT_EQ(manager()->getQueue().size(), 1u);
+}
+
+TEST_F(AchievementTest, TwoTitlesAreAnnouncedOneAfterTheOtherForTheirFullTime)
+{
+    setAds(false);
+    checkAchievement(title(11, 1, 0));
+    checkAchievement(title(12, 1, 0));
+    frames(2);
+    CAchievementNotification* first = manager()->getCurrent();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getParent(), scene);
+    EXPECT_EQ(first->getLocalZOrder(), CAchievementNotificationManager::kBannerZOrder);
+    EXPECT_EQ(first->getData().id, 11u);
+    EXPECT_EQ(first->getLayout()->mpNameLabel->getString(), "称号11");
+    EXPECT_EQ(first->getLayout()->mpTextLabel->getString(), "说明11");
+    EXPECT_TRUE(ads.has("icon off"));
+    EXPECT_FLOAT_EQ(manager()->getBannerY(), 960.0f - 80.0f);
+    EXPECT_EQ(manager()->getQueue().size(), 1u);
+
+    // Resting in the middle after the slide in, until 2.3 s have passed.
+    wait(0.6f);
+    EXPECT_EQ(first->getState(), CAchievementNotification::kStateHold);
+    EXPECT_FLOAT_EQ(first->getPositionX(), 320.0f);
+    EXPECT_FLOAT_EQ(first->getPositionY(), 880.0f);
+    wait(1.5f);
+    EXPECT_EQ(first->getState(), CAchievementNotification::kStateSlideOut);
+    EXPECT_EQ(manager()->getCurrent(), first);
+    wait(0.35f);
+    CAchievementNotification* second = manager()->getCurrent();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->getData().id, 12u);
+    wait(2.4f);
+    EXPECT_EQ(manager()->getCurrent(), nullptr);
+    frames(2);
+    EXPECT_FALSE(manager()->isScheduled());
+}
+
+TEST_F(AchievementTest, BannerSlidesInWithACubicEaseAndStandsLowerWithAds)
+{
+    setAds(true);
+    checkAchievement(title(21, 1, 0));
+    frames(1);
+    CAchievementNotification* banner = manager()->getCurrent();
+    ASSERT_NE(banner, nullptr);
+    const float w = banner->getBannerWidth();
+    EXPECT_FLOAT_EQ(w, 560.0f);
+    // Half way through the slide in (0.25 s of 0.5): 1 - 0.5^3 of the way.
+    app->stepFrames(1, 0.25);
+    EXPECT_NEAR(banner->getPositionX(), -w / 2 + (320.0f + w / 2) * 0.875f, 0.5f);
+    EXPECT_FLOAT_EQ(banner->getPositionY(), 960.0f - 80.0f - 100.0f);
+    // Switching ads off later does not move banners.
+    setAds(false);
+    checkAchievement(title(22, 1, 0));
+    wait(2.5f);
+    ASSERT_NE(manager()->getCurrent(), nullptr);
+    EXPECT_FLOAT_EQ(manager()->getCurrent()->getPositionY(), 780.0f);
+}
+
+TEST_F(AchievementTest, BannerFollowsToTheNextScene)
+{
+    checkAchievement(title(31, 1, 0));
+    frames(2);
+    CAchievementNotification* banner = manager()->getCurrent();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->getParent(), scene);
+    uitest::TestScene* next = uitest::TestScene::create();
+    run(next);
+    frames(2);
+    EXPECT_EQ(manager()->getCurrent(), banner);
+    EXPECT_NE(banner->getParent(), nullptr);
+}
+
+TEST_F(AchievementTest, CheckerChecksTheTitlesOfTheKindFromTheTable)
+{
+    const std::vector<CAchievementData> rankTitles =
+        CDatabase::sharedDatabaseAchievement()->getDataListByType(1);
+    ASSERT_FALSE(rankTitles.empty());
+    user()->setRank(99);
+    CAchievementChecker::getInstance()->checkAchievements(1);
+    for (const CAchievementData& rankTitle : rankTitles)
+    {
+        EXPECT_TRUE(CSavedataUtility::sharedSavedataAchievement()->isCleared(rankTitle.id)) << rankTitle.id;
+    }
+    EXPECT_EQ(manager()->getQueue().size(), rankTitles.size());
+}
+
+} // namespace
