@@ -190,6 +190,30 @@ TEST_F(AchievementTest, BannerFollowsToTheNextScene)
     EXPECT_NE(banner->getParent(), nullptr);
 }
 
+// The rendered banner at rest: its panel (560 x 120 around (320, 880) with ads off) and the title's name.
+TEST_F(AchievementTest, RendersThePanelAndTheTitle)
+{
+    setAds(false);
+    checkAchievement(title(41, 1, 0));
+    frames(1);
+    wait(0.7f);
+    const auto background = app->pixelAt(20, 880);
+    const auto panel = app->pixelAt(320, 828);
+    EXPECT_TRUE(qxtest::PixelNear(background, {0, 0, 0, 255}, 8));
+    EXPECT_FALSE(qxtest::PixelNear(panel, background, 8));
+    EXPECT_FALSE(qxtest::PixelNear(app->pixelAt(60, 880), background, 8));
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(20, 880), background, 8));
+    // The name's dark strokes around (320, 880 - 60 + 70).
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(app->readPixels(240, 876, 160, 28, pixels));
+    int dark = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+    {
+        dark += (pixels[i] < 140 && pixels[i + 1] < 110 && pixels[i + 2] < 80 && pixels[i] > 40) ? 1 : 0;
+    }
+    EXPECT_GT(dark, 20);
+}
+
 TEST_F(AchievementTest, CheckerChecksTheTitlesOfTheKindFromTheTable)
 {
     const std::vector<CAchievementData> rankTitles =
