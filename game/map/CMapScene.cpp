@@ -3,15 +3,17 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/core/EventListenerKeyboard.h"
+#include "engine/core/StringUtils.h"
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/scene/ParticleSystemQuad.h"
-#include "engine/core/StringUtils.h"
 #include "game/app/Analytics.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/app/PlatformBridge.h"
+#include "game/character/CCharacter.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
+#include "game/data/CDatabaseCombo.h"
 #include "game/data/CDatabaseGameParameter.h"
 #include "game/data/CDatabaseMap.h"
 #include "game/data/CDatabasePowerSpot.h"
@@ -22,12 +24,10 @@
 #include "game/hud/CCockpit.h"
 #include "game/map/CListenWindow.h"
 #include "game/map/COrderWindow.h"
-#include "game/character/CCharacter.h"
-#include "game/data/CDatabaseCombo.h"
-#include "game/savedata/CSavedataCombo.h"
-#include "game/savedata/CSavedataItem.h"
 #include "game/map/CShareBonusPop.h"
+#include "game/savedata/CSavedataCombo.h"
 #include "game/savedata/CSavedataConfig.h"
+#include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataMap.h"
 #include "game/savedata/CSavedataMission.h"
@@ -140,12 +140,18 @@ unsigned gimmickAbility(unsigned gimmickType)
 {
     switch (gimmickType)
     {
-    case 2: return 6;
-    case 3: return 9;
-    case 4: return 10;
-    case 5: return 7;
-    case 6: return 8;
-    default: return 0;
+    case 2:
+        return 6;
+    case 3:
+        return 9;
+    case 4:
+        return 10;
+    case 5:
+        return 7;
+    case 6:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -173,7 +179,8 @@ void countClearedGimmick(unsigned gimmickType)
         log->addTreasure(1);
         checkAchievementsByKind(16);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -404,7 +411,8 @@ void CMapScene::update(float dt)
                 mpFieldMap->showGreenHelperEffects(
                     map->getRecoverableLandMapData(CSavedataUtility::sharedCurrentSavedataMap()));
             }
-            if (save()->canShowShareBonus() && CSavedataUtility::sharedSavedataTime()->getTwitterInvisible() == 0 &&
+            if (save()->canShowShareBonus() &&
+                CSavedataUtility::sharedSavedataTime()->getTwitterInvisible() == 0 &&
                 mpShareBonusPop != nullptr)
             {
                 mpShareBonusPop->show();
@@ -469,10 +477,9 @@ void CMapScene::updateShrineSprite()
 void CMapScene::hideMapButtons()
 {
     mButtonTimer = CTimer();
-    for (CMapButtonBase* button : {static_cast<CMapButtonBase*>(mpStaminaHealButton),
-                                   static_cast<CMapButtonBase*>(mpMissionButton),
-                                   static_cast<CMapButtonBase*>(mpListenButton),
-                                   static_cast<CMapButtonBase*>(mpMapScaleButton)})
+    for (CMapButtonBase* button :
+         {static_cast<CMapButtonBase*>(mpStaminaHealButton), static_cast<CMapButtonBase*>(mpMissionButton),
+          static_cast<CMapButtonBase*>(mpListenButton), static_cast<CMapButtonBase*>(mpMapScaleButton)})
     {
         if (button != nullptr)
         {
@@ -690,10 +697,17 @@ void CMapScene::onObjectTouched(const CMapData& cell)
 {
     switch (cell.objectType)
     {
-    case 1: onVillageTouched(cell); break;
-    case 2: onPowerSpotTouched(cell); break;
-    case 3: onShrineTouched(cell); break;
-    default: break;
+    case 1:
+        onVillageTouched(cell);
+        break;
+    case 2:
+        onPowerSpotTouched(cell);
+        break;
+    case 3:
+        onShrineTouched(cell);
+        break;
+    default:
+        break;
     }
 }
 
@@ -754,7 +768,8 @@ void CMapScene::onGimmickTouched(const CMapData& cell)
         }
         return;
     }
-    const bool upgrade = cell.gimmickType == 1 || save()->hasAvailableUpgrade(gimmickAbility(cell.gimmickType));
+    const bool upgrade =
+        cell.gimmickType == 1 || save()->hasAvailableUpgrade(gimmickAbility(cell.gimmickType));
     clearSelection();
     showAbilityMessage(upgrade ? kNeedAbility : kOutOfReach, upgrade);
 }
@@ -1068,7 +1083,8 @@ void CMapScene::onChargeFreed(const std::vector<CMapData>& cells, bool goddess)
         {
             continue;
         }
-        runAfter(kGreenStepDelay * static_cast<float>(k), [this, cell, goddess] { greenStep(cell, goddess); });
+        runAfter(kGreenStepDelay * static_cast<float>(k),
+                 [this, cell, goddess] { greenStep(cell, goddess); });
         ++k;
     }
 }
@@ -1329,7 +1345,8 @@ void CMapScene::springStep(const CMapData& cell, bool bridge)
 void CMapScene::onActiveGimmickActivated(const CMapData& cell, bool free)
 {
     const CMapData anchor = cell.anchor != nullptr ? *cell.anchor : cell;
-    const unsigned cost = free ? 0 : CDatabase::sharedDatabaseGameParameter()->getGimmickStaminaCost(anchor.gimmickType);
+    const unsigned cost =
+        free ? 0 : CDatabase::sharedDatabaseGameParameter()->getGimmickStaminaCost(anchor.gimmickType);
     if (user()->getStamina() < cost)
     {
         onStaminaShortage(cost);
@@ -1363,7 +1380,8 @@ void CMapScene::onActiveGimmickActivated(const CMapData& cell, bool free)
         }
     }
     CCockpit* cockpit = getCockpit();
-    const engine::Vec2 position = mpFieldMap != nullptr ? mpFieldMap->getCellWorldPosition(cell) : engine::Vec2();
+    const engine::Vec2 position =
+        mpFieldMap != nullptr ? mpFieldMap->getCellWorldPosition(cell) : engine::Vec2();
     if (cockpit != nullptr)
     {
         cockpit->updateStamina();
@@ -1437,7 +1455,8 @@ void CMapScene::onObjectRecoverSelected(const CMapData& cell)
         cost = kShrineCost;
         name = "神社";
         break;
-    default: return;
+    default:
+        return;
     }
     if (user()->getStamina() < cost)
     {
@@ -1450,9 +1469,15 @@ void CMapScene::onObjectRecoverSelected(const CMapData& cell)
     const std::string toast = engine::StringUtils::format("再生%s！", name.c_str());
     switch (cell.objectType)
     {
-    case 1: save()->reviveVillage(id); break;
-    case 2: CSavedataUtility::sharedSavedataPowerSpot()->setEnabled(id, true); break;
-    default: CSavedataUtility::sharedSavedataShrine()->setEnabled(id, true); break;
+    case 1:
+        save()->reviveVillage(id);
+        break;
+    case 2:
+        CSavedataUtility::sharedSavedataPowerSpot()->setEnabled(id, true);
+        break;
+    default:
+        CSavedataUtility::sharedSavedataShrine()->setEnabled(id, true);
+        break;
     }
     if (CCockpit* cockpit = getCockpit())
     {
@@ -1509,7 +1534,8 @@ void CMapScene::receiveVillageFeather(const CMapData& cell)
     save()->restartVillageEventTime(static_cast<unsigned>(cell.objectId));
     if (mpFieldMap != nullptr && currentMap() != nullptr)
     {
-        mpFieldMap->updateObjects(currentMap()->getObjectMapData(1, static_cast<unsigned>(cell.objectId), true));
+        mpFieldMap->updateObjects(
+            currentMap()->getObjectMapData(1, static_cast<unsigned>(cell.objectId), true));
         mpFieldMap->hidePops();
     }
     CInstantMessageWindow::show(engine::StringUtils::format("得到了 %u枚 天使之羽！", 1u),
@@ -1547,7 +1573,8 @@ void CMapScene::onOrderSelected(unsigned orderId, CCharacter* character)
                                                  held->release();
                                              }
                                          });
-    window->setGiveCallback([this, window, orderId, villager] { giveOrder(window, orderId, villager.get()); });
+    window->setGiveCallback([this, window, orderId, villager]
+                            { giveOrder(window, orderId, villager.get()); });
     window->setPassCallback(
         [this, window, orderId]
         {
@@ -1688,7 +1715,8 @@ void CMapScene::showListenWindow()
 
 void CMapScene::listenOrders()
 {
-    // Taken only while still affordable and possible: a second press during the close finds nothing to pay for.
+    // Taken only while still affordable and possible: a second press during the close finds nothing to pay
+    // for.
     if (!save()->listenToVillagersForWings())
     {
         return;
@@ -1814,10 +1842,11 @@ void CMapScene::checkRankUp()
         CTalkWindow* talk = CTalkWindow::createOnRunningScene();
         if (talk != nullptr)
         {
-            talk->setup(kGuideCharacter,
-                        {CTalkWindow::CMessageUnit("拉米", "<username>大人，\n这个地区完全再生了拉米！", nullptr),
-                         CTalkWindow::CMessageUnit("拉米", "不愧是<username>大人拉米！", nullptr)},
-                        [this] { celebrateAreaCompletion(); });
+            talk->setup(
+                kGuideCharacter,
+                {CTalkWindow::CMessageUnit("拉米", "<username>大人，\n这个地区完全再生了拉米！", nullptr),
+                 CTalkWindow::CMessageUnit("拉米", "不愧是<username>大人拉米！", nullptr)},
+                [this] { celebrateAreaCompletion(); });
             talk->show(true);
         }
         else
@@ -1865,12 +1894,13 @@ void CMapScene::celebrateAreaCompletion()
                 showFireworks(at);
             });
     };
-    runAction(engine::Sequence::create(
-        engine::DelayTime::create(0.5f), burst(engine::Vec2(half - 200.0f, 400.0f)), engine::DelayTime::create(1.0f),
-        burst(engine::Vec2(half + 200.0f, 600.0f)), engine::DelayTime::create(0.5f),
-        burst(engine::Vec2(half - 100.0f, 800.0f)), engine::DelayTime::create(1.0f),
-        burst(engine::Vec2(half + 100.0f, 700.0f)), engine::DelayTime::create(1.0f),
-        engine::CallFunc::create([this] { mAreaCompleting = false; }), nullptr));
+    runAction(
+        engine::Sequence::create(engine::DelayTime::create(0.5f), burst(engine::Vec2(half - 200.0f, 400.0f)),
+                                 engine::DelayTime::create(1.0f), burst(engine::Vec2(half + 200.0f, 600.0f)),
+                                 engine::DelayTime::create(0.5f), burst(engine::Vec2(half - 100.0f, 800.0f)),
+                                 engine::DelayTime::create(1.0f), burst(engine::Vec2(half + 100.0f, 700.0f)),
+                                 engine::DelayTime::create(1.0f),
+                                 engine::CallFunc::create([this] { mAreaCompleting = false; }), nullptr));
 }
 
 void CMapScene::showFireworks(const engine::Vec2& position)
@@ -1882,8 +1912,8 @@ void CMapScene::showFireworks(const engine::Vec2& position)
     }
     particles->setPosition(position);
     addChild(particles, 100);
-    particles->runAction(engine::Sequence::create(engine::DelayTime::create(2.0f), engine::RemoveSelf::create(),
-                                                  nullptr));
+    particles->runAction(
+        engine::Sequence::create(engine::DelayTime::create(2.0f), engine::RemoveSelf::create(), nullptr));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -2030,7 +2060,8 @@ void CMapScene::checkTutorial()
                                 CMessageWindow* box = CMessageWindow::createOnRunningScene();
                                 if (box != nullptr)
                                 {
-                                    box->setMessage("从拉米\n得到了50枚天使之羽！", kOk, [this] { checkTutorial(); });
+                                    box->setMessage("从拉米\n得到了50枚天使之羽！", kOk,
+                                                    [this] { checkTutorial(); });
                                     box->show(true);
                                 }
                             });

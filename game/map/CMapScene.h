@@ -20,9 +20,10 @@ class CProgressBar;
 class CShareBonusPop;
 class CStaminaHealButton;
 
-// The main play scene: owns the field, the charge timer and bar, the map buttons and the share-bonus pop; takes
-// every touch the field reports, decides what it means, spends stamina, feathers and goddess energy, writes the
-// result to the save data and tells the field and the HUD what to redraw. A scene object is entered once.
+// The main play scene: owns the field, the charge timer and bar, the map buttons and the share-bonus pop;
+// takes every touch the field reports, decides what it means, spends stamina, feathers and goddess energy,
+// writes the result to the save data and tells the field and the HUD what to redraw. A scene object is
+// entered once.
 class CMapScene : public CBaseScene, public CMapSceneCallbacks, public CShareMessageDelegate
 {
 public:

@@ -1,8 +1,8 @@
 #include "engine/core/EventListenerTouch.h"
 #include "engine/director/Director.h"
-#include "engine/text/Label.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/scene/TMXTiledMap.h"
+#include "engine/text/Label.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseMap.h"
 #include "game/data/CDatabaseUpgrade.h"
@@ -13,14 +13,16 @@
 #include "game/map/CMapScene.h"
 #include "game/map/CStaminaHealWindow.h"
 #include "game/savedata/CSavedataLog.h"
-#include "game/ui/CProgressBar.h"
 #include "game/savedata/CSavedataMap.h"
+#include "game/savedata/CSavedataShrine.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/savedata/SavedataServices.h"
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CMessageWindow.h"
+#include "game/ui/CProgressBar.h"
 #include "game/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -293,8 +295,8 @@ TEST_F(MapSceneTest, ASecondTapOnARevivableVillageRevivesItWithItsToast)
     own(2, 1);
     user()->setStaminaMax(200);
     user()->setStamina(200);
-    const CMapData village = find([](const CMapData& c)
-                                  { return c.objectType == 1 && c.objectId != 67 && c.isAnchor; });
+    const CMapData village =
+        find([](const CMapData& c) { return c.objectType == 1 && c.objectId != 67 && c.isAnchor; });
     ASSERT_NE(village.id, 0u);
     makeReachable(village);
     ASSERT_TRUE(save()->canRecoverObject(village));
@@ -319,8 +321,8 @@ TEST_F(MapSceneTest, AVillageTapThenADesertTapNeedsTwoTapsAgain)
     own(2, 1);
     user()->setStaminaMax(200);
     user()->setStamina(200);
-    const CMapData village = find([](const CMapData& c)
-                                  { return c.objectType == 1 && c.objectId != 67 && c.isAnchor; });
+    const CMapData village =
+        find([](const CMapData& c) { return c.objectType == 1 && c.objectId != 67 && c.isAnchor; });
     makeReachable(village);
     enter();
     tapCell(village);
@@ -400,7 +402,8 @@ TEST_F(MapSceneTest, ABigRockBeyondMaximumStaminaShowsTheShortageMessage)
     EXPECT_EQ(user()->getStamina(), 10u);
     const std::vector<CMessageWindow*> boxes = messages();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes.front()->getPages().front(), "体力不足。\n通过拉米的奖励，或者提高体力等能力增加获得的体力吧！");
+    EXPECT_EQ(boxes.front()->getPages().front(),
+              "体力不足。\n通过拉米的奖励，或者提高体力等能力增加获得的体力吧！");
     EXPECT_EQ(findNode<CStaminaHealWindow>(), nullptr);
     // With a maximum that covers it, the stamina window opens instead.
     user()->setStaminaMax(20);
@@ -426,9 +429,9 @@ TEST_F(MapSceneTest, RankZeroWithFiveHundredPeopleAndMapOneRecoveredRanksUp)
     frames(2);
     EXPECT_EQ(user()->getRank(), 0u); // no request yet
     // The next greened cell asks for the check.
-    const CMapData desert = find([](const CMapData& c)
-                                 { return c.isLand && !isGreen(c.gridPoint) && save()->canGreen(c) &&
-                                          !save()->isGimmickActive(c); });
+    const CMapData desert = find(
+        [](const CMapData& c)
+        { return c.isLand && !isGreen(c.gridPoint) && save()->canGreen(c) && !save()->isGimmickActive(c); });
     ASSERT_NE(desert.id, 0u);
     scene->onChargeFreed({desert}, false);
     frames(3);
@@ -443,8 +446,8 @@ TEST_F(MapSceneTest, TutorialStepThreeIgnoresATwoCellRelease)
     enter();
     const CMapData marked = find([](const CMapData& c) { return c.flagType == 5 && c.flagNo == 4; });
     ASSERT_NE(marked.id, 0u);
-    const CMapData other = find([&](const CMapData& c)
-                                { return c.isLand && c.id != marked.id && !isGreen(c.gridPoint); });
+    const CMapData other =
+        find([&](const CMapData& c) { return c.isLand && c.id != marked.id && !isGreen(c.gridPoint); });
     scene->onChargeFreed({marked, other}, false);
     wait(0.2f);
     EXPECT_FALSE(isGreen(marked.gridPoint));
@@ -462,12 +465,13 @@ TEST_F(MapSceneTest, AGreenedEdgeCellIsCopiedToTheWestNeighbourOnly)
     finishTutorial();
     user()->setMap(5);
     enter();
-    const CMapData edge = find([](const CMapData& c) { return c.isLand && c.gridPoint.x == 0.0f &&
-                                                              c.gridPoint.y > 0.0f && c.gridPoint.y < 29.0f; },
-                               5);
+    const CMapData edge =
+        find([](const CMapData& c)
+             { return c.isLand && c.gridPoint.x == 0.0f && c.gridPoint.y > 0.0f && c.gridPoint.y < 29.0f; },
+             5);
     ASSERT_NE(edge.id, 0u);
-    const CSavedataMap::Unit west = CSavedataUtility::sharedSavedataMap(4)->getUnitAtGridPoint(
-        Vec2(39.0f, edge.gridPoint.y));
+    const CSavedataMap::Unit west =
+        CSavedataUtility::sharedSavedataMap(4)->getUnitAtGridPoint(Vec2(39.0f, edge.gridPoint.y));
     EXPECT_TRUE(scene->greenCell(edge));
     EXPECT_FALSE(scene->greenCell(edge));
     EXPECT_EQ(isGreen(Vec2(39.0f, edge.gridPoint.y), 4), west.land);
@@ -488,6 +492,123 @@ TEST_F(MapSceneTest, HealingTwiceDuringTheCloseTakesTheFeathersOnce)
     scene->healStamina(); // no feathers left: nothing for free
     EXPECT_EQ(user()->getStamina(), 3u);
     EXPECT_EQ(user()->getWing(), 0u);
+}
+
+// Holds each tutorial talk open until the test closes it.
+class HeldTalks : public ITutorialTalkPresenter
+{
+public:
+    void showTutorialTalk(unsigned talkId, unsigned, bool, std::function<void()> onClosed) override
+    {
+        ids.push_back(talkId);
+        open.push_back(std::move(onClosed));
+    }
+    void closeLast()
+    {
+        std::function<void()> done = std::move(open.back());
+        open.pop_back();
+        if (done)
+            done();
+    }
+    std::vector<unsigned> ids;
+    std::vector<std::function<void()>> open;
+};
+
+class MapTutorialTest : public MapSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        MapSceneTest::SetUp();
+        CSavedataUtility::setTutorialTalkPresenter(&talks);
+    }
+    void TearDown() override
+    {
+        CSavedataUtility::setTutorialTalkPresenter(nullptr);
+        MapSceneTest::TearDown();
+    }
+    HeldTalks talks;
+};
+
+TEST_F(MapTutorialTest, EachStepWaitsForItsAction)
+{
+    enter();
+    frames(2);
+    // A first visit of map 1 opens talk 2; nothing else until it closes.
+    ASSERT_EQ(talks.ids, std::vector<unsigned>({2u}));
+    EXPECT_EQ(scene->getFieldMap()->getTutorialLayer()->getChildrenCount(), 0u);
+    talks.closeLast();
+    frames(1);
+    const std::vector<std::string> shown = toasts();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "点击沙漠进行绿化！"), shown.end());
+    EXPECT_GT(scene->getFieldMap()->getTutorialLayer()->getChildrenCount(), 0u);
+    EXPECT_EQ(talks.ids.size(), 1u);
+    // Greening marked cell 1 by a tap moves the step on and marks the next cell.
+    const CMapData first = find([](const CMapData& c) { return c.flagType == 5 && c.flagNo == 1; });
+    ASSERT_NE(first.id, 0u);
+    tapCell(first);
+    frames(2);
+    EXPECT_TRUE(isGreen(first.gridPoint));
+    EXPECT_EQ(user()->getStep(), 1u);
+    EXPECT_GT(scene->getFieldMap()->getTutorialLayer()->getChildrenCount(), 0u);
+    // A tap on another desert cell does nothing while the tutorial leads.
+    const CMapData other = find(
+        [&](const CMapData& c)
+        {
+            return c.isLand && c.flagType != 5 && !isGreen(c.gridPoint) && save()->canGreen(c) &&
+                   !save()->isGimmickActive(c);
+        });
+    ASSERT_NE(other.id, 0u);
+    tapCell(other);
+    frames(2);
+    EXPECT_FALSE(isGreen(other.gridPoint));
+    // Re-entering the map opens no talk again.
+    talks.ids.clear();
+    runTestScene();
+    enter();
+    frames(2);
+    EXPECT_TRUE(std::find(talks.ids.begin(), talks.ids.end(), 2u) == talks.ids.end());
+}
+
+TEST_F(MapSceneTest, GreetingATownGivesOneFeatherAndCountsIt)
+{
+    finishTutorial();
+    const CMapData town = find(
+        [](const CMapData& c)
+        {
+            return c.objectType == 1 && c.isAnchor &&
+                   CDatabase::sharedDatabaseVillage()->getData(unsigned(c.objectId)).isTown();
+        });
+    ASSERT_NE(town.id, 0u);
+    enter();
+    const unsigned wing = user()->getWing();
+    scene->onIconPopPushed(1, town);
+    EXPECT_EQ(user()->getWing(), wing + 1);
+    EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getHello(), 1u);
+    const std::vector<std::string> shown = toasts();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "得到了 1枚 天使之羽！"), shown.end());
+    // A feather icon on anything but a village does nothing.
+    scene->onIconPopPushed(1, find([](const CMapData& c) { return c.isLand && c.objectType == 0; }));
+    EXPECT_EQ(user()->getWing(), wing + 1);
+}
+
+TEST_F(MapSceneTest, StartingAFestivalCountsItAndSaysSo)
+{
+    finishTutorial();
+    unsigned mapNo = 0;
+    for (unsigned m = 1; m <= 9 && mapNo == 0; ++m)
+    {
+        if (!data(m)->getObjectMapData(3, 0, true).empty())
+            mapNo = m;
+    }
+    ASSERT_NE(mapNo, 0u);
+    user()->setMap(mapNo);
+    enter();
+    scene->startFestival({1, 2});
+    EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getShrine(), 1u);
+    EXPECT_EQ(sound->count(17), 1);
+    const std::vector<std::string> shown = toasts();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "祭典开始了！"), shown.end());
 }
 
 } // namespace
