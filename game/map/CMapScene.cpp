@@ -1271,37 +1271,33 @@ void CMapScene::activateSpringOrBridge(const CMapData& cell)
 
 void CMapScene::activateSpring(const CMapData& cell)
 {
-    const CDatabaseMap* data = currentMap();
-    const CSavedataMap* map = CSavedataUtility::sharedCurrentSavedataMap();
-    if (data == nullptr || map == nullptr)
+    if (const CDatabaseMap* data = currentMap())
     {
-        return;
-    }
-    unsigned k = 0;
-    for (const CMapData& c : data->getSpringMapDataAroundGridPoint(cell.gridPoint))
-    {
-        if (!map->getUnit(c.id).green)
-        {
-            runAfter(kSpringStepDelay * static_cast<float>(k), [this, c] { springStep(c, false); });
-            ++k;
-        }
+        waterRun(data->getSpringMapDataAroundGridPoint(cell.gridPoint), false);
     }
 }
 
 void CMapScene::activateBridge(const CMapData& cell)
 {
-    const CDatabaseMap* data = currentMap();
+    if (const CDatabaseMap* data = currentMap())
+    {
+        waterRun(data->getBridgeMapDataAroundGridPoint(cell.gridPoint), true);
+    }
+}
+
+void CMapScene::waterRun(const std::vector<CMapData>& cells, bool bridge)
+{
     const CSavedataMap* map = CSavedataUtility::sharedCurrentSavedataMap();
-    if (data == nullptr || map == nullptr)
+    if (map == nullptr)
     {
         return;
     }
     unsigned k = 0;
-    for (const CMapData& c : data->getBridgeMapDataAroundGridPoint(cell.gridPoint))
+    for (const CMapData& c : cells)
     {
         if (!map->getUnit(c.id).green)
         {
-            runAfter(kSpringStepDelay * static_cast<float>(k), [this, c] { springStep(c, true); });
+            runAfter(kSpringStepDelay * static_cast<float>(k), [this, c, bridge] { springStep(c, bridge); });
             ++k;
         }
     }
@@ -1700,16 +1696,7 @@ void CMapScene::showListenWindow()
     cockpit->getWindowNode()->addChild(window);
     window->updateParameters();
     window->setListenCallback([this] { listenOrders(); });
-#ifdef QX_HAS_SHOP_MENU
-    window->setBuyCallback(
-        [this]
-        {
-            if (CCockpit* c = getCockpit())
-            {
-                c->showItem(CShopMenu::create(), false);
-            }
-        });
-#endif
+    window->setBuyCallback([this] { openShop(); });
     window->show();
 }
 
@@ -1739,6 +1726,16 @@ void CMapScene::listenOrders()
 // ---------------------------------------------------------------------------------------------------------------
 // Stamina
 
+void CMapScene::openShop()
+{
+#ifdef QX_HAS_SHOP_MENU
+    if (CCockpit* cockpit = getCockpit())
+    {
+        cockpit->showItem(CShopMenu::create(), false);
+    }
+#endif
+}
+
 void CMapScene::onStaminaShortage(unsigned needed)
 {
     if (user()->getStaminaMax() >= needed)
@@ -1760,16 +1757,7 @@ void CMapScene::showHealWindow(CStaminaHealWindow::Kind kind)
     cockpit->getWindowNode()->addChild(window);
     window->setup(kind);
     window->setHealCallback([this] { healStamina(); });
-#ifdef QX_HAS_SHOP_MENU
-    window->setBuyCallback(
-        [this]
-        {
-            if (CCockpit* c = getCockpit())
-            {
-                c->showItem(CShopMenu::create(), false);
-            }
-        });
-#endif
+    window->setBuyCallback([this] { openShop(); });
     window->show();
 }
 

@@ -141,6 +141,8 @@ private:
     void requestRankCheck(bool levelUp, bool thenTutorial);
     void showAbilityMessage(const std::string& text, bool withUpgrade);
     void openUpgradeMenu();
+    void openShop();
+    void waterRun(const std::vector<CMapData>& cells, bool bridge);
     void celebrateAreaCompletion();
     void runAfter(float seconds, std::function<void()> callback);
     bool isSameObject(const CMapData& cell) const;
