@@ -28,6 +28,7 @@ constexpr Default kDefaults[] = {
     {kAppVersion, "1.0.0"},
     {kStoreAppId, "900000000"},
     {kSupportMail, "support@quorax.invalid"},
+    {kMakerSiteURL, "https://quorax.invalid"},
     {kAnalyticsPropertyId, "UA-00000000-1"},
     {kCrashReporterKey, "0000000000000000000000000000000000000000"},
     {kAttributionAccount, "00000"},

@@ -22,6 +22,8 @@ constexpr const char* kServerCAFile = "GameServerCAFile";
 constexpr const char* kAppVersion = "CFBundleShortVersionString";
 constexpr const char* kStoreAppId = "StoreAppId";
 constexpr const char* kSupportMail = "SupportMailAddress";
+// The maker's web site; the FAQ page lies under it.
+constexpr const char* kMakerSiteURL = "MakerSiteURL";
 constexpr const char* kAnalyticsPropertyId = "AnalyticsPropertyId";
 constexpr const char* kCrashReporterKey = "CrashReporterKey";
 constexpr const char* kAttributionAccount = "AttributionAccount";

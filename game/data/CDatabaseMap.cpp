@@ -165,6 +165,67 @@ bool CDatabaseMap::loadFromTiledMap(unsigned mapNo, engine::TMXTiledMap* tiledMa
     }
 
     std::vector<CMapData> cells;
+    if (!readCells(mapNo, tiledMap, landLayer, gimmickLayer, cells))
+    {
+        return false;
+    }
+
+    // From here on the list does not grow, so anchors may point into it.
+    mMapDataList = std::move(cells);
+    mMapSize = mapSize;
+    mTileSize = tileSize;
+    linkGimmickGroups();
+
+    using ObjectReader = void (CDatabaseMap::*)(const engine::ValueMap&, unsigned);
+    static const struct
+    {
+        const char* group;
+        ObjectReader read;
+    } kObjectGroups[] = {
+        {OBJECT_GROUP_NAME, &CDatabaseMap::readObject},
+        {CHARACTER_GROUP_NAME, &CDatabaseMap::readCharacterPosition},
+        {FLAG_GROUP_NAME, &CDatabaseMap::readFlag},
+    };
+    for (const auto& entry : kObjectGroups)
+    {
+        for (const engine::Value& value : groupObjects(tiledMap, entry.group, mapNo))
+        {
+            if (value.getType() == engine::Value::Type::MAP)
+            {
+                (this->*entry.read)(value.asValueMap(), mapNo);
+            }
+        }
+    }
+
+    // The field hides and shows the desert tile of every land or object cell; a missing one is reported here
+    // (the field then leaves the cell as it is).
+    if (engine::TMXLayer* desert = tiledMap->getLayer(DESERT_LAYER_NAME))
+    {
+        mMissingDesertTiles = 0;
+        for (const CMapData& cell : mMapDataList)
+        {
+            if ((cell.isLand || cell.objectType != 0) && desert->getLayerSize().equals(mapSize) &&
+                desert->getTileGIDAt(cell.gridPoint) == 0)
+            {
+                ++mMissingDesertTiles;
+            }
+        }
+        if (mMissingDesertTiles > 0)
+        {
+            engine::log("CDatabaseMap: map %u: %u land or object cells have no desert tile", mapNo,
+                        mMissingDesertTiles);
+        }
+    }
+
+    mMapNo = mapNo;
+    return true;
+}
+
+bool CDatabaseMap::readCells(unsigned mapNo, engine::TMXTiledMap* tiledMap, engine::TMXLayer* landLayer,
+                             engine::TMXLayer* gimmickLayer, std::vector<CMapData>& cells) const
+{
+    const int width = static_cast<int>(tiledMap->getMapSize().width);
+    const int height = static_cast<int>(tiledMap->getMapSize().height);
     cells.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
     engine::Value holder;
     for (int y = 0; y < height; ++y)
@@ -215,11 +276,12 @@ bool CDatabaseMap::loadFromTiledMap(unsigned mapNo, engine::TMXTiledMap* tiledMa
         }
     }
 
-    // From here on the list does not grow, so anchors may point into it.
-    mMapDataList = std::move(cells);
-    mMapSize = mapSize;
-    mTileSize = tileSize;
+    return true;
+}
 
+void CDatabaseMap::linkGimmickGroups()
+{
+    const int width = static_cast<int>(mMapSize.width);
     uint32_t group = 0;
     for (CMapData& cell : mMapDataList)
     {
@@ -257,139 +319,103 @@ bool CDatabaseMap::loadFromTiledMap(unsigned mapNo, engine::TMXTiledMap* tiledMa
             cell.groupNo = group;
         }
     }
+}
 
-    for (const engine::Value& value : groupObjects(tiledMap, OBJECT_GROUP_NAME, mapNo))
+void CDatabaseMap::readObject(const engine::ValueMap& object, unsigned mapNo)
+{
+    const int width = static_cast<int>(mMapSize.width);
+    const int height = static_cast<int>(mMapSize.height);
+    if (!find(object, "id") || !find(object, "object_type"))
     {
-        if (value.getType() != engine::Value::Type::MAP)
+        engine::log("CDatabaseMap: map %u: an object lacks 'id' or 'object_type'; skipped", mapNo);
+        return;
+    }
+    const engine::Rect r = getGridRect(object);
+    const int left = cellCoord(r.getMinX());
+    const int top = cellCoord(r.getMinY());
+    CMapData* origin = const_cast<CMapData*>(findMapData(left, top));
+    if (!origin)
+    {
+        engine::log("CDatabaseMap: map %u: an object lies outside the map; skipped", mapNo);
+        return;
+    }
+    const int id = intOf(object, "id");
+    const uint32_t kind = codeFor(kObjects, textOf(object, "object_type"));
+    // Cells past the map's edges are not visited.
+    for (int cx = left; cx < r.getMaxX() && cx < width; ++cx)
+    {
+        for (int cy = top; cy < r.getMaxY() && cy < height; ++cy)
         {
-            continue;
-        }
-        const engine::ValueMap& object = value.asValueMap();
-        if (!find(object, "id") || !find(object, "object_type"))
-        {
-            engine::log("CDatabaseMap: map %u: an object lacks 'id' or 'object_type'; skipped", mapNo);
-            continue;
-        }
-        const engine::Rect r = getGridRect(object);
-        const int left = cellCoord(r.getMinX());
-        const int top = cellCoord(r.getMinY());
-        CMapData* origin = const_cast<CMapData*>(findMapData(left, top));
-        if (!origin)
-        {
-            engine::log("CDatabaseMap: map %u: an object lies outside the map; skipped", mapNo);
-            continue;
-        }
-        const int id = intOf(object, "id");
-        const uint32_t kind = codeFor(kObjects, textOf(object, "object_type"));
-        // Cells past the map's edges are not visited.
-        for (int cx = left; cx < r.getMaxX() && cx < width; ++cx)
-        {
-            for (int cy = top; cy < r.getMaxY() && cy < height; ++cy)
+            CMapData* cell = const_cast<CMapData*>(findMapData(cx, cy));
+            if (!cell)
             {
-                CMapData* cell = const_cast<CMapData*>(findMapData(cx, cy));
-                if (!cell)
-                {
-                    continue;
-                }
-                if (kind != 0)
-                {
-                    cell->objectType = kind;
-                }
-                if (cell == origin)
-                {
-                    cell->isAnchor = true;
-                    if (cell->objectType == 1)
-                    {
-                        mVillageIdList.push_back(static_cast<uint32_t>(id));
-                    }
-                }
-                cell->objectId = id;
-                cell->anchor = origin;
+                continue;
             }
-        }
-    }
-
-    for (const engine::Value& value : groupObjects(tiledMap, CHARACTER_GROUP_NAME, mapNo))
-    {
-        if (value.getType() != engine::Value::Type::MAP)
-        {
-            continue;
-        }
-        const engine::ValueMap& object = value.asValueMap();
-        const engine::Rect r = getGridRect(object);
-        CMapData* cell = const_cast<CMapData*>(findMapData(cellCoord(r.getMinX()), cellCoord(r.getMinY())));
-        if (!cell || !find(object, "no"))
-        {
-            engine::log("CDatabaseMap: map %u: a character position outside the map or without 'no'; skipped",
-                        mapNo);
-            continue;
-        }
-        cell->characterPositionNo = intOf(object, "no");
-    }
-
-    for (const engine::Value& value : groupObjects(tiledMap, FLAG_GROUP_NAME, mapNo))
-    {
-        if (value.getType() != engine::Value::Type::MAP)
-        {
-            continue;
-        }
-        const engine::ValueMap& object = value.asValueMap();
-        const engine::Rect r = getGridRect(object);
-        CMapData* cell = const_cast<CMapData*>(findMapData(cellCoord(r.getMinX()), cellCoord(r.getMinY())));
-        if (!cell)
-        {
-            engine::log("CDatabaseMap: map %u: a special flag lies outside the map; skipped", mapNo);
-            continue;
-        }
-        const int32_t flag = static_cast<int32_t>(codeFor(kFlags, textOf(object, "flag_type")));
-        switch (flag)
-        {
-        case 1:
-        case 4:
-        case 5:
-            cell->flagType = flag;
-            cell->flagNo = intOf(object, "no");
-            break;
-        case 2:
-        {
-            cell->flagType = flag;
-            const std::string visible = textOf(object, "is_visible");
-            cell->isTreasureVisible = visible != "0" && visible != "false";
-            cell->treasureValue = intOf(object, "value");
-            break;
-        }
-        case 3:
-            cell->flagType = flag;
-            cell->boardName = textOf(object, "name");
-            cell->boardText = textOf(object, "text");
-            break;
-        default:
-            break;
-        }
-    }
-
-    // The field hides and shows the desert tile of every land or object cell; a missing one is reported here
-    // (the field then leaves the cell as it is).
-    if (engine::TMXLayer* desert = tiledMap->getLayer(DESERT_LAYER_NAME))
-    {
-        mMissingDesertTiles = 0;
-        for (const CMapData& cell : mMapDataList)
-        {
-            if ((cell.isLand || cell.objectType != 0) && desert->getLayerSize().equals(mapSize) &&
-                desert->getTileGIDAt(cell.gridPoint) == 0)
+            if (kind != 0)
             {
-                ++mMissingDesertTiles;
+                cell->objectType = kind;
             }
-        }
-        if (mMissingDesertTiles > 0)
-        {
-            engine::log("CDatabaseMap: map %u: %u land or object cells have no desert tile", mapNo,
-                        mMissingDesertTiles);
+            if (cell == origin)
+            {
+                cell->isAnchor = true;
+                if (cell->objectType == 1)
+                {
+                    mVillageIdList.push_back(static_cast<uint32_t>(id));
+                }
+            }
+            cell->objectId = id;
+            cell->anchor = origin;
         }
     }
+}
 
-    mMapNo = mapNo;
-    return true;
+void CDatabaseMap::readCharacterPosition(const engine::ValueMap& object, unsigned mapNo)
+{
+    const engine::Rect r = getGridRect(object);
+    CMapData* cell = const_cast<CMapData*>(findMapData(cellCoord(r.getMinX()), cellCoord(r.getMinY())));
+    if (!cell || !find(object, "no"))
+    {
+        engine::log("CDatabaseMap: map %u: a character position outside the map or without 'no'; skipped",
+                    mapNo);
+        return;
+    }
+    cell->characterPositionNo = intOf(object, "no");
+}
+
+void CDatabaseMap::readFlag(const engine::ValueMap& object, unsigned mapNo)
+{
+    const engine::Rect r = getGridRect(object);
+    CMapData* cell = const_cast<CMapData*>(findMapData(cellCoord(r.getMinX()), cellCoord(r.getMinY())));
+    if (!cell)
+    {
+        engine::log("CDatabaseMap: map %u: a special flag lies outside the map; skipped", mapNo);
+        return;
+    }
+    const int32_t flag = static_cast<int32_t>(codeFor(kFlags, textOf(object, "flag_type")));
+    switch (flag)
+    {
+    case 1:
+    case 4:
+    case 5:
+        cell->flagType = flag;
+        cell->flagNo = intOf(object, "no");
+        break;
+    case 2:
+    {
+        cell->flagType = flag;
+        const std::string visible = textOf(object, "is_visible");
+        cell->isTreasureVisible = visible != "0" && visible != "false";
+        cell->treasureValue = intOf(object, "value");
+        break;
+    }
+    case 3:
+        cell->flagType = flag;
+        cell->boardName = textOf(object, "name");
+        cell->boardText = textOf(object, "text");
+        break;
+    default:
+        break;
+    }
 }
 
 engine::Rect CDatabaseMap::getGridRect(const engine::ValueMap& object) const

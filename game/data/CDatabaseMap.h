@@ -9,6 +9,7 @@
 
 namespace engine
 {
+class TMXLayer;
 class TMXTiledMap;
 }
 
@@ -108,6 +109,15 @@ public:
     unsigned mMissingDesertTiles = 0;
 
 private:
+    // The steps of reading a map: the cells of the tile layers (false for a big gimmick that reaches past the
+    // map), the gimmick groups, then one reader per object of each object group.
+    bool readCells(unsigned mapNo, engine::TMXTiledMap* tiledMap, engine::TMXLayer* landLayer,
+                   engine::TMXLayer* gimmickLayer, std::vector<CMapData>& cells) const;
+    void linkGimmickGroups();
+    void readObject(const engine::ValueMap& object, unsigned mapNo);
+    void readCharacterPosition(const engine::ValueMap& object, unsigned mapNo);
+    void readFlag(const engine::ValueMap& object, unsigned mapNo);
+
     // The cell at a whole grid point inside the map, else null.
     const CMapData* cellAt(const engine::Vec2& gridPoint) const;
     // The run of cells of one spring/bridge kind holding the point, by depth-first walk.

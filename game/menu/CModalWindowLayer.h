@@ -8,10 +8,11 @@
 #include "game/common/NodeUtility.h"
 #include "game/ui/CLayoutLayer.h"
 
-// The layout layer of a menu's modal window: the frame `mpWindowLayer` scales in and out over 0.1 s, the close
-// button `mpCloseButton` slides in from the left once the frame stands and out again as it goes, and the
-// window's buttons act only while the frame stands (`isReady`). A touch inside the frame stops at the layer;
-// one outside it reaches the window, which closes. The window removes itself at the end of the scale-out.
+// The layout layer of a menu's modal window: the frame `mpWindowLayer` scales in and out over 0.1 s, the
+// close button `mpCloseButton` slides in from the left once the frame stands and out again as it goes, and
+// the window's buttons act only while the frame stands (`isReady`). A touch inside the frame stops at the
+// layer; one outside it reaches the window, which closes. The window removes itself at the end of the
+// scale-out.
 //
 // T binds the two members in its onAssignLBMemberVariable and calls listenInsideFrame from onNodeLoaded.
 template <class T, class Window> class CModalWindowLayer : public CLayoutLayer<T>
@@ -35,11 +36,13 @@ public:
         this->setVisible(true);
         mpWindowLayer->setScale(0.0f);
         mpWindowLayer->runAction(engine::Sequence::create(engine::ScaleTo::create(kPopSeconds, 1.0f),
-                                                          engine::CallFunc::create([this] {
-                                                              mReady = true;
-                                                              showButton();
-                                                              onShown();
-                                                          }),
+                                                          engine::CallFunc::create(
+                                                              [this]
+                                                              {
+                                                                  mReady = true;
+                                                                  showButton();
+                                                                  onShown();
+                                                              }),
                                                           nullptr));
     }
 
@@ -63,8 +66,9 @@ public:
             engine::ScaleTo::create(kPopSeconds, 0.0f),
             engine::CallFunc::create([window] { window->removeFromParent(); }), nullptr));
         mpCloseButton->stopAllActions();
-        mpCloseButton->runAction(engine::MoveTo::create(
-            kPopSeconds, engine::Vec2(-mpCloseButton->getContentSize().width, mpCloseButton->getPositionY())));
+        mpCloseButton->runAction(
+            engine::MoveTo::create(kPopSeconds, engine::Vec2(-mpCloseButton->getContentSize().width,
+                                                             mpCloseButton->getPositionY())));
     }
 
 protected:
@@ -74,11 +78,14 @@ protected:
     // Touches inside the frame stop at the layer; the close button stays hidden until the frame stands.
     void listenInsideFrame()
     {
-        addSwallowingTouchListener(this, [this](engine::Touch* touch, engine::Event*) {
-            const engine::Vec2 point = mpWindowLayer->convertTouchToNodeSpace(touch);
-            const engine::Size size = mpWindowLayer->getContentSize();
-            return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
-        });
+        addSwallowingTouchListener(
+            this,
+            [this](engine::Touch* touch, engine::Event*)
+            {
+                const engine::Vec2 point = mpWindowLayer->convertTouchToNodeSpace(touch);
+                const engine::Size size = mpWindowLayer->getContentSize();
+                return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
+            });
         mpCloseButton->setVisible(false);
     }
 

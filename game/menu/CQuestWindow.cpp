@@ -3,6 +3,7 @@
 #include "engine/text/Label.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
+#include "game/menu/MenuFactory.h"
 #include "game/savedata/CSavedataUtility.h"
 
 #include <new>
@@ -32,7 +33,7 @@ bool CQuestWindowLayer::onAssignLBMemberVariable(engine::Ref* target, const char
 }
 
 layoutreader::SEL_ControlHandler CQuestWindowLayer::onResolveLBControlSelector(engine::Ref* target,
-                                                                              const char* name)
+                                                                               const char* name)
 {
     if (target != this)
     {
@@ -100,7 +101,8 @@ void CQuestWindowLayer::update(const CQuestData& quest, unsigned kind)
     mKind = kind;
 }
 
-void CQuestWindowLayer::onActionButtonPushed(engine::Ref* /*sender*/, engine::extension::Control::EventType /*event*/)
+void CQuestWindowLayer::onActionButtonPushed(engine::Ref* /*sender*/,
+                                             engine::extension::Control::EventType /*event*/)
 {
     if (!mReady)
     {
@@ -128,7 +130,8 @@ void CQuestWindowLayer::onActionButtonPushed(engine::Ref* /*sender*/, engine::ex
     }
 }
 
-void CQuestWindowLayer::onCloseButtonPushed(engine::Ref* /*sender*/, engine::extension::Control::EventType /*event*/)
+void CQuestWindowLayer::onCloseButtonPushed(engine::Ref* /*sender*/,
+                                            engine::extension::Control::EventType /*event*/)
 {
     if (mReady)
     {
@@ -145,18 +148,7 @@ void CQuestWindowLayer::onShown()
 
 CQuestWindow* CQuestWindow::create()
 {
-    auto* window = new (std::nothrow) CQuestWindow();
-    if (window == nullptr)
-    {
-        return nullptr;
-    }
-    if (!window->init())
-    {
-        delete window;
-        return nullptr;
-    }
-    window->autorelease();
-    return window;
+    return createMenuNode<CQuestWindow>();
 }
 
 bool CQuestWindow::init()
@@ -165,10 +157,12 @@ bool CQuestWindow::init()
     {
         return false;
     }
-    listenToTouches([this](engine::Touch*, engine::Event*) {
-        close();
-        return true;
-    });
+    listenToTouches(
+        [this](engine::Touch*, engine::Event*)
+        {
+            close();
+            return true;
+        });
     mpLayer = loadLayout<CQuestWindowLayer>(this, "CQuestWindow");
     return mpLayer != nullptr;
 }

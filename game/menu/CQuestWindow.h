@@ -19,7 +19,8 @@ class CQuestWindowLayer : public CModalWindowLayer<CQuestWindowLayer, CQuestWind
 {
 public:
     bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
-    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target, const char* name) override;
+    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target,
+                                                                const char* name) override;
     void onNodeLoaded(engine::Node* node, layoutreader::NodeLoader* loader) override;
 
     // Shows the request's resident and title, then the kind's text and caption.

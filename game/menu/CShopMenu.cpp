@@ -1,8 +1,8 @@
 #include "game/menu/CShopMenu.h"
 
 #include "engine/controls/ControlButton.h"
-#include "engine/platform/Touch.h"
 #include "engine/director/Director.h"
+#include "engine/platform/Touch.h"
 #include "engine/scene/Scene.h"
 #include "engine/text/Label.h"
 #include "game/app/AdBridge.h"
@@ -11,6 +11,7 @@
 #include "game/common/NodeUtility.h"
 #include "game/data/CDatabase.h"
 #include "game/hud/CCockpit.h"
+#include "game/menu/MenuFactory.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/ui/CBaseScene.h"
@@ -100,18 +101,7 @@ void CShopNode::onBuyButtonPushed(engine::Ref* /*sender*/, engine::extension::Co
 
 CShopCell* CShopCell::create()
 {
-    auto* cell = new (std::nothrow) CShopCell();
-    if (cell == nullptr)
-    {
-        return nullptr;
-    }
-    if (!cell->init())
-    {
-        delete cell;
-        return nullptr;
-    }
-    cell->autorelease();
-    return cell;
+    return createMenuNode<CShopCell>();
 }
 
 bool CShopCell::init()
@@ -170,17 +160,16 @@ bool CShopMenuLayer::onAssignLBMemberVariable(engine::Ref* target, const char* n
 
 void CShopMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoader* /*loader*/)
 {
-    addSwallowingTouchListener(this, [this](engine::Touch* touch, engine::Event*) {
-        return mpWindow->getBoundingBox().containsPoint(touch->getLocation());
-    });
+    addSwallowingTouchListener(this, [this](engine::Touch* touch, engine::Event*)
+                               { return mpWindow->getBoundingBox().containsPoint(touch->getLocation()); });
 
     mpCharacterNode->setVisible(false);
     CCharacter* guide = CCharacter::createWithID(kGuideCharacterId);
     guide->setPosition(mpCharacterNode->getPosition());
     mpCharacterNode->getParent()->addChild(guide);
 
-    mpTableView =
-        engine::extension::TableView::create(this, engine::Size(mpWindow->getContentSize().width, kViewHeight));
+    mpTableView = engine::extension::TableView::create(
+        this, engine::Size(mpWindow->getContentSize().width, kViewHeight));
     mpTableView->setAnchorPoint(engine::Vec2::ZERO);
     mpTableView->setPosition(engine::Vec2(0.0f, kViewBottom));
     mpTableView->setVerticalFillOrder(engine::extension::TableView::VerticalFillOrder::TOP_DOWN);
@@ -247,8 +236,9 @@ engine::extension::TableViewCell* CShopMenuLayer::tableCellAtIndex(engine::exten
     if (cell != nullptr)
     {
         cell->setup(ShopWingKind(index));
-        cell->setPrice(index >= 0 && static_cast<size_t>(index) < mPrices.size() ? mPrices[static_cast<size_t>(index)]
-                                                                                  : std::string());
+        cell->setPrice(index >= 0 && static_cast<size_t>(index) < mPrices.size()
+                           ? mPrices[static_cast<size_t>(index)]
+                           : std::string());
         cell->setShopMenu(mpShopMenu);
     }
     return cell;
@@ -291,12 +281,14 @@ void CShopMenuLayer::showClosingMessage(const std::string& text)
     // The message window holds the menu until it closes, so "OK" never reaches a menu already gone.
     menu->retain();
     std::shared_ptr<CShopMenu> held(menu, [](CShopMenu* shop) { shop->release(); });
-    window->setMessage(text, "OK", [held] {
-        if (held->getParent() != nullptr && held->getCockpit() != nullptr)
-        {
-            held->getCockpit()->dismissItem(true);
-        }
-    });
+    window->setMessage(text, "OK",
+                       [held]
+                       {
+                           if (held->getParent() != nullptr && held->getCockpit() != nullptr)
+                           {
+                               held->getCockpit()->dismissItem(true);
+                           }
+                       });
     window->show(true);
 }
 
@@ -370,18 +362,7 @@ void CShopMenuLayer::onProcessEnd()
 
 CShopMenu* CShopMenu::create()
 {
-    auto* menu = new (std::nothrow) CShopMenu();
-    if (menu == nullptr)
-    {
-        return nullptr;
-    }
-    if (!menu->init())
-    {
-        delete menu;
-        return nullptr;
-    }
-    menu->autorelease();
-    return menu;
+    return createMenuNode<CShopMenu>();
 }
 
 bool CShopMenu::init()
@@ -397,8 +378,9 @@ bool CShopMenu::init()
     }
     mpLayer->setShopMenu(this);
     getContentLayer()->addChild(mpLayer);
-    mpLayer->getMessageLabel()->setString(CSavedataUtility::sharedSavedataConfig()->isAd() ? "要是买了\n广告就不见了♪"
-                                                                                          : "特别送给你\n我的收藏品♪");
+    mpLayer->getMessageLabel()->setString(CSavedataUtility::sharedSavedataConfig()->isAd()
+                                              ? "要是买了\n广告就不见了♪"
+                                              : "特别送给你\n我的收藏品♪");
     return true;
 }
 

@@ -28,7 +28,8 @@ class CShopNode : public CLayoutNode<CShopNode>
 {
 public:
     bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
-    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target, const char* name) override;
+    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target,
+                                                                const char* name) override;
 
     virtual CShopCell* getCell() const { return mpCell; }
     virtual void setCell(CShopCell* cell) { mpCell = cell; }
@@ -93,7 +94,8 @@ public:
     void loadPrices();
 
     engine::Size cellSizeForTable(engine::extension::TableView* table) override;
-    engine::extension::TableViewCell* tableCellAtIndex(engine::extension::TableView* table, ssize_t index) override;
+    engine::extension::TableViewCell* tableCellAtIndex(engine::extension::TableView* table,
+                                                       ssize_t index) override;
     ssize_t numberOfCellsInTableView(engine::extension::TableView* table) override;
 
     void onSetupSuccess() override;

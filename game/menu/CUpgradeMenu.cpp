@@ -7,6 +7,7 @@
 #include "game/common/NodeUtility.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CValueIndicator.h"
+#include "game/menu/MenuFactory.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -73,7 +74,8 @@ bool CUpgradeNode::onAssignLBMemberVariable(engine::Ref* target, const char* nam
     return true;
 }
 
-layoutreader::SEL_ControlHandler CUpgradeNode::onResolveLBControlSelector(engine::Ref* target, const char* name)
+layoutreader::SEL_ControlHandler CUpgradeNode::onResolveLBControlSelector(engine::Ref* target,
+                                                                          const char* name)
 {
     if (target != this)
     {
@@ -102,7 +104,8 @@ void CUpgradeNode::setup(const CUpgradeData& upgrade)
         price->setTag(kPriceTag);
         price->setValue(static_cast<int>(upgrade.cost));
         const engine::Size size = mpButton->getContentSize();
-        price->setPosition(engine::Vec2(size.width * 0.5f - price->getRightEdge() * 0.5f, size.height * 0.5f));
+        price->setPosition(
+            engine::Vec2(size.width * 0.5f - price->getRightEdge() * 0.5f, size.height * 0.5f));
         mpButton->addChild(price);
         mpStatusLabel->setString("");
         mpButton->setEnabled(CSavedataUtility::sharedSavedataUser()->getGp() >= upgrade.cost);
@@ -123,18 +126,7 @@ void CUpgradeNode::onGetButtonPushed(engine::Ref* /*sender*/, engine::extension:
 
 CUpgradeCell* CUpgradeCell::create()
 {
-    auto* cell = new (std::nothrow) CUpgradeCell();
-    if (cell == nullptr)
-    {
-        return nullptr;
-    }
-    if (!cell->init())
-    {
-        delete cell;
-        return nullptr;
-    }
-    cell->autorelease();
-    return cell;
+    return createMenuNode<CUpgradeCell>();
 }
 
 bool CUpgradeCell::init()
@@ -176,7 +168,7 @@ bool CUpgradeMenuLayer::onAssignLBMemberVariable(engine::Ref* target, const char
 }
 
 layoutreader::SEL_ControlHandler CUpgradeMenuLayer::onResolveLBControlSelector(engine::Ref* target,
-                                                                              const char* name)
+                                                                               const char* name)
 {
     if (target != this)
     {
@@ -189,15 +181,18 @@ layoutreader::SEL_ControlHandler CUpgradeMenuLayer::onResolveLBControlSelector(e
 
 void CUpgradeMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoader* /*loader*/)
 {
-    addSwallowingTouchListener(this, [this](engine::Touch* touch, engine::Event*) {
-        const engine::Vec2 point = mpWindow->convertTouchToNodeSpace(touch);
-        const engine::Size size = mpWindow->getContentSize();
-        return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
-    });
+    addSwallowingTouchListener(
+        this,
+        [this](engine::Touch* touch, engine::Event*)
+        {
+            const engine::Vec2 point = mpWindow->convertTouchToNodeSpace(touch);
+            const engine::Size size = mpWindow->getContentSize();
+            return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
+        });
     mpGpIndicator = CGodPointIndicator::create();
     mpGpNode->addChild(mpGpIndicator);
-    mpTableView =
-        engine::extension::TableView::create(this, engine::Size(mpWindow->getContentSize().width, kViewHeight));
+    mpTableView = engine::extension::TableView::create(
+        this, engine::Size(mpWindow->getContentSize().width, kViewHeight));
     mpTableView->setAnchorPoint(engine::Vec2::ZERO);
     mpTableView->setPosition(engine::Vec2(0.0f, kViewBottom));
     mpTableView->setVerticalFillOrder(engine::extension::TableView::VerticalFillOrder::TOP_DOWN);
@@ -241,7 +236,8 @@ void CUpgradeMenuLayer::onUntakenButtonPushed(engine::Ref* /*sender*/,
     setup(kKindUntaken, false);
 }
 
-void CUpgradeMenuLayer::onTakenButtonPushed(engine::Ref* /*sender*/, engine::extension::Control::EventType /*event*/)
+void CUpgradeMenuLayer::onTakenButtonPushed(engine::Ref* /*sender*/,
+                                            engine::extension::Control::EventType /*event*/)
 {
     setup(kKindTaken, false);
 }
@@ -276,18 +272,7 @@ ssize_t CUpgradeMenuLayer::numberOfCellsInTableView(engine::extension::TableView
 
 CUpgradeMenu* CUpgradeMenu::create()
 {
-    auto* menu = new (std::nothrow) CUpgradeMenu();
-    if (menu == nullptr)
-    {
-        return nullptr;
-    }
-    if (!menu->init())
-    {
-        delete menu;
-        return nullptr;
-    }
-    menu->autorelease();
-    return menu;
+    return createMenuNode<CUpgradeMenu>();
 }
 
 bool CUpgradeMenu::init()

@@ -23,7 +23,8 @@ public:
     static constexpr int kPriceTag = 100;
 
     bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
-    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target, const char* name) override;
+    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target,
+                                                                const char* name) override;
 
     virtual CUpgradeCell* getCell() const { return mpCell; }
     virtual void setCell(CUpgradeCell* cell) { mpCell = cell; }
@@ -66,7 +67,8 @@ private:
 };
 
 // The ability menu's layout ("CUpgradeMenuLayer"): the two tabs, the player's GP and the table of abilities.
-class CUpgradeMenuLayer : public CLayoutLayer<CUpgradeMenuLayer>, public engine::extension::TableViewDataSource
+class CUpgradeMenuLayer : public CLayoutLayer<CUpgradeMenuLayer>,
+                          public engine::extension::TableViewDataSource
 {
 public:
     enum Kind : unsigned
@@ -78,7 +80,8 @@ public:
     static constexpr float kViewHeight = 510.0f;
 
     bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
-    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target, const char* name) override;
+    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target,
+                                                                const char* name) override;
     void onNodeLoaded(engine::Node* node, layoutreader::NodeLoader* loader) override;
 
     virtual CUpgradeMenu* getMenu() const { return mpMenu; }
@@ -92,7 +95,8 @@ public:
     void onTakenButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);
 
     engine::Size cellSizeForTable(engine::extension::TableView* table) override;
-    engine::extension::TableViewCell* tableCellAtIndex(engine::extension::TableView* table, ssize_t index) override;
+    engine::extension::TableViewCell* tableCellAtIndex(engine::extension::TableView* table,
+                                                       ssize_t index) override;
     ssize_t numberOfCellsInTableView(engine::extension::TableView* table) override;
 
     CGodPointIndicator* getGpIndicator() const { return mpGpIndicator; }

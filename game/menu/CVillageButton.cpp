@@ -5,6 +5,7 @@
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
 #include "game/common/NodeUtility.h"
+#include "game/menu/MenuFactory.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
 
@@ -78,18 +79,7 @@ bool CVillageButtonNode::hitTest(engine::Touch* touch) const
 
 CVillageButton* CVillageButton::create()
 {
-    auto* button = new (std::nothrow) CVillageButton();
-    if (button == nullptr)
-    {
-        return nullptr;
-    }
-    if (!button->init())
-    {
-        delete button;
-        return nullptr;
-    }
-    button->autorelease();
-    return button;
+    return createMenuNode<CVillageButton>();
 }
 
 bool CVillageButton::init()

@@ -15,8 +15,8 @@ class Scale9Sprite;
 } // namespace engine
 class CVillageButton;
 
-// The face of a town button ("CVillageButton"): frame, picture, name, level, NEW mark and the cover that darkens
-// a pressed or ruined town.
+// The face of a town button ("CVillageButton"): frame, picture, name, level, NEW mark and the cover that
+// darkens a pressed or ruined town.
 class CVillageButtonNode : public CLayoutNode<CVillageButtonNode>
 {
 public:

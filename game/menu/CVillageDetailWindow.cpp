@@ -11,6 +11,7 @@
 #include "game/data/CDatabaseItem.h"
 #include "game/data/CDatabaseQuest.h"
 #include "game/menu/CQuestWindow.h"
+#include "game/menu/MenuFactory.h"
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataQuest.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -54,7 +55,7 @@ bool CVillageDetailWindowLayer::onAssignLBMemberVariable(engine::Ref* target, co
 }
 
 layoutreader::SEL_ControlHandler CVillageDetailWindowLayer::onResolveLBControlSelector(engine::Ref* target,
-                                                                                      const char* name)
+                                                                                       const char* name)
 {
     if (target != this)
     {
@@ -85,9 +86,11 @@ void CVillageDetailWindowLayer::setup(const CVillageData& village)
     for (unsigned slot = 0; slot < 3; ++slot)
     {
         engine::Node* node = mpItemNode->getChildByTag(static_cast<int>(slot));
-        auto* frame = node != nullptr ? dynamic_cast<engine::ui::Scale9Sprite*>(node->getChildByTag(kSlotFrameTag))
-                                      : nullptr;
-        auto* image = node != nullptr ? dynamic_cast<engine::Sprite*>(node->getChildByTag(kSlotImageTag)) : nullptr;
+        auto* frame = node != nullptr
+                          ? dynamic_cast<engine::ui::Scale9Sprite*>(node->getChildByTag(kSlotFrameTag))
+                          : nullptr;
+        auto* image =
+            node != nullptr ? dynamic_cast<engine::Sprite*>(node->getChildByTag(kSlotImageTag)) : nullptr;
         if (frame == nullptr || image == nullptr)
         {
             engine::log("Village page: item slot %u lacks its frame or picture", slot);
@@ -122,8 +125,8 @@ void CVillageDetailWindowLayer::setup(const CVillageData& village)
             engine::Sprite* bright = engine::Sprite::createWithSpriteFrameName("icon_quest.png");
             CVillageDetailWindow* window = mpWindow;
             const CQuestData quest = quests[j];
-            auto* item = engine::MenuItemSprite::create(bright, grey,
-                                                        [window, quest](engine::Ref*) { window->openQuestWindow(quest); });
+            auto* item = engine::MenuItemSprite::create(
+                bright, grey, [window, quest](engine::Ref*) { window->openQuestWindow(quest); });
             item->setScale(kQuestIconScale);
             item->setPosition(position);
             menu->addChild(item);
@@ -158,18 +161,7 @@ void CVillageDetailWindowLayer::onCloseButtonPushed(engine::Ref* /*sender*/,
 
 CVillageDetailWindow* CVillageDetailWindow::create()
 {
-    auto* window = new (std::nothrow) CVillageDetailWindow();
-    if (window == nullptr)
-    {
-        return nullptr;
-    }
-    if (!window->init())
-    {
-        delete window;
-        return nullptr;
-    }
-    window->autorelease();
-    return window;
+    return createMenuNode<CVillageDetailWindow>();
 }
 
 bool CVillageDetailWindow::init()
@@ -178,10 +170,12 @@ bool CVillageDetailWindow::init()
     {
         return false;
     }
-    listenToTouches([this](engine::Touch*, engine::Event*) {
-        close();
-        return true;
-    });
+    listenToTouches(
+        [this](engine::Touch*, engine::Event*)
+        {
+            close();
+            return true;
+        });
     mpLayer = loadLayout<CVillageDetailWindowLayer>(this, "CVillageDetailWindow");
     return mpLayer != nullptr;
 }

@@ -18,7 +18,8 @@ class CVillageDetailWindowLayer : public CModalWindowLayer<CVillageDetailWindowL
 {
 public:
     bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
-    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target, const char* name) override;
+    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target,
+                                                                const char* name) override;
     void onNodeLoaded(engine::Node* node, layoutreader::NodeLoader* loader) override;
 
     void setup(const CVillageData& village);

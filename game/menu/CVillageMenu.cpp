@@ -2,8 +2,8 @@
 
 #include "engine/controls/ControlButton.h"
 #include "engine/controls/ScrollView.h"
-#include "engine/platform/Touch.h"
 #include "engine/director/EventDispatcher.h"
+#include "engine/platform/Touch.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
 #include "game/data/CDatabase.h"
@@ -12,6 +12,7 @@
 #include "game/hud/CCockpit.h"
 #include "game/menu/CVillageButton.h"
 #include "game/menu/CVillageDetailWindow.h"
+#include "game/menu/MenuFactory.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
 
@@ -45,7 +46,7 @@ bool CVillageMenuLayer::onAssignLBMemberVariable(engine::Ref* target, const char
 }
 
 layoutreader::SEL_ControlHandler CVillageMenuLayer::onResolveLBControlSelector(engine::Ref* target,
-                                                                              const char* name)
+                                                                               const char* name)
 {
     if (target != this)
     {
@@ -57,18 +58,21 @@ layoutreader::SEL_ControlHandler CVillageMenuLayer::onResolveLBControlSelector(e
 
 void CVillageMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoader* /*loader*/)
 {
-    mpScrollView =
-        engine::extension::ScrollView::create(engine::Size(mpWindow->getContentSize().width, kViewHeight), nullptr);
+    mpScrollView = engine::extension::ScrollView::create(
+        engine::Size(mpWindow->getContentSize().width, kViewHeight), nullptr);
     mpScrollView->setAnchorPoint(engine::Vec2::ZERO);
     mpScrollView->setDirection(engine::extension::ScrollView::Direction::VERTICAL);
     mpScrollView->setPosition(engine::Vec2(0.0f, kViewBottom));
     mpWindow->addChild(mpScrollView, kScrollViewZ);
 
-    addSwallowingTouchListener(this, [this](engine::Touch* touch, engine::Event*) {
-        const engine::Vec2 point = mpWindow->convertTouchToNodeSpace(touch);
-        const engine::Size size = mpWindow->getContentSize();
-        return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
-    });
+    addSwallowingTouchListener(
+        this,
+        [this](engine::Touch* touch, engine::Event*)
+        {
+            const engine::Vec2 point = mpWindow->convertTouchToNodeSpace(touch);
+            const engine::Size size = mpWindow->getContentSize();
+            return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
+        });
     setupButtonTouchListener();
 }
 
@@ -84,7 +88,8 @@ void CVillageMenuLayer::setup(CItemData::Category category)
     const size_t count = towns.size();
     const size_t rows = count / 3 + (count % 3 != 0 ? 1 : 0);
     const float viewWidth = mpScrollView->getViewSize().width;
-    mpScrollView->setContentSize(engine::Size(viewWidth, static_cast<float>(rows) * kRowHeight + kGridBottomMargin));
+    mpScrollView->setContentSize(
+        engine::Size(viewWidth, static_cast<float>(rows) * kRowHeight + kGridBottomMargin));
     const float height = mpScrollView->getContentSize().height;
 
     const CSavedataVillage* save = CSavedataUtility::sharedSavedataVillage();
@@ -97,8 +102,9 @@ void CVillageMenuLayer::setup(CItemData::Category category)
         }
         button->setup(towns[i]);
         button->setEnabled(true);
-        button->setPosition(engine::Vec2((viewWidth - kGridSpan) / 2.0f + static_cast<float>(i % 3) * kColumnSpacing,
-                                         height - kGridTop - static_cast<float>(i / 3) * kRowHeight));
+        button->setPosition(
+            engine::Vec2((viewWidth - kGridSpan) / 2.0f + static_cast<float>(i % 3) * kColumnSpacing,
+                         height - kGridTop - static_cast<float>(i / 3) * kRowHeight));
         container->addChild(button);
         if (save->getLevel(towns[i].id) == 0)
         {
@@ -114,8 +120,8 @@ void CVillageMenuLayer::setupButtons(CItemData::Category category)
     const CDatabaseItem* items = CDatabase::sharedDatabaseItem();
     for (unsigned tag = 1; tag <= 5; ++tag)
     {
-        auto* button =
-            dynamic_cast<engine::extension::ControlButton*>(mpScreenLayer->getChildByTag(static_cast<int>(tag)));
+        auto* button = dynamic_cast<engine::extension::ControlButton*>(
+            mpScreenLayer->getChildByTag(static_cast<int>(tag)));
         if (button == nullptr)
         {
             continue;
@@ -126,7 +132,8 @@ void CVillageMenuLayer::setupButtons(CItemData::Category category)
     }
 }
 
-void CVillageMenuLayer::onCategoryButtonPushed(engine::Ref* sender, engine::extension::Control::EventType /*event*/)
+void CVillageMenuLayer::onCategoryButtonPushed(engine::Ref* sender,
+                                               engine::extension::Control::EventType /*event*/)
 {
     auto* button = dynamic_cast<engine::Node*>(sender);
     if (button != nullptr)
@@ -139,7 +146,8 @@ void CVillageMenuLayer::setupButtonTouchListener()
 {
     auto* listener = engine::EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(false);
-    listener->onTouchBegan = [this](engine::Touch* touch, engine::Event*) {
+    listener->onTouchBegan = [this](engine::Touch* touch, engine::Event*)
+    {
         mpPressedButton = nullptr;
         const engine::Vec2 point = mpScrollView->convertTouchToNodeSpace(touch);
         const engine::Size view = mpScrollView->getViewSize();
@@ -159,7 +167,8 @@ void CVillageMenuLayer::setupButtonTouchListener()
         }
         return true;
     };
-    listener->onTouchMoved = [this](engine::Touch* touch, engine::Event*) {
+    listener->onTouchMoved = [this](engine::Touch* touch, engine::Event*)
+    {
         if (mpPressedButton != nullptr &&
             touch->getLocation().distanceSquared(touch->getStartLocation()) >= kPressSlopSquared)
         {
@@ -167,7 +176,8 @@ void CVillageMenuLayer::setupButtonTouchListener()
             mpPressedButton = nullptr;
         }
     };
-    listener->onTouchEnded = [this](engine::Touch* touch, engine::Event*) {
+    listener->onTouchEnded = [this](engine::Touch* touch, engine::Event*)
+    {
         if (mpPressedButton == nullptr)
         {
             return;
@@ -180,7 +190,8 @@ void CVillageMenuLayer::setupButtonTouchListener()
             mpMenu->openDetailWindow(village);
         }
     };
-    listener->onTouchCancelled = [this](engine::Touch*, engine::Event*) {
+    listener->onTouchCancelled = [this](engine::Touch*, engine::Event*)
+    {
         if (mpPressedButton != nullptr)
         {
             mpPressedButton->setPressed(false);
@@ -195,18 +206,7 @@ void CVillageMenuLayer::setupButtonTouchListener()
 
 CVillageMenu* CVillageMenu::create()
 {
-    auto* menu = new (std::nothrow) CVillageMenu();
-    if (menu == nullptr)
-    {
-        return nullptr;
-    }
-    if (!menu->init())
-    {
-        delete menu;
-        return nullptr;
-    }
-    menu->autorelease();
-    return menu;
+    return createMenuNode<CVillageMenu>();
 }
 
 bool CVillageMenu::init()

@@ -27,7 +27,8 @@ public:
     static constexpr float kColumnSpacing = 166.0f;
 
     bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
-    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target, const char* name) override;
+    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target,
+                                                                const char* name) override;
     void onNodeLoaded(engine::Node* node, layoutreader::NodeLoader* loader) override;
 
     virtual CVillageMenu* getMenu() const { return mpMenu; }

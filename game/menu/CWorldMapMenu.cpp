@@ -3,8 +3,8 @@
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/controls/ControlButton.h"
-#include "engine/platform/Touch.h"
 #include "engine/math/Color.h"
+#include "engine/platform/Touch.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItem.h"
@@ -19,6 +19,7 @@
 #include "game/data/CDatabaseGameParameter.h"
 #include "game/data/CDatabaseMap.h"
 #include "game/hud/CCockpit.h"
+#include "game/menu/MenuFactory.h"
 #include "game/menu/MenuSceneLinks.h"
 #include "game/savedata/CSavedataShrine.h"
 #include "game/savedata/CSavedataUser.h"
@@ -39,67 +40,29 @@ const float kRestoringLift = 32.0f;
 const unsigned kLastRank = 9;
 const engine::Color3B kAreaPressed(200, 200, 200);
 
-template <class T> T* createNode()
-{
-    auto* node = new (std::nothrow) T();
-    if (node == nullptr)
-    {
-        return nullptr;
-    }
-    if (!node->init())
-    {
-        delete node;
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
-}
+} // namespace
 
-std::string percentText(unsigned value)
+std::string formatPercent(unsigned value)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%u%%", value);
     return text;
 }
 
-} // namespace
-
 // --- Info faces ---
 
-bool CWorldMapRecoverInfoNode::onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node)
+unsigned CWorldMapRecoverInfoNode::getRate(unsigned mapNo)
 {
-    if (target != this)
-    {
-        return true;
-    }
-    QX_LB_MEMBER(name, node, mpIcon);
-    QX_LB_MEMBER(name, node, mpValueLabel);
-    return true;
+    return static_cast<unsigned>(CSavedataUtility::sharedInstance()->getMapRecoveryRate(mapNo) * 100.0f);
 }
 
-void CWorldMapRecoverInfoNode::setup(unsigned mapNo)
+unsigned CWorldMapGrowthInfoNode::getRate(unsigned mapNo)
 {
-    const float rate = CSavedataUtility::sharedInstance()->getMapRecoveryRate(mapNo);
-    mpValueLabel->setString(percentText(static_cast<unsigned>(rate * 100.0f)));
+    return CSavedataUtility::sharedInstance()->getMapGrowthRate(mapNo);
 }
 
-bool CWorldMapGrowthInfoNode::onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node)
-{
-    if (target != this)
-    {
-        return true;
-    }
-    QX_LB_MEMBER(name, node, mpIcon);
-    QX_LB_MEMBER(name, node, mpValueLabel);
-    return true;
-}
-
-void CWorldMapGrowthInfoNode::setup(unsigned mapNo)
-{
-    mpValueLabel->setString(percentText(CSavedataUtility::sharedInstance()->getMapGrowthRate(mapNo)));
-}
-
-bool CWorldMapShrineInfoNode::onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node)
+bool CWorldMapShrineInfoNode::onAssignLBMemberVariable(engine::Ref* target, const char* name,
+                                                       engine::Node* node)
 {
     if (target != this)
     {
@@ -134,17 +97,17 @@ void CWorldMapShrineInfoNode::setup(unsigned shrineId)
 
 CWorldMapRecoverInfo* CWorldMapRecoverInfo::create()
 {
-    return createNode<CWorldMapRecoverInfo>();
+    return createMenuNode<CWorldMapRecoverInfo>();
 }
 
 CWorldMapGrowthInfo* CWorldMapGrowthInfo::create()
 {
-    return createNode<CWorldMapGrowthInfo>();
+    return createMenuNode<CWorldMapGrowthInfo>();
 }
 
 CWorldMapShrineInfo* CWorldMapShrineInfo::create()
 {
-    return createNode<CWorldMapShrineInfo>();
+    return createMenuNode<CWorldMapShrineInfo>();
 }
 
 void CWorldMapShrineInfo::setShrine(unsigned shrineId)
@@ -181,7 +144,7 @@ bool CWorldMapMenuLayer::onAssignLBMemberVariable(engine::Ref* target, const cha
 }
 
 layoutreader::SEL_ControlHandler CWorldMapMenuLayer::onResolveLBControlSelector(engine::Ref* target,
-                                                                               const char* name)
+                                                                                const char* name)
 {
     if (target != this)
     {
@@ -193,9 +156,8 @@ layoutreader::SEL_ControlHandler CWorldMapMenuLayer::onResolveLBControlSelector(
 
 void CWorldMapMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoader* /*loader*/)
 {
-    addSwallowingTouchListener(this, [this](engine::Touch* touch, engine::Event*) {
-        return mpWindow->getBoundingBox().containsPoint(touch->getLocation());
-    });
+    addSwallowingTouchListener(this, [this](engine::Touch* touch, engine::Event*)
+                               { return mpWindow->getBoundingBox().containsPoint(touch->getLocation()); });
 
     mpPlayer = CCharacter::createWithID(kPlayerCharacterId);
     mpPlayer->setScale(kPlayerScale);
@@ -205,9 +167,9 @@ void CWorldMapMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::Node
     mpRestoringLabel->setColor(engine::Color3B(255, 255, 255));
     mpRestoringLabel->enableShadow(engine::Color4B(0, 0, 0, 180), engine::Size(2.0f, -2.0f), 0);
     mpRestoringLabel->setOpacity(0);
-    mpRestoringLabel->runAction(engine::RepeatForever::create(engine::Sequence::create(
-        engine::EaseSineInOut::create(engine::FadeTo::create(1.0f, 255)),
-        engine::EaseSineInOut::create(engine::FadeTo::create(1.0f, 0)), nullptr)));
+    mpRestoringLabel->runAction(engine::RepeatForever::create(
+        engine::Sequence::create(engine::EaseSineInOut::create(engine::FadeTo::create(1.0f, 255)),
+                                 engine::EaseSineInOut::create(engine::FadeTo::create(1.0f, 0)), nullptr)));
     addChild(mpRestoringLabel);
 
     setupMaps();
@@ -251,8 +213,8 @@ void CWorldMapMenuLayer::setupMaps()
             selected = engine::Sprite::create();
         }
         selected->setColor(kAreaPressed);
-        auto* item = engine::MenuItemSprite::create(normal, selected,
-                                                    [this, i, mapNo](engine::Ref*) { onAreaTapped(i, mapNo); });
+        auto* item = engine::MenuItemSprite::create(
+            normal, selected, [this, i, mapNo](engine::Ref*) { onAreaTapped(i, mapNo); });
         item->setPosition(point);
         item->setEnabled(!hidden && i != current);
         if (i == current)
@@ -358,7 +320,8 @@ void CWorldMapMenuLayer::setup(unsigned category)
     const std::string areaWord =
         CDatabase::getMapCount() >= rank + 1 ? parameters->getAreaName(rank + 1) : std::string("再生");
     char text[128];
-    auto setLabel = [this](int tag, const std::string& value) {
+    auto setLabel = [this](int tag, const std::string& value)
+    {
         if (auto* label = dynamic_cast<engine::Label*>(mpRankNode->getChildByTag(tag)))
         {
             label->setString(value);
@@ -367,9 +330,9 @@ void CWorldMapMenuLayer::setup(unsigned category)
     setLabel(1, formatWithCommas(user->getPopulation()));
     setLabel(2, formatWithCommas(parameters->getRankUpPopulation(rank)));
     const float rankRate = CSavedataUtility::sharedInstance()->getRankRecoveryRate().first * 100.0f;
-    setLabel(3, percentText(static_cast<unsigned>(rankRate)));
+    setLabel(3, formatPercent(static_cast<unsigned>(rankRate)));
     const float neededRate = parameters->getRankUpRecoveryRate(rank) * 100.0f;
-    setLabel(4, percentText(static_cast<unsigned>(neededRate)));
+    setLabel(4, formatPercent(static_cast<unsigned>(neededRate)));
     if (rank > kLastRank)
     {
         setLabel(5, "再生结束！");
@@ -387,8 +350,8 @@ void CWorldMapMenuLayer::setupButtons(unsigned category)
 {
     for (unsigned tag = 1; tag <= 4; ++tag)
     {
-        if (auto* button =
-                dynamic_cast<engine::extension::ControlButton*>(mpScreenLayer->getChildByTag(static_cast<int>(tag))))
+        if (auto* button = dynamic_cast<engine::extension::ControlButton*>(
+                mpScreenLayer->getChildByTag(static_cast<int>(tag))))
         {
             button->setEnabled(tag != category);
         }
@@ -403,7 +366,8 @@ void CWorldMapMenuLayer::updatePopulation()
     }
 }
 
-void CWorldMapMenuLayer::onCategoryButtonPushed(engine::Ref* sender, engine::extension::Control::EventType /*event*/)
+void CWorldMapMenuLayer::onCategoryButtonPushed(engine::Ref* sender,
+                                                engine::extension::Control::EventType /*event*/)
 {
     if (auto* button = dynamic_cast<engine::Node*>(sender))
     {
@@ -415,7 +379,7 @@ void CWorldMapMenuLayer::onCategoryButtonPushed(engine::Ref* sender, engine::ext
 
 CWorldMapMenu* CWorldMapMenu::create()
 {
-    return createNode<CWorldMapMenu>();
+    return createMenuNode<CWorldMapMenu>();
 }
 
 bool CWorldMapMenu::init()

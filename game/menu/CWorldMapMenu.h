@@ -1,9 +1,12 @@
 #pragma once
 
 #include "engine/controls/ControlButton.h"
+#include "engine/scene/Sprite.h"
+#include "engine/text/Label.h"
 #include "game/hud/CCockpitItem.h"
 #include "game/ui/CLayoutLayer.h"
 
+#include <string>
 #include <vector>
 
 namespace engine
@@ -15,13 +18,26 @@ class Sprite;
 class CCharacter;
 class CWorldMapMenu;
 
+// "%u%" of a whole percentage.
+std::string formatPercent(unsigned value);
+
 // The faces laid over an area on the world map's tabs ("CWorldMapRecoverInfo", "CWorldMapGrowthInfo",
 // "CWorldMapShrineInfo").
-class CWorldMapRecoverInfoNode : public CLayoutNode<CWorldMapRecoverInfoNode>
+// The two percentage faces: the layout's icon and the area's rate, "%u%%" with T::getRate of the map.
+template <class T> class CWorldMapRateInfoNode : public CLayoutNode<T>
 {
 public:
-    bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
-    void setup(unsigned mapNo);
+    bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override
+    {
+        if (target != this)
+        {
+            return true;
+        }
+        QX_LB_MEMBER(name, node, mpIcon);
+        QX_LB_MEMBER(name, node, mpValueLabel);
+        return true;
+    }
+    void setup(unsigned mapNo) { mpValueLabel->setString(formatPercent(T::getRate(mapNo))); }
     engine::Label* getValueLabel() const { return mpValueLabel; }
 
 private:
@@ -29,16 +45,18 @@ private:
     engine::Label* mpValueLabel = nullptr;
 };
 
-class CWorldMapGrowthInfoNode : public CLayoutNode<CWorldMapGrowthInfoNode>
+// The area's recovery rate.
+class CWorldMapRecoverInfoNode : public CWorldMapRateInfoNode<CWorldMapRecoverInfoNode>
 {
 public:
-    bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
-    void setup(unsigned mapNo);
-    engine::Label* getValueLabel() const { return mpValueLabel; }
+    static unsigned getRate(unsigned mapNo);
+};
 
-private:
-    engine::Sprite* mpIcon = nullptr;
-    engine::Label* mpValueLabel = nullptr;
+// The area's growth rate (the levels of its villages).
+class CWorldMapGrowthInfoNode : public CWorldMapRateInfoNode<CWorldMapGrowthInfoNode>
+{
+public:
+    static unsigned getRate(unsigned mapNo);
 };
 
 class CWorldMapShrineInfoNode : public CLayoutNode<CWorldMapShrineInfoNode>
@@ -126,7 +144,8 @@ public:
     };
 
     bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
-    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target, const char* name) override;
+    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target,
+                                                                const char* name) override;
     void onNodeLoaded(engine::Node* node, layoutreader::NodeLoader* loader) override;
 
     virtual CWorldMapMenu* getMenu() const { return mpMenu; }
@@ -163,8 +182,8 @@ private:
     std::vector<engine::MenuItem*> mAreaItems;
 };
 
-// The HUD menu of the nine areas: where the player is, how far each area has recovered and grown, the shrines'
-// festivals, and travel to another open area.
+// The HUD menu of the nine areas: where the player is, how far each area has recovered and grown, the
+// shrines' festivals, and travel to another open area.
 class CWorldMapMenu : public CCockpitItem
 {
 public:

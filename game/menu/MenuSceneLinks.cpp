@@ -27,4 +27,3 @@ engine::Scene* createMapScene()
     }
     return mapSceneFactory()();
 }
-

@@ -13,4 +13,3 @@ using MapSceneFactory = std::function<engine::Scene*()>;
 void setMapSceneFactory(MapSceneFactory factory);
 // A new map scene of the player's current map; null when no factory is installed or it failed.
 engine::Scene* createMapScene();
-

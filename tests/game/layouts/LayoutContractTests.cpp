@@ -5,6 +5,7 @@
 #include "tools/layoutc/LayoutFiles.h"
 
 #include "engine/controls/ControlButton.h"
+#include "engine/controls/ScrollView.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Data.h"
 #include "engine/core/Log.h"
@@ -47,13 +48,16 @@ bool isKind(engine::Node* node, MemberKind kind)
         return dynamic_cast<engine::ui::Scale9Sprite*>(node) != nullptr;
     case MemberKind::CONTROL_BUTTON:
         return dynamic_cast<engine::extension::ControlButton*>(node) != nullptr;
+    case MemberKind::SCROLL_VIEW:
+        return dynamic_cast<engine::extension::ScrollView*>(node) != nullptr;
     }
     return false;
 }
 
 const char* kindName(MemberKind kind)
 {
-    static const char* const NAMES[] = {"Node", "Layer", "Sprite", "Label", "Scale9Sprite", "ControlButton"};
+    static const char* const NAMES[] = {"Node",         "Layer",         "Sprite",    "Label",
+                                        "Scale9Sprite", "ControlButton", "ScrollView"};
     return NAMES[static_cast<int>(kind)];
 }
 

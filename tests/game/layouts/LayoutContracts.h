@@ -19,6 +19,7 @@ enum class MemberKind
     LABEL,
     SCALE9_SPRITE,
     CONTROL_BUTTON,
+    SCROLL_VIEW,
 };
 
 // Which layout template the class derives from: a layer root or a plain node root.

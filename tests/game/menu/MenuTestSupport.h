@@ -10,6 +10,8 @@
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/platform/linux/PlatformSettings.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CCockpitItem.h"
@@ -52,6 +54,15 @@ public:
         }
         setHasCockpit(true);
         return true;
+    }
+    // The HUD in temple mode, as the temple sets it.
+    void onEnter() override
+    {
+        CBaseScene::onEnter();
+        if (getCockpit() != nullptr)
+        {
+            getCockpit()->setMode(CCockpit::kModeTemple);
+        }
     }
     void onAdRemoved() override
     {
@@ -214,6 +225,26 @@ template <class T> T* findNode(engine::Node* root, const std::function<bool(T*)>
         }
     }
     return nullptr;
+}
+
+// Whether the sprite shows the cached frame of that name (frames are copied into sprites, so compare the
+// texture and its rectangle).
+inline ::testing::AssertionResult showsFrame(engine::Sprite* sprite, const std::string& name)
+{
+    if (sprite == nullptr)
+    {
+        return ::testing::AssertionFailure() << "no sprite";
+    }
+    engine::SpriteFrame* frame = engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+    if (frame == nullptr)
+    {
+        return ::testing::AssertionFailure() << name << " is not cached";
+    }
+    if (sprite->getTexture() == frame->getTexture() && sprite->getTextureRect().equals(frame->getRect()))
+    {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the sprite does not show " << name;
 }
 
 } // namespace menutest

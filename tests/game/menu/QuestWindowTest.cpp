@@ -55,7 +55,8 @@ TEST_F(QuestWindowTest, EachKindShowsItsTextAndCaption)
         CQuestWindowLayer* layer = window->getLayer();
         EXPECT_EQ(layer->getTitleLabel()->getString(), quest.title);
         EXPECT_EQ(layer->getMessageLabel()->getString(), quest.*c.text);
-        EXPECT_EQ(layer->getActionButton()->getTitleForState(engine::extension::Control::State::NORMAL), c.caption);
+        EXPECT_EQ(layer->getActionButton()->getTitleForState(engine::extension::Control::State::NORMAL),
+                  c.caption);
         window->removeFromParent();
     }
 }
@@ -80,7 +81,8 @@ TEST_F(QuestWindowTest, ButtonsWaitForTheScaleInAndTheTalkStartsOnce)
     window->removeFromParent();
     open(CQuestWindow::kKindRequest);
     wait(0.2f);
-    EXPECT_EQ(std::count(recorders.talks.begin(), recorders.talks.end(), 31u), 1) << "talk 31 plays once a game";
+    EXPECT_EQ(std::count(recorders.talks.begin(), recorders.talks.end(), 31u), 1)
+        << "talk 31 plays once a game";
 }
 
 TEST_F(QuestWindowTest, AnswerKindsCloseOnTheActionRunningTheCloseCallbackOnce)
@@ -95,7 +97,8 @@ TEST_F(QuestWindowTest, AnswerKindsCloseOnTheActionRunningTheCloseCallbackOnce)
         tapNode(window->getLayer()->getActionButton());
         EXPECT_EQ(closes, 1);
         // A second press during the scale-out does nothing.
-        window->getLayer()->onActionButtonPushed(nullptr, engine::extension::Control::EventType::TOUCH_UP_INSIDE);
+        window->getLayer()->onActionButtonPushed(nullptr,
+                                                 engine::extension::Control::EventType::TOUCH_UP_INSIDE);
         wait(0.2f);
         EXPECT_EQ(closes, 1);
         EXPECT_EQ(window->getParent(), nullptr);

@@ -67,10 +67,7 @@ protected:
         return list;
     }
 
-    engine::Vec2 centreOf(CVillageButton* button)
-    {
-        return button->convertToWorldSpace(engine::Vec2::ZERO);
-    }
+    engine::Vec2 centreOf(CVillageButton* button) { return button->convertToWorldSpace(engine::Vec2::ZERO); }
 
     CVillageData first;
     CVillageData second;
@@ -134,7 +131,8 @@ TEST_F(VillageMenuTest, CategoryButtonsCarryTheItemCategoriesAndTheCurrentOneIsD
 {
     CVillageMenu* menu = open();
     engine::Node* screen = menu->getLayer()->getScreenLayer();
-    auto button = [screen](int tag) { return dynamic_cast<engine::extension::ControlButton*>(screen->getChildByTag(tag)); };
+    auto button = [screen](int tag)
+    { return dynamic_cast<engine::extension::ControlButton*>(screen->getChildByTag(tag)); };
     ASSERT_NE(button(1), nullptr);
     EXPECT_EQ(button(1)->getTitleForState(engine::extension::Control::State::NORMAL), "食物");
     EXPECT_EQ(button(5)->getTitleForState(engine::extension::Control::State::NORMAL), "药");
@@ -187,17 +185,26 @@ TEST_F(VillageMenuTest, ARuinedTownAndAFingerThatMovedTenPointsOpenNothing)
     step(1);
     EXPECT_EQ(findNode<CVillageDetailWindow>(cockpit->getWindowNode()), nullptr);
 
-    // 9.9 points keeps the press, 10 points lets go of it.
+    // 9 points keep the press, 10 let go of it (10.5 here: the surface's pixels are a hair under a point).
     const engine::Vec2 town = centreOf(list[0]);
     touchDown(town);
     step(1);
-    touchMove(town + engine::Vec2(9.9f, 0.0f));
+    touchMove(town + engine::Vec2(9.0f, 0.0f));
     step(1);
     EXPECT_EQ(menu->getLayer()->getPressedButton(), list[0]);
-    touchMove(town + engine::Vec2(10.0f, 0.0f));
+    touchUp(town + engine::Vec2(9.0f, 0.0f));
+    step(1);
+    CVillageDetailWindow* opened = findNode<CVillageDetailWindow>(cockpit->getWindowNode());
+    ASSERT_NE(opened, nullptr) << "released on the town";
+    opened->removeFromParent();
+
+    touchDown(town, 2);
+    step(1);
+    EXPECT_EQ(menu->getLayer()->getPressedButton(), list[0]);
+    touchMove(town + engine::Vec2(0.0f, 10.5f), 2);
     step(1);
     EXPECT_EQ(menu->getLayer()->getPressedButton(), nullptr);
-    touchUp(town + engine::Vec2(10.0f, 0.0f));
+    touchUp(town + engine::Vec2(0.0f, 10.5f), 2);
     step(1);
     EXPECT_EQ(findNode<CVillageDetailWindow>(cockpit->getWindowNode()), nullptr);
 }
@@ -231,11 +238,11 @@ TEST_F(VillageDetailTest, ThePageShowsNumberLevelItemsByLevelAndOneResident)
     ASSERT_NE(third, nullptr);
     auto* image = dynamic_cast<engine::Sprite*>(third->getChildByTag(2));
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->getSpriteFrame(),
-              engine::SpriteFrameCache::getInstance()->getSpriteFrameByName("icon_question.png"));
-    auto* firstImage = dynamic_cast<engine::Sprite*>(layer->getItemNode()->getChildByTag(0)->getChildByTag(2));
-    EXPECT_NE(firstImage->getSpriteFrame(),
-              engine::SpriteFrameCache::getInstance()->getSpriteFrameByName("icon_question.png"));
+    EXPECT_TRUE(menutest::showsFrame(image, "icon_question.png"));
+    auto* firstImage =
+        dynamic_cast<engine::Sprite*>(layer->getItemNode()->getChildByTag(0)->getChildByTag(2));
+    EXPECT_FALSE(menutest::showsFrame(firstImage, "icon_question.png"));
+    EXPECT_TRUE(menutest::showsFrame(layer->getIcon(), first.getImageFileName(2)));
     EXPECT_EQ(layer->getCharacterNode()->getChildrenCount(), 1u);
 }
 
@@ -262,7 +269,8 @@ TEST_F(VillageDetailTest, OnlyAnsweredRequestsReopenAndTheyReadInBothModesWithou
     ASSERT_TRUE(layer->isReady());
     EXPECT_EQ(layer->getKind(), 3u);
     EXPECT_EQ(layer->getMessageLabel()->getString(), quests[1].text);
-    EXPECT_EQ(layer->getActionButton()->getTitleForState(engine::extension::Control::State::NORMAL), "切换信息");
+    EXPECT_EQ(layer->getActionButton()->getTitleForState(engine::extension::Control::State::NORMAL),
+              "切换信息");
     EXPECT_EQ(std::count(recorders.talks.begin(), recorders.talks.end(), 31u), 1);
 
     tapNode(layer->getActionButton());

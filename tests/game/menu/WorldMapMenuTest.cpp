@@ -75,7 +75,6 @@ TEST_F(WorldMapMenuTest, AtRankZeroOnlyTheFirstAreaIsOpenAndItIsWhereThePlayerSt
     CWorldMapMenuLayer* layer = menu->getLayer();
     const std::vector<engine::MenuItem*>& items = layer->getAreaItems();
     ASSERT_EQ(items.size(), 9u);
-    engine::SpriteFrameCache* frames = engine::SpriteFrameCache::getInstance();
     for (unsigned i = 0; i < 9; ++i)
     {
         SCOPED_TRACE(i);
@@ -87,7 +86,7 @@ TEST_F(WorldMapMenuTest, AtRankZeroOnlyTheFirstAreaIsOpenAndItIsWhereThePlayerSt
         ASSERT_NE(image, nullptr);
         char name[40];
         std::snprintf(name, sizeof name, "worldmap_%u_%s.png", i + 1, i == 0 ? "desert" : "hidden");
-        EXPECT_EQ(image->getSpriteFrame(), frames->getSpriteFrameByName(name)) << name;
+        EXPECT_TRUE(menutest::showsFrame(image, name));
     }
     EXPECT_EQ(CWorldMapMenuLayer::getAreaPoint(0), engine::Vec2(160.0f, 330.0f));
     EXPECT_EQ(CWorldMapMenuLayer::getAreaPoint(8), engine::Vec2(480.0f, 570.0f));
@@ -137,8 +136,8 @@ TEST_F(WorldMapMenuTest, AShrineFestivalCountsDownEachSecondAndStopsAtZero)
     auto* second = findNode<CWorldMapShrineInfo>(areas[1]);
     ASSERT_NE(second, nullptr);
     EXPECT_FALSE(second->getFace()->getTimeLabel()->isVisible());
-    EXPECT_EQ(second->getFace()->getIcon()->getSpriteFrame(),
-              engine::SpriteFrameCache::getInstance()->getSpriteFrameByName("icon_question.png"));
+    EXPECT_TRUE(menutest::showsFrame(second->getFace()->getIcon(), "icon_question.png"));
+    EXPECT_TRUE(menutest::showsFrame(first->getFace()->getIcon(), "shrine.png"));
     auto* none = findNode<CWorldMapShrineInfo>(areas[2]);
     ASSERT_NE(none, nullptr);
     EXPECT_FALSE(none->getFace()->getIcon()->isVisible());
@@ -154,10 +153,12 @@ TEST_F(WorldMapMenuTest, TappingAnOpenAreaMakesItTheCurrentMapAndShowsThatMap)
 {
     CSavedataUtility::sharedSavedataUser()->setRank(1);
     MapSceneStandIn* made = nullptr;
-    setMapSceneFactory([&made]() -> engine::Scene* {
-        made = MapSceneStandIn::create();
-        return made;
-    });
+    setMapSceneFactory(
+        [&made]() -> engine::Scene*
+        {
+            made = MapSceneStandIn::create();
+            return made;
+        });
     CWorldMapMenu* menu = open();
     ASSERT_TRUE(menu->getLayer()->getAreaItems()[1]->isEnabled());
     EXPECT_FALSE(menu->getLayer()->getAreaItems()[2]->isEnabled());
@@ -170,6 +171,39 @@ TEST_F(WorldMapMenuTest, TappingAnOpenAreaMakesItTheCurrentMapAndShowsThatMap)
     wait(0.5f);
     EXPECT_EQ(engine::Director::getInstance()->getRunningScene(), made);
     scene = made; // torn down as the test's scene
+}
+
+TEST_F(WorldMapMenuTest, TheLastRanksUseTheWholeWorldAsTheirAreaAndNewAreasSayNew)
+{
+    struct Case
+    {
+        unsigned rank;
+        const char* goal;
+        const char* rate;
+    };
+    const Case cases[] = {
+        {1, "再生南地区吧！", "南地区再生率"},
+        {9, "再生再生吧！", "再生再生率"},
+        {10, "再生结束！", "再生再生率"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.rank);
+        CSavedataUtility::sharedSavedataUser()->setRank(c.rank);
+        CWorldMapMenu* menu = CWorldMapMenu::create();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(rankLabel(menu, 5), c.goal);
+        EXPECT_EQ(rankLabel(menu, 6), c.rate);
+        if (c.rank == 1)
+        {
+            // Map 2 has just opened: "New!" on it, and no "再生中" over the area being restored (map 2).
+            engine::MenuItem* area = menu->getLayer()->getAreaItems()[1];
+            EXPECT_NE(findNode<engine::Label>(area, [](engine::Label* label)
+                                              { return label->getString() == "New!"; }),
+                      nullptr);
+            EXPECT_FALSE(menu->getLayer()->getRestoringLabel()->isVisible());
+        }
+    }
 }
 
 TEST_F(WorldMapMenuTest, ThePopulationRefreshesEverySecondWhileShown)

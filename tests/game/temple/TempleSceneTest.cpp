@@ -321,3 +321,25 @@ TEST_F(TempleTest, TheBannerLowersTheTempleUntilTheAdsAreBoughtOff)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(TempleTest, TheHudsTempleButtonOpensANewTemple)
+{
+    CTempleScene* first = enterTemple();
+    ASSERT_NE(first->getCockpit(), nullptr);
+    // Kept, so the new scene cannot take its address.
+    first->retain();
+    first->getCockpit()->onButtonPushed(CCockpit::kButtonTemple);
+    wait(1.0f);
+    auto* running = dynamic_cast<CTempleScene*>(engine::Director::getInstance()->getRunningScene());
+    ASSERT_NE(running, nullptr);
+    EXPECT_NE(running, first);
+    first->release();
+    // The new temple laid its table out and plays its music.
+    EXPECT_NE(running->getItemManager(), nullptr);
+    EXPECT_EQ(sound->music.back(), std::string(CQuoraxSound::getBGMFile(3)) + " loop");
+}
+
+} // namespace

@@ -73,9 +73,7 @@ protected:
     std::string messageShown()
     {
         auto* window = findNode<CMessageWindow>(cockpit);
-        return window != nullptr && window->getLayout() != nullptr
-                   ? window->getLayout()->getTextLabel()->getString()
-                   : std::string();
+        return window != nullptr && !window->getPages().empty() ? window->getPages().front() : std::string();
     }
 
     CStoreKitManager* store = nullptr;
@@ -96,7 +94,8 @@ TEST_F(ShopMenuTest, RowsShowTheirPacksAndTheStorePrices)
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->getNameLabel()->getString(), names[kind]);
         EXPECT_EQ(row->getTextLabel()->getString(), texts[kind]);
-        EXPECT_EQ(row->getBuyButton()->getTitleForState(engine::extension::Control::State::NORMAL), prices[kind]);
+        EXPECT_EQ(row->getBuyButton()->getTitleForState(engine::extension::Control::State::NORMAL),
+                  prices[kind]);
     }
     EXPECT_EQ(getShopWingKind("tarvilopeng.quorax.03"), ShopWingKind(2));
     EXPECT_EQ(getShopWingKind("tarvilopeng.quorax.99"), ShopWingKind(4));

@@ -1,0 +1,378 @@
+#include "game/menu/CRummyMissionWindow.h"
+
+#include "engine/controls/ControlButton.h"
+#include "engine/platform/Touch.h"
+#include "engine/text/Label.h"
+#include "game/app/CQuoraxSound.h"
+#include "game/common/NodeUtility.h"
+#include "game/common/Utility.h"
+#include "game/data/CDatabase.h"
+#include "game/data/CDatabaseGameParameter.h"
+#include "game/data/CDatabaseRummyMission.h"
+#include "game/data/CDatabaseVillage.h"
+#include "game/hud/CCockpit.h"
+#include "game/savedata/CSavedataMap.h"
+#include "game/savedata/CSavedataRummyMission.h"
+#include "game/savedata/CSavedataUser.h"
+#include "game/savedata/CSavedataUtility.h"
+#include "game/ui/CBaseScene.h"
+#include "game/ui/CInstantMessageWindow.h"
+
+#include <cstdio>
+
+namespace
+{
+
+const unsigned kMissionTalk = 41;
+const unsigned kRewardSound = 5;
+const unsigned kVillageMission = 8;
+const float kViewBottom = 30.0f;
+const int kTableZ = 1;
+const float kMessageSeconds = 2.0f;
+
+// Gimmick type counted by each mission type from 2 to 7.
+const unsigned kGimmickOfMission[] = {0, 0, 1, 2, 5, 6, 3, 4};
+
+} // namespace
+
+// --- CRummyMissionNode ---
+
+bool CRummyMissionNode::onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node)
+{
+    if (target != this)
+    {
+        return true;
+    }
+    QX_LB_MEMBER(name, node, mpBackground);
+    QX_LB_MEMBER(name, node, mpButtonNode);
+    QX_LB_MEMBER(name, node, mpNoLabel);
+    QX_LB_MEMBER(name, node, mpRewardLabel);
+    QX_LB_MEMBER(name, node, mpTextLabel);
+    QX_LB_MEMBER(name, node, mpProgressLabel);
+    QX_LB_MEMBER(name, node, mpGetButton);
+    QX_LB_MEMBER(name, node, mpCover);
+    return true;
+}
+
+layoutreader::SEL_ControlHandler CRummyMissionNode::onResolveLBControlSelector(engine::Ref* target,
+                                                                               const char* name)
+{
+    if (target != this)
+    {
+        return nullptr;
+    }
+    QX_LB_CONTROL_SELECTOR(name, CRummyMissionNode::onGetButtonPushed);
+    return nullptr;
+}
+
+std::string CRummyMissionNode::missionText(const CRummyMissionData& mission)
+{
+    if (mission.type != kVillageMission)
+    {
+        return mission.text;
+    }
+    const std::string village = CDatabase::sharedDatabaseVillage()->getData(mission.value).name;
+    return replaceAll(mission.text, "<villagename>", village);
+}
+
+std::string CRummyMissionNode::progressText(const CRummyMissionData& mission)
+{
+    unsigned count = 0;
+    unsigned goal = 1;
+    const CSavedataUtility* save = CSavedataUtility::sharedInstance();
+    if (mission.type == 1)
+    {
+        count = CSavedataUtility::sharedSavedataMap(mission.map)->getGreenCount();
+        goal = mission.value;
+    }
+    else if (mission.type >= 2 && mission.type <= 7)
+    {
+        count = save->countClearedGimmicks(mission.map, kGimmickOfMission[mission.type]);
+        goal = mission.value;
+    }
+    char text[32];
+    std::snprintf(text, sizeof(text), "%u/%u", count, goal);
+    return text;
+}
+
+void CRummyMissionNode::setup(const CRummyMissionData& mission)
+{
+    char no[16];
+    std::snprintf(no, sizeof(no), "No.%u", mission.no);
+    mpNoLabel->setString(no);
+    mpTextLabel->setString(missionText(mission));
+    if (CSavedataUtility::sharedSavedataRummyMission()->isCleared(mission.id))
+    {
+        mpButtonNode->setVisible(false);
+        mpProgressLabel->setString("CLEAR!");
+        mpCover->setVisible(false);
+    }
+    else if (!CSavedataUtility::sharedInstance()->isRummyMissionCleared(mission.id))
+    {
+        mpButtonNode->setVisible(false);
+        mpProgressLabel->setString(progressText(mission));
+        mpCover->setVisible(true);
+    }
+    else
+    {
+        mpRewardLabel->setString(std::to_string(mission.reward));
+        mpButtonNode->setVisible(true);
+        mpProgressLabel->setString("");
+        mpCover->setVisible(false);
+    }
+}
+
+engine::Vec2 CRummyMissionNode::getCenterPoint() const
+{
+    return mpButtonNode->convertToWorldSpace(mpButtonNode->getAnchorPointInPoints());
+}
+
+void CRummyMissionNode::onGetButtonPushed(engine::Ref* /*sender*/,
+                                          engine::extension::Control::EventType /*event*/)
+{
+    if (mpCell != nullptr)
+    {
+        mpCell->onGet();
+    }
+}
+
+// --- CRummyMissionCell ---
+
+CRummyMissionCell* CRummyMissionCell::create()
+{
+    return createInitialized<CRummyMissionCell>();
+}
+
+bool CRummyMissionCell::init()
+{
+    if (!engine::extension::TableViewCell::init())
+    {
+        return false;
+    }
+    mpNode = CRummyMissionNode::createFromLB("CRummyMissionCell");
+    if (mpNode == nullptr)
+    {
+        return false;
+    }
+    mpNode->setCell(this);
+    addChild(mpNode);
+    return true;
+}
+
+void CRummyMissionCell::setup(const CRummyMissionData& mission)
+{
+    mpNode->setup(mission);
+    mMission = mission;
+}
+
+engine::Vec2 CRummyMissionCell::getCenterPoint() const
+{
+    return mpNode->getCenterPoint();
+}
+
+void CRummyMissionCell::onGet()
+{
+    playSE(0);
+    if (mGetCallback)
+    {
+        // The callback sets this cell up again: run a copy.
+        GetCallback callback = mGetCallback;
+        callback(mMission);
+    }
+}
+
+// --- CRummyMissionWindowLayer ---
+
+bool CRummyMissionWindowLayer::onAssignLBMemberVariable(engine::Ref* target, const char* name,
+                                                        engine::Node* node)
+{
+    if (target != this)
+    {
+        return true;
+    }
+    QX_LB_MEMBER(name, node, mpWindowLayer);
+    QX_LB_MEMBER(name, node, mpAreaLabel);
+    QX_LB_MEMBER(name, node, mpAllClearNode);
+    QX_LB_MEMBER(name, node, mpCloseButton);
+    return true;
+}
+
+layoutreader::SEL_ControlHandler CRummyMissionWindowLayer::onResolveLBControlSelector(engine::Ref* target,
+                                                                                      const char* name)
+{
+    if (target != this)
+    {
+        return nullptr;
+    }
+    QX_LB_CONTROL_SELECTOR(name, CRummyMissionWindowLayer::onCloseButtonPushed);
+    return nullptr;
+}
+
+void CRummyMissionWindowLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoader* /*loader*/)
+{
+    // A hidden window lets every touch through.
+    addSwallowingTouchListener(
+        this,
+        [this](engine::Touch* touch, engine::Event*)
+        {
+            if (getParent() == nullptr || !getParent()->isVisible())
+            {
+                return false;
+            }
+            const engine::Vec2 point = mpWindowLayer->convertTouchToNodeSpace(touch);
+            const engine::Size size = mpWindowLayer->getContentSize();
+            return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
+        });
+    mpCloseButton->setVisible(false);
+    mpTableView = engine::extension::TableView::create(
+        this, engine::Size(mpWindowLayer->getContentSize().width, kViewHeight));
+    mpTableView->setAnchorPoint(engine::Vec2::ZERO);
+    mpTableView->setPosition(engine::Vec2(0.0f, kViewBottom));
+    mpTableView->setVerticalFillOrder(engine::extension::TableView::VerticalFillOrder::TOP_DOWN);
+    mpWindowLayer->addChild(mpTableView, kTableZ);
+}
+
+void CRummyMissionWindowLayer::onShown()
+{
+    CSavedataUtility::sharedInstance()->showTutorialTalk(kMissionTalk);
+}
+
+void CRummyMissionWindowLayer::setup(unsigned map)
+{
+    mList.clear();
+    const CSavedataRummyMission* collected = CSavedataUtility::sharedSavedataRummyMission();
+    for (const CRummyMissionData& mission : CDatabase::sharedDatabaseRummyMission()->getDataListByMap(map))
+    {
+        if (!collected->isCleared(mission.id))
+        {
+            mList.push_back(mission);
+        }
+    }
+    mpTableView->reloadData();
+    mpAreaLabel->setString("― " + CDatabase::sharedDatabaseGameParameter()->getAreaName(map) + " ―");
+    mpAllClearNode->setVisible(mList.empty());
+}
+
+void CRummyMissionWindowLayer::onCloseButtonPushed(engine::Ref* /*sender*/,
+                                                   engine::extension::Control::EventType /*event*/)
+{
+    if (isReady() && mpWindow != nullptr)
+    {
+        mpWindow->close();
+    }
+}
+
+engine::Size CRummyMissionWindowLayer::cellSizeForTable(engine::extension::TableView* /*table*/)
+{
+    return engine::Size(mpWindowLayer->getContentSize().width, kCellHeight);
+}
+
+engine::extension::TableViewCell*
+CRummyMissionWindowLayer::tableCellAtIndex(engine::extension::TableView* table, ssize_t index)
+{
+    auto* cell = dynamic_cast<CRummyMissionCell*>(table->dequeueCell());
+    if (cell == nullptr)
+    {
+        cell = CRummyMissionCell::create();
+    }
+    if (cell == nullptr || index < 0 || static_cast<size_t>(index) >= mList.size())
+    {
+        return cell;
+    }
+    const size_t at = static_cast<size_t>(index);
+    cell->setup(mList[at]);
+    cell->setWindow(mpWindow);
+    cell->setGetCallback(
+        [this, cell, at](const CRummyMissionData& mission)
+        {
+            if (mpWindow != nullptr)
+            {
+                mpWindow->onGetReward(mission, cell->getCenterPoint());
+            }
+            // Shows the collected state at once; the list itself is rebuilt only when the window opens again.
+            if (at < mList.size())
+            {
+                cell->setup(mList[at]);
+            }
+        });
+    return cell;
+}
+
+ssize_t CRummyMissionWindowLayer::numberOfCellsInTableView(engine::extension::TableView* /*table*/)
+{
+    return static_cast<ssize_t>(mList.size());
+}
+
+// --- CRummyMissionWindow ---
+
+CRummyMissionWindow* CRummyMissionWindow::create()
+{
+    return createInitialized<CRummyMissionWindow>();
+}
+
+bool CRummyMissionWindow::init()
+{
+    if (!CWindowBase::init())
+    {
+        return false;
+    }
+    listenToTouches(
+        [this](engine::Touch*, engine::Event*)
+        {
+            if (!isVisible())
+            {
+                return false;
+            }
+            close();
+            return true;
+        });
+    mpLayer = loadLayout<CRummyMissionWindowLayer>(this, "CRummyMissionWindow");
+    return mpLayer != nullptr;
+}
+
+CBaseScene* CRummyMissionWindow::getScene() const
+{
+    return mpScene != nullptr ? mpScene : dynamic_cast<CBaseScene*>(CWindowBase::getScene());
+}
+
+void CRummyMissionWindow::setup(unsigned map)
+{
+    mpLayer->setup(map);
+}
+
+void CRummyMissionWindow::show()
+{
+    if (CBaseScene* scene = getScene())
+    {
+        scene->onCockpitMenuOpened();
+    }
+    mpLayer->show();
+}
+
+void CRummyMissionWindow::close()
+{
+    if (!mpLayer->isReady())
+    {
+        return;
+    }
+    playSE(0);
+    if (CBaseScene* scene = getScene())
+    {
+        scene->onCockpitMenuClosed(1);
+    }
+    mpLayer->dismiss();
+}
+
+void CRummyMissionWindow::onGetReward(const CRummyMissionData& mission, const engine::Vec2& position)
+{
+    CSavedataUtility::sharedSavedataRummyMission()->setCleared(mission.id, true);
+    CSavedataUtility::sharedSavedataUser()->addWing(mission.reward);
+    CBaseScene* scene = getScene();
+    if (scene != nullptr && scene->getCockpit() != nullptr)
+    {
+        scene->getCockpit()->popWingIcon(mission.reward, position);
+        scene->getCockpit()->updateRummyMissionBadge();
+    }
+    playSE(kRewardSound);
+    CInstantMessageWindow::show("任务完成！", 0.0f, kMessageSeconds);
+}

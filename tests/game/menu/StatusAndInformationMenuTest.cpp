@@ -1,0 +1,185 @@
+#include "MenuTestSupport.h"
+
+#include "engine/controls/ControlButton.h"
+#include "engine/controls/ScrollView.h"
+#include "engine/platform/linux/UrlOpener.h"
+#include "engine/text/Label.h"
+#include "game/app/Analytics.h"
+#include "game/app/PlatformBridge.h"
+#include "game/data/CDatabase.h"
+#include "game/data/CDatabaseAchievement.h"
+#include "game/menu/CInformationMenu.h"
+#include "game/menu/CStatusMenu.h"
+#include "game/savedata/CSavedataAchievement.h"
+#include "game/savedata/CSavedataUser.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+
+using menutest::findNode;
+using menutest::MenuTest;
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class StatusMenuTest : public MenuTest
+{
+protected:
+    void prepareSave() override
+    {
+        CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
+        user->setName("阿青");
+        user->setPopulation(1234567);
+        user->setRank(3);
+        user->setStaminaMax(42);
+    }
+};
+
+TEST_F(StatusMenuTest, TheCardShowsThePlayersValues)
+{
+    CStatusMenu* menu = CStatusMenu::create();
+    ASSERT_NE(menu, nullptr);
+    openMenu(menu);
+    CStatusMenuLayer* layer = menu->getLayer();
+    EXPECT_EQ(layer->getNameLabel()->getString(), "阿青");
+    EXPECT_EQ(layer->getLevelLabel()->getString(),
+              "Lv." + std::to_string(CSavedataUtility::sharedInstance()->getLevelInfo().level));
+    EXPECT_EQ(layer->getStaminaLabel()->getString(), "42");
+    EXPECT_EQ(layer->getRankLabel()->getString(), "RANK3");
+    EXPECT_EQ(layer->getPopulationLabel()->getString(), "1,234,567人");
+    const auto percent =
+        static_cast<unsigned>(CSavedataUtility::sharedInstance()->getTotalRecoveryRate().first * 100.0f);
+    EXPECT_EQ(layer->getRecoverLabel()->getString(), std::to_string(percent) + "%");
+    EXPECT_EQ(layer->getAchievementLabel()->getString(), "") << "no title earned";
+}
+
+TEST_F(StatusMenuTest, TheTitleIsTheLastEarnedInARowFromTheStart)
+{
+    const std::vector<CAchievementData> line = CDatabase::sharedDatabaseAchievement()->getDataListByType(1);
+    ASSERT_GE(line.size(), 5u);
+    CSavedataAchievement* earned = CSavedataUtility::sharedSavedataAchievement();
+    EXPECT_EQ(CStatusMenuLayer::currentTitle(), "");
+    for (size_t i = 0; i < 3; ++i)
+        earned->setCleared(line[i].id, true);
+    earned->setCleared(line[4].id, true); // earned out of order: the gap at the fourth ends the row
+    EXPECT_EQ(CStatusMenuLayer::currentTitle(), line[2].name);
+    earned->setCleared(line[0].id, false);
+    EXPECT_EQ(CStatusMenuLayer::currentTitle(), "") << "without the first there is no title";
+}
+
+TEST_F(StatusMenuTest, TheStatisticsWindowOpensAboveTheHudAndClosesOnATapOutside)
+{
+    CStatusMenu* menu = CStatusMenu::create();
+    openMenu(menu);
+    const std::string name = CSavedataUtility::sharedSavedataUser()->getName();
+    menu->onButtonPushed(0); // the name-change button: only the click
+    EXPECT_EQ(CSavedataUtility::sharedSavedataUser()->getName(), name);
+    EXPECT_EQ(findNode<CStatsWindow>(cockpit), nullptr);
+
+    menu->onButtonPushed(CStatusMenu::kButtonStats);
+    CStatsWindow* window = findNode<CStatsWindow>(cockpit);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getParent(), cockpit);
+    // During the opening scale a tap does nothing.
+    tap(engine::Vec2(320.0f, 60.0f));
+    EXPECT_EQ(findNode<CStatsWindow>(cockpit), window);
+    wait(0.3f);
+    tap(engine::Vec2(320.0f, 60.0f));
+    wait(0.3f);
+    EXPECT_EQ(findNode<CStatsWindow>(cockpit), nullptr);
+    EXPECT_EQ(cockpit->getItem(), menu) << "the status menu stays beneath";
+}
+
+class InformationMenuTest : public MenuTest
+{
+protected:
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        engine::UrlOpener::setLauncher(
+            [this](const std::vector<std::string>& arguments)
+            {
+                launches.push_back(arguments.back());
+                analyticsAtLaunch.push_back(readFile(getAnalyticsLogPath()));
+                return true;
+            });
+    }
+    void TearDown() override
+    {
+        engine::UrlOpener::setLauncher(nullptr);
+        MenuTest::TearDown();
+    }
+
+    std::vector<std::string> launches;
+    std::vector<std::string> analyticsAtLaunch;
+};
+
+TEST_F(InformationMenuTest, LabelsAndButtons)
+{
+    CInformationMenu* menu = CInformationMenu::create();
+    ASSERT_NE(menu, nullptr);
+    openMenu(menu);
+    EXPECT_EQ(menu->getLayer()->getVersionLabel()->getString(), "v" + getAppVersion());
+    EXPECT_EQ(menu->getLayer()->getSupportLabel()->getString(), "SupportID: -") << "no id assigned yet";
+
+    menu->onButtonPushed(CInformationMenu::kButtonFaq);
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_NE(launches[0].find("/entry/quorax_faq"), std::string::npos) << launches[0];
+
+    menu->onButtonPushed(CInformationMenu::kButtonMail);
+    ASSERT_EQ(launches.size(), 2u);
+    EXPECT_EQ(launches[1].rfind("mailto:", 0), 0u);
+    EXPECT_NE(launches[1].find("SupportID%3A%20-"), std::string::npos) << launches[1];
+
+    // The review event is logged before the store opens, every time.
+    for (int press = 1; press <= 2; ++press)
+    {
+        menu->onButtonPushed(CInformationMenu::kButtonReview);
+        const std::string& logged = analyticsAtLaunch.back();
+        size_t count = 0;
+        for (size_t at = logged.find("情报界面的评论按键"); at != std::string::npos;
+             at = logged.find("情报界面的评论按键", at + 1))
+            ++count;
+        EXPECT_EQ(count, static_cast<size_t>(press));
+    }
+    EXPECT_EQ(launches.size(), 4u);
+}
+
+TEST_F(InformationMenuTest, TheRightsWindowShowsTheTopOfTheNoticesAndClosesAlone)
+{
+    CInformationMenu* menu = CInformationMenu::create();
+    openMenu(menu);
+    menu->onButtonPushed(CInformationMenu::kButtonRights);
+    CRightsWindow* window = findNode<CRightsWindow>(cockpit);
+    ASSERT_NE(window, nullptr);
+    wait(0.3f);
+    engine::extension::ScrollView* scroll = window->getLayer()->getScroll();
+    engine::Node* container = scroll->getContainer();
+    ASSERT_NE(container, nullptr);
+    auto* text = findNode<engine::Label>(container);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(text->getString().find("GNU Unifont"), std::string::npos);
+    EXPECT_NE(text->getString().find("OpenAL Soft"), std::string::npos);
+    EXPECT_GT(text->getContentSize().height, scroll->getViewSize().height)
+        << "the notices are longer than the view";
+    // The text's top edge lies on the view's top edge.
+    const engine::Vec2 top = text->convertToWorldSpace(engine::Vec2(0.0f, text->getContentSize().height));
+    const engine::Vec2 viewTop =
+        scroll->convertToWorldSpace(engine::Vec2(0.0f, scroll->getViewSize().height));
+    EXPECT_NEAR(top.y, viewTop.y, 0.5f);
+
+    tap(engine::Vec2(320.0f, 40.0f));
+    wait(0.3f);
+    EXPECT_EQ(findNode<CRightsWindow>(cockpit), nullptr);
+    EXPECT_EQ(cockpit->getItem(), menu) << "the information menu stays open beneath";
+}
+
+} // namespace
