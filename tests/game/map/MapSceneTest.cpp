@@ -1,0 +1,614 @@
+#include "engine/core/EventListenerTouch.h"
+#include "engine/director/Director.h"
+#include "engine/scene/SpriteFrameCache.h"
+#include "engine/scene/TMXTiledMap.h"
+#include "engine/text/Label.h"
+#include "game/data/CDatabase.h"
+#include "game/data/CDatabaseMap.h"
+#include "game/data/CDatabaseUpgrade.h"
+#include "game/data/CDatabaseVillage.h"
+#include "game/field/CChargeTimer.h"
+#include "game/field/CFieldMap.h"
+#include "game/field/CMapButtons.h"
+#include "game/map/CMapScene.h"
+#include "game/map/CStaminaHealWindow.h"
+#include "game/savedata/CSavedataLog.h"
+#include "game/savedata/CSavedataMap.h"
+#include "game/savedata/CSavedataShrine.h"
+#include "game/savedata/CSavedataUpgrade.h"
+#include "game/savedata/CSavedataUser.h"
+#include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/CSavedataVillage.h"
+#include "game/savedata/SavedataServices.h"
+#include "game/ui/CInstantMessageWindow.h"
+#include "game/ui/CMessageWindow.h"
+#include "game/ui/CProgressBar.h"
+#include "game/ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using engine::Vec2;
+
+namespace
+{
+
+template <class T> void collect(engine::Node* node, std::vector<T*>& out)
+{
+    if (auto* found = dynamic_cast<T*>(node))
+    {
+        out.push_back(found);
+    }
+    for (engine::Node* child : node->getChildren())
+    {
+        collect(child, out);
+    }
+}
+
+// The map scene on the real maps and save, entered through the director, touched through the view.
+class MapSceneTest : public uitest::UiTest
+{
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (const char* sheet : {"objectAtlas.plist", "itemAtlas.plist", "antiAliasAtlas.plist"})
+        {
+            engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
+        }
+        ASSERT_EQ(CDatabase::sharedInstance()->loadMaps([](unsigned mapNo) { return mapNo <= 9; },
+                                                        [](unsigned mapNo)
+                                                        {
+                                                            auto map = std::make_shared<CDatabaseMap>();
+                                                            return map->load(mapNo) ? map : nullptr;
+                                                        }),
+                  9u);
+        save()->createParts();
+        save()->load();
+        // A new game: the starting abilities (charge level 1, village revival) and the start village.
+        save()->grantStartingAbilities();
+        setAds(false);
+        user()->setMap(1);
+    }
+
+    void TearDown() override
+    {
+        // The map scene goes before the maps its cells point into.
+        if (engine::Director::getInstance()->getRunningScene() != nullptr)
+        {
+            runTestScene();
+        }
+        CDatabase::sharedInstance()->loadMaps([](unsigned) { return false; }, nullptr);
+        UiTest::TearDown();
+    }
+
+    static CSavedataUtility* save() { return CSavedataUtility::sharedInstance(); }
+    static CSavedataUser* user() { return CSavedataUtility::sharedSavedataUser(); }
+    static CSavedataMap* map1() { return CSavedataUtility::sharedSavedataMap(1); }
+    static const CDatabaseMap* data(unsigned mapNo = 1) { return CDatabase::sharedDatabaseMap(mapNo); }
+
+    // Past the basic tutorial, as a player who finished it.
+    static void finishTutorial()
+    {
+        for (unsigned flag = 1; flag <= 43; ++flag)
+        {
+            user()->setTutorialFlag(flag, true);
+        }
+        user()->setStep(11);
+    }
+
+    // Buys the upgrades of the kind up to the level.
+    static void own(unsigned kind, unsigned level)
+    {
+        for (const CUpgradeData& row : CDatabase::sharedDatabaseUpgrade()->getRows())
+        {
+            if (row.kind == kind && row.level <= level)
+                CSavedataUtility::sharedSavedataUpgrade()->setVisible(row.id, true);
+        }
+    }
+
+    CMapScene* enter()
+    {
+        scene = CMapScene::create();
+        EXPECT_NE(scene, nullptr);
+        run(scene);
+        frames(2);
+        return scene;
+    }
+
+    static void green(unsigned mapNo, const Vec2& gridPoint)
+    {
+        CSavedataMap* section = CSavedataUtility::sharedSavedataMap(mapNo);
+        CSavedataMap::Unit unit = section->getUnitAtGridPoint(gridPoint);
+        unit.green = true;
+        section->setUnit(unit);
+    }
+    static bool isGreen(const Vec2& gridPoint, unsigned mapNo = 1)
+    {
+        return CSavedataUtility::sharedSavedataMap(mapNo)->getUnitAtGridPoint(gridPoint).green;
+    }
+
+    // Brings the cell to the middle of the screen and returns where it is.
+    Vec2 show(const CMapData& cell)
+    {
+        CFieldMap* field = scene->getFieldMap();
+        const float scale = field->getTiledMap()->getScale();
+        Vec2 position = Vec2(320.0f, 480.0f) - field->getCellPosition(cell.gridPoint) * scale;
+        field->setFieldPosition(position);
+        return field->getCellWorldPosition(cell);
+    }
+    void tapCell(const CMapData& cell)
+    {
+        const Vec2 at = show(cell);
+        tap(at.x, at.y);
+        frames(1);
+    }
+
+    // The first cell of the map for which the test holds.
+    static CMapData find(const std::function<bool(const CMapData&)>& test, unsigned mapNo = 1)
+    {
+        for (const CMapData& cell : data(mapNo)->getAllMapData())
+        {
+            if (test(cell))
+                return cell;
+        }
+        return CMapData();
+    }
+    // Greens one land cell beside the cell (so the cell is within reach) and returns it.
+    static void makeReachable(const CMapData& cell, unsigned mapNo = 1)
+    {
+        for (const Vec2 d : {Vec2(1, 0), Vec2(-1, 0), Vec2(0, 1), Vec2(0, -1)})
+        {
+            const CMapData next = data(mapNo)->getMapData(cell.gridPoint + d);
+            if (next.id != 0 && next.isLand && next.gimmickType == 0)
+            {
+                green(mapNo, next.gridPoint);
+                return;
+            }
+        }
+    }
+
+    std::vector<std::string> toasts() const
+    {
+        std::vector<CInstantMessageWindow*> found;
+        collect(engine::Director::getInstance()->getRunningScene(), found);
+        std::vector<std::string> texts;
+        for (CInstantMessageWindow* toast : found)
+            texts.push_back(toast->getLabel()->getString());
+        return texts;
+    }
+    std::vector<CMessageWindow*> messages() const
+    {
+        std::vector<CMessageWindow*> found;
+        collect(engine::Director::getInstance()->getRunningScene(), found);
+        return found;
+    }
+    template <class T> T* findNode() const
+    {
+        std::vector<T*> found;
+        collect(engine::Director::getInstance()->getRunningScene(), found);
+        return found.empty() ? nullptr : found.front();
+    }
+
+    CMapScene* scene = nullptr;
+};
+
+TEST_F(MapSceneTest, EntersWithItsNodesAndLeavesForAnotherScene)
+{
+    finishTutorial();
+    user()->setStamina(5);
+    enter();
+    ASSERT_NE(scene->getFieldMap(), nullptr);
+    EXPECT_EQ(scene->getFieldMap()->getParent(), scene);
+    EXPECT_NE(scene->getChargeTimer(), nullptr);
+    EXPECT_FALSE(scene->getChargeBar()->isVisible());
+    ASSERT_NE(scene->getCockpit(), nullptr);
+    // The button timer was pre-expired: the heal button came on the first frame; zoom never shows.
+    EXPECT_TRUE(scene->getStaminaHealButton()->isVisible());
+    EXPECT_FALSE(scene->getMapScaleButton()->isVisible());
+    EXPECT_EQ(sound->music.back().find("loop") != std::string::npos, true);
+    // A touch hides the buttons; they return a second after the finger lifts.
+    const CMapData green = data()->getMapData(Vec2(18, 14));
+    const Vec2 at = show(green);
+    down(at.x, at.y);
+    frames(1);
+    app->touchesMoved({{7, at.x + 40.0f, 960.0f - at.y}});
+    frames(1);
+    EXPECT_FALSE(scene->getStaminaHealButton()->isVisible());
+    up(at.x + 40.0f, at.y);
+    wait(0.5f);
+    EXPECT_FALSE(scene->getStaminaHealButton()->isVisible());
+    wait(0.6f);
+    EXPECT_TRUE(scene->getStaminaHealButton()->isVisible());
+    // Leaving: another scene replaces it and the map scene is gone.
+    runTestScene();
+    scene = nullptr;
+    frames(2);
+    SUCCEED();
+}
+
+TEST_F(MapSceneTest, DuringTheBasicTutorialNoMapButtonShows)
+{
+    user()->setTutorialFlag(2, true);
+    user()->setStamina(5);
+    enter();
+    EXPECT_FALSE(scene->getStaminaHealButton()->isVisible());
+    EXPECT_FALSE(scene->getListenButton()->isVisible());
+}
+
+TEST_F(MapSceneTest, ATapGreensTheDesertCellAndSpendsOneStamina)
+{
+    finishTutorial();
+    green(1, Vec2(18, 15));
+    enter();
+    const unsigned stamina = user()->getStamina();
+    const unsigned exp = user()->getExp();
+    const CMapData cell = data()->getMapData(Vec2(17, 15));
+    ASSERT_TRUE(cell.isLand);
+    ASSERT_FALSE(isGreen(cell.gridPoint));
+    tapCell(cell);
+    frames(2);
+    EXPECT_TRUE(isGreen(cell.gridPoint));
+    EXPECT_EQ(user()->getStamina(), stamina - 1);
+    EXPECT_EQ(user()->getExp(), exp + 1);
+    EXPECT_TRUE(map1()->isDirty());
+    EXPECT_EQ(sound->count(9), 1);
+}
+
+TEST_F(MapSceneTest, LevelThreeChargeWithTwoStaminaGreensTheTwoNearestCells)
+{
+    finishTutorial();
+    own(1, 3);
+    ASSERT_EQ(CSavedataUtility::sharedSavedataUpgrade()->getLevel(1), 3u);
+    user()->setGoddess(0);
+    enter();
+    user()->setStamina(2);
+    const CMapData cell = data()->getMapData(Vec2(17, 15));
+    const std::vector<CMapData> reach = data()->getDesertLandDataAroundGridPoint(
+        cell.gridPoint, 3, false, map1(), CSavedataUtility::sharedSavedataUpgrade());
+    ASSERT_GT(reach.size(), 2u);
+    const Vec2 at = show(cell);
+    down(at.x, at.y);
+    for (int i = 0; i < 600 && scene->getChargeTimer()->getChargeCount() < 3; ++i)
+        frames(1);
+    ASSERT_EQ(scene->getChargeTimer()->getChargeCount(), 3u);
+    EXPECT_TRUE(scene->getChargeBar()->isVisible());
+    up(at.x, at.y);
+    wait(0.5f);
+    EXPECT_TRUE(isGreen(reach[0].gridPoint));
+    EXPECT_TRUE(isGreen(reach[1].gridPoint));
+    for (size_t i = 2; i < reach.size(); ++i)
+        EXPECT_FALSE(isGreen(reach[i].gridPoint)) << i;
+    EXPECT_EQ(user()->getStamina(), 0u);
+}
+
+TEST_F(MapSceneTest, ASecondTapOnARevivableVillageRevivesItWithItsToast)
+{
+    finishTutorial();
+    own(2, 1);
+    user()->setStaminaMax(200);
+    user()->setStamina(200);
+    const CMapData village =
+        find([](const CMapData& c) { return c.objectType == 1 && c.objectId != 67 && c.isAnchor; });
+    ASSERT_NE(village.id, 0u);
+    makeReachable(village);
+    ASSERT_TRUE(save()->canRecoverObject(village));
+    enter();
+    const CVillageData record = CDatabase::sharedDatabaseVillage()->getData(unsigned(village.objectId));
+    const unsigned exp = user()->getExp();
+    tapCell(village);
+    EXPECT_FALSE(CSavedataUtility::sharedSavedataVillage()->isRevived(uint32_t(village.objectId)));
+    tapCell(village);
+    EXPECT_TRUE(CSavedataUtility::sharedSavedataVillage()->isRevived(uint32_t(village.objectId)));
+    // A level-up refills stamina: the experience tells the cost.
+    EXPECT_EQ(user()->getExp(), exp + 3 * record.cost);
+    const std::vector<std::string> shown = toasts();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "再生" + record.name + "！"), shown.end());
+    // The selection was cleared: the next tap starts over.
+    EXPECT_EQ(scene->getLastSelectedData().id, 0u);
+}
+
+TEST_F(MapSceneTest, AVillageTapThenADesertTapNeedsTwoTapsAgain)
+{
+    finishTutorial();
+    own(2, 1);
+    user()->setStaminaMax(200);
+    user()->setStamina(200);
+    const CMapData village =
+        find([](const CMapData& c) { return c.objectType == 1 && c.objectId != 67 && c.isAnchor; });
+    makeReachable(village);
+    enter();
+    tapCell(village);
+    tapCell(data()->getMapData(Vec2(18, 14))); // green start cell: nothing
+    tapCell(village);
+    EXPECT_FALSE(CSavedataUtility::sharedSavedataVillage()->isRevived(uint32_t(village.objectId)));
+}
+
+TEST_F(MapSceneTest, ATreasureOfFivePaysFiveFeathersAndSaves)
+{
+    finishTutorial();
+    unsigned mapNo = 0;
+    CMapData chest;
+    for (unsigned m = 1; m <= 9 && chest.id == 0; ++m)
+    {
+        chest = find([](const CMapData& c) { return c.gimmickType == 7 && c.treasureValue > 0; }, m);
+        mapNo = m;
+    }
+    ASSERT_NE(chest.id, 0u);
+    user()->setMap(mapNo);
+    makeReachable(chest, mapNo);
+    enter();
+    ASSERT_TRUE(save()->canRecoverGimmick(chest));
+    const unsigned wing = user()->getWing();
+    // The scene pays what the chest holds; five is the case the players see most.
+    CMapData five = chest;
+    five.treasureValue = 5;
+    scene->onActiveGimmickActivated(five, false);
+    EXPECT_EQ(user()->getWing(), wing + 5);
+    EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getTreasure(), 1u);
+    EXPECT_FALSE(save()->isGimmickActive(chest));
+    const std::vector<std::string> shown = toasts();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "发现了 5枚 天使之羽！"), shown.end());
+    // Written: a new load reads the feathers back.
+    EXPECT_FALSE(user()->isDirty());
+    save()->createParts();
+    save()->load();
+    EXPECT_EQ(user()->getWing(), wing + 5);
+}
+
+TEST_F(MapSceneTest, ATreasureOpensOnTheFirstTap)
+{
+    finishTutorial();
+    unsigned mapNo = 0;
+    CMapData chest;
+    for (unsigned m = 1; m <= 9 && chest.id == 0; ++m)
+    {
+        chest = find([](const CMapData& c) { return c.gimmickType == 7; }, m);
+        mapNo = m;
+    }
+    ASSERT_NE(chest.id, 0u);
+    user()->setMap(mapNo);
+    makeReachable(chest, mapNo);
+    enter();
+    const unsigned wing = user()->getWing();
+    tapCell(chest);
+    EXPECT_FALSE(save()->isGimmickActive(chest));
+    EXPECT_EQ(user()->getWing(), wing + unsigned(chest.treasureValue));
+}
+
+TEST_F(MapSceneTest, ABigRockBeyondMaximumStaminaShowsTheShortageMessage)
+{
+    finishTutorial();
+    user()->setStaminaMax(10);
+    user()->setStamina(10);
+    CMapData rock;
+    for (unsigned m = 1; m <= 9 && rock.id == 0; ++m)
+    {
+        rock = find([](const CMapData& c) { return c.gimmickType == 2; }, m);
+        if (rock.id != 0)
+            user()->setMap(m);
+    }
+    ASSERT_NE(rock.id, 0u);
+    enter();
+    scene->onActiveGimmickActivated(rock, false);
+    EXPECT_TRUE(save()->isGimmickActive(rock));
+    EXPECT_EQ(user()->getStamina(), 10u);
+    const std::vector<CMessageWindow*> boxes = messages();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front()->getPages().front(),
+              "体力不足。\n通过拉米的奖励，或者提高体力等能力增加获得的体力吧！");
+    EXPECT_EQ(findNode<CStaminaHealWindow>(), nullptr);
+    // With a maximum that covers it, the stamina window opens instead.
+    user()->setStaminaMax(20);
+    scene->onActiveGimmickActivated(rock, false);
+    EXPECT_NE(findNode<CStaminaHealWindow>(), nullptr);
+}
+
+TEST_F(MapSceneTest, RankZeroWithFiveHundredPeopleAndMapOneRecoveredRanksUp)
+{
+    finishTutorial();
+    // Map 1 at or above the rank's recovery threshold.
+    const std::vector<CMapData> land = data()->getLandMapData();
+    for (size_t i = 0; i < land.size() && save()->getMapRecoveryRate(1) < 0.45f; ++i)
+        green(1, land[i].gridPoint);
+    ASSERT_GE(save()->getRankRecoveryRate().first, 0.4f);
+    ASSERT_LT(save()->getMapRecoveryRate(1), 1.0f);
+    user()->setRank(0);
+    user()->setPopulation(499);
+    enter();
+    frames(2);
+    EXPECT_EQ(user()->getRank(), 0u);
+    user()->setPopulation(500);
+    frames(2);
+    EXPECT_EQ(user()->getRank(), 0u); // no request yet
+    // The next greened cell asks for the check.
+    const CMapData desert = find(
+        [](const CMapData& c)
+        { return c.isLand && !isGreen(c.gridPoint) && save()->canGreen(c) && !save()->isGimmickActive(c); });
+    ASSERT_NE(desert.id, 0u);
+    scene->onChargeFreed({desert}, false);
+    frames(3);
+    EXPECT_EQ(user()->getRank(), 1u);
+    EXPECT_TRUE(scene->isCelebrationBusy());
+}
+
+TEST_F(MapSceneTest, TutorialStepThreeIgnoresATwoCellRelease)
+{
+    user()->setTutorialFlag(2, true);
+    user()->setStep(3);
+    enter();
+    const CMapData marked = find([](const CMapData& c) { return c.flagType == 5 && c.flagNo == 4; });
+    ASSERT_NE(marked.id, 0u);
+    const CMapData other =
+        find([&](const CMapData& c) { return c.isLand && c.id != marked.id && !isGreen(c.gridPoint); });
+    scene->onChargeFreed({marked, other}, false);
+    wait(0.2f);
+    EXPECT_FALSE(isGreen(marked.gridPoint));
+    EXPECT_FALSE(isGreen(other.gridPoint));
+    EXPECT_EQ(user()->getStep(), 3u);
+    // The single marked cell greens and moves the step on.
+    scene->onChargeFreed({marked}, false);
+    wait(0.2f);
+    EXPECT_TRUE(isGreen(marked.gridPoint));
+    EXPECT_EQ(user()->getStep(), 4u);
+}
+
+TEST_F(MapSceneTest, AGreenedEdgeCellIsCopiedToTheWestNeighbourOnly)
+{
+    finishTutorial();
+    user()->setMap(5);
+    enter();
+    const CMapData edge =
+        find([](const CMapData& c)
+             { return c.isLand && c.gridPoint.x == 0.0f && c.gridPoint.y > 0.0f && c.gridPoint.y < 29.0f; },
+             5);
+    ASSERT_NE(edge.id, 0u);
+    const CSavedataMap::Unit west =
+        CSavedataUtility::sharedSavedataMap(4)->getUnitAtGridPoint(Vec2(39.0f, edge.gridPoint.y));
+    EXPECT_TRUE(scene->greenCell(edge));
+    EXPECT_FALSE(scene->greenCell(edge));
+    EXPECT_EQ(isGreen(Vec2(39.0f, edge.gridPoint.y), 4), west.land);
+}
+
+TEST_F(MapSceneTest, HealingTwiceDuringTheCloseTakesTheFeathersOnce)
+{
+    finishTutorial();
+    user()->setStaminaMax(10);
+    user()->setStamina(3);
+    user()->setWing(3);
+    enter();
+    ASSERT_EQ(save()->getStaminaHealAmount(), 3u);
+    scene->healStamina();
+    EXPECT_EQ(user()->getStamina(), 10u);
+    EXPECT_EQ(user()->getWing(), 0u);
+    user()->setStamina(3);
+    scene->healStamina(); // no feathers left: nothing for free
+    EXPECT_EQ(user()->getStamina(), 3u);
+    EXPECT_EQ(user()->getWing(), 0u);
+}
+
+// Holds each tutorial talk open until the test closes it.
+class HeldTalks : public ITutorialTalkPresenter
+{
+public:
+    void showTutorialTalk(unsigned talkId, unsigned, bool, std::function<void()> onClosed) override
+    {
+        ids.push_back(talkId);
+        open.push_back(std::move(onClosed));
+    }
+    void closeLast()
+    {
+        std::function<void()> done = std::move(open.back());
+        open.pop_back();
+        if (done)
+            done();
+    }
+    std::vector<unsigned> ids;
+    std::vector<std::function<void()>> open;
+};
+
+class MapTutorialTest : public MapSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        MapSceneTest::SetUp();
+        CSavedataUtility::setTutorialTalkPresenter(&talks);
+    }
+    void TearDown() override
+    {
+        CSavedataUtility::setTutorialTalkPresenter(nullptr);
+        MapSceneTest::TearDown();
+    }
+    HeldTalks talks;
+};
+
+TEST_F(MapTutorialTest, EachStepWaitsForItsAction)
+{
+    enter();
+    frames(2);
+    // A first visit of map 1 opens talk 2; nothing else until it closes.
+    ASSERT_EQ(talks.ids, std::vector<unsigned>({2u}));
+    EXPECT_EQ(scene->getFieldMap()->getTutorialLayer()->getChildrenCount(), 0u);
+    talks.closeLast();
+    frames(1);
+    const std::vector<std::string> shown = toasts();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "点击沙漠进行绿化！"), shown.end());
+    EXPECT_GT(scene->getFieldMap()->getTutorialLayer()->getChildrenCount(), 0u);
+    EXPECT_EQ(talks.ids.size(), 1u);
+    // Greening marked cell 1 by a tap moves the step on and marks the next cell.
+    const CMapData first = find([](const CMapData& c) { return c.flagType == 5 && c.flagNo == 1; });
+    ASSERT_NE(first.id, 0u);
+    tapCell(first);
+    frames(2);
+    EXPECT_TRUE(isGreen(first.gridPoint));
+    EXPECT_EQ(user()->getStep(), 1u);
+    EXPECT_GT(scene->getFieldMap()->getTutorialLayer()->getChildrenCount(), 0u);
+    // A tap on another desert cell does nothing while the tutorial leads.
+    const CMapData other = find(
+        [&](const CMapData& c)
+        {
+            return c.isLand && c.flagType != 5 && !isGreen(c.gridPoint) && save()->canGreen(c) &&
+                   !save()->isGimmickActive(c);
+        });
+    ASSERT_NE(other.id, 0u);
+    tapCell(other);
+    frames(2);
+    EXPECT_FALSE(isGreen(other.gridPoint));
+    // Re-entering the map opens no talk again.
+    talks.ids.clear();
+    runTestScene();
+    enter();
+    frames(2);
+    EXPECT_TRUE(std::find(talks.ids.begin(), talks.ids.end(), 2u) == talks.ids.end());
+}
+
+TEST_F(MapSceneTest, GreetingATownGivesOneFeatherAndCountsIt)
+{
+    finishTutorial();
+    const CMapData town = find(
+        [](const CMapData& c)
+        {
+            return c.objectType == 1 && c.isAnchor &&
+                   CDatabase::sharedDatabaseVillage()->getData(unsigned(c.objectId)).isTown();
+        });
+    ASSERT_NE(town.id, 0u);
+    enter();
+    const unsigned wing = user()->getWing();
+    scene->onIconPopPushed(1, town);
+    EXPECT_EQ(user()->getWing(), wing + 1);
+    EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getHello(), 1u);
+    const std::vector<std::string> shown = toasts();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "得到了 1枚 天使之羽！"), shown.end());
+    // A feather icon on anything but a village does nothing.
+    scene->onIconPopPushed(1, find([](const CMapData& c) { return c.isLand && c.objectType == 0; }));
+    EXPECT_EQ(user()->getWing(), wing + 1);
+}
+
+TEST_F(MapSceneTest, StartingAFestivalCountsItAndSaysSo)
+{
+    finishTutorial();
+    unsigned mapNo = 0;
+    for (unsigned m = 1; m <= 9 && mapNo == 0; ++m)
+    {
+        if (!data(m)->getObjectMapData(3, 0, true).empty())
+            mapNo = m;
+    }
+    ASSERT_NE(mapNo, 0u);
+    user()->setMap(mapNo);
+    enter();
+    scene->startFestival({1, 2});
+    EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getShrine(), 1u);
+    EXPECT_EQ(sound->count(17), 1);
+    const std::vector<std::string> shown = toasts();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "祭典开始了！"), shown.end());
+}
+
+} // namespace
