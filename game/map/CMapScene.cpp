@@ -45,18 +45,9 @@
 #include "game/ui/CMessageWindow.h"
 #include "game/ui/CProgressBar.h"
 
-#if __has_include("game/menu/CUpgradeMenu.h")
-#include "game/menu/CUpgradeMenu.h"
-#define QX_HAS_UPGRADE_MENU 1
-#endif
-#if __has_include("game/menu/MenuSceneLinks.h")
-#include "game/menu/MenuSceneLinks.h"
-#define QX_HAS_MAP_SCENE_LINK 1
-#endif
-#if __has_include("game/menu/CShopMenu.h")
 #include "game/menu/CShopMenu.h"
-#define QX_HAS_SHOP_MENU 1
-#endif
+#include "game/menu/CUpgradeMenu.h"
+#include "game/menu/MenuSceneLinks.h"
 
 #include <memory>
 #include <new>
@@ -194,14 +185,12 @@ bool hasEastNeighbour(unsigned m)
     return m != 3 && m != 6 && m != 9;
 }
 
-#ifdef QX_HAS_MAP_SCENE_LINK
 // The HUD's map button and the world map reach the scene through the menus' link.
 [[maybe_unused]] const bool kMapSceneLinked = []
 {
     setMapSceneFactory([] { return static_cast<engine::Scene*>(CMapScene::create()); });
     return true;
 }();
-#endif
 
 } // namespace
 
@@ -725,12 +714,10 @@ bool CMapScene::isSameGimmick(const CMapData& cell) const
 
 void CMapScene::openUpgradeMenu()
 {
-#ifdef QX_HAS_UPGRADE_MENU
     if (CCockpit* cockpit = getCockpit())
     {
         cockpit->showItem(CUpgradeMenu::create(), true);
     }
-#endif
 }
 
 void CMapScene::showAbilityMessage(const std::string& text, bool withUpgrade)
@@ -1728,12 +1715,10 @@ void CMapScene::listenOrders()
 
 void CMapScene::openShop()
 {
-#ifdef QX_HAS_SHOP_MENU
     if (CCockpit* cockpit = getCockpit())
     {
         cockpit->showItem(CShopMenu::create(), false);
     }
-#endif
 }
 
 void CMapScene::onStaminaShortage(unsigned needed)

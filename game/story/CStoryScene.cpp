@@ -10,27 +10,16 @@
 #include "game/story/StoryTalk.h"
 #include "game/story/StoryTalkTable.h"
 
-#include <algorithm>
-#if __has_include("game/map/CMapScene.h")
 #include "game/map/CMapScene.h"
-#define QX_HAS_MAP_SCENE 1
-#elif __has_include("game/scenes/map/CMapScene.h")
-#include "game/scenes/map/CMapScene.h"
-#define QX_HAS_MAP_SCENE 1
-#else
-#define QX_HAS_MAP_SCENE 0
-#endif
+
+#include <algorithm>
 
 namespace
 {
 
 std::function<engine::Scene*()>& mapSceneFactory()
 {
-#if QX_HAS_MAP_SCENE
     static std::function<engine::Scene*()> factory = [] { return CMapScene::create(); };
-#else
-    static std::function<engine::Scene*()> factory;
-#endif
     return factory;
 }
 
