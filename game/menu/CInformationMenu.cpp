@@ -161,9 +161,11 @@ bool CRightsWindowLayer::onAssignLBMemberVariable(engine::Ref* target, const cha
     {
         return true;
     }
-    QX_LB_MEMBER(name, node, mpWindowLayer);
+    if (assignFrameMember(name, node))
+    {
+        return true;
+    }
     QX_LB_MEMBER(name, node, mpScroll);
-    QX_LB_MEMBER(name, node, mpCloseButton);
     return true;
 }
 
@@ -215,34 +217,4 @@ void CRightsWindowLayer::onCloseButtonPushed(engine::Ref*, engine::extension::Co
 CRightsWindow* CRightsWindow::create()
 {
     return createAutoreleased<CRightsWindow>();
-}
-
-bool CRightsWindow::init()
-{
-    if (!CWindowBase::init())
-    {
-        return false;
-    }
-    listenToTouches(
-        [this](engine::Touch*, engine::Event*)
-        {
-            close();
-            return true;
-        });
-    mpLayer = loadLayout<CRightsWindowLayer>(this, "CRightsWindow");
-    return mpLayer != nullptr;
-}
-
-void CRightsWindow::show()
-{
-    mpLayer->show();
-}
-
-void CRightsWindow::close()
-{
-    if (mpLayer->isReady())
-    {
-        playSE(0);
-        mpLayer->dismiss();
-    }
 }

@@ -91,17 +91,9 @@ private:
 };
 
 // A modal window over the HUD with the notices of the libraries and fonts the game ships with.
-class CRightsWindow : public CWindowBase
+class CRightsWindow : public CModalWindow<CRightsWindowLayer>
 {
 public:
     static CRightsWindow* create();
-    bool init() override;
-
-    void show();
-    void close();
-
-    CRightsWindowLayer* getLayer() const { return mpLayer; }
-
-private:
-    CRightsWindowLayer* mpLayer = nullptr;
+    bool init() override { return initWithLayout("CRightsWindow"); }
 };

@@ -48,13 +48,15 @@ bool CMissionWindowLayer::onAssignLBMemberVariable(engine::Ref* target, const ch
     {
         return true;
     }
-    QX_LB_MEMBER(name, node, mpWindowLayer);
+    if (assignFrameMember(name, node))
+    {
+        return true;
+    }
     QX_LB_MEMBER(name, node, mpCharacterNode);
     QX_LB_MEMBER(name, node, mpLevelNode);
     QX_LB_MEMBER(name, node, mpDetailNode);
     QX_LB_MEMBER(name, node, mpProgressNode);
     QX_LB_MEMBER(name, node, mpActionButton);
-    QX_LB_MEMBER(name, node, mpCloseButton);
     return true;
 }
 
@@ -74,18 +76,7 @@ layoutreader::SEL_ControlHandler CMissionWindowLayer::onResolveLBControlSelector
 void CMissionWindowLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoader* /*loader*/)
 {
     // A hidden window lets every touch through.
-    addSwallowingTouchListener(
-        this,
-        [this](engine::Touch* touch, engine::Event*)
-        {
-            if (getParent() == nullptr || !getParent()->isVisible())
-            {
-                return false;
-            }
-            const engine::Vec2 point = mpWindowLayer->convertTouchToNodeSpace(touch);
-            const engine::Size size = mpWindowLayer->getContentSize();
-            return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
-        });
+    listenInsideFrame(true);
     if (engine::Node* placeholder = mpCharacterNode->getChildByTag(kPlaceholderTag))
     {
         placeholder->setVisible(false);
@@ -94,7 +85,6 @@ void CMissionWindowLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::Nod
     {
         mpCharacterNode->addChild(goddess);
     }
-    mpCloseButton->setVisible(false);
 }
 
 void CMissionWindowLayer::setup()
@@ -214,22 +204,7 @@ CMissionWindow* CMissionWindow::create()
 
 bool CMissionWindow::init()
 {
-    if (!CWindowBase::init())
-    {
-        return false;
-    }
-    listenToTouches(
-        [this](engine::Touch*, engine::Event*)
-        {
-            if (!isVisible())
-            {
-                return false;
-            }
-            close();
-            return true;
-        });
-    mpLayer = loadLayout<CMissionWindowLayer>(this, "CMissionWindow");
-    return mpLayer != nullptr;
+    return initWithLayout("CMissionWindow", true);
 }
 
 void CMissionWindow::setup()

@@ -47,7 +47,7 @@ private:
 
 // The goddess's trial: choose a level and start it, or follow the running trial and give it up. An open
 // window closes itself once the running trial is no longer below its target.
-class CMissionWindow : public CWindowBase
+class CMissionWindow : public CModalWindow<CMissionWindowLayer>
 {
 public:
     static CMissionWindow* create();
@@ -60,17 +60,15 @@ public:
     void setup();
     void show();
     void update(float delta) override;
-    void close();
+    // While the frame stands: the click, the scale-out and no more per-frame update.
+    void close() override;
 
     void onMissionStartButtonPushed(unsigned level);
     // Asks before giving the running trial up.
     void onMissionPassButtonPushed();
 
-    CMissionWindowLayer* getLayer() const { return mpLayer; }
-
 private:
     void dismiss();
 
     CMapScene* mpMapScene = nullptr;
-    CMissionWindowLayer* mpLayer = nullptr;
 };

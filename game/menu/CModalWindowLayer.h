@@ -5,8 +5,10 @@
 #include "engine/controls/ControlButton.h"
 #include "engine/platform/Touch.h"
 #include "engine/scene/Layer.h"
+#include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
 #include "game/ui/CLayoutLayer.h"
+#include "game/ui/CWindowBase.h"
 
 // The layout layer of a menu's modal window: the frame `mpWindowLayer` scales in and out over 0.1 s, the
 // close button `mpCloseButton` slides in from the left once the frame stands and out again as it goes, and
@@ -18,6 +20,8 @@
 template <class T, class Window> class CModalWindowLayer : public CLayoutLayer<T>
 {
 public:
+    using WindowType = Window;
+
     static constexpr float kPopSeconds = 0.1f;
 
     virtual Window* getWindow() const { return mpWindow; }
@@ -75,18 +79,31 @@ protected:
     // Runs when the scale-in has ended, after the close button started sliding in.
     virtual void onShown() {}
 
-    // Touches inside the frame stop at the layer; the close button stays hidden until the frame stands.
-    void listenInsideFrame()
+    // Touches inside the frame stop at the layer; the close button stays hidden until the frame stands. With
+    // `onlyWhileWindowShows`, a hidden window lets every touch through.
+    void listenInsideFrame(bool onlyWhileWindowShows = false)
     {
         addSwallowingTouchListener(
             this,
-            [this](engine::Touch* touch, engine::Event*)
+            [this, onlyWhileWindowShows](engine::Touch* touch, engine::Event*)
             {
+                if (onlyWhileWindowShows && (this->getParent() == nullptr || !this->getParent()->isVisible()))
+                {
+                    return false;
+                }
                 const engine::Vec2 point = mpWindowLayer->convertTouchToNodeSpace(touch);
                 const engine::Size size = mpWindowLayer->getContentSize();
                 return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
             });
         mpCloseButton->setVisible(false);
+    }
+
+    // Binds the frame and the close button; false for another member's name.
+    bool assignFrameMember(const char* name, engine::Node* node)
+    {
+        QX_LB_MEMBER(name, node, mpWindowLayer);
+        QX_LB_MEMBER(name, node, mpCloseButton);
+        return false;
     }
 
     Window* mpWindow = nullptr;
@@ -96,4 +113,48 @@ protected:
 
 private:
     engine::Vec2 mButtonPosition;
+};
+
+// The window of such a layout: a tap outside the frame closes it, and so does the layout's close button.
+template <class Layer> class CModalWindow : public CWindowBase
+{
+public:
+    void show() { mpLayer->show(); }
+    // While the frame stands: the click and the scale-out.
+    virtual void close()
+    {
+        if (mpLayer->isReady())
+        {
+            playSE(0);
+            mpLayer->dismiss();
+        }
+    }
+
+    Layer* getLayer() const { return mpLayer; }
+
+protected:
+    // The init of such a window, with its layout file; with `onlyWhileShown` a hidden window lets taps
+    // through.
+    bool initWithLayout(const char* layoutName, bool onlyWhileShown = false)
+    {
+        if (!CWindowBase::init())
+        {
+            return false;
+        }
+        listenToTouches(
+            [this, onlyWhileShown](engine::Touch*, engine::Event*)
+            {
+                if (onlyWhileShown && !isVisible())
+                {
+                    return false;
+                }
+                close();
+                return true;
+            });
+        // The layout knows its window by its own class, which derives from this one.
+        mpLayer = loadLayout<Layer>(static_cast<typename Layer::WindowType*>(this), layoutName);
+        return mpLayer != nullptr;
+    }
+
+    Layer* mpLayer = nullptr;
 };

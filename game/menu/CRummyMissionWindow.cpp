@@ -191,10 +191,12 @@ bool CRummyMissionWindowLayer::onAssignLBMemberVariable(engine::Ref* target, con
     {
         return true;
     }
-    QX_LB_MEMBER(name, node, mpWindowLayer);
+    if (assignFrameMember(name, node))
+    {
+        return true;
+    }
     QX_LB_MEMBER(name, node, mpAreaLabel);
     QX_LB_MEMBER(name, node, mpAllClearNode);
-    QX_LB_MEMBER(name, node, mpCloseButton);
     return true;
 }
 
@@ -212,19 +214,7 @@ layoutreader::SEL_ControlHandler CRummyMissionWindowLayer::onResolveLBControlSel
 void CRummyMissionWindowLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoader* /*loader*/)
 {
     // A hidden window lets every touch through.
-    addSwallowingTouchListener(
-        this,
-        [this](engine::Touch* touch, engine::Event*)
-        {
-            if (getParent() == nullptr || !getParent()->isVisible())
-            {
-                return false;
-            }
-            const engine::Vec2 point = mpWindowLayer->convertTouchToNodeSpace(touch);
-            const engine::Size size = mpWindowLayer->getContentSize();
-            return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
-        });
-    mpCloseButton->setVisible(false);
+    listenInsideFrame(true);
     mpTableView = engine::extension::TableView::create(
         this, engine::Size(mpWindowLayer->getContentSize().width, kViewHeight));
     mpTableView->setAnchorPoint(engine::Vec2::ZERO);
@@ -313,22 +303,7 @@ CRummyMissionWindow* CRummyMissionWindow::create()
 
 bool CRummyMissionWindow::init()
 {
-    if (!CWindowBase::init())
-    {
-        return false;
-    }
-    listenToTouches(
-        [this](engine::Touch*, engine::Event*)
-        {
-            if (!isVisible())
-            {
-                return false;
-            }
-            close();
-            return true;
-        });
-    mpLayer = loadLayout<CRummyMissionWindowLayer>(this, "CRummyMissionWindow");
-    return mpLayer != nullptr;
+    return initWithLayout("CRummyMissionWindow", true);
 }
 
 CBaseScene* CRummyMissionWindow::getScene() const

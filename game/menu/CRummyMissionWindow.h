@@ -122,7 +122,7 @@ private:
 };
 
 // The guide's missions of one map: small goals whose rewards are feathers, collected here.
-class CRummyMissionWindow : public CWindowBase
+class CRummyMissionWindow : public CModalWindow<CRummyMissionWindowLayer>
 {
 public:
     static CRummyMissionWindow* create();
@@ -133,13 +133,11 @@ public:
     // The scene that opened the window (the one it stands in, until set).
     CBaseScene* getScene() const override;
     void show();
-    void close();
+    // While the frame stands: the click, the scene's menu-closed hook and the scale-out.
+    void close() override;
     // Marks the reward collected, pays it and lets its feathers fly to the HUD from `position`.
     void onGetReward(const CRummyMissionData& mission, const engine::Vec2& position);
 
-    CRummyMissionWindowLayer* getLayer() const { return mpLayer; }
-
 private:
     CBaseScene* mpScene = nullptr;
-    CRummyMissionWindowLayer* mpLayer = nullptr;
 };

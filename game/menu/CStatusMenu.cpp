@@ -169,8 +169,7 @@ bool CStatsWindowLayer::onAssignLBMemberVariable(engine::Ref* target, const char
     {
         return true;
     }
-    QX_LB_MEMBER(name, node, mpWindowLayer);
-    QX_LB_MEMBER(name, node, mpCloseButton);
+    assignFrameMember(name, node);
     return true;
 }
 
@@ -204,34 +203,4 @@ void CStatsWindowLayer::onCloseButtonPushed(engine::Ref* /*sender*/,
 CStatsWindow* CStatsWindow::create()
 {
     return createAutoreleased<CStatsWindow>();
-}
-
-bool CStatsWindow::init()
-{
-    if (!CWindowBase::init())
-    {
-        return false;
-    }
-    listenToTouches(
-        [this](engine::Touch*, engine::Event*)
-        {
-            close();
-            return true;
-        });
-    mpLayer = loadLayout<CStatsWindowLayer>(this, "CStatsWindow");
-    return mpLayer != nullptr;
-}
-
-void CStatsWindow::show()
-{
-    mpLayer->show();
-}
-
-void CStatsWindow::close()
-{
-    if (mpLayer->isReady())
-    {
-        playSE(0);
-        mpLayer->dismiss();
-    }
 }

@@ -90,18 +90,9 @@ public:
 };
 
 // A modal window over the HUD; a tap outside its frame or on its close button closes it.
-class CStatsWindow : public CWindowBase
+class CStatsWindow : public CModalWindow<CStatsWindowLayer>
 {
 public:
     static CStatsWindow* create();
-    bool init() override;
-
-    void show();
-    // While the frame stands: the click and the scale-out.
-    void close();
-
-    CStatsWindowLayer* getLayer() const { return mpLayer; }
-
-private:
-    CStatsWindowLayer* mpLayer = nullptr;
+    bool init() override { return initWithLayout("CStatsWindow"); }
 };
