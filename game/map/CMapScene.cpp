@@ -45,6 +45,7 @@
 #include "game/ui/CMessageWindow.h"
 #include "game/ui/CProgressBar.h"
 
+#include "game/menu/CMissionWindow.h"
 #include "game/menu/CShopMenu.h"
 #include "game/menu/CUpgradeMenu.h"
 #include "game/menu/MenuSceneLinks.h"
@@ -1777,6 +1778,15 @@ void CMapScene::onListenButtonPushed()
 void CMapScene::onMissionButtonPushed()
 {
     playSE(kClickSound);
+    CMissionWindow* window = CMissionWindow::create();
+    if (window == nullptr || getCockpit() == nullptr)
+    {
+        return;
+    }
+    window->setup();
+    window->setMapScene(this);
+    getCockpit()->getWindowNode()->addChild(window);
+    window->show();
 }
 
 void CMapScene::onZoomInButtonPushed()

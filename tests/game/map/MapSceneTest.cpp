@@ -10,10 +10,13 @@
 #include "game/field/CChargeTimer.h"
 #include "game/field/CFieldMap.h"
 #include "game/field/CMapButtons.h"
+#include "game/hud/CCockpit.h"
 #include "game/map/CMapScene.h"
 #include "game/map/CStaminaHealWindow.h"
+#include "game/menu/CMissionWindow.h"
 #include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataMap.h"
+#include "game/savedata/CSavedataMission.h"
 #include "game/savedata/CSavedataShrine.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
@@ -409,6 +412,19 @@ TEST_F(MapSceneTest, ABigRockBeyondMaximumStaminaShowsTheShortageMessage)
     user()->setStaminaMax(20);
     scene->onActiveGimmickActivated(rock, false);
     EXPECT_NE(findNode<CStaminaHealWindow>(), nullptr);
+}
+
+TEST_F(MapSceneTest, TheTrialButtonOpensTheTrialWindowOnTheHud)
+{
+    finishTutorial();
+    enter();
+    EXPECT_EQ(findNode<CMissionWindow>(), nullptr);
+    scene->onMissionButtonPushed();
+    CMissionWindow* window = findNode<CMissionWindow>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getParent(), scene->getCockpit()->getWindowNode());
+    EXPECT_EQ(window->getMapScene(), scene);
+    EXPECT_TRUE(CSavedataUtility::sharedSavedataMission()->isPrepared()) << "the levels are drawn on opening";
 }
 
 TEST_F(MapSceneTest, RankZeroWithFiveHundredPeopleAndMapOneRecoveredRanksUp)
