@@ -204,14 +204,6 @@ void CRightsWindowLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::Node
     mpScroll->setContentOffset(mpScroll->minContainerOffset(), false);
 }
 
-void CRightsWindowLayer::onCloseButtonPushed(engine::Ref*, engine::extension::Control::EventType)
-{
-    if (isReady() && mpWindow != nullptr)
-    {
-        mpWindow->close();
-    }
-}
-
 // --- CRightsWindow ---
 
 CRightsWindow* CRightsWindow::create()

@@ -82,8 +82,6 @@ public:
                                                                 const char* name) override;
     void onNodeLoaded(engine::Node* node, layoutreader::NodeLoader* loader) override;
 
-    void onCloseButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);
-
     engine::extension::ScrollView* getScroll() const { return mpScroll; }
 
 private:

@@ -186,15 +186,6 @@ void CMissionWindowLayer::onLevelButtonPushed(engine::Ref* sender,
     }
 }
 
-void CMissionWindowLayer::onCloseButtonPushed(engine::Ref* /*sender*/,
-                                              engine::extension::Control::EventType /*event*/)
-{
-    if (isReady() && mpWindow != nullptr)
-    {
-        mpWindow->close();
-    }
-}
-
 // --- CMissionWindow ---
 
 CMissionWindow* CMissionWindow::create()

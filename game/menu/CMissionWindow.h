@@ -28,7 +28,6 @@ public:
 
     void onActionButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);
     void onLevelButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);
-    void onCloseButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);
 
     unsigned getSelectedLevel() const { return mSelectedLevel; }
     engine::Node* getLevelNode() const { return mpLevelNode; }

@@ -58,6 +58,15 @@ public:
         mpCloseButton->runAction(engine::MoveTo::create(kPopSeconds, mButtonPosition));
     }
 
+    // The layout's close button: the window's close, while the frame stands.
+    void onCloseButtonPushed(engine::Ref* /*sender*/, engine::extension::Control::EventType /*event*/)
+    {
+        if (mReady && mpWindow != nullptr)
+        {
+            mpWindow->close();
+        }
+    }
+
     void dismiss()
     {
         if (!mReady)

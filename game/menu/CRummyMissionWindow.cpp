@@ -244,15 +244,6 @@ void CRummyMissionWindowLayer::setup(unsigned map)
     mpAllClearNode->setVisible(mList.empty());
 }
 
-void CRummyMissionWindowLayer::onCloseButtonPushed(engine::Ref* /*sender*/,
-                                                   engine::extension::Control::EventType /*event*/)
-{
-    if (isReady() && mpWindow != nullptr)
-    {
-        mpWindow->close();
-    }
-}
-
 engine::Size CRummyMissionWindowLayer::cellSizeForTable(engine::extension::TableView* /*table*/)
 {
     return engine::Size(mpWindowLayer->getContentSize().width, kCellHeight);

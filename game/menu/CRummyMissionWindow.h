@@ -99,7 +99,6 @@ public:
     void onNodeLoaded(engine::Node* node, layoutreader::NodeLoader* loader) override;
 
     void setup(unsigned map);
-    void onCloseButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);
 
     engine::Size cellSizeForTable(engine::extension::TableView* table) override;
     engine::extension::TableViewCell* tableCellAtIndex(engine::extension::TableView* table,

@@ -189,15 +189,6 @@ void CStatsWindowLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeL
     listenInsideFrame();
 }
 
-void CStatsWindowLayer::onCloseButtonPushed(engine::Ref* /*sender*/,
-                                            engine::extension::Control::EventType /*event*/)
-{
-    if (isReady() && mpWindow != nullptr)
-    {
-        mpWindow->close();
-    }
-}
-
 // --- CStatsWindow ---
 
 CStatsWindow* CStatsWindow::create()

@@ -85,8 +85,6 @@ public:
     layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target,
                                                                 const char* name) override;
     void onNodeLoaded(engine::Node* node, layoutreader::NodeLoader* loader) override;
-
-    void onCloseButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);
 };
 
 // A modal window over the HUD; a tap outside its frame or on its close button closes it.
