@@ -9,17 +9,24 @@
 #include "engine/platform/linux/PlatformHost.h"
 #include "engine/platform/linux/PlatformPaths.h"
 #include "engine/platform/linux/PlatformSettings.h"
+#include "engine/scene/Scene.h"
 #include "game/app/AppDelegate.h"
 #include "game/scene/CSplashScene.h"
 #include "shell/platform/PlatformServices.h"
 
+#include <cxxabi.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 // Kept for the life of the process (see the end of main); visible outside so the store is never dropped.
@@ -40,13 +47,16 @@ struct Arguments
     double step = 0.0;
     bool seeded = false;
     uint32_t seed = 0;
+    // Seconds between frame-rate lines in the log (the director's statistics also show on screen); 0 for
+    // none.
+    double statsPeriod = 0.0;
 };
 
 void printUsage()
 {
     std::fprintf(stderr,
                  "usage: quorax [--frames N] [--headless] [--checksum] [--dump-frame FILE] [--step SECONDS] "
-                 "[--seed N]\n");
+                 "[--seed N] [--stats SECONDS]\n");
 }
 
 bool parseArguments(int argc, char** argv, Arguments& out)
@@ -91,6 +101,18 @@ bool parseArguments(int argc, char** argv, Arguments& out)
             out.seeded = true;
             out.seed = static_cast<uint32_t>(seed);
         }
+        else if (argument == "--stats" && i + 1 < argc)
+        {
+            char* end = nullptr;
+            errno = 0;
+            const double period = std::strtod(argv[++i], &end);
+            if (errno != 0 || !end || *end != '\0' || !(period >= 0.5 && period <= 3600.0))
+            {
+                std::fprintf(stderr, "quorax: --stats needs seconds from 0.5 to 3600\n");
+                return false;
+            }
+            out.statsPeriod = period;
+        }
         else if (argument == "--headless")
         {
             out.headless = true;
@@ -122,6 +144,63 @@ uint64_t checksumOf(const std::vector<uint8_t>& pixels)
     }
     return hash;
 }
+
+// The running scene's class, for the statistics lines.
+std::string sceneName(engine::Scene* scene)
+{
+    if (scene == nullptr)
+    {
+        return "none";
+    }
+    const char* mangled = typeid(*scene).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : mangled;
+    std::free(demangled);
+    return name;
+}
+
+// Logs, every period of real time, the frames drawn per second over it, the director's smoothed time per
+// frame (update, drawing and the buffer swap) and the longest frame-to-frame gap, with the running scene.
+class StatsLog
+{
+public:
+    explicit StatsLog(double period) : mPeriod(period) {}
+
+    void onFrameDrawn()
+    {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point now = Clock::now();
+        engine::Director* director = engine::Director::getInstance();
+        if (mFrames < 0)
+        {
+            mStart = mLast = now;
+            mFrames = 0;
+            return;
+        }
+        ++mFrames;
+        mLongest = std::max(mLongest, std::chrono::duration<double>(now - mLast).count());
+        mLast = now;
+        const double elapsed = std::chrono::duration<double>(now - mStart).count();
+        if (elapsed < mPeriod)
+        {
+            return;
+        }
+        engine::log("quorax: stats %s: %.1f fps, %.2f ms per frame, longest gap %.1f ms",
+                    sceneName(director->getRunningScene()).c_str(), mFrames / elapsed,
+                    director->getSecondsPerFrame() * 1000.0, mLongest * 1000.0);
+        mStart = now;
+        mFrames = 0;
+        mLongest = 0.0;
+    }
+
+private:
+    double mPeriod;
+    int mFrames = -1;
+    double mLongest = 0.0;
+    std::chrono::steady_clock::time_point mStart;
+    std::chrono::steady_clock::time_point mLast;
+};
 
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
@@ -183,6 +262,15 @@ int main(int argc, char** argv)
                     lastFrame.clear();
                 }
             });
+    }
+
+    std::unique_ptr<StatsLog> stats;
+    if (arguments.statsPeriod > 0.0)
+    {
+        director->setDisplayStats(true);
+        stats = std::make_unique<StatsLog>(arguments.statsPeriod);
+        director->getEventDispatcher()->addCustomEventListener(
+            engine::Director::EVENT_AFTER_DRAW, [&](engine::EventCustom*) { stats->onFrameDrawn(); });
     }
 
     // Kept for the life of the process, as the platform's application object is.

@@ -1,149 +1,30 @@
 // The game played from the start as a player would: the shell's launch, then only touches through the view,
-// a fixed seed and a stepped clock. It checks the scenes reached, the save read back and the pixels of the
-// key screens. (The name entry, the temple and the map join as they become part of the build.)
-#include "SceneTestSupport.h"
+// a fixed seed, a stepped frame clock and a game clock that moves on only when the player waits. It checks
+// the scenes reached, the save read back and the pixels of the key screens. Each chapter starts from a save
+// the rules made (the earlier chapters' play, or the scenes' own calls), so each runs as a test of its own.
+#include "PlaythroughPlayer.h"
 
-#include "engine/controls/ControlButton.h"
-#include "engine/platform/linux/SdlInput.h"
-#include "engine/widgets/EditBox.h"
+#include "engine/scene/MenuItem.h"
+#include "game/hud/CCockpit.h"
+#include "game/hud/CCockpitLayer.h"
+#include "game/menu/CWorldMapMenu.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataTime.h"
-#include "game/savedata/CSavedataUser.h"
 #include "game/scene/CCongratsScene.h"
 #include "game/scene/CReplayScene.h"
-#include "game/scene/CTitleScene.h"
 #include "game/story/CEndingScene.h"
-#include "game/story/CNameEntryScene.h"
-#include "game/story/CNameEntryWindow.h"
-#include "game/story/COpeningScene.h"
-#include "game/talk/CTalkWindow.h"
-#include "game/talk/CTalkWindowLayer.h"
-#include "game/temple/CTempleScene.h"
-#include "game/ui/CMessageWindow.h"
 
-#include <SDL.h>
-
-#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
 
-using scenetest::GameRunTest;
 using Pixel = engine::PlatformHost::Pixel;
 
-class PlaythroughTest : public GameRunTest
+class PlaythroughTest : public scenetest::Playthrough
 {
-protected:
-    template <class T> T* reachReady()
-    {
-        if (!reach<T>() || !stepUntil([] { return running<T>()->isTransitionAllowed(); }))
-            return nullptr;
-        return running<T>();
-    }
-
-    // Taps a button of a layout where it shows.
-    void tapNode(engine::Node* node)
-    {
-        const engine::Size size = node->getContentSize();
-        const engine::Vec2 at = node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
-        tap(at.x, at.y);
-    }
-
-    // Keys and text as the window's input brings them.
-    void typeText(const char* text)
-    {
-        engine::SdlInput input(&app->view());
-        SDL_Event event;
-        std::memset(&event, 0, sizeof(event));
-        event.type = SDL_TEXTINPUT;
-        std::strncpy(event.text.text, text, sizeof(event.text.text) - 1);
-        input.handleEvent(event, 640, 960);
-    }
-    void pressKey(SDL_Keycode key)
-    {
-        engine::SdlInput input(&app->view());
-        SDL_Event event;
-        std::memset(&event, 0, sizeof(event));
-        event.type = SDL_KEYDOWN;
-        event.key.keysym.sym = key;
-        input.handleEvent(event, 640, 960);
-    }
-
-    template <class T> static T* childOfRunning()
-    {
-        engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-        for (engine::Node* child : scene ? scene->getChildren() : std::vector<engine::Node*>{})
-        {
-            if (auto* found = dynamic_cast<T*>(child))
-                return found;
-        }
-        return nullptr;
-    }
-
-    // Plays on as a player reading every line would, until the running scene is a T: talks go on with
-    // their next button once typed out, message pages with a tap, then their second button (or the only
-    // one); the name window gets `name`. False when T never came within `frames`.
-    template <class T> bool playUntil(const char* name, int frames)
-    {
-        int idle = 0;
-        for (int i = 0; i < frames; ++i)
-        {
-            if (running<T>() && running<T>()->isTransitionAllowed())
-                return true;
-            app->stepFrames(1, kStep);
-            if (++idle < 20)
-                continue; // let each thing settle and be read
-            if (CTalkWindow* talk = childOfRunning<CTalkWindow>())
-            {
-                if (talk->getState() == CTalkWindow::State::Waiting)
-                {
-                    tapNode(talk->getLayer()->mpNextButton);
-                    idle = 0;
-                }
-                continue;
-            }
-            if (CMessageWindow* message = childOfRunning<CMessageWindow>())
-            {
-                if (!message->allPagesShown())
-                    tapNode(message->getLayout()->getWindowLayer());
-                else if (message->hasAddedButton())
-                    tapNode(message->getLayout()->getAddedButton());
-                else
-                    tapNode(message->getLayout()->getCancelButton());
-                idle = 0;
-                continue;
-            }
-            if (CNameEntryWindow* entry = childOfRunning<CNameEntryWindow>())
-            {
-                CNameEntryWindowLayer* layout = entry->getLayout();
-                if (layout->isReady() && layout->getEnteredName() != name)
-                {
-                    tapNode(layout->getEditBox());
-                    for (std::size_t n = std::string(layout->getEditBox()->getText()).size(); n > 0; --n)
-                        pressKey(SDLK_BACKSPACE);
-                    typeText(name);
-                    pressKey(SDLK_RETURN);
-                    app->stepFrames(1, kStep);
-                }
-                else if (layout->isReady())
-                {
-                    tapNode(layout->getCloseButton());
-                }
-                idle = 0;
-            }
-        }
-        return running<T>() != nullptr;
-    }
-
-    static CMessageWindow* messageWindowOn(engine::Node* scene)
-    {
-        for (engine::Node* child : scene->getChildren())
-        {
-            if (auto* window = dynamic_cast<CMessageWindow*>(child))
-                return window;
-        }
-        return nullptr;
-    }
 };
 
 TEST_F(PlaythroughTest, ANewGameGoesFromTheSplashAndTheTitleThroughTheNameEntryAndTheOpeningToTheTemple)
@@ -285,6 +166,113 @@ TEST_F(PlaythroughTest, RestartThenCancelChangesNothing)
     EXPECT_EQ(save()->getSavedataUser()->getRank(), 10u);
     EXPECT_EQ(countEvents({"游戏行进", "再次开始", 0}), 0);
     EXPECT_EQ(running<CTitleScene>(), title);
+}
+
+TEST_F(PlaythroughTest, TheTempleSendsTheNewGodToTheMapWhoseTutorialEndsWithTheGuidesLastLesson)
+{
+    ASSERT_NE(newGameAtTheTemple(), nullptr);
+    playTheMapTutorial();
+    if (HasFatalFailure())
+        return;
+    ASSERT_NE(mapScene(), nullptr);
+    CSavedataUser* user = save()->getSavedataUser();
+    EXPECT_GE(save()->getLevelInfo().level, 3u);
+    EXPECT_TRUE(mapScene()->getCockpit() != nullptr);
+
+    // The tutorial's end is kept: the background pass writes it, and a fresh read finds it.
+    AppDelegate* application = static_cast<AppDelegate*>(engine::Application::getInstance());
+    application->applicationDidEnterBackground();
+    application->applicationWillEnterForeground();
+    CSavedataUtility reread;
+    reread.load();
+    EXPECT_TRUE(reread.getSavedataUser()->isTutorialFlag(9));
+    EXPECT_EQ(reread.getSavedataUser()->getStep(), user->getStep());
+    EXPECT_EQ(reread.getSavedataUser()->getExp(), user->getExp());
+    EXPECT_TRUE(reread.getSavedataVillage()->hasRevivedVillage());
+    EXPECT_EQ(reread.getSavedataUser()->getName(), "星野");
+
+    // A copy of this save for measuring the frame rates of the temple and the map (bench/game_fps.sh).
+    if (const char* keep = std::getenv("QX_PLAYTHROUGH_KEEP_SAVE"); keep != nullptr && *keep != '\0')
+    {
+        std::error_code error;
+        std::filesystem::create_directories(keep, error);
+        std::filesystem::copy(app->writablePath(), keep,
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing,
+                              error);
+        EXPECT_FALSE(error) << error.message();
+    }
+}
+
+TEST_F(PlaythroughTest, GreeningOnAndANightAwayBringRankOneAndItsStoryThenTheMapAgain)
+{
+    ASSERT_NE(newGameAtTheTemple(), nullptr);
+    playTheMapTutorial();
+    if (HasFatalFailure())
+        return;
+    CSavedataUser* user = save()->getSavedataUser();
+    const CDatabaseGameParameter* rules = CDatabase::sharedDatabaseGameParameter();
+
+    // Greening on, a tap at a time; when tired, the player rests an hour.
+    int taps = 0;
+    while (save()->getRankRecoveryRate().first < rules->getRankUpRecoveryRate(0) && taps < 600)
+    {
+        ASSERT_TRUE(readAll(60 * 60, 10));
+        ASSERT_NE(mapScene(), nullptr);
+        if (user->getStamina() == 0)
+        {
+            awayFor(3600);
+            continue;
+        }
+        const CMapData next = nearestDesert();
+        ASSERT_NE(next.id, 0u);
+        tapCell(next);
+        ++taps;
+    }
+    ASSERT_TRUE(readAll());
+    EXPECT_EQ(user->getRank(), 0u) << "the people are still too few";
+    std::printf("playthrough: %d taps to %.0f%% of map 1, %llu people\n", taps,
+                save()->getRankRecoveryRate().first * 100.0f,
+                static_cast<unsigned long long>(user->getPopulation()));
+
+    // A night away: the revived villages grow; the next greened cell brings the rank.
+    while (user->getPopulation() < rules->getRankUpPopulation(0))
+        awayFor(CSavedataUtility::kMaxBackgroundSeconds);
+    ASSERT_TRUE(readAll());
+    if (user->getStamina() == 0)
+        awayFor(3600);
+    tapCell(nearestDesert());
+    app->stepFrames(3, kStep);
+    ASSERT_EQ(user->getRank(), 1u);
+
+    // The rank-up show, then its story, then the map again.
+    ASSERT_TRUE(playUntil<CStoryScene>("", 60 * 30));
+    ASSERT_TRUE(playUntil<CMapScene>("", 60 * 240));
+    {
+        CSavedataUtility reread;
+        reread.load();
+        EXPECT_EQ(reread.getSavedataUser()->getRank(), 1u);
+        EXPECT_GE(reread.getSavedataUser()->getPopulation(), rules->getRankUpPopulation(0));
+    }
+
+    // The world map by the HUD's left button: the second area has opened; a tap there goes to its map.
+    ASSERT_TRUE(readAll());
+    tapNode(mapScene()->getCockpit()->getLayer()->mpLeftButton);
+    app->stepFrames(40, kStep);
+    auto* world = dynamic_cast<CWorldMapMenu*>(mapScene()->getCockpit()->getItem());
+    ASSERT_NE(world, nullptr);
+    engine::MenuItem* second = world->getLayer()->getAreaItems().at(1);
+    ASSERT_TRUE(second->isEnabled());
+    CMapScene* first = mapScene();
+    tapNode(second);
+    ASSERT_TRUE(playOn([first] { return mapScene() != nullptr && mapScene() != first; }, "", 600));
+    ASSERT_TRUE(readAll());
+    EXPECT_EQ(user->getMap(), 2u);
+    {
+        CSavedataUtility reread;
+        reread.load();
+        EXPECT_EQ(reread.getSavedataUser()->getMap(), 2u);
+    }
 }
 
 } // namespace

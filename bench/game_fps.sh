@@ -1,0 +1,39 @@
+#!/bin/bash
+# Frame rates of the release game in a 640x960 window under Xvfb (Mesa's software renderer) on the title, the
+# temple and the map: the game runs with --stats (a line per period: frames drawn per second, the director's
+# time per frame, the longest gap) and xdotool clicks through the screens as a person would.
+#
+#   bench/game_fps.sh [QUORAX] [SAVE_FOLDER] [SECONDS_PER_SCREEN]
+#
+# SAVE_FOLDER holds a save past the map tutorial (the temple and the map are reached from the title without
+# a tutorial talk in the way). The playthrough test leaves one when asked:
+#   QX_PLAYTHROUGH_KEEP_SAVE=/tmp/qxsave build/test/tests/game_scene_tests \
+#       --gtest_filter='*TheTempleSendsTheNewGod*'
+# Without one only the title is measured.
+set -u
+quorax="${1:-build/release/shell/quorax}"
+save="${2:-}"
+seconds="${3:-10}"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache"
+export QX_SETTING_GameServerURL="https://127.0.0.1:9" QX_SETTING_ConfigHostURL="http://127.0.0.1:9"
+mkdir -p "$XDG_DATA_HOME/quorax"
+[ -n "$save" ] && cp -r "$save"/. "$XDG_DATA_HOME/quorax/"
+
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+# Inside the X server: start the game, find its window, click through the screens.
+xvfb-run -a -s "-screen 0 640x960x24" bash -c '
+    quorax="$1"; seconds="$2"; has_save="$3"; log="$4"
+    "$quorax" --stats "$seconds" >"$log" 2>&1 &
+    game=$!
+    click() { xdotool mousemove --sync "$1" "$2" click 1; }
+    sleep $((seconds * 2 + 3))               # the splash, then the title measured
+    if [ "$has_save" = 1 ]; then
+        click 320 740; sleep $((seconds * 2 + 3))  # start: the temple
+        click 568 830; sleep $((seconds * 2 + 3))  # the HUD map button: the map
+    fi
+    kill -TERM $game; wait $game
+' _ "$quorax" "$seconds" "$([ -n "$save" ] && echo 1 || echo 0)" "$tmp/game.log"
+grep "quorax: stats" "$tmp/game.log"
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,0 +1,393 @@
+#pragma once
+
+// A player of the game for the playthrough chapters: reads every talk and message, gives a name when asked,
+// taps the map's cells (dragging the map to bring them into view), rests when tired; a game clock that moves
+// on only when the player waits. Touches go through the view only.
+#include "SceneTestSupport.h"
+
+#include "engine/controls/ControlButton.h"
+#include "engine/platform/linux/SdlInput.h"
+#include "engine/widgets/EditBox.h"
+#include "game/common/Utility.h"
+#include "game/data/CDatabase.h"
+#include "game/data/CDatabaseGameParameter.h"
+#include "game/data/CDatabaseMap.h"
+#include "game/field/CFieldMap.h"
+#include "game/map/CMapScene.h"
+#include "game/savedata/CSavedataMap.h"
+#include "game/savedata/CSavedataUser.h"
+#include "game/savedata/CSavedataVillage.h"
+#include "game/scene/CTitleScene.h"
+#include "game/story/CNameEntryScene.h"
+#include "game/story/CNameEntryWindow.h"
+#include "game/story/COpeningScene.h"
+#include "game/story/CStoryScene.h"
+#include "game/talk/CTalkWindow.h"
+#include "game/talk/CTalkWindowLayer.h"
+#include "game/temple/CTempleScene.h"
+#include "game/ui/CBaseScene.h"
+#include "game/ui/CLevelUpWindow.h"
+#include "game/ui/CMessageWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace scenetest
+{
+
+class Playthrough : public GameRunTest
+{
+protected:
+    // While the player only reads and waits, frames come 1/30 s apart.
+    static constexpr double kReadStep = 1.0 / 30.0;
+
+    void SetUp() override
+    {
+        GameRunTest::SetUp();
+        // The game's clock: now, moved on only when the player waits.
+        clock = getUnixTime();
+        CSavedataUtility::setTimeSource([this] { return clock; });
+    }
+    void TearDown() override
+    {
+        GameRunTest::TearDown();
+        CSavedataUtility::setTimeSource(nullptr);
+    }
+
+    // The player puts the game away for `seconds` and comes back.
+    void awayFor(uint32_t seconds)
+    {
+        AppDelegate* application = static_cast<AppDelegate*>(engine::Application::getInstance());
+        application->applicationDidEnterBackground();
+        app->stepFrames(1, kStep);
+        clock += seconds;
+        application->applicationWillEnterForeground();
+        app->stepFrames(2, kStep);
+    }
+
+    uint32_t clock = 0;
+
+    // Seconds since the test began (to see where a chapter spends its time).
+    double elapsed() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+
+    template <class T> T* reachReady()
+    {
+        if (!reach<T>() || !stepUntil([] { return running<T>()->isTransitionAllowed(); }))
+            return nullptr;
+        return running<T>();
+    }
+
+    // Taps a button of a layout where it shows.
+    void tapNode(engine::Node* node)
+    {
+        const engine::Size size = node->getContentSize();
+        const engine::Vec2 at = node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+        tap(at.x, at.y);
+    }
+
+    // Keys and text as the window's input brings them.
+    void typeText(const char* text)
+    {
+        engine::SdlInput input(&app->view());
+        SDL_Event event;
+        std::memset(&event, 0, sizeof(event));
+        event.type = SDL_TEXTINPUT;
+        std::strncpy(event.text.text, text, sizeof(event.text.text) - 1);
+        input.handleEvent(event, 640, 960);
+    }
+    void pressKey(SDL_Keycode key)
+    {
+        engine::SdlInput input(&app->view());
+        SDL_Event event;
+        std::memset(&event, 0, sizeof(event));
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = key;
+        input.handleEvent(event, 640, 960);
+    }
+
+    // The first T anywhere in the running scene that shows (it and every parent visible).
+    template <class T> static T* shownInRunning()
+    {
+        T* found = nullptr;
+        std::function<void(engine::Node*)> visit = [&](engine::Node* node)
+        {
+            if (found != nullptr || !node->isVisible())
+                return;
+            if (auto* hit = dynamic_cast<T*>(node))
+            {
+                found = hit;
+                return;
+            }
+            for (engine::Node* child : node->getChildren())
+                visit(child);
+        };
+        if (engine::Scene* scene = engine::Director::getInstance()->getRunningScene())
+            visit(scene);
+        return found;
+    }
+
+    // Plays on as a player reading every line would, until `done`: talks go on with their next button once
+    // typed out, message pages with a tap, then their second button (or the only one), level-up windows
+    // close with their button; the name window gets `name`. False when `done` never came within `frames`.
+    bool playOn(const std::function<bool()>& done, const char* name, int frames)
+    {
+        int idle = 0;
+        for (int i = 0; i < frames; ++i)
+        {
+            if (done())
+                return true;
+            app->stepFrames(1, kReadStep);
+            ++idle;
+            // A talk goes on once its line is typed out; anything else is looked at for a moment first.
+            if (CTalkWindow* talk = shownInRunning<CTalkWindow>())
+            {
+                if (idle >= 2 && talk->getState() == CTalkWindow::State::Waiting)
+                {
+                    tapNode(talk->getLayer()->mpNextButton);
+                    idle = 0;
+                }
+                continue;
+            }
+            if (idle < 10)
+                continue;
+            if (CMessageWindow* message = shownInRunning<CMessageWindow>())
+            {
+                if (!message->allPagesShown())
+                    tapNode(message->getLayout()->getWindowLayer());
+                else if (message->hasAddedButton())
+                    tapNode(message->getLayout()->getAddedButton());
+                else
+                    tapNode(message->getLayout()->getCancelButton());
+                idle = 0;
+                continue;
+            }
+            if (CLevelUpWindow* levelUp = shownInRunning<CLevelUpWindow>())
+            {
+                tapNode(levelUp->getLayout()->getCloseButton());
+                idle = 0;
+                continue;
+            }
+            if (CNameEntryWindow* entry = shownInRunning<CNameEntryWindow>())
+            {
+                CNameEntryWindowLayer* layout = entry->getLayout();
+                if (layout->isReady() && layout->getEnteredName() != name)
+                {
+                    tapNode(layout->getEditBox());
+                    for (std::size_t n = std::string(layout->getEditBox()->getText()).size(); n > 0; --n)
+                        pressKey(SDLK_BACKSPACE);
+                    typeText(name);
+                    pressKey(SDLK_RETURN);
+                    app->stepFrames(1, kStep);
+                }
+                else if (layout->isReady())
+                {
+                    tapNode(layout->getCloseButton());
+                }
+                idle = 0;
+            }
+        }
+        return done();
+    }
+    template <class T> bool playUntil(const char* name, int frames)
+    {
+        return playOn([] { return running<T>() != nullptr && running<T>()->isTransitionAllowed(); }, name,
+                      frames);
+    }
+    // Reads on until nothing has asked for the player for `quiet` frames.
+    bool readAll(int frames = 30 * 120, int quiet = 20)
+    {
+        int calm = 0;
+        return playOn(
+            [&]
+            {
+                auto* scene = dynamic_cast<CBaseScene*>(engine::Director::getInstance()->getRunningScene());
+                const bool asking = scene == nullptr || scene->isCelebrationBusy() ||
+                                    shownInRunning<CTalkWindow>() || shownInRunning<CMessageWindow>() ||
+                                    shownInRunning<CLevelUpWindow>();
+                calm = asking ? 0 : calm + 1;
+                return calm >= quiet;
+            },
+            "", frames);
+    }
+
+    // A new game as the name entry and the opening leave it, from the title: the name given, the starting
+    // abilities granted, and the temple entered.
+    CTempleScene* newGameAtTheTemple()
+    {
+        launch();
+        if (reachReady<CTitleScene>() == nullptr)
+            return nullptr;
+        save()->getSavedataUser()->setName("星野");
+        save()->grantStartingState();
+        engine::Director::getInstance()->replaceScene(CTempleScene::create());
+        return reachReady<CTempleScene>();
+    }
+
+    // ---- The map, as a finger sees it.
+    static CMapScene* mapScene() { return running<CMapScene>(); }
+    static const CDatabaseMap* mapData() { return CDatabase::sharedDatabaseMap(1); }
+    static bool isGreen(const CMapData& cell)
+    {
+        return CSavedataUtility::sharedSavedataMap(1)->getUnit(cell.id).green;
+    }
+    static CMapData findCell(const std::function<bool(const CMapData&)>& test)
+    {
+        for (const CMapData& cell : mapData()->getAllMapData())
+        {
+            if (test(cell))
+                return cell;
+        }
+        return CMapData();
+    }
+
+    // A drag of the map by (dx, dy) design points that ends at rest (no fling).
+    void drag(float dx, float dy)
+    {
+        const float x = 320.0f, top = 480.0f;
+        app->touchesBegan({{8, x, top}});
+        app->stepFrames(1, kStep);
+        for (int i = 1; i <= 6; ++i)
+        {
+            app->touchesMoved({{8, x + dx * std::min(i, 4) / 4.0f, top - dy * std::min(i, 4) / 4.0f}});
+            app->stepFrames(1, kStep);
+        }
+        app->touchesEnded({{8, x + dx, top - dy}});
+        app->stepFrames(2, kStep);
+    }
+
+    // Drags the map until the cell is well inside the screen; where it is then.
+    engine::Vec2 bringIntoView(const CMapData& cell)
+    {
+        CFieldMap* field = mapScene()->getFieldMap();
+        engine::Vec2 at = field->getCellWorldPosition(cell);
+        for (int i = 0; i < 12 && (std::fabs(at.x - 320.0f) > 200.0f || std::fabs(at.y - 480.0f) > 200.0f);
+             ++i)
+        {
+            drag(std::clamp(320.0f - at.x, -150.0f, 150.0f), std::clamp(480.0f - at.y, -150.0f, 150.0f));
+            at = field->getCellWorldPosition(cell);
+        }
+        return at;
+    }
+    void tapCell(const CMapData& cell)
+    {
+        const engine::Vec2 at = bringIntoView(cell);
+        tap(at.x, at.y);
+        app->stepFrames(2, kStep);
+    }
+    // A finger resting on the cell for `seconds`, then lifted.
+    void holdCell(const CMapData& cell, float seconds)
+    {
+        const engine::Vec2 at = bringIntoView(cell);
+        app->touchesBegan({{9, at.x, 960.0f - at.y}});
+        app->stepFrames(static_cast<int>(seconds * 60.0f), kStep);
+        app->touchesEnded({{9, at.x, 960.0f - at.y}});
+        app->stepFrames(2, kStep);
+    }
+    // The greenable desert cell nearest the middle of the screen.
+    CMapData nearestDesert()
+    {
+        CFieldMap* field = mapScene()->getFieldMap();
+        CMapData best;
+        float bestDistance = 1e9f;
+        for (const CMapData& cell : mapData()->getAllMapData())
+        {
+            if (!cell.isLand || isGreen(cell) || !save()->canGreen(cell) || save()->isGimmickActive(cell))
+                continue;
+            const float distance = field->getCellWorldPosition(cell).distance(engine::Vec2(320.0f, 480.0f));
+            if (distance < bestDistance)
+            {
+                bestDistance = distance;
+                best = cell;
+            }
+        }
+        return best;
+    }
+
+    // The map tutorial as a player follows it, from the temple: the map button the guide points at, the
+    // eleven marked cells, the ruined village tapped twice, the long press with the goddess's energy, then
+    // greening on until the guide's last lesson.
+    void playTheMapTutorial()
+    {
+        ASSERT_TRUE(readAll());
+        tap(640.0f - 72.0f, 130.0f); // the map button under the guide's arrow
+        ASSERT_TRUE(playUntil<CMapScene>("", 600));
+        CSavedataUser* user = save()->getSavedataUser();
+        for (unsigned step = user->getStep(); step <= 10; step = user->getStep())
+        {
+            ASSERT_TRUE(readAll());
+            const CMapData marked = findCell([step](const CMapData& c)
+                                             { return c.flagType == 5 && c.flagNo == int32_t(step + 1); });
+            ASSERT_NE(marked.id, 0u) << "step " << step;
+            tapCell(marked);
+            ASSERT_TRUE(isGreen(marked)) << "step " << step << ", stamina " << user->getStamina() << ", at "
+                                         << mapScene()->getFieldMap()->getCellWorldPosition(marked).x << ","
+                                         << mapScene()->getFieldMap()->getCellWorldPosition(marked).y;
+            std::printf("playthrough: step %u done at %.1f s\n", step, elapsed());
+            ASSERT_EQ(user->getStep(), step + 1);
+        }
+        ASSERT_TRUE(readAll());
+        EXPECT_TRUE(user->isTutorialFlag(3));
+        EXPECT_TRUE(user->isTutorialFlag(5));
+
+        // The ruins: a tap shows what they cost, the second revives them.
+        const CMapData ruin = findCell(
+            [](const CMapData& c)
+            {
+                return c.objectType == 1 && c.isAnchor && save()->canRecoverObject(c) &&
+                       !CSavedataUtility::sharedSavedataVillage()->isRevived(uint32_t(c.objectId));
+            });
+        ASSERT_NE(ruin.id, 0u);
+        tapCell(ruin);
+        tapCell(ruin);
+        ASSERT_TRUE(CSavedataUtility::sharedSavedataVillage()->isRevived(uint32_t(ruin.objectId)));
+        std::printf("playthrough: village %d revived, level %u, exp %u\n", ruin.objectId,
+                    save()->getLevelInfo().level, user->getExp());
+        ASSERT_TRUE(playOn([user] { return user->isTutorialFlag(7); }, "", 30 * 20));
+        ASSERT_TRUE(readAll());
+        EXPECT_EQ(user->getGoddess(), 5u);
+
+        // A long press with the goddess's energy greens the cells around at once.
+        const CMapData desert = nearestDesert();
+        ASSERT_NE(desert.id, 0u);
+        holdCell(desert, 2.5f);
+        EXPECT_TRUE(isGreen(desert));
+        EXPECT_EQ(user->getGoddess(), 4u);
+
+        // Greening on, a tap at a time, until the guide's last lesson.
+        for (int taps = 0; taps < 200 && !user->isTutorialFlag(9); ++taps)
+        {
+            ASSERT_TRUE(readAll());
+            if (user->isTutorialFlag(9))
+                break;
+            const CMapData next = nearestDesert();
+            ASSERT_NE(next.id, 0u);
+            tapCell(next);
+        }
+        ASSERT_TRUE(readAll());
+        ASSERT_TRUE(user->isTutorialFlag(9));
+    }
+
+    static CMessageWindow* messageWindowOn(engine::Node* scene)
+    {
+        for (engine::Node* child : scene->getChildren())
+        {
+            if (auto* window = dynamic_cast<CMessageWindow*>(child))
+                return window;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace scenetest
