@@ -91,7 +91,8 @@ void CStoreKitManager::loadScriptFromSettings()
     }
     for (Product& product : mCatalogue)
     {
-        product.price = PlatformSettings::getValue("StorePrice." + product.id, product.price);
+        // The form that writes into the string: an absent setting leaves the price as it is.
+        PlatformSettings::getValue("StorePrice." + product.id, product.price);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseGameParameter.h"
 #include "game/data/CDatabaseMap.h"
+#include "game/data/CDatabaseVillage.h"
 #include "game/field/CFieldMap.h"
 #include "game/map/CMapScene.h"
 #include "game/savedata/CSavedataMap.h"
@@ -233,6 +234,62 @@ protected:
         save()->grantStartingState();
         engine::Director::getInstance()->replaceScene(CTempleScene::create());
         return reachReady<CTempleScene>();
+    }
+
+    // The save as the map tutorial leaves it, made by the rules' own calls instead of the touches (the
+    // chapter that plays it checks those): the new game of the opening, the nine tutorial talks seen, the
+    // eleven marked cells green, the nearest ruined village revived, the goddess's gift with one release
+    // used, and cells greened around the start until level 3. The title is running.
+    void asTheMapTutorialLeavesIt()
+    {
+        launch();
+        ASSERT_NE(reachReady<CTitleScene>(), nullptr);
+        CSavedataUser* user = save()->getSavedataUser();
+        user->setName("星野");
+        save()->grantStartingState();
+        user->setMap(1);
+        for (int32_t no = 1; no <= 11; ++no)
+        {
+            const CMapData marked =
+                findCell([no](const CMapData& c) { return c.flagType == 5 && c.flagNo == no; });
+            ASSERT_NE(marked.id, 0u);
+            greenByTheRules(marked);
+            user->addStep(1);
+        }
+        const CMapData ruin = findCell(
+            [](const CMapData& c)
+            {
+                return c.objectType == 1 && c.isAnchor && save()->canRecoverObject(c) &&
+                       !CSavedataUtility::sharedSavedataVillage()->isRevived(uint32_t(c.objectId));
+            });
+        ASSERT_NE(ruin.id, 0u);
+        save()->reviveVillage(uint32_t(ruin.objectId));
+        save()->addExp(CDatabase::sharedDatabaseGameParameter()->getRecoverExp(
+            CDatabase::sharedDatabaseVillage()->getData(uint32_t(ruin.objectId)).cost));
+        user->addGoddess(4);
+        for (int i = 0; i < 200 && save()->getLevelInfo().level < 3; ++i)
+        {
+            const CMapData next =
+                findCell([](const CMapData& c) { return c.isLand && !isGreen(c) && save()->canGreen(c); });
+            ASSERT_NE(next.id, 0u);
+            greenByTheRules(next);
+        }
+        for (unsigned flag = 1; flag <= 9; ++flag)
+            user->setTutorialFlag(flag, true);
+        user->setStamina(user->getStaminaMax());
+        save()->updatePopulationRate();
+    }
+
+    // A cell of map 1 greened as a tap does it (the stamina, the experience), without the scene.
+    static void greenByTheRules(const CMapData& cell)
+    {
+        CSavedataMap* map = CSavedataUtility::sharedSavedataMap(1);
+        CSavedataUser* user = save()->getSavedataUser();
+        CSavedataMap::Unit unit = map->getUnit(cell.id);
+        unit.green = true;
+        map->setUnit(unit);
+        user->subStamina(std::min(1u, user->getStamina()));
+        save()->addExp(CDatabase::sharedDatabaseGameParameter()->getGreenExp());
     }
 
     // ---- The map, as a finger sees it.

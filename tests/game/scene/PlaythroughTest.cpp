@@ -204,46 +204,55 @@ TEST_F(PlaythroughTest, TheTempleSendsTheNewGodToTheMapWhoseTutorialEndsWithTheG
     }
 }
 
-TEST_F(PlaythroughTest, GreeningOnAndANightAwayBringRankOneAndItsStoryThenTheMapAgain)
+TEST_F(PlaythroughTest, GreeningOnAndANightAwayBringRankOneAndItsStoryThenTheWorldMapOpensTheNextArea)
 {
-    ASSERT_NE(newGameAtTheTemple(), nullptr);
-    playTheMapTutorial();
+    asTheMapTutorialLeavesIt();
     if (HasFatalFailure())
         return;
+    // Days of greening later, one percent short of the rank's share of map 1 (the rules' own greening,
+    // a cell at a time wherever greening reaches).
     CSavedataUser* user = save()->getSavedataUser();
     const CDatabaseGameParameter* rules = CDatabase::sharedDatabaseGameParameter();
-
-    // Greening on, a tap at a time; when tired, the player rests an hour.
-    int taps = 0;
-    while (save()->getRankRecoveryRate().first < rules->getRankUpRecoveryRate(0) && taps < 600)
+    const float goal = rules->getRankUpRecoveryRate(0);
+    while (save()->getRankRecoveryRate().first < goal - 0.01f)
     {
-        ASSERT_TRUE(readAll(60 * 60, 10));
-        ASSERT_NE(mapScene(), nullptr);
-        if (user->getStamina() == 0)
-        {
-            awayFor(3600);
-            continue;
-        }
-        const CMapData next = nearestDesert();
+        const CMapData next =
+            findCell([](const CMapData& c) { return c.isLand && !isGreen(c) && save()->canGreen(c); });
         ASSERT_NE(next.id, 0u);
-        tapCell(next);
-        ++taps;
+        greenByTheRules(next);
     }
-    ASSERT_TRUE(readAll());
-    EXPECT_EQ(user->getRank(), 0u) << "the people are still too few";
-    std::printf("playthrough: %d taps to %.0f%% of map 1, %llu people\n", taps,
-                save()->getRankRecoveryRate().first * 100.0f,
-                static_cast<unsigned long long>(user->getPopulation()));
+    user->setStamina(user->getStaminaMax());
 
-    // A night away: the revived villages grow; the next greened cell brings the rank.
+    // The title's start continues the game in the temple; the HUD's right button leads to the map.
+    tap(320.0f, 220.0f);
+    ASSERT_TRUE(playUntil<CTempleScene>("", 600));
+    ASSERT_TRUE(readAll());
+    tapNode(running<CTempleScene>()->getCockpit()->getLayer()->mpRightButton);
+    ASSERT_TRUE(playUntil<CMapScene>("", 600));
+    ASSERT_TRUE(readAll());
+
+    // A night away: the revived villages grow.
     while (user->getPopulation() < rules->getRankUpPopulation(0))
         awayFor(CSavedataUtility::kMaxBackgroundSeconds);
     ASSERT_TRUE(readAll());
-    if (user->getStamina() == 0)
-        awayFor(3600);
-    tapCell(nearestDesert());
-    app->stepFrames(3, kStep);
+    EXPECT_EQ(user->getRank(), 0u) << "map 1 is not green enough yet";
+
+    // The last cells by touch; when tired, the player rests an hour. The cell that reaches the share
+    // brings the rank.
+    for (int taps = 0; user->getRank() == 0 && taps < 80; ++taps)
+    {
+        ASSERT_TRUE(readAll(30 * 60, 10));
+        if (user->getRank() > 0 || running<CMapScene>() == nullptr)
+            break;
+        if (user->getStamina() == 0)
+            awayFor(3600);
+        const CMapData next = nearestDesert();
+        ASSERT_NE(next.id, 0u);
+        tapCell(next);
+        app->stepFrames(6, kStep); // the greening runs 0.02 s a cell
+    }
     ASSERT_EQ(user->getRank(), 1u);
+    EXPECT_GE(save()->getRankRecoveryRate().first, goal);
 
     // The rank-up show, then its story, then the map again.
     ASSERT_TRUE(playUntil<CStoryScene>("", 60 * 30));

@@ -132,6 +132,16 @@ TEST_F(StoreTest, PricesArriveInTheStoresOrderWithTheYenSign)
     EXPECT_EQ(shop.ends, 1);
 }
 
+TEST_F(StoreTest, TheSettingsFileNamesTheProductsAndPricesTheStoreAnswersWith)
+{
+    engine::PlatformSettings::loadText("StoreProducts = tarvilopeng.quorax.02,tarvilopeng.quorax.01\n"
+                                       "StorePrice.tarvilopeng.quorax.02 = ¥600\n");
+    store->loadScriptFromSettings();
+    loadAllProducts();
+    // The one priced by the settings shows that price; the other keeps the stand-in's own.
+    EXPECT_EQ(shop.prices, (std::vector<std::string>{"¥600", "¥0"}));
+}
+
 TEST_F(StoreTest, AProductsRequestWithoutAnswerTimesOutAfterTenSeconds)
 {
     store->setProductsAnswer(CStoreKitManager::ProductsAnswer::Never);

@@ -1,6 +1,6 @@
 // The playthrough's purchase: the game as the shell starts it, with the platform's stand-ins installed from
-// the settings file (the store allows payments and knows the four packs), a new game played through the map
-// tutorial, then feathers bought in the temple's shop. Touches go through the view only.
+// the settings file (the store allows payments and knows the four packs), a game as the map tutorial leaves
+// it, then feathers bought in the temple's shop. Touches go through the view only.
 #include "game/scene/PlaythroughPlayer.h"
 
 #include "engine/controls/ControlButton.h"
@@ -84,14 +84,12 @@ protected:
 
 TEST_F(PlaythroughStoreTest, AfterTheMapTutorialFeathersAreBoughtInTheTemplesShopAndKept)
 {
-    ASSERT_NE(newGameAtTheTemple(), nullptr);
-    playTheMapTutorial();
+    asTheMapTutorialLeavesIt();
     if (HasFatalFailure())
         return;
 
-    // Back to the temple by the HUD's right button, then the menu by its left one, then the shop.
-    ASSERT_NE(hud(), nullptr);
-    tapNode(hud()->mpRightButton);
+    // The title's start continues in the temple; the HUD's left button opens the menu, then the shop.
+    tap(320.0f, 220.0f);
     ASSERT_TRUE(playUntil<CTempleScene>("", 600));
     ASSERT_TRUE(readAll());
     tapNode(hud()->mpLeftButton);
