@@ -245,14 +245,18 @@ TEST_F(PlaythroughTest, GreeningOnAndANightAwayBringRankOneAndItsStoryThenTheWor
         if (user->getRank() > 0 || running<CMapScene>() == nullptr)
             break;
         if (user->getStamina() == 0)
+        {
             awayFor(3600);
+            ASSERT_TRUE(playOn([user] { return user->getStamina() > 0; }, "", 120)); // the clock's next step
+            continue;
+        }
         const CMapData next = nearestDesert();
         ASSERT_NE(next.id, 0u);
         tapCell(next);
         app->stepFrames(6, kStep); // the greening runs 0.02 s a cell
     }
     ASSERT_EQ(user->getRank(), 1u);
-    EXPECT_GE(save()->getRankRecoveryRate().first, goal);
+    EXPECT_GE(save()->getMapRecoveryRate(1), goal);
 
     // The rank-up show, then its story, then the map again.
     ASSERT_TRUE(playUntil<CStoryScene>("", 60 * 30));
