@@ -364,7 +364,7 @@ void CComboWindowLayer::tableCellUnhighlight(engine::extension::TableView* /*tab
 
 CComboWindow* CComboWindow::create()
 {
-    return createAutoreleased<CComboWindow>();
+    return make();
 }
 
 bool CComboWindow::init()
@@ -380,11 +380,6 @@ bool CComboWindow::init()
 void CComboWindow::setup()
 {
     mpLayer->setup();
-}
-
-void CComboWindow::dismiss()
-{
-    mpLayer->dismiss();
 }
 
 void CComboWindow::setCallback(Callback callback)

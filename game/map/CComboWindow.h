@@ -2,7 +2,7 @@
 
 #include "engine/controls/TableView.h"
 #include "game/data/CComboData.h"
-#include "game/menu/CModalWindowLayer.h"
+#include "game/ui/CModalWindow.h"
 
 #include <functional>
 #include <vector>
@@ -153,7 +153,6 @@ public:
     virtual void setMapScene(CMapScene* scene) { mpMapScene = scene; }
 
     void setup();
-    void dismiss();
     void setCallback(Callback callback);
     void onCellTouched(const std::vector<unsigned>& itemIds);
 

@@ -87,20 +87,17 @@ void CNewComboWindowLayer::show()
 
 void CNewComboWindowLayer::dismiss()
 {
-    if (!mReady)
+    CModalWindowLayer::dismiss();
+    // The OK button shrinks with the frame instead of sliding away.
+    mpCloseButton->stopAllActions();
+}
+
+void CNewComboWindowLayer::onDismissed()
+{
+    if (mpWindow != nullptr)
     {
-        return;
+        mpWindow->runCloseCallback();
     }
-    mReady = false;
-    CNewComboWindow* window = mpWindow;
-    mpWindowLayer->runAction(engine::Sequence::create(engine::ScaleTo::create(kPopSeconds, 0.0f),
-                                                      engine::CallFunc::create(
-                                                          [window]
-                                                          {
-                                                              window->runCloseCallback();
-                                                              window->removeFromParent();
-                                                          }),
-                                                      nullptr));
 }
 
 void CNewComboWindowLayer::onShareButtonPushed(engine::Ref* /*sender*/,
@@ -116,7 +113,7 @@ void CNewComboWindowLayer::onShareButtonPushed(engine::Ref* /*sender*/,
 
 CNewComboWindow* CNewComboWindow::create()
 {
-    return createAutoreleased<CNewComboWindow>();
+    return make();
 }
 
 bool CNewComboWindow::init()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "game/data/CComboData.h"
-#include "game/menu/CModalWindowLayer.h"
+#include "game/ui/CModalWindow.h"
 
 #include <functional>
 #include <vector>
@@ -28,7 +28,7 @@ public:
     void setup(const CComboData& combo, const std::vector<unsigned>& itemIds);
     // The frame scales in; the OK button stands in place from the start.
     void show();
-    // The frame scales out, then the window's close callback runs and the window goes.
+    // The frame scales out, the OK button with it, then the window's close callback runs and the window goes.
     void dismiss();
 
     void onShareButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);
@@ -36,6 +36,9 @@ public:
     engine::Node* getItemNode() const { return mpItemNode; }
     engine::Label* getNewComboLabel() const { return mpNewComboLabel; }
     engine::Label* getComboNameLabel() const { return mpComboNameLabel; }
+
+protected:
+    void onDismissed() override;
 
 private:
     engine::Node* mpItemNode = nullptr;

@@ -6,7 +6,6 @@
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
 #include "game/app/CQuoraxSound.h"
-#include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
@@ -484,7 +483,7 @@ void CShrineWindowLayer::onComboButtonPushed(engine::Ref* /*sender*/,
 
 CShrineWindow* CShrineWindow::create()
 {
-    return createAutoreleased<CShrineWindow>();
+    return make();
 }
 
 bool CShrineWindow::init()
@@ -535,14 +534,10 @@ void CShrineWindow::update(float dt)
     }
 }
 
-void CShrineWindow::close()
+void CShrineWindow::dismiss()
 {
-    if (mpLayer->isReady())
-    {
-        playSE(kClickSound);
-        mpLayer->dismiss();
-        unscheduleUpdate();
-    }
+    mpLayer->dismiss();
+    unscheduleUpdate();
 }
 
 CCockpit* CShrineWindow::getCockpit() const
@@ -656,6 +651,5 @@ void CShrineWindow::startFestival(const std::vector<unsigned>& items)
     {
         mpMapScene->startFestival(items);
     }
-    mpLayer->dismiss();
-    unscheduleUpdate();
+    dismiss();
 }

@@ -3,7 +3,7 @@
 #include "engine/controls/ControlButton.h"
 #include "game/data/CComboData.h"
 #include "game/data/CItemData.h"
-#include "game/menu/CModalWindowLayer.h"
+#include "game/ui/CModalWindow.h"
 
 #include <cstdint>
 #include <vector>
@@ -133,7 +133,8 @@ public:
     void setup(unsigned shrineId);
     void show();
     void update(float dt) override;
-    void close() override;
+    // The scale-out; the per-frame update stops with it.
+    void dismiss() override;
 
     // The festival list; with no festival running, a touched festival's items fill the slots.
     void onComboButtonPushed();
