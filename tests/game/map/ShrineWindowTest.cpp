@@ -24,11 +24,14 @@
 #include "game/savedata/CSavedataShrine.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/SavedataServices.h"
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -574,6 +577,53 @@ TEST_F(ShrineWindowTest, TouchesOnTheFrameStayOutsideTheFrameClose)
     tap(320.0f, 940.0f);
     wait(0.3f);
     EXPECT_EQ(findNode<CShrineWindow>(), nullptr);
+}
+
+// Records the tutorial talks asked for.
+class TalkRecorder : public ITutorialTalkPresenter
+{
+public:
+    void showTutorialTalk(unsigned talkId, unsigned, bool, std::function<void()>) override
+    {
+        ids.push_back(talkId);
+    }
+    std::vector<unsigned> ids;
+};
+
+TEST_F(ShrineWindowTest, TheShrineTalkPlaysOnceWhenTheWindowStands)
+{
+    TalkRecorder talks;
+    CSavedataUtility::setTutorialTalkPresenter(&talks);
+    CSavedataUtility::sharedSavedataUser()->setTutorialFlag(34, false);
+    offerBefore(1, 2, 3);
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(std::count(talks.ids.begin(), talks.ids.end(), 34u), 1);
+    EXPECT_TRUE(CSavedataUtility::sharedSavedataUser()->isTutorialFlag(34));
+    window->close();
+    wait(0.3f);
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(std::count(talks.ids.begin(), talks.ids.end(), 34u), 1);
+    CSavedataUtility::setTutorialTalkPresenter(nullptr);
+}
+
+TEST_F(ShrineWindowTest, WhileTheItemBookIsOpenTouchesPassTheHiddenWindow)
+{
+    offerBefore(1, 2, 3);
+    ASSERT_NE(open(), nullptr);
+    tapNode(slotChild(0, CShrineWindowLayer::kItemButtonTag));
+    wait(0.4f);
+    ASSERT_NE(scene->getCockpit()->getItem(), nullptr);
+    // Where the shrine's frame stood (under the book's frame): neither the hidden window nor its frame takes
+    // the tap.
+    const Vec2 at = centreOf(layer->getNameLabel());
+    tap(at.x, at.y);
+    wait(0.3f);
+    EXPECT_EQ(findNode<CShrineWindow>(), window);
+    EXPECT_FALSE(window->isVisible());
+    scene->getCockpit()->dismissItem(false);
+    frames(2);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(layer->isReady()) << "the hidden window kept its ready flag";
 }
 
 // --- The festival list ---
