@@ -802,12 +802,12 @@ TEST_F(ComboListTest, AHeldFestivalsCellFillsTheSlotsOthersDoNothing)
     tapNode(sortButton(list, 2));
     ASSERT_EQ(order(list), (std::vector<unsigned>{8, 1, 3, 7, 9}));
 
-    tapNode(cellOf(list, 1));
+    tapNode(cellOf(list, 1)->getNode());
     wait(0.2f);
     EXPECT_EQ(findNode<CComboWindow>(), list) << "a festival not held cannot be chosen";
     EXPECT_EQ(layer->getUnits()[0].item.id, 1u);
 
-    tapNode(cellOf(list, 8));
+    tapNode(cellOf(list, 8)->getNode());
     wait(0.3f);
     EXPECT_EQ(findNode<CComboWindow>(), nullptr);
     EXPECT_EQ(layer->getUnits()[0].item.id, 4u);
@@ -831,7 +831,7 @@ TEST_F(ComboListTest, WhileAFestivalRunsTheListIsForViewingOnly)
     tapNode(sortButton(list, 2));
     CComboCell* held = cellOf(list, 8);
     ASSERT_NE(held, nullptr);
-    const Vec2 at = centreOf(held);
+    const Vec2 at = centreOf(held->getNode());
     down(at.x, at.y);
     frames(2);
     EXPECT_FALSE(held->getNode()->getCover()->isVisible()) << "no highlight without a choice";
