@@ -836,6 +836,8 @@ Sprite* Label::getLetter(int letterIndex)
     sprite->setBatchNode(batchNode);
     sprite->setPosition(Vec2(info.position.x + info.def.width / 2.f, info.position.y - info.def.height / 2.f));
     sprite->setOpacity(_realOpacity);
+    // The letter redraws its own quad when it moves: it must carry the label's colour, not white.
+    sprite->updateDisplayedColor(_displayedColor);
     batchNode->addSpriteWithoutQuad(sprite, info.atlasIndex, letterIndex);
     return sprite;
 }
@@ -1063,6 +1065,15 @@ void Label::updateDisplayedColor(const Color3B& parentColor)
     _displayedColor.g = static_cast<GLubyte>(_realColor.g * parentColor.g / 255.0);
     _displayedColor.b = static_cast<GLubyte>(_realColor.b * parentColor.b / 255.0);
     updateColor();
+    for (SpriteBatchNode* batchNode : _batchNodes)
+    {
+        for (Node* child : batchNode->getChildren())
+        {
+            auto* letter = dynamic_cast<Sprite*>(child);
+            if (letter != nullptr && letter->getBatchNode() == batchNode)
+                letter->updateDisplayedColor(_displayedColor);
+        }
+    }
     if (_textSprite)
     {
         _textSprite->updateDisplayedColor(_displayedColor);

@@ -122,18 +122,7 @@ CAchievementCell* CAchievementCell::create()
 
 bool CAchievementCell::init()
 {
-    if (!engine::extension::TableViewCell::init())
-    {
-        return false;
-    }
-    mpNode = CAchievementNode::createFromLB("CAchievementCell");
-    if (mpNode == nullptr)
-    {
-        return false;
-    }
-    mpNode->setCell(this);
-    addChild(mpNode);
-    return true;
+    return initWithLayout("CAchievementCell");
 }
 
 void CAchievementCell::setup(const CAchievementData& achievement)

@@ -146,18 +146,7 @@ CRummyMissionCell* CRummyMissionCell::create()
 
 bool CRummyMissionCell::init()
 {
-    if (!engine::extension::TableViewCell::init())
-    {
-        return false;
-    }
-    mpNode = CRummyMissionNode::createFromLB("CRummyMissionCell");
-    if (mpNode == nullptr)
-    {
-        return false;
-    }
-    mpNode->setCell(this);
-    addChild(mpNode);
-    return true;
+    return initWithLayout("CRummyMissionCell");
 }
 
 void CRummyMissionCell::setup(const CRummyMissionData& mission)

@@ -106,18 +106,7 @@ CShopCell* CShopCell::create()
 
 bool CShopCell::init()
 {
-    if (!engine::extension::TableViewCell::init())
-    {
-        return false;
-    }
-    mpNode = CShopNode::createFromLB("CShopCell");
-    if (mpNode == nullptr)
-    {
-        return false;
-    }
-    mpNode->setCell(this);
-    addChild(mpNode);
-    return true;
+    return initWithLayout("CShopCell");
 }
 
 void CShopCell::setup(ShopWingKind kind)

@@ -123,18 +123,7 @@ CUpgradeCell* CUpgradeCell::create()
 
 bool CUpgradeCell::init()
 {
-    if (!engine::extension::TableViewCell::init())
-    {
-        return false;
-    }
-    mpNode = CUpgradeNode::createFromLB("CUpgradeCell");
-    if (mpNode == nullptr)
-    {
-        return false;
-    }
-    mpNode->setCell(this);
-    addChild(mpNode);
-    return true;
+    return initWithLayout("CUpgradeCell");
 }
 
 void CUpgradeCell::setup(const CUpgradeData& upgrade)

@@ -273,6 +273,25 @@ TEST_F(LabelRenderTest, LettersBecomeSpritesOnRequestAndGoWithTheirText)
     EXPECT_EQ(label->getChildByTag(3), nullptr);
 }
 
+TEST_F(LabelRenderTest, LetterSpritesKeepTheLabelsColourWhenTheyMove)
+{
+    Label* label = Label::createWithBMFont(QX_TEST_FIXTURES "/text/tiny.fnt", "AV");
+    ASSERT_NE(label, nullptr);
+    label->setColor(Color3B(224, 128, 16));
+    Sprite* a = label->getLetter(0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->getDisplayedColor(), Color3B(224, 128, 16));
+    label->setColor(Color3B(10, 20, 30));
+    EXPECT_EQ(a->getDisplayedColor(), Color3B(10, 20, 30));
+    // A moved letter writes its quad anew, in the label's colour.
+    a->setPosition(a->getPosition() + Vec2(0, 4));
+    a->updateTransform();
+    const Color4B& corner = label->getTextureAtlas()->getQuads()[0].tr.colors;
+    EXPECT_EQ(corner.r, 10);
+    EXPECT_EQ(corner.g, 20);
+    EXPECT_EQ(corner.b, 30);
+}
+
 TEST_F(LabelRenderTest, ChineseTrueTypeTextShowsGlyphPixels)
 {
     const char* font = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";

@@ -19,6 +19,7 @@
 #include "game/savedata/SavedataServices.h"
 #include "game/ui/CBaseScene.h"
 #include "support/GameWorldBuilder.h"
+#include "game/app/AppDelegate.h"
 #include "support/HeadlessApp.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,7 @@ protected:
         HeadlessAppTest::SetUp();
         if (HasFatalFailure())
             return;
+        AppDelegate::setUpView(&app->glView());
         engine::FileUtils* files = engine::FileUtils::getInstance();
         savedPaths = files->getSearchPaths();
         files->setSearchPaths({QX_BUILT_ASSETS});
