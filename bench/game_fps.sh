@@ -8,7 +8,7 @@
 # SAVE_FOLDER holds a save past the map tutorial (the temple and the map are reached from the title without
 # a tutorial talk in the way). The playthrough test leaves one when asked:
 #   QX_PLAYTHROUGH_KEEP_SAVE=/tmp/qxsave build/test/tests/game_scene_tests \
-#       --gtest_filter='*TheTempleSendsTheNewGod*'
+#       --gtest_filter='*ALongPressEndTheTutorial*'
 # Without one only the title is measured.
 set -u
 quorax="${1:-build/release/shell/quorax}"
@@ -27,11 +27,13 @@ xvfb-run -a -s "-screen 0 640x960x24" bash -c '
     quorax="$1"; seconds="$2"; has_save="$3"; log="$4"
     "$quorax" --stats "$seconds" >"$log" 2>&1 &
     game=$!
-    click() { xdotool mousemove --sync "$1" "$2" click 1; }
+    click() { xdotool mousemove "$1" "$2" click 1; }
     sleep $((seconds * 2 + 3))               # the splash, then the title measured
     if [ "$has_save" = 1 ]; then
-        click 320 740; sleep $((seconds * 2 + 3))  # start: the temple
-        click 568 830; sleep $((seconds * 2 + 3))  # the HUD map button: the map
+        click 320 740; sleep 3                      # start: the temple
+        for i in $(seq 40); do click 320 810; sleep 0.5; done  # reads the temple'"'"'s talks (their next button)
+        sleep $((seconds * 2))
+        click 568 830; sleep $((seconds * 2 + 3))   # the HUD map button: the map
     fi
     kill -TERM $game; wait $game
 ' _ "$quorax" "$seconds" "$([ -n "$save" ] && echo 1 || echo 0)" "$tmp/game.log"

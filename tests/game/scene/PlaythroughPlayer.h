@@ -236,11 +236,11 @@ protected:
         return reachReady<CTempleScene>();
     }
 
-    // The save as the map tutorial leaves it, made by the rules' own calls instead of the touches (the
-    // chapter that plays it checks those): the new game of the opening, the nine tutorial talks seen, the
-    // eleven marked cells green, the nearest ruined village revived, the goddess's gift with one release
-    // used, and cells greened around the start until level 3. The title is running.
-    void asTheMapTutorialLeavesIt()
+    // The save as the map tutorial's marked cells leave it, made by the rules' own calls instead of the
+    // touches (the chapter that plays them checks those): the new game of the opening, the eleven marked
+    // cells green, the talks so far seen (the temple's, the map's, the marked cells', level 2's and the
+    // ruins'). The title is running.
+    void asTheMarkedCellsLeaveIt()
     {
         launch();
         ASSERT_NE(reachReady<CTitleScene>(), nullptr);
@@ -256,6 +256,20 @@ protected:
             greenByTheRules(marked);
             user->addStep(1);
         }
+        for (unsigned flag = 1; flag <= 5; ++flag)
+            user->setTutorialFlag(flag, true);
+        user->setStamina(user->getStaminaMax());
+    }
+
+    // The save as the whole map tutorial leaves it, by the rules: after the marked cells, the nearest ruined
+    // village revived, the goddess's gift with one release used, and cells greened around the start until
+    // level 3, every talk of the tutorial seen. The title is running.
+    void asTheMapTutorialLeavesIt()
+    {
+        asTheMarkedCellsLeaveIt();
+        if (HasFatalFailure())
+            return;
+        CSavedataUser* user = save()->getSavedataUser();
         const CMapData ruin = findCell(
             [](const CMapData& c)
             {
@@ -370,70 +384,6 @@ protected:
             }
         }
         return best;
-    }
-
-    // The map tutorial as a player follows it, from the temple: the map button the guide points at, the
-    // eleven marked cells, the ruined village tapped twice, the long press with the goddess's energy, then
-    // greening on until the guide's last lesson.
-    void playTheMapTutorial()
-    {
-        ASSERT_TRUE(readAll());
-        tap(640.0f - 72.0f, 130.0f); // the map button under the guide's arrow
-        ASSERT_TRUE(playUntil<CMapScene>("", 600));
-        CSavedataUser* user = save()->getSavedataUser();
-        for (unsigned step = user->getStep(); step <= 10; step = user->getStep())
-        {
-            ASSERT_TRUE(readAll());
-            const CMapData marked = findCell([step](const CMapData& c)
-                                             { return c.flagType == 5 && c.flagNo == int32_t(step + 1); });
-            ASSERT_NE(marked.id, 0u) << "step " << step;
-            tapCell(marked);
-            ASSERT_TRUE(isGreen(marked)) << "step " << step << ", stamina " << user->getStamina() << ", at "
-                                         << mapScene()->getFieldMap()->getCellWorldPosition(marked).x << ","
-                                         << mapScene()->getFieldMap()->getCellWorldPosition(marked).y;
-            std::printf("playthrough: step %u done at %.1f s\n", step, elapsed());
-            ASSERT_EQ(user->getStep(), step + 1);
-        }
-        ASSERT_TRUE(readAll());
-        EXPECT_TRUE(user->isTutorialFlag(3));
-        EXPECT_TRUE(user->isTutorialFlag(5));
-
-        // The ruins: a tap shows what they cost, the second revives them.
-        const CMapData ruin = findCell(
-            [](const CMapData& c)
-            {
-                return c.objectType == 1 && c.isAnchor && save()->canRecoverObject(c) &&
-                       !CSavedataUtility::sharedSavedataVillage()->isRevived(uint32_t(c.objectId));
-            });
-        ASSERT_NE(ruin.id, 0u);
-        tapCell(ruin);
-        tapCell(ruin);
-        ASSERT_TRUE(CSavedataUtility::sharedSavedataVillage()->isRevived(uint32_t(ruin.objectId)));
-        std::printf("playthrough: village %d revived, level %u, exp %u\n", ruin.objectId,
-                    save()->getLevelInfo().level, user->getExp());
-        ASSERT_TRUE(playOn([user] { return user->isTutorialFlag(7); }, "", 30 * 20));
-        ASSERT_TRUE(readAll());
-        EXPECT_EQ(user->getGoddess(), 5u);
-
-        // A long press with the goddess's energy greens the cells around at once.
-        const CMapData desert = nearestDesert();
-        ASSERT_NE(desert.id, 0u);
-        holdCell(desert, 2.5f);
-        EXPECT_TRUE(isGreen(desert));
-        EXPECT_EQ(user->getGoddess(), 4u);
-
-        // Greening on, a tap at a time, until the guide's last lesson.
-        for (int taps = 0; taps < 200 && !user->isTutorialFlag(9); ++taps)
-        {
-            ASSERT_TRUE(readAll());
-            if (user->isTutorialFlag(9))
-                break;
-            const CMapData next = nearestDesert();
-            ASSERT_NE(next.id, 0u);
-            tapCell(next);
-        }
-        ASSERT_TRUE(readAll());
-        ASSERT_TRUE(user->isTutorialFlag(9));
     }
 
     static CMessageWindow* messageWindowOn(engine::Node* scene)

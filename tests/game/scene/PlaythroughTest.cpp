@@ -7,8 +7,12 @@
 #include "engine/scene/MenuItem.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CCockpitLayer.h"
+#include "game/map/CShrineWindow.h"
 #include "game/menu/CWorldMapMenu.h"
 #include "game/savedata/CSavedataConfig.h"
+#include "game/savedata/CSavedataItem.h"
+#include "game/savedata/CSavedataLog.h"
+#include "game/savedata/CSavedataShrine.h"
 #include "game/savedata/CSavedataTime.h"
 #include "game/scene/CCongratsScene.h"
 #include "game/scene/CReplayScene.h"
@@ -168,21 +172,99 @@ TEST_F(PlaythroughTest, RestartThenCancelChangesNothing)
     EXPECT_EQ(running<CTitleScene>(), title);
 }
 
-TEST_F(PlaythroughTest, TheTempleSendsTheNewGodToTheMapWhoseTutorialEndsWithTheGuidesLastLesson)
+TEST_F(PlaythroughTest, TheTempleSendsTheNewGodToTheMapWhereTheGuideLeadsThroughTheElevenMarkedCells)
 {
     ASSERT_NE(newGameAtTheTemple(), nullptr);
-    playTheMapTutorial();
+    ASSERT_TRUE(readAll()); // the guide's welcome, ending with an arrow at the map button
+    tap(640.0f - 72.0f, 130.0f);
+    ASSERT_TRUE(playUntil<CMapScene>("", 600));
+    app->stepFrames(30, kStep);
+    // The map's first talk over the field: its window at the bottom, the desert around the start above.
+    EXPECT_NE(shownInRunning<CTalkWindow>(), nullptr);
+    CSavedataUser* user = save()->getSavedataUser();
+    for (unsigned step = user->getStep(); step <= 10; step = user->getStep())
+    {
+        ASSERT_TRUE(readAll());
+        const CMapData marked =
+            findCell([step](const CMapData& c) { return c.flagType == 5 && c.flagNo == int32_t(step + 1); });
+        ASSERT_NE(marked.id, 0u) << "step " << step;
+        // Anything but the marked cell does nothing while the guide leads.
+        if (step == 0)
+        {
+            const CMapData other = nearestDesert();
+            tapCell(other);
+            EXPECT_FALSE(isGreen(other));
+        }
+        tapCell(marked);
+        ASSERT_TRUE(isGreen(marked)) << "step " << step;
+        ASSERT_EQ(user->getStep(), step + 1);
+    }
+    ASSERT_TRUE(readAll());
+    // The talk of step 6, level 2's and the ruins' came on the way.
+    for (unsigned flag : {2u, 3u, 4u, 5u})
+        EXPECT_TRUE(user->isTutorialFlag(flag)) << flag;
+    EXPECT_EQ(save()->getLevelInfo().level, 2u);
+    EXPECT_FALSE(user->isTutorialFlag(9));
+
+    // Before the tutorial's end the background pass writes nothing.
+    awayFor(60);
+    EXPECT_FALSE(fileExists(app->writablePath() + "user.dat"));
+}
+
+TEST_F(PlaythroughTest, AfterTheMarkedCellsARevivedRuinTheGoddessesGiftAndALongPressEndTheTutorial)
+{
+    asTheMarkedCellsLeaveIt();
     if (HasFatalFailure())
         return;
-    ASSERT_NE(mapScene(), nullptr);
+    tap(320.0f, 220.0f); // the title's start continues in the temple
+    ASSERT_TRUE(playUntil<CTempleScene>("", 600));
+    ASSERT_TRUE(readAll());
+    tap(640.0f - 72.0f, 130.0f);
+    ASSERT_TRUE(playUntil<CMapScene>("", 600));
+    ASSERT_TRUE(readAll());
     CSavedataUser* user = save()->getSavedataUser();
+
+    // The ruins: a tap shows what they cost, the second revives them; the goddess's gift follows.
+    const CMapData ruin = findCell(
+        [](const CMapData& c)
+        {
+            return c.objectType == 1 && c.isAnchor && save()->canRecoverObject(c) &&
+                   !CSavedataUtility::sharedSavedataVillage()->isRevived(uint32_t(c.objectId));
+        });
+    ASSERT_NE(ruin.id, 0u);
+    tapCell(ruin);
+    EXPECT_FALSE(CSavedataUtility::sharedSavedataVillage()->isRevived(uint32_t(ruin.objectId)));
+    tapCell(ruin);
+    ASSERT_TRUE(CSavedataUtility::sharedSavedataVillage()->isRevived(uint32_t(ruin.objectId)));
+    EXPECT_LT(save()->getLevelInfo().level, 3u) << "the revival must not skip the goddess's lessons";
+    ASSERT_TRUE(playOn([user] { return user->isTutorialFlag(7); }, "", 30 * 20));
+    ASSERT_TRUE(readAll());
+    EXPECT_EQ(user->getGoddess(), 5u);
+
+    // A long press with the goddess's energy greens the cells around at once.
+    const CMapData desert = nearestDesert();
+    ASSERT_NE(desert.id, 0u);
+    holdCell(desert, 2.5f);
+    EXPECT_TRUE(isGreen(desert));
+    EXPECT_EQ(user->getGoddess(), 4u);
+
+    // Greening on, a tap at a time, until the guide's last lesson.
+    for (int taps = 0; taps < 100 && !user->isTutorialFlag(9); ++taps)
+    {
+        ASSERT_TRUE(readAll());
+        if (user->isTutorialFlag(9))
+            break;
+        const CMapData next = nearestDesert();
+        ASSERT_NE(next.id, 0u);
+        tapCell(next);
+    }
+    ASSERT_TRUE(readAll());
+    ASSERT_TRUE(user->isTutorialFlag(9));
+    ASSERT_NE(mapScene(), nullptr);
     EXPECT_GE(save()->getLevelInfo().level, 3u);
-    EXPECT_TRUE(mapScene()->getCockpit() != nullptr);
 
     // The tutorial's end is kept: the background pass writes it, and a fresh read finds it.
-    AppDelegate* application = static_cast<AppDelegate*>(engine::Application::getInstance());
-    application->applicationDidEnterBackground();
-    application->applicationWillEnterForeground();
+    awayFor(60);
     CSavedataUtility reread;
     reread.load();
     EXPECT_TRUE(reread.getSavedataUser()->isTutorialFlag(9));
@@ -286,6 +368,84 @@ TEST_F(PlaythroughTest, GreeningOnAndANightAwayBringRankOneAndItsStoryThenTheWor
         reread.load();
         EXPECT_EQ(reread.getSavedataUser()->getMap(), 2u);
     }
+}
+
+TEST_F(PlaythroughTest, AnOfferingAtARevivedShrineStartsAFestivalThatTheSaveKeeps)
+{
+    asTheMapTutorialLeavesIt();
+    if (HasFatalFailure())
+        return;
+    // Later in the game, by the rules: the first map with a shrine is open and the player is there; the land
+    // around the shrine is green, the shrine was revived and held a festival whose offering it remembers,
+    // and the temple has brought in those items again.
+    CSavedataUser* user = save()->getSavedataUser();
+    unsigned mapNo = 0;
+    CMapData shrine;
+    for (unsigned m = 1; m <= CDatabase::getMapCount() && mapNo == 0; ++m)
+    {
+        const std::vector<CMapData> found = CDatabase::sharedDatabaseMap(m)->getObjectMapData(3, 0, true);
+        if (!found.empty())
+        {
+            mapNo = m;
+            shrine = found.front();
+        }
+    }
+    ASSERT_NE(mapNo, 0u);
+    const CDatabaseGameParameter* rules = CDatabase::sharedDatabaseGameParameter();
+    while (user->getRank() < 9 && rules->getMapOpenRank(mapNo, false) > user->getRank())
+        user->addRank(1);
+    user->setMap(mapNo);
+    for (unsigned flag = 1; flag <= 43; ++flag)
+        user->setTutorialFlag(flag, true); // every talk of the map, the shrine's and the festival's seen
+    const uint32_t shrineId = uint32_t(shrine.objectId);
+    CSavedataMap* section = CSavedataUtility::sharedSavedataMap(mapNo);
+    for (const engine::Vec2 d :
+         {engine::Vec2(1, 0), engine::Vec2(-1, 0), engine::Vec2(0, 1), engine::Vec2(0, -1)})
+    {
+        const CMapData next = CDatabase::sharedDatabaseMap(mapNo)->getMapData(shrine.gridPoint + d);
+        if (next.id != 0 && next.isLand)
+        {
+            CSavedataMap::Unit unit = section->getUnit(next.id);
+            unit.green = true;
+            section->setUnit(unit);
+        }
+    }
+    CSavedataShrine* shrines = CSavedataUtility::sharedSavedataShrine();
+    shrines->setEnabled(shrineId, true);
+    for (unsigned slot = 0; slot < 3; ++slot)
+    {
+        shrines->setItem(shrineId, slot, slot + 1);
+        CSavedataUtility::sharedSavedataItem()->addGet(slot + 1, 1);
+        CSavedataUtility::sharedSavedataItem()->setStock(slot + 1, 3);
+    }
+    const unsigned festivals = CSavedataUtility::sharedSavedataLog()->getShrine();
+
+    // From the title through the temple to that map; a tap on the shrine opens its window with the last
+    // offering placed again; its OK starts the festival.
+    tap(320.0f, 220.0f);
+    ASSERT_TRUE(playUntil<CTempleScene>("", 600));
+    ASSERT_TRUE(readAll());
+    tapNode(running<CTempleScene>()->getCockpit()->getLayer()->mpRightButton);
+    ASSERT_TRUE(playUntil<CMapScene>("", 600));
+    ASSERT_TRUE(readAll());
+    tapCell(shrine);
+    app->stepFrames(20, kStep);
+    CShrineWindow* window = shownInRunning<CShrineWindow>();
+    ASSERT_NE(window, nullptr) << "the shrine tap opened no window";
+    EXPECT_EQ(window->getLayer()->getUnits()[0].item.id, 1u);
+    tapNode(window->getLayer()->getOKButton());
+    ASSERT_TRUE(readAll()); // a new festival is announced first
+    EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getShrine(), festivals + 1);
+    EXPECT_GT(shrines->getTime(shrineId), 0.0f);
+    EXPECT_EQ(shownInRunning<CShrineWindow>(), nullptr);
+    EXPECT_EQ(CSavedataUtility::sharedSavedataItem()->getStock(1), 2u);
+
+    // The background pass keeps it: a fresh read finds the festival running.
+    awayFor(60);
+    CSavedataUtility reread;
+    reread.load();
+    EXPECT_GT(reread.getSavedataShrine()->getTime(shrineId), 0.0f);
+    EXPECT_EQ(reread.getSavedataLog()->getShrine(), festivals + 1);
 }
 
 } // namespace
