@@ -33,7 +33,7 @@ xvfb-run -a -s "-screen 0 640x960x24" bash -c '
         click 320 740; sleep 3                      # start: the temple
         for i in $(seq 40); do click 320 810; sleep 0.5; done  # reads the temple'"'"'s talks (their next button)
         sleep $((seconds * 2))
-        click 568 830; sleep $((seconds * 2 + 3))   # the HUD map button: the map
+        click 568 880; sleep $((seconds * 2 + 3))   # the HUD map button: the map
     fi
     kill -TERM $game; wait $game
 ' _ "$quorax" "$seconds" "$([ -n "$save" ] && echo 1 || echo 0)" "$tmp/game.log"

@@ -15,6 +15,7 @@
 #include "game/data/CDatabaseVillage.h"
 #include "game/field/CFieldMap.h"
 #include "game/map/CMapScene.h"
+#include "game/map/CNewComboWindow.h"
 #include "game/savedata/CSavedataMap.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataVillage.h"
@@ -141,7 +142,8 @@ protected:
 
     // Plays on as a player reading every line would, until `done`: talks go on with their next button once
     // typed out, message pages with a tap, then their second button (or the only one), level-up windows
-    // close with their button; the name window gets `name`. False when `done` never came within `frames`.
+    // and festival announcements close with their button; the name window gets `name`. False when `done`
+    // never came within `frames`.
     bool playOn(const std::function<bool()>& done, const char* name, int frames)
     {
         int idle = 0;
@@ -171,6 +173,12 @@ protected:
                     tapNode(message->getLayout()->getAddedButton());
                 else
                     tapNode(message->getLayout()->getCancelButton());
+                idle = 0;
+                continue;
+            }
+            if (CNewComboWindow* announcement = shownInRunning<CNewComboWindow>())
+            {
+                tapNode(announcement->getLayer()->getCloseButton());
                 idle = 0;
                 continue;
             }
@@ -216,7 +224,7 @@ protected:
                 auto* scene = dynamic_cast<CBaseScene*>(engine::Director::getInstance()->getRunningScene());
                 const bool asking = scene == nullptr || scene->isCelebrationBusy() ||
                                     shownInRunning<CTalkWindow>() || shownInRunning<CMessageWindow>() ||
-                                    shownInRunning<CLevelUpWindow>();
+                                    shownInRunning<CLevelUpWindow>() || shownInRunning<CNewComboWindow>();
                 calm = asking ? 0 : calm + 1;
                 return calm >= quiet;
             },

@@ -191,7 +191,12 @@ TEST_F(PlaythroughTest, TheTempleSendsTheNewGodToTheMapWhereTheGuideLeadsThrough
         // Anything but the marked cell does nothing while the guide leads.
         if (step == 0)
         {
-            const CMapData other = nearestDesert();
+            const CMapData other = findCell(
+                [](const CMapData& c) {
+                    return c.isLand && c.flagType != 5 && !isGreen(c) && save()->canGreen(c) &&
+                           !save()->isGimmickActive(c);
+                });
+            ASSERT_NE(other.id, 0u);
             tapCell(other);
             EXPECT_FALSE(isGreen(other));
         }
@@ -433,6 +438,10 @@ TEST_F(PlaythroughTest, AnOfferingAtARevivedShrineStartsAFestivalThatTheSaveKeep
     CShrineWindow* window = shownInRunning<CShrineWindow>();
     ASSERT_NE(window, nullptr) << "the shrine tap opened no window";
     EXPECT_EQ(window->getLayer()->getUnits()[0].item.id, 1u);
+    // The window over the map: its cream panel, the orange "举办祭典" button, the sea beside it.
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(60, 400), Pixel{255, 247, 228, 255}, 6));
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(460, 270), Pixel{255, 154, 58, 255}, 6));
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(600, 240), Pixel{58, 138, 224, 255}, 12));
     tapNode(window->getLayer()->getOKButton());
     ASSERT_TRUE(readAll()); // a new festival is announced first
     EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getShrine(), festivals + 1);

@@ -113,6 +113,11 @@ TEST_F(PlaythroughStoreTest, AfterTheMapTutorialFeathersAreBoughtInTheTemplesSho
     ASSERT_NE(pack, nullptr);
     EXPECT_EQ(pack->getBuyButton()->getTitleForState(engine::extension::Control::State::NORMAL), "¥600");
 
+    // The shop over the temple: its cream panel, the orange buy buttons in their rows.
+    using Pixel = engine::PlatformHost::Pixel;
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(30, 660), Pixel{255, 247, 228, 255}, 6));
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(440, 430), Pixel{255, 154, 58, 255}, 6));
+
     // The pack of 600: the store takes half a second, the feathers arrive, the ads go.
     CSavedataUser* user = save()->getSavedataUser();
     const unsigned wings = user->getWing();
