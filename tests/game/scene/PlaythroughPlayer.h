@@ -14,6 +14,8 @@
 #include "game/data/CDatabaseMap.h"
 #include "game/data/CDatabaseVillage.h"
 #include "game/field/CFieldMap.h"
+#include "game/hud/CCockpit.h"
+#include "game/hud/CCockpitLayer.h"
 #include "game/map/CMapScene.h"
 #include "game/map/CNewComboWindow.h"
 #include "game/savedata/CSavedataMap.h"
@@ -278,12 +280,7 @@ protected:
         if (HasFatalFailure())
             return;
         CSavedataUser* user = save()->getSavedataUser();
-        const CMapData ruin = findCell(
-            [](const CMapData& c)
-            {
-                return c.objectType == 1 && c.isAnchor && save()->canRecoverObject(c) &&
-                       !CSavedataUtility::sharedSavedataVillage()->isRevived(uint32_t(c.objectId));
-            });
+        const CMapData ruin = ruinInReach();
         ASSERT_NE(ruin.id, 0u);
         save()->reviveVillage(uint32_t(ruin.objectId));
         save()->addExp(CDatabase::sharedDatabaseGameParameter()->getRecoverExp(
@@ -312,6 +309,28 @@ protected:
         map->setUnit(unit);
         user->subStamina(std::min(1u, user->getStamina()));
         save()->addExp(CDatabase::sharedDatabaseGameParameter()->getGreenExp());
+    }
+
+    // A saved game continued: the title's start leads to the temple, the HUD's right button on to the map.
+    void fromTheTitleToTheMap()
+    {
+        tap(320.0f, 220.0f);
+        ASSERT_TRUE(playUntil<CTempleScene>("", 600));
+        ASSERT_TRUE(readAll());
+        tapNode(running<CTempleScene>()->getCockpit()->getLayer()->mpRightButton);
+        ASSERT_TRUE(playUntil<CMapScene>("", 600));
+        ASSERT_TRUE(readAll());
+    }
+
+    // The first ruined village of map 1 that greening has reached.
+    static CMapData ruinInReach()
+    {
+        return findCell(
+            [](const CMapData& c)
+            {
+                return c.objectType == 1 && c.isAnchor && save()->canRecoverObject(c) &&
+                       !CSavedataUtility::sharedSavedataVillage()->isRevived(uint32_t(c.objectId));
+            });
     }
 
     // ---- The map, as a finger sees it.

@@ -221,21 +221,13 @@ TEST_F(PlaythroughTest, AfterTheMarkedCellsARevivedRuinTheGoddessesGiftAndALongP
     asTheMarkedCellsLeaveIt();
     if (HasFatalFailure())
         return;
-    tap(320.0f, 220.0f); // the title's start continues in the temple
-    ASSERT_TRUE(playUntil<CTempleScene>("", 600));
-    ASSERT_TRUE(readAll());
-    tap(640.0f - 72.0f, 130.0f);
-    ASSERT_TRUE(playUntil<CMapScene>("", 600));
-    ASSERT_TRUE(readAll());
+    fromTheTitleToTheMap();
+    if (HasFatalFailure())
+        return;
     CSavedataUser* user = save()->getSavedataUser();
 
     // The ruins: a tap shows what they cost, the second revives them; the goddess's gift follows.
-    const CMapData ruin = findCell(
-        [](const CMapData& c)
-        {
-            return c.objectType == 1 && c.isAnchor && save()->canRecoverObject(c) &&
-                   !CSavedataUtility::sharedSavedataVillage()->isRevived(uint32_t(c.objectId));
-        });
+    const CMapData ruin = ruinInReach();
     ASSERT_NE(ruin.id, 0u);
     tapCell(ruin);
     EXPECT_FALSE(CSavedataUtility::sharedSavedataVillage()->isRevived(uint32_t(ruin.objectId)));
@@ -311,12 +303,9 @@ TEST_F(PlaythroughTest, GreeningOnAndANightAwayBringRankOneAndItsStoryThenTheWor
     user->setStamina(user->getStaminaMax());
 
     // The title's start continues the game in the temple; the HUD's right button leads to the map.
-    tap(320.0f, 220.0f);
-    ASSERT_TRUE(playUntil<CTempleScene>("", 600));
-    ASSERT_TRUE(readAll());
-    tapNode(running<CTempleScene>()->getCockpit()->getLayer()->mpRightButton);
-    ASSERT_TRUE(playUntil<CMapScene>("", 600));
-    ASSERT_TRUE(readAll());
+    fromTheTitleToTheMap();
+    if (HasFatalFailure())
+        return;
 
     // A night away: the revived villages grow.
     while (user->getPopulation() < rules->getRankUpPopulation(0))
@@ -427,12 +416,9 @@ TEST_F(PlaythroughTest, AnOfferingAtARevivedShrineStartsAFestivalThatTheSaveKeep
 
     // From the title through the temple to that map; a tap on the shrine opens its window with the last
     // offering placed again; its OK starts the festival.
-    tap(320.0f, 220.0f);
-    ASSERT_TRUE(playUntil<CTempleScene>("", 600));
-    ASSERT_TRUE(readAll());
-    tapNode(running<CTempleScene>()->getCockpit()->getLayer()->mpRightButton);
-    ASSERT_TRUE(playUntil<CMapScene>("", 600));
-    ASSERT_TRUE(readAll());
+    fromTheTitleToTheMap();
+    if (HasFatalFailure())
+        return;
     tapCell(shrine);
     app->stepFrames(20, kStep);
     CShrineWindow* window = shownInRunning<CShrineWindow>();
