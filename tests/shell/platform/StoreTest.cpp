@@ -144,6 +144,7 @@ TEST_F(StoreTest, TheSettingsFileNamesTheProductsAndPricesTheStoreAnswersWith)
 
 TEST_F(StoreTest, AProductsRequestWithoutAnswerTimesOutAfterTenSeconds)
 {
+    app->stepFrames(1); // the first frame after the view's set-up carries no time
     store->setProductsAnswer(CStoreKitManager::ProductsAnswer::Never);
     manager->loadProducts({"tarvilopeng.quorax.01"});
     app->stepFrames(9, 1.0);
