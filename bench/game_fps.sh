@@ -5,8 +5,9 @@
 #
 #   bench/game_fps.sh [QUORAX] [SAVE_FOLDER] [SECONDS_PER_SCREEN]
 #
-# SAVE_FOLDER holds a save past the map tutorial (the temple and the map are reached from the title without
-# a tutorial talk in the way). The playthrough test leaves one when asked:
+# SAVE_FOLDER holds a save past the map tutorial (the title's start then leads to the temple, whose talks the
+# script reads by clicking their next button, and the HUD's map button to the map). The playthrough test
+# leaves one when asked:
 #   QX_PLAYTHROUGH_KEEP_SAVE=/tmp/qxsave build/test/tests/game_scene_tests \
 #       --gtest_filter='*ALongPressEndTheTutorial*'
 # Without one only the title is measured.
