@@ -41,6 +41,7 @@
 #include "game/talk/CTalkWindowLayer.h"
 #include "game/talk/TutorialMessages.h"
 #include "game/ui/CInstantMessageWindow.h"
+#include "game/ui/CLevelUpEffect.h"
 #include "game/ui/CLevelUpWindow.h"
 #include "game/ui/CMessageWindow.h"
 #include "game/ui/CProgressBar.h"
@@ -49,6 +50,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -903,17 +906,19 @@ protected:
     void readOn()
     {
         int quiet = 0;
-        for (int i = 0; i < 60 * 120 && quiet < 30; ++i)
+        for (int i = 0; i < 60 * 120 && quiet < 10; ++i)
         {
             frames(1);
             ++quiet;
             if (auto* talk = findNode<CTalkWindow>())
             {
                 quiet = 0;
-                if (talk->getState() == CTalkWindow::State::Waiting)
+                // A tap while the text types shows it whole; the next one goes on.
+                if (talk->getState() == CTalkWindow::State::Waiting ||
+                    talk->getState() == CTalkWindow::State::Typing)
                 {
-                    wait(0.2f);
                     tapNode(talk->getLayer()->mpNextButton);
+                    frames(1);
                 }
                 continue;
             }
@@ -927,6 +932,11 @@ protected:
                     tapNode(message->getLayout()->getAddedButton());
                 else
                     tapNode(message->getLayout()->getCancelButton());
+                continue;
+            }
+            if (findNode<CLevelUpEffect>() != nullptr)
+            {
+                quiet = 0;
                 continue;
             }
             if (auto* levelUp = findNode<CLevelUpWindow>())
@@ -944,9 +954,9 @@ protected:
     // Lets the clock run until the stamina covers the cost.
     void restFor(unsigned stamina)
     {
-        for (int i = 0; i < 200 && user()->getStamina() < stamina; ++i)
+        for (int i = 0; i < 5 && user()->getStamina() < stamina; ++i)
         {
-            now += save()->getStaminaHealInterval();
+            now += save()->getStaminaHealInterval() * (stamina - user()->getStamina());
             wait(1.0f);
         }
         ASSERT_GE(user()->getStamina(), stamina);
@@ -955,7 +965,12 @@ protected:
     // Greens by taps, nearest first, until the object can be revived.
     void greenTowards(const CMapData& target)
     {
-        for (int i = 0; i < 120 && !save()->canRecoverObject(target); ++i)
+        greenTowards(target.gridPoint, [target] { return save()->canRecoverObject(target); });
+        ASSERT_TRUE(save()->canRecoverObject(target));
+    }
+    void greenTowards(const Vec2& target, const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 120 && !done(); ++i)
         {
             CMapData best;
             float distance = 1e9f;
@@ -963,7 +978,7 @@ protected:
             {
                 if (!c.isLand || isGreen(c.gridPoint) || !save()->canGreen(c) || save()->isGimmickActive(c))
                     continue;
-                const float d = c.gridPoint.distance(target.gridPoint);
+                const float d = c.gridPoint.distance(target);
                 if (d < distance)
                 {
                     distance = d;
@@ -977,7 +992,6 @@ protected:
             ASSERT_TRUE(isGreen(best.gridPoint)) << best.gridPoint.x << "," << best.gridPoint.y;
             readOn();
         }
-        ASSERT_TRUE(save()->canRecoverObject(target));
     }
 
     // Two taps on a village; it comes back to life.
@@ -1023,6 +1037,7 @@ protected:
 TEST_F(MapOnePlayTest, GreensTheStartRevivesTheThreeVillagesDeliversAnOrderAndHoldsAFestival)
 {
     // A new game arrives on map 1: the guide speaks, then the marked cells lead across the start area.
+    std::fprintf(stderr, "PHASE start %ld\n", long(std::time(nullptr)));
     enter();
     readOn();
     EXPECT_TRUE(user()->isTutorialFlag(2));
@@ -1039,6 +1054,7 @@ TEST_F(MapOnePlayTest, GreensTheStartRevivesTheThreeVillagesDeliversAnOrderAndHo
     }
     EXPECT_EQ(user()->getStep(), 11u);
     EXPECT_TRUE(user()->isTutorialFlag(5));
+    std::fprintf(stderr, "PHASE marked %ld\n", long(std::time(nullptr)));
 
     // The first small village by a double tap; three seconds later the guide gives goddess energy.
     revive(31);
@@ -1057,12 +1073,19 @@ TEST_F(MapOnePlayTest, GreensTheStartRevivesTheThreeVillagesDeliversAnOrderAndHo
             return;
     }
     ASSERT_TRUE(user()->isTutorialFlag(9)) << "the basic tutorial ends at level 3";
+    std::fprintf(stderr, "PHASE tutorial %ld\n", long(std::time(nullptr)));
 
     // The other two small villages, reached by greening paths to them.
     revive(32);
     revive(33);
     for (unsigned v : {31u, 32u, 33u})
         EXPECT_TRUE(CSavedataUtility::sharedSavedataVillage()->isRevived(v)) << v;
+
+    std::fprintf(stderr, "PHASE villages %ld\n", long(std::time(nullptr)));
+    // The villagers walk where the land is green: the meadow south of the start.
+    greenTowards(Vec2(16, 22),
+                 [] { return !data()->getCharacterPositionMapData(2, map1()).empty(); });
+    ASSERT_FALSE(data()->getCharacterPositionMapData(2, map1()).empty());
 
     // The villages' goods wait at the temple; back on the map an order walks the field.
     for (unsigned item : {1u, 2u, 19u})
@@ -1072,9 +1095,9 @@ TEST_F(MapOnePlayTest, GreensTheStartRevivesTheThreeVillagesDeliversAnOrderAndHo
     }
     CSavedataOrder* orders = CSavedataUtility::sharedSavedataOrder();
     unsigned slot = 0;
-    for (int i = 0; i < 40 && slot == 0; ++i)
+    for (int i = 0; i < 10 && slot == 0; ++i)
     {
-        now += 60;
+        now += 300;
         wait(1.0f);
         for (unsigned id = 1; id <= save()->getOrderSlotCount(); ++id)
         {
@@ -1082,7 +1105,8 @@ TEST_F(MapOnePlayTest, GreensTheStartRevivesTheThreeVillagesDeliversAnOrderAndHo
                 slot = id;
         }
     }
-    ASSERT_NE(slot, 0u) << "no order opened";
+    ASSERT_NE(slot, 0u) << "no order opened: " << save()->getOrderSlotCount() << " slots, slot 1 state "
+                        << orders->getUnit(1).getState() << " shows in " << orders->getUnit(1).timetoshow;
     const CSavedataOrder::Unit order = orders->getUnit(slot);
     runTestScene();
     enter();
@@ -1104,6 +1128,7 @@ TEST_F(MapOnePlayTest, GreensTheStartRevivesTheThreeVillagesDeliversAnOrderAndHo
     COrderWindow* window = findNode<COrderWindow>();
     ASSERT_NE(window, nullptr);
     wait(0.3f);
+    readOn(); // the guide explains orders the first time
     const unsigned exp = user()->getExp();
     const unsigned stock = CSavedataUtility::sharedSavedataItem()->getStock(order.item);
     tapNode(window->getLayer()->getGiveButton());
