@@ -1,12 +1,15 @@
 #include "game/common/NodeUtility.h"
 
+#include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/actions/Animate.h"
 #include "engine/actions/Animation.h"
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
+#include "engine/math/Geometry.h"
 #include "engine/platform/Image.h"
+#include "engine/platform/Touch.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/RenderTexture.h"
 #include "engine/scene/Scene.h"
@@ -139,6 +142,19 @@ addSwallowingTouchListener(engine::Node* node, std::function<bool(engine::Touch*
     return listener;
 }
 
+bool isTouchInFrame(engine::Node* frame, engine::Touch* touch)
+{
+    const engine::Vec2 point = frame->convertTouchToNodeSpace(touch);
+    const engine::Size& size = frame->getContentSize();
+    return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
+}
+
+void keepUntilFrameEnd(engine::Node* node)
+{
+    node->retain();
+    node->autorelease();
+}
+
 engine::RepeatForever* createFrameLoop(std::initializer_list<const char*> frameNames, float delayPerFrame)
 {
     engine::Animation* animation = engine::Animation::create();
@@ -151,4 +167,27 @@ engine::RepeatForever* createFrameLoop(std::initializer_list<const char*> frameN
     }
     animation->setDelayPerUnit(delayPerFrame);
     return engine::RepeatForever::create(engine::Animate::create(animation));
+}
+
+void hopLetters(engine::Label* label)
+{
+    const int count = label->getStringLength();
+    for (int i = 0; i < count; ++i)
+    {
+        engine::Sprite* letter = label->getLetter(i);
+        if (letter == nullptr)
+        {
+            continue;
+        }
+        letter->runAction(engine::Sequence::create(
+            engine::DelayTime::create(0.1f * static_cast<float>(i)),
+            engine::CallFunc::create(
+                [letter]
+                {
+                    letter->runAction(engine::RepeatForever::create(
+                        engine::Sequence::create(engine::JumpBy::create(0.2f, engine::Vec2::ZERO, 4.0f, 1),
+                                                 engine::DelayTime::create(2.0f), nullptr)));
+                }),
+            nullptr));
+    }
 }

@@ -26,6 +26,7 @@
 #include "game/map/CListenWindow.h"
 #include "game/map/COrderWindow.h"
 #include "game/map/CShareBonusPop.h"
+#include "game/map/CShrineWindow.h"
 #include "game/savedata/CSavedataCombo.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataItem.h"
@@ -1748,9 +1749,18 @@ void CMapScene::tellFestivalRumour(unsigned comboId)
     talk->show(true);
 }
 
-void CMapScene::showShrineWindow(const CMapData& /*cell*/)
+void CMapScene::showShrineWindow(const CMapData& cell)
 {
-    // The shrine window comes with the map windows; until then the tap only clicks.
+    CCockpit* cockpit = getCockpit();
+    CShrineWindow* window = CShrineWindow::create();
+    if (cockpit == nullptr || window == nullptr)
+    {
+        return;
+    }
+    window->setMapScene(this);
+    window->setup(static_cast<unsigned>(cell.objectId));
+    cockpit->getWindowNode()->addChild(window);
+    window->show();
     playSE(kClickSound);
 }
 

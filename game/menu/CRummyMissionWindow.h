@@ -2,7 +2,7 @@
 
 #include "engine/controls/TableView.h"
 #include "game/data/CRummyMissionData.h"
-#include "game/menu/CModalWindowLayer.h"
+#include "game/ui/CModalWindow.h"
 #include "game/ui/CBaseScene.h"
 #include "game/ui/CLayoutLayer.h"
 #include "game/ui/CWindowBase.h"

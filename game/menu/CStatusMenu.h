@@ -2,7 +2,7 @@
 
 #include "engine/controls/Control.h"
 #include "game/hud/CCockpitItem.h"
-#include "game/menu/CModalWindowLayer.h"
+#include "game/ui/CModalWindow.h"
 #include "game/ui/CLayoutLayer.h"
 #include "game/ui/CWindowBase.h"
 
