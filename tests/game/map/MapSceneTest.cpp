@@ -19,12 +19,15 @@
 #include "game/hud/CCockpitLayer.h"
 #include "game/map/CListenWindow.h"
 #include "game/map/CMapScene.h"
+#include "game/map/CNewComboWindow.h"
 #include "game/map/COrderWindow.h"
+#include "game/map/CShrineWindow.h"
 #include "game/map/CStaminaHealWindow.h"
 #include "game/menu/CItemDetailWindow.h"
 #include "game/menu/CItemMenu.h"
 #include "game/menu/CMissionWindow.h"
 #include "game/menu/CQuestWindow.h"
+#include "game/savedata/CSavedataCombo.h"
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataMap.h"
@@ -50,8 +53,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -229,6 +230,26 @@ protected:
         const Vec2 at = node->convertToWorldSpace(Vec2(size.width * 0.5f, size.height * 0.5f));
         tap(at.x, at.y);
         frames(1);
+    }
+
+    // Presses the item in the book and its decide button.
+    void choose(CItemMenu* menu, unsigned itemId)
+    {
+        CItemButton* button = nullptr;
+        for (engine::Node* child : menu->getLayer()->getScrollView()->getContainer()->getChildren())
+        {
+            auto* b = dynamic_cast<CItemButton*>(child);
+            if (b != nullptr && b->getItem().id == itemId)
+                button = b;
+        }
+        ASSERT_NE(button, nullptr);
+        const Vec2 at = button->convertToWorldSpace(Vec2::ZERO);
+        tap(at.x, at.y);
+        wait(0.3f);
+        CItemDetailWindow* detail = findNode<CItemDetailWindow>();
+        ASSERT_NE(detail, nullptr);
+        tapNode(detail->getLayer()->getGiveButton());
+        wait(0.4f);
     }
 
     CMapScene* scene = nullptr;
@@ -725,26 +746,6 @@ protected:
         return menu;
     }
 
-    // Presses the item in the book and its decide button.
-    void choose(CItemMenu* menu, unsigned itemId)
-    {
-        CItemButton* button = nullptr;
-        for (engine::Node* child : menu->getLayer()->getScrollView()->getContainer()->getChildren())
-        {
-            auto* b = dynamic_cast<CItemButton*>(child);
-            if (b != nullptr && b->getItem().id == itemId)
-                button = b;
-        }
-        ASSERT_NE(button, nullptr);
-        const Vec2 at = button->convertToWorldSpace(Vec2::ZERO);
-        tap(at.x, at.y);
-        wait(0.3f);
-        CItemDetailWindow* detail = findNode<CItemDetailWindow>();
-        ASSERT_NE(detail, nullptr);
-        tapNode(detail->getLayer()->getGiveButton());
-        wait(0.4f);
-    }
-
     CMapData town;
     CQuestData quest;
 };
@@ -906,7 +907,7 @@ protected:
     void readOn()
     {
         int quiet = 0;
-        for (int i = 0; i < 60 * 120 && quiet < 10; ++i)
+        for (int i = 0; i < 60 * 120 && quiet < 6; ++i)
         {
             frames(1);
             ++quiet;
@@ -1027,7 +1028,7 @@ protected:
             frames(1);
         ASSERT_EQ(scene->getChargeTimer()->getChargeCount(), wanted);
         up(at.x, at.y);
-        wait(1.5f);
+        wait(0.6f);
         readOn();
     }
 
@@ -1037,7 +1038,6 @@ protected:
 TEST_F(MapOnePlayTest, GreensTheStartRevivesTheThreeVillagesDeliversAnOrderAndHoldsAFestival)
 {
     // A new game arrives on map 1: the guide speaks, then the marked cells lead across the start area.
-    std::fprintf(stderr, "PHASE start %ld\n", long(std::time(nullptr)));
     enter();
     readOn();
     EXPECT_TRUE(user()->isTutorialFlag(2));
@@ -1054,7 +1054,6 @@ TEST_F(MapOnePlayTest, GreensTheStartRevivesTheThreeVillagesDeliversAnOrderAndHo
     }
     EXPECT_EQ(user()->getStep(), 11u);
     EXPECT_TRUE(user()->isTutorialFlag(5));
-    std::fprintf(stderr, "PHASE marked %ld\n", long(std::time(nullptr)));
 
     // The first small village by a double tap; three seconds later the guide gives goddess energy.
     revive(31);
@@ -1073,7 +1072,6 @@ TEST_F(MapOnePlayTest, GreensTheStartRevivesTheThreeVillagesDeliversAnOrderAndHo
             return;
     }
     ASSERT_TRUE(user()->isTutorialFlag(9)) << "the basic tutorial ends at level 3";
-    std::fprintf(stderr, "PHASE tutorial %ld\n", long(std::time(nullptr)));
 
     // The other two small villages, reached by greening paths to them.
     revive(32);
@@ -1081,10 +1079,8 @@ TEST_F(MapOnePlayTest, GreensTheStartRevivesTheThreeVillagesDeliversAnOrderAndHo
     for (unsigned v : {31u, 32u, 33u})
         EXPECT_TRUE(CSavedataUtility::sharedSavedataVillage()->isRevived(v)) << v;
 
-    std::fprintf(stderr, "PHASE villages %ld\n", long(std::time(nullptr)));
     // The villagers walk where the land is green: the meadow south of the start.
-    greenTowards(Vec2(16, 22),
-                 [] { return !data()->getCharacterPositionMapData(2, map1()).empty(); });
+    greenTowards(Vec2(16, 22), [] { return !data()->getCharacterPositionMapData(2, map1()).empty(); });
     ASSERT_FALSE(data()->getCharacterPositionMapData(2, map1()).empty());
 
     // The villages' goods wait at the temple; back on the map an order walks the field.
@@ -1138,7 +1134,48 @@ TEST_F(MapOnePlayTest, GreensTheStartRevivesTheThreeVillagesDeliversAnOrderAndHo
     EXPECT_EQ(user()->getExp(), exp + order.exp);
     EXPECT_NE(orders->getUnit(slot).getState(), 2u);
 
-    // FESTIVAL
+    // Later in the game (map 1 holds no shrine): on map 2, its shrine revived, three of the stocked goods are
+    // offered through the item book and the festival starts.
+    for (int i = 0; i < 12; ++i)
+        save()->takeTempleItem(3);
+    runTestScene();
+    user()->setMap(2);
+    const CMapData shrine = find([](const CMapData& c) { return c.objectType == 3 && c.isAnchor; }, 2);
+    ASSERT_NE(shrine.id, 0u);
+    CSavedataUtility::sharedSavedataShrine()->setEnabled(unsigned(shrine.objectId), true);
+    makeReachable(shrine, 2);
+    enter();
+    readOn();
+    tapCell(shrine);
+    wait(0.2f);
+    readOn();
+    CShrineWindow* shrineWindow = findNode<CShrineWindow>();
+    ASSERT_NE(shrineWindow, nullptr);
+    const unsigned offered[] = {1, 2, 3};
+    for (unsigned slotNo = 0; slotNo < 3; ++slotNo)
+    {
+        tapNode(
+            shrineWindow->getLayer()->getSlotNode(slotNo)->getChildByTag(CShrineWindowLayer::kItemButtonTag));
+        wait(0.4f);
+        auto* book = dynamic_cast<CItemMenu*>(scene->getCockpit()->getItem());
+        ASSERT_NE(book, nullptr) << slotNo;
+        readOn(); // the guide explains the book the first time
+        choose(book, offered[slotNo]);
+        readOn();
+        EXPECT_EQ(shrineWindow->getLayer()->getUnits()[slotNo].item.id, offered[slotNo]);
+    }
+    const unsigned comboId = shrineWindow->getLayer()->getCombo().id;
+    tapNode(shrineWindow->getLayer()->getOKButton());
+    wait(0.3f);
+    if (CNewComboWindow* announcement = findNode<CNewComboWindow>())
+    {
+        tapNode(announcement->getLayer()->getCloseButton());
+        wait(0.3f);
+    }
+    readOn();
+    EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getShrine(), 1u);
+    const float festival = CSavedataUtility::sharedSavedataShrine()->getTime(unsigned(shrine.objectId));
+    EXPECT_GT(festival, 0.0f);
 
     // Leaving the map (for the temple) writes the game; a new load reads all of it back.
     runTestScene();
@@ -1155,7 +1192,11 @@ TEST_F(MapOnePlayTest, GreensTheStartRevivesTheThreeVillagesDeliversAnOrderAndHo
         EXPECT_TRUE(CSavedataUtility::sharedSavedataVillage()->isRevived(v)) << v;
     EXPECT_TRUE(user()->isTutorialFlag(9));
     EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getOrder(), 1u);
-    EXPECT_EQ(CSavedataUtility::sharedSavedataItem()->getStock(order.item), stock - order.quantity);
+    EXPECT_GT(CSavedataUtility::sharedSavedataShrine()->getTime(unsigned(shrine.objectId)), 0.0f);
+    EXPECT_EQ(CSavedataUtility::sharedSavedataShrine()->getItem(unsigned(shrine.objectId), 0), 1u);
+    EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getShrine(), 1u);
+    if (comboId != 0)
+        EXPECT_EQ(CSavedataUtility::sharedSavedataCombo()->getState(comboId), 2u);
 }
 
 } // namespace
