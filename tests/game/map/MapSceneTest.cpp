@@ -952,13 +952,20 @@ protected:
         }
     }
 
+    // One frame of a whole second: the scene's clock steps the save's clock.
+    void secondFrame()
+    {
+        app->stepFrames(1, 1.0);
+        frames(1);
+    }
+
     // Lets the clock run until the stamina covers the cost.
     void restFor(unsigned stamina)
     {
         for (int i = 0; i < 5 && user()->getStamina() < stamina; ++i)
         {
             now += save()->getStaminaHealInterval() * (stamina - user()->getStamina());
-            wait(1.0f);
+            secondFrame();
         }
         ASSERT_GE(user()->getStamina(), stamina);
     }
@@ -1094,7 +1101,7 @@ TEST_F(MapOnePlayTest, GreensTheStartRevivesTheThreeVillagesDeliversAnOrderAndHo
     for (int i = 0; i < 10 && slot == 0; ++i)
     {
         now += 300;
-        wait(1.0f);
+        secondFrame();
         for (unsigned id = 1; id <= save()->getOrderSlotCount(); ++id)
         {
             if (orders->getUnit(id).getState() == 2)
