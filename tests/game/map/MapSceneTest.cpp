@@ -1203,7 +1203,9 @@ TEST_F(MapOnePlayTest, GreensTheStartRevivesTheThreeVillagesDeliversAnOrderAndHo
     EXPECT_EQ(CSavedataUtility::sharedSavedataShrine()->getItem(unsigned(shrine.objectId), 0), 1u);
     EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getShrine(), 1u);
     if (comboId != 0)
+    {
         EXPECT_EQ(CSavedataUtility::sharedSavedataCombo()->getState(comboId), 2u);
+    }
 }
 
 } // namespace
