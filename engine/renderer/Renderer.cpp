@@ -587,19 +587,9 @@ void Renderer::fillVerticesAndIndices(const TrianglesCommand* command)
 void Renderer::uploadVertices(GLuint vbo, const void* data, GLsizeiptr bytes)
 {
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    if (_usesVAO && glext::hasMapBuffer())
-    {
-        // Orphan the old storage so that the driver need not wait for draws still reading it.
-        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
-        void* mapped = glext::mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
-        if (mapped != nullptr)
-        {
-            std::memcpy(mapped, data, static_cast<size_t>(bytes));
-            glext::unmapBuffer(GL_ARRAY_BUFFER);
-            return;
-        }
-    }
-    glBufferData(GL_ARRAY_BUFFER, bytes, data, GL_DYNAMIC_DRAW);
+    // Into the storage made at start, always large enough: one copy. Orphaning it (or mapping fresh
+    // storage) had a software driver allocate and clear a new buffer for every batch.
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, data);
 }
 
 void Renderer::drawBatchedQuads()
@@ -624,8 +614,8 @@ void Renderer::drawBatchedTriangles()
     bindBatchVertices(_buffersVAO, _buffersVBO[0], _verts,
                       static_cast<GLsizeiptr>(sizeof(_verts[0]) * _filledVertex));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(_indices[0]) * _filledIndex),
-                 _indices, GL_STATIC_DRAW);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(_indices[0]) * _filledIndex),
+                    _indices);
     drawRuns(_triangleRuns);
     _filledVertex = 0;
     _filledIndex = 0;
