@@ -43,16 +43,6 @@ bool greaterOrder(const RenderCommand* a, const RenderCommand* b)
     return a->getGlobalOrder() > b->getGlobalOrder();
 }
 
-void setVertexPointers()
-{
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(V3F_C4B_T2F),
-                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V3F_C4B_T2F),
-                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(V3F_C4B_T2F),
-                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
-}
-
 // A transform of the plane: its z column is (0, 0, 1, 0) and it adds nothing to z, as every 2D node's
 // does. Compared bit for bit; a matrix with a negative zero there takes the general path, which draws the
 // same.
@@ -200,7 +190,7 @@ void Renderer::setupVBOAndVAO()
         glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
         glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
         glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
-        setVertexPointers();
+        setTexturedVertexPointers();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, a.vbo[1]);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(GLushort) * INDEX_VBO_SIZE, a.indices, GL_STATIC_DRAW);
         GL::bindVAO(0);
@@ -633,7 +623,7 @@ void Renderer::bindBatchVertices(GLuint vao, GLuint vbo, const void* vertices, G
     {
         uploadVertices(vbo, vertices, bytes);
         GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-        setVertexPointers();
+        setTexturedVertexPointers();
     }
 }
 

@@ -33,25 +33,16 @@ const float kDegreesToRadians = 0.017453292f;
 // (0, 0, sz, 0) and (x, y, z, 1)): the full product with its zero terms left out, four lanes at a time.
 void multiplyMovedAndScaled(const Mat4& parent, const Mat4& local, Mat4* dst)
 {
-    const float* p = parent.m;
+    const Mat4 p = parent; // dst may be the parent
     const float* l = local.m;
     const float sx = l[0], sy = l[5], sz = l[10], x = l[12], y = l[13], z = l[14];
-    // Read whole before writing: dst may be the parent.
-    float c0[4], c1[4], c2[4], c3[4];
-    for (int r = 0; r < 4; ++r)
-    {
-        c0[r] = p[r];
-        c1[r] = p[4 + r];
-        c2[r] = p[8 + r];
-        c3[r] = p[12 + r];
-    }
     float* d = dst->m;
     for (int r = 0; r < 4; ++r)
     {
-        d[r] = c0[r] * sx;
-        d[4 + r] = c1[r] * sy;
-        d[8 + r] = c2[r] * sz;
-        d[12 + r] = c0[r] * x + c1[r] * y + c2[r] * z + c3[r];
+        d[r] = p.m[r] * sx;
+        d[4 + r] = p.m[4 + r] * sy;
+        d[8 + r] = p.m[8 + r] * sz;
+        d[12 + r] = p.m[r] * x + p.m[4 + r] * y + p.m[8 + r] * z + p.m[12 + r];
     }
 }
 
