@@ -928,42 +928,24 @@ Vec2 Layout::getWorldCenterPoint(Widget* widget) const
 
 float Layout::calculateNearestDistance(Widget* baseWidget) const
 {
-    const Vec2 center = getWorldCenterPoint(baseWidget);
-    float distance = FLT_MAX;
-    for (Node* child : _children)
-    {
-        float e = 0.0f;
-        if (Layout* layout = asLayout(child))
-        {
-            e = layout->calculateNearestDistance(baseWidget);
-        }
-        else if (isFocusEnabledWidget(child))
-        {
-            e = (getWorldCenterPoint(static_cast<Widget*>(child)) - center).length();
-        }
-        else
-        {
-            continue;
-        }
-        e = std::trunc(e);
-        if (e < distance)
-        {
-            distance = e;
-        }
-    }
-    return distance;
+    return calculateDistance(baseWidget, false);
 }
 
 float Layout::calculateFarthestDistance(Widget* baseWidget) const
 {
+    return calculateDistance(baseWidget, true);
+}
+
+float Layout::calculateDistance(Widget* baseWidget, bool farthest) const
+{
     const Vec2 center = getWorldCenterPoint(baseWidget);
-    float distance = -FLT_MAX;
+    float distance = farthest ? -FLT_MAX : FLT_MAX;
     for (Node* child : _children)
     {
         float e = 0.0f;
         if (Layout* layout = asLayout(child))
         {
-            e = layout->calculateFarthestDistance(baseWidget);
+            e = layout->calculateDistance(baseWidget, farthest);
         }
         else if (isFocusEnabledWidget(child))
         {
@@ -974,7 +956,7 @@ float Layout::calculateFarthestDistance(Widget* baseWidget) const
             continue;
         }
         e = std::trunc(e);
-        if (e > distance)
+        if (farthest ? e > distance : e < distance)
         {
             distance = e;
         }
@@ -1017,7 +999,7 @@ int Layout::findChildWidgetIndexByDistance(FocusDirection direction, Widget* bas
         float e = 0.0f;
         if (Layout* layout = asLayout(child))
         {
-            e = farthest ? layout->calculateFarthestDistance(baseWidget) : layout->calculateNearestDistance(baseWidget);
+            e = layout->calculateDistance(baseWidget, farthest);
         }
         else
         {

@@ -138,6 +138,8 @@ public:
     Vec2 getWorldCenterPoint(Widget* widget) const;
     float calculateNearestDistance(Widget* baseWidget) const;
     float calculateFarthestDistance(Widget* baseWidget) const;
+    // The truncated distance from baseWidget's centre to the nearest (or farthest) focusable widget inside.
+    float calculateDistance(Widget* baseWidget, bool farthest) const;
     int findFirstFocusEnabledWidgetIndex() const;
     Widget* getChildWidgetByIndex(int index) const;
     Widget* findFirstNonLayoutWidget() const;
