@@ -587,6 +587,47 @@ void Layout::copySpecialProperties(Widget* widget)
     _isInterceptTouch = model->_isInterceptTouch;
 }
 
+// ---- touch ----
+
+bool Layout::onTouchBegan(Touch* touch, Event* event)
+{
+    const bool pass = Widget::onTouchBegan(touch, event);
+    if (!_isInterceptTouch && _hitted)
+    {
+        handlePressLogic(touch);
+    }
+    return pass;
+}
+
+void Layout::onTouchMoved(Touch* touch, Event* event)
+{
+    Widget::onTouchMoved(touch, event);
+    if (!_isInterceptTouch)
+    {
+        handleMoveLogic(touch);
+    }
+}
+
+void Layout::onTouchEnded(Touch* touch, Event* event)
+{
+    Widget::onTouchEnded(touch, event);
+    if (!_isInterceptTouch)
+    {
+        handleReleaseLogic(touch);
+    }
+    _isInterceptTouch = false;
+}
+
+void Layout::onTouchCancelled(Touch* touch, Event* event)
+{
+    Widget::onTouchCancelled(touch, event);
+    if (!_isInterceptTouch)
+    {
+        handleReleaseLogic(touch);
+    }
+    _isInterceptTouch = false;
+}
+
 // ---- clipping: switching ----
 
 void Layout::setClippingEnabled(bool enabled)

@@ -150,8 +150,21 @@ public:
     bool isInterceptingTouch() const { return _isInterceptTouch; }
     void setInterceptingTouch(bool intercept) { _isInterceptTouch = intercept; }
 
+    // ---- touch ----
+    // A layout that drags its content (the scroll and page views) follows its own touch through the
+    // handle*Logic steps, except while it has taken over a child's touch; the touch's end ends that.
+    bool onTouchBegan(Touch* touch, Event* event) override;
+    void onTouchMoved(Touch* touch, Event* event) override;
+    void onTouchEnded(Touch* touch, Event* event) override;
+    void onTouchCancelled(Touch* touch, Event* event) override;
+
 protected:
     Layout();
+
+    // The drag steps; a plain layout drags nothing.
+    virtual void handlePressLogic(Touch* /*touch*/) {}
+    virtual void handleMoveLogic(Touch* /*touch*/) {}
+    virtual void handleReleaseLogic(Touch* /*touch*/) {}
 
     void onSizeChanged() override;
     Widget* createCloneInstance() override;

@@ -325,35 +325,6 @@ void PageView::handleReleaseLogic(Touch* /*touch*/)
     }
 }
 
-void PageView::onTouchMoved(Touch* touch, Event* event)
-{
-    Layout::onTouchMoved(touch, event);
-    if (!_isInterceptTouch)
-    {
-        handleMoveLogic(touch);
-    }
-}
-
-void PageView::onTouchEnded(Touch* touch, Event* event)
-{
-    Layout::onTouchEnded(touch, event);
-    if (!_isInterceptTouch)
-    {
-        handleReleaseLogic(touch);
-    }
-    _isInterceptTouch = false;
-}
-
-void PageView::onTouchCancelled(Touch* touch, Event* event)
-{
-    Layout::onTouchCancelled(touch, event);
-    if (!_isInterceptTouch)
-    {
-        handleReleaseLogic(touch);
-    }
-    _isInterceptTouch = false;
-}
-
 void PageView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch)
 {
     const Vec2 location = touch->getLocation();
