@@ -42,9 +42,7 @@ void ButtonReader::applyJsonProperties(engine::ui::Widget* widget, const rapidjs
     button->loadTextureDisabled(path, type);
     if (scale9)
     {
-        button->setCapInsets(Rect(json.readFloat(o, "capInsetsX", 0), json.readFloat(o, "capInsetsY", 0),
-                                  json.readFloat(o, "capInsetsWidth", 0),
-                                  json.readFloat(o, "capInsetsHeight", 0)));
+        button->setCapInsets(jsonCapInsets(o, 0));
         if (json.hasMember(o, "scale9Width") && json.hasMember(o, "scale9Height"))
         {
             button->setContentSize(

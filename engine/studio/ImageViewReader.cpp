@@ -35,9 +35,7 @@ void ImageViewReader::applyJsonProperties(engine::ui::Widget* widget, const rapi
     {
         view->setContentSize(
             Size(json.readFloat(o, "scale9Width", 80), json.readFloat(o, "scale9Height", 80)));
-        view->setCapInsets(Rect(json.readFloat(o, "capInsetsX", 0), json.readFloat(o, "capInsetsY", 0),
-                                json.readFloat(o, "capInsetsWidth", 1),
-                                json.readFloat(o, "capInsetsHeight", 1)));
+        view->setCapInsets(jsonCapInsets(o, 1));
     }
     applyJsonColorProperties(widget, o);
 }
