@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/layoutreader/NodeLoader.h"
+
+namespace layoutreader
+{
+
+// What the label records share: a label, its text, colour, opacity and blend function; never registered
+// itself (the font properties are the kinds' own).
+class LabelLoader : public NodeLoader
+{
+protected:
+    engine::Node* createNode(engine::Node* parent, LBReader* reader) override;
+    void onHandlePropTypeText(engine::Node* node, engine::Node* parent, const char* propertyName,
+                              const char* text, LBReader* reader) override;
+    void onHandlePropTypeColor3(engine::Node* node, engine::Node* parent, const char* propertyName,
+                                const engine::Color3B& color, LBReader* reader) override;
+    void onHandlePropTypeByte(engine::Node* node, engine::Node* parent, const char* propertyName,
+                              unsigned char value, LBReader* reader) override;
+    void onHandlePropTypeBlendFunc(engine::Node* node, engine::Node* parent, const char* propertyName,
+                                   const engine::BlendFunc& blendFunc, LBReader* reader) override;
+};
+
+} // namespace layoutreader
