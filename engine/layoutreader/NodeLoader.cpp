@@ -18,6 +18,7 @@
 #include "engine/layoutreader/LBTypes.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/scene/BlendProtocol.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -164,6 +165,18 @@ bool NodeLoader::applyOpacityProperty(engine::Node* node, const char* propertyNa
         return false;
     }
     node->setOpacity(opacity);
+    return true;
+}
+
+bool NodeLoader::applyBlendFuncProperty(engine::Node* node, const char* propertyName,
+                                        const engine::BlendFunc& blendFunc)
+{
+    auto* blending = dynamic_cast<engine::BlendProtocol*>(node);
+    if (blending == nullptr || std::strcmp(propertyName, "blendFunc") != 0)
+    {
+        return false;
+    }
+    blending->setBlendFunc(blendFunc);
     return true;
 }
 
@@ -1156,17 +1169,23 @@ void NodeLoader::onHandlePropTypeTexture(engine::Node* /*node*/, engine::Node* /
     unexpectedProperty(propertyName);
 }
 
-void NodeLoader::onHandlePropTypeByte(engine::Node* /*node*/, engine::Node* /*parent*/,
-                                      const char* propertyName, unsigned char /*value*/, LBReader* /*reader*/)
+void NodeLoader::onHandlePropTypeByte(engine::Node* node, engine::Node* /*parent*/, const char* propertyName,
+                                      unsigned char value, LBReader* /*reader*/)
 {
-    unexpectedProperty(propertyName);
+    if (!takesTint() || !applyOpacityProperty(node, propertyName, value))
+    {
+        unexpectedProperty(propertyName);
+    }
 }
 
-void NodeLoader::onHandlePropTypeColor3(engine::Node* /*node*/, engine::Node* /*parent*/,
-                                        const char* propertyName, const engine::Color3B& /*color*/,
+void NodeLoader::onHandlePropTypeColor3(engine::Node* node, engine::Node* /*parent*/,
+                                        const char* propertyName, const engine::Color3B& color,
                                         LBReader* /*reader*/)
 {
-    unexpectedProperty(propertyName);
+    if (!takesTint() || !applyColorProperty(node, propertyName, color))
+    {
+        unexpectedProperty(propertyName);
+    }
 }
 
 void NodeLoader::onHandlePropTypeColorVariance(engine::Node* /*node*/, engine::Node* /*parent*/,
@@ -1182,11 +1201,14 @@ void NodeLoader::onHandlePropTypeFlip(engine::Node* /*node*/, engine::Node* /*pa
     unexpectedProperty(propertyName);
 }
 
-void NodeLoader::onHandlePropTypeBlendFunc(engine::Node* /*node*/, engine::Node* /*parent*/,
-                                           const char* propertyName, const engine::BlendFunc& /*blendFunc*/,
+void NodeLoader::onHandlePropTypeBlendFunc(engine::Node* node, engine::Node* /*parent*/,
+                                           const char* propertyName, const engine::BlendFunc& blendFunc,
                                            LBReader* /*reader*/)
 {
-    unexpectedProperty(propertyName);
+    if (!takesTint() || !applyBlendFuncProperty(node, propertyName, blendFunc))
+    {
+        unexpectedProperty(propertyName);
+    }
 }
 
 void NodeLoader::onHandlePropTypeFontFile(engine::Node* /*node*/, engine::Node* /*parent*/,
