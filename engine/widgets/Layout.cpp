@@ -1172,17 +1172,16 @@ Widget* Layout::passFocusToChild(FocusDirection direction, Widget* current)
     {
         return this;
     }
-    if (Layout* layout = asLayout(widget))
+    return focusOnChild(direction, current, widget);
+}
+
+Widget* Layout::focusOnChild(FocusDirection direction, Widget* current, Widget* next)
+{
+    if (Layout* layout = asLayout(next))
     {
         layout->_isFocusPassing = true;
         return layout->findNextFocusedWidget(direction, layout);
     }
-    dispatchFocusEvent(current, widget);
-    return widget;
-}
-
-Widget* Layout::focusOnChild(Widget* current, Widget* next)
-{
     dispatchFocusEvent(current, next);
     return next;
 }
@@ -1215,12 +1214,7 @@ Widget* Layout::getNextFocusedWidget(FocusDirection direction, Widget* current)
         }
         if (widget->isFocusEnabled())
         {
-            if (Layout* layout = asLayout(widget))
-            {
-                layout->_isFocusPassing = true;
-                return layout->findNextFocusedWidget(direction, layout);
-            }
-            return focusOnChild(current, widget);
+            return focusOnChild(direction, current, widget);
         }
         current = widget;
     }
@@ -1250,12 +1244,7 @@ Widget* Layout::getPreviousFocusedWidget(FocusDirection direction, Widget* curre
         }
         if (widget->isFocusEnabled())
         {
-            if (Layout* layout = asLayout(widget))
-            {
-                layout->_isFocusPassing = true;
-                return layout->findNextFocusedWidget(direction, layout);
-            }
-            return focusOnChild(current, widget);
+            return focusOnChild(direction, current, widget);
         }
         current = widget;
     }

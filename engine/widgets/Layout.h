@@ -187,7 +187,8 @@ protected:
     Widget* passFocusToChild(FocusDirection direction, Widget* current);
     Widget* getNextFocusedWidget(FocusDirection direction, Widget* current);
     Widget* getPreviousFocusedWidget(FocusDirection direction, Widget* current);
-    Widget* focusOnChild(Widget* current, Widget* next);
+    // Focus lands on next, or passes into it when it is a layout.
+    Widget* focusOnChild(FocusDirection direction, Widget* current, Widget* next);
     Widget* leaveAtEdge(FocusDirection direction, Widget* current);
     Widget* edgeRule(FocusDirection direction, Widget* current);
     void findProperSearchingFunctor(FocusDirection direction, Widget* baseWidget);
