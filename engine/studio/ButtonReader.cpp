@@ -79,6 +79,8 @@ void ButtonReader::applyBinaryProperties(engine::ui::Widget* widget, const Compa
                 {
                     const std::string value = child->valueText(loader);
                     int type = 0;
+                    if (readBinaryCapInset(*this, key, value, insets))
+                        return;
                     if (!std::strcmp(key, "scale9Enable"))
                         button->setScale9Enabled(stringToBool(value));
                     else if (!std::strcmp(key, "normalData"))

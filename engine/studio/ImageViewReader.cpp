@@ -54,6 +54,8 @@ void ImageViewReader::applyBinaryProperties(engine::ui::Widget* widget, const Co
                 {
                     const std::string value = child->valueText(loader);
                     int type = 0;
+                    if (readBinaryCapInset(*this, key, value, insets))
+                        return;
                     if (keyIs(key, "scale9Enable"))
                         view->setScale9Enabled(stringToBool(value));
                     else if (keyIs(key, "fileNameData"))

@@ -117,6 +117,8 @@ void LayoutReader::applyBinaryProperties(engine::ui::Widget* widget, const Compa
                 {
                     const std::string value = child->valueText(loader);
                     const GLubyte b = byte(stringToInt(value));
+                    if (readBinaryCapInset(*this, key, value, insets))
+                        return;
                     if (keyIs(key, "adaptScreen"))
                         _adaptScreen = stringToBool(value);
                     else if (keyIs(key, "clipAble"))

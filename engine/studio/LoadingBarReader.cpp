@@ -53,6 +53,8 @@ void LoadingBarReader::applyBinaryProperties(engine::ui::Widget* widget, const C
                 {
                     const std::string value = child->valueText(loader);
                     int type = 0;
+                    if (readBinaryCapInset(*this, key, value, insets))
+                        return;
                     if (keyIs(key, "scale9Enable"))
                         bar->setScale9Enabled(stringToBool(value));
                     else if (keyIs(key, "textureData"))
