@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/Touch.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Layer.h"
@@ -626,6 +627,41 @@ void Layout::onTouchCancelled(Touch* touch, Event* event)
         handleReleaseLogic(touch);
     }
     _isInterceptTouch = false;
+}
+
+void Layout::interceptChildTouch(TouchEventType event, Widget* sender, Touch* touch, float cancelOffset,
+                                 bool alongX)
+{
+    const Vec2 location = touch->getLocation();
+    switch (event)
+    {
+    case TouchEventType::BEGAN:
+        _isInterceptTouch = true;
+        _touchBeganPosition = location;
+        handlePressLogic(touch);
+        break;
+    case TouchEventType::MOVED:
+    {
+        _touchMovePosition = location;
+        const Vec2& pressed = sender->getTouchBeganPosition();
+        const float travelled = alongX ? std::fabs(pressed.x - location.x) : pressed.distance(location);
+        if (travelled > cancelOffset)
+        {
+            sender->setHighlighted(false);
+            handleMoveLogic(touch);
+        }
+        break;
+    }
+    case TouchEventType::ENDED:
+    case TouchEventType::CANCELED:
+        _touchEndPosition = location;
+        handleReleaseLogic(touch);
+        if (sender->isSwallowTouches())
+        {
+            _isInterceptTouch = false;
+        }
+        break;
+    }
 }
 
 // ---- clipping: switching ----

@@ -165,6 +165,12 @@ protected:
     virtual void handlePressLogic(Touch* /*touch*/) {}
     virtual void handleMoveLogic(Touch* /*touch*/) {}
     virtual void handleReleaseLogic(Touch* /*touch*/) {}
+    // A child's touch seen by a layout that drags its content: the drag starts with it, takes over once the
+    // touch has travelled past cancelOffset from where the child was pressed (along x only when alongX; the
+    // child's press look goes), and ends with it. A child that swallows the touch keeps its end from the
+    // layout's own handlers, so the take-over ends here.
+    void interceptChildTouch(TouchEventType event, Widget* sender, Touch* touch, float cancelOffset,
+                             bool alongX);
 
     void onSizeChanged() override;
     Widget* createCloneInstance() override;

@@ -327,31 +327,8 @@ void PageView::handleReleaseLogic(Touch* /*touch*/)
 
 void PageView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch)
 {
-    const Vec2 location = touch->getLocation();
-    switch (event)
-    {
-    case TouchEventType::BEGAN:
-        _touchBeganPosition = location;
-        _isInterceptTouch = true;
-        break;
-    case TouchEventType::MOVED:
-        _touchMovePosition = location;
-        if (std::fabs(sender->getTouchBeganPosition().x - location.x) > _childFocusCancelOffset)
-        {
-            sender->setHighlighted(false);
-            handleMoveLogic(touch);
-        }
-        break;
-    case TouchEventType::ENDED:
-    case TouchEventType::CANCELED:
-        _touchEndPosition = location;
-        handleReleaseLogic(touch);
-        if (sender->isSwallowTouches())
-        {
-            _isInterceptTouch = false;
-        }
-        break;
-    }
+    // Pages turn sideways: only horizontal travel takes a child's touch over.
+    interceptChildTouch(event, sender, touch, _childFocusCancelOffset, true);
 }
 
 // ---- cloning ----

@@ -656,32 +656,7 @@ void ScrollView::handleReleaseLogic(Touch* /*touch*/)
 
 void ScrollView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch)
 {
-    const Vec2 location = touch->getLocation();
-    switch (event)
-    {
-    case TouchEventType::BEGAN:
-        _isInterceptTouch = true;
-        _touchBeganPosition = location;
-        handlePressLogic(touch);
-        break;
-    case TouchEventType::MOVED:
-        _touchMovePosition = location;
-        if (sender->getTouchBeganPosition().distance(location) > _childFocusCancelOffset)
-        {
-            sender->setHighlighted(false);
-            handleMoveLogic(touch);
-        }
-        break;
-    case TouchEventType::ENDED:
-    case TouchEventType::CANCELED:
-        _touchEndPosition = location;
-        handleReleaseLogic(touch);
-        if (sender->isSwallowTouches())
-        {
-            _isInterceptTouch = false;
-        }
-        break;
-    }
+    interceptChildTouch(event, sender, touch, _childFocusCancelOffset, false);
 }
 
 // ---- per frame ----
