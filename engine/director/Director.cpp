@@ -806,6 +806,10 @@ Vec2 Director::convertToGL(const Vec2& point)
     const Size& glSize = _openGLView->getDesignResolutionSize();
     if (glSize.width <= 0.0f || glSize.height <= 0.0f)
         return point;
+    // The orthographic projection maps the design area one to one: flipping y is exact, where going through
+    // the inverse matrix leaves a rounding error (a 10-point drag would arrive as 9.9999).
+    if (_projection == Projection::_2D)
+        return Vec2(point.x, glSize.height - point.y);
 
     const Mat4 transform = getClipTransform();
     const Mat4 transformInv = transform.getInversed();

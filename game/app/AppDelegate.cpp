@@ -27,9 +27,10 @@ bool AppDelegate::applicationDidFinishLaunching()
         engine::log("AppDelegate: no view to run on");
         return false;
     }
-    director->setProjection(engine::Director::Projection::_2D);
-    view->setDesignResolutionSize(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
-    director->setAnimationInterval(1.0 / 60);
+    // A launch starts in the foreground with no background pass behind it.
+    mInBackground = false;
+    mHasBeenInBackground = false;
+    setUpView(view);
     // The save data's tutorial steps open their talks through the talk window from here on.
     CTutorialTalkPresenter::install();
 
@@ -50,6 +51,14 @@ bool AppDelegate::applicationDidFinishLaunching()
     CKizunaManager::getInstance()->refresh();
     CVideoAdManager::getInstance()->setup();
     return true;
+}
+
+void AppDelegate::setUpView(engine::GLView* view)
+{
+    engine::Director* director = engine::Director::getInstance();
+    director->setProjection(engine::Director::Projection::_2D);
+    view->setDesignResolutionSize(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
+    director->setAnimationInterval(1.0 / 60);
 }
 
 void AppDelegate::applicationDidEnterBackground()

@@ -2,6 +2,11 @@
 
 #include "engine/platform/Application.h"
 
+namespace engine
+{
+class GLView;
+}
+
 // The game's application object: sets up the view's design size and frame rate, runs the splash scene and
 // starts the services on launch; saves and schedules the local notifications on entering the background;
 // resumes sound, signs in again and cancels the notifications on return. One exists for the life of the
@@ -13,6 +18,11 @@ public:
     ~AppDelegate() override = default;
 
     bool applicationDidFinishLaunching() override;
+
+    // The game's view on the director: the orthographic projection (a touch at a design point arrives at that
+    // point), the 640-point-wide design area and 60 frames a second. Tests that run game scenes without
+    // launching use it too.
+    static void setUpView(engine::GLView* view);
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
 
@@ -20,7 +30,7 @@ public:
     // the application is already in the background (closing the window runs it on the way out).
     void applicationWillTerminate();
 
-    // Set once a background pass got past the purchase guard; never cleared.
+    // Set once a background pass got past the purchase guard; cleared only by a new launch.
     bool hasBeenInBackground() const { return mHasBeenInBackground; }
     bool isInBackground() const { return mInBackground; }
 

@@ -6,7 +6,9 @@
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
+#include "engine/math/Geometry.h"
 #include "engine/platform/Image.h"
+#include "engine/platform/Touch.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/RenderTexture.h"
 #include "engine/scene/Scene.h"
@@ -137,6 +139,19 @@ addSwallowingTouchListener(engine::Node* node, std::function<bool(engine::Touch*
     listener->onTouchBegan = std::move(began);
     node->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, node);
     return listener;
+}
+
+bool isTouchInFrame(engine::Node* frame, engine::Touch* touch)
+{
+    const engine::Vec2 point = frame->convertTouchToNodeSpace(touch);
+    const engine::Size& size = frame->getContentSize();
+    return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
+}
+
+void keepUntilFrameEnd(engine::Node* node)
+{
+    node->retain();
+    node->autorelease();
 }
 
 engine::RepeatForever* createFrameLoop(std::initializer_list<const char*> frameNames, float delayPerFrame)

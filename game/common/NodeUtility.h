@@ -54,6 +54,12 @@ int getLanguageCode();
 engine::EventListenerTouchOneByOne*
 addSwallowingTouchListener(engine::Node* node, std::function<bool(engine::Touch*, engine::Event*)> began);
 
+// Whether the touch lies inside frame's content rectangle (edges included).
+bool isTouchInFrame(engine::Node* frame, engine::Touch* touch);
+// Keeps a node that is about to leave the tree (and may be running the call that removes it) alive until the
+// autorelease pool drains at the end of the frame.
+void keepUntilFrameEnd(engine::Node* node);
+
 namespace engine
 {
 class RepeatForever;

@@ -23,7 +23,7 @@ private:
 
 // Pay 10 feathers to hear the villagers' calls for help at once, or go to the shop. The opener calls
 // updateParameters before show; the listen callback (the map scene's) decides whether there is anything to hear.
-class CListenWindow : public CWingCostWindow<CListenWindow, CListenWindowLayer>
+class CListenWindow : public CWingCostWindow<CListenWindowLayer>
 {
 public:
     static CListenWindow* create();

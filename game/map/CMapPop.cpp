@@ -3,8 +3,6 @@
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/platform/Touch.h"
-#include "engine/math/Geometry.h"
 
 void runPopIn(engine::Node* body, float seconds)
 {
@@ -18,17 +16,4 @@ void runHop(engine::Node* body)
     body->runAction(engine::RepeatForever::create(engine::Sequence::create(
         engine::DelayTime::create(0.25f), engine::Place::create(engine::Vec2(0.0f, 8.0f)),
         engine::DelayTime::create(0.25f), engine::Place::create(engine::Vec2(0.0f, 0.0f)), nullptr)));
-}
-
-bool isTouchInFrame(engine::Node* frame, engine::Touch* touch)
-{
-    const engine::Vec2 point = frame->convertTouchToNodeSpace(touch);
-    const engine::Size& size = frame->getContentSize();
-    return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
-}
-
-void keepUntilFrameEnd(engine::Node* node)
-{
-    node->retain();
-    node->autorelease();
 }

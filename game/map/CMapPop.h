@@ -120,11 +120,6 @@ protected:
 // The pop-in and hop of the pattern on any node (shared by every pop's body).
 void runPopIn(engine::Node* body, float seconds);
 void runHop(engine::Node* body);
-// Keeps a node that is about to leave the tree (and may be running the call that removes it) alive until the
-// autorelease pool drains at the end of the frame.
-void keepUntilFrameEnd(engine::Node* node);
-// Whether the touch lies inside frame's content rectangle (edges included).
-bool isTouchInFrame(engine::Node* frame, engine::Touch* touch);
 
 template <class T, class P> bool CMapPopNode<T, P>::hitsFrame(engine::Touch* touch) const
 {

@@ -68,7 +68,7 @@ bool COrderWindowLayer::onAssignLBMemberVariable(engine::Ref* target, const char
 
 void COrderWindowLayer::onNodeLoaded(engine::Node* node, layoutreader::NodeLoader* loader)
 {
-    CMapWindowLayer::onNodeLoaded(node, loader);
+    CModalWindowLayer::onNodeLoaded(node, loader);
     if (mpCharacterNode != nullptr)
     {
         mpCharacterNode->setVisible(false);
@@ -227,14 +227,6 @@ void COrderWindowLayer::onPassButtonPushed(engine::Ref*, engine::extension::Cont
     }
 }
 
-void COrderWindowLayer::onCloseButtonPushed(engine::Ref*, engine::extension::Control::EventType)
-{
-    if (mReady && mpWindow != nullptr)
-    {
-        mpWindow->close();
-    }
-}
-
 void COrderWindowLayer::onShown()
 {
     CSavedataUtility::sharedInstance()->showTutorialTalk(kOrderTalk);
@@ -270,11 +262,6 @@ void COrderWindow::setup(unsigned orderId)
     }
 }
 
-void COrderWindow::show()
-{
-    mpLayer->show();
-}
-
 void COrderWindow::update(float)
 {
     const unsigned left = orderUnit(mOrderId).timelimit;
@@ -294,7 +281,7 @@ void COrderWindow::onGive()
     {
         return;
     }
-    playClick();
+    playSE(0);
     unscheduleAllCallbacks();
     if (mGiveCallback)
     {
@@ -308,7 +295,7 @@ void COrderWindow::onPass()
     {
         return;
     }
-    playClick();
+    playSE(0);
     if (mPassCallback)
     {
         mPassCallback();
@@ -317,13 +304,10 @@ void COrderWindow::onPass()
 
 void COrderWindow::close()
 {
-    if (!mpLayer->isReady() || mCleared)
+    if (!mCleared)
     {
-        return;
+        CModalWindow::close();
     }
-    playClick();
-    mpLayer->dismiss();
-    mDismissedCallback = nullptr;
 }
 
 void COrderWindow::dismiss(std::function<void()> done)

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "game/map/CMapWindow.h"
-#include "game/map/CMapWindowLayer.h"
+#include "game/ui/CModalWindow.h"
 
 #include <functional>
 
@@ -18,7 +17,7 @@ class Scale9Sprite;
 }
 } // namespace engine
 
-class COrderWindowLayer : public CMapWindowLayer<COrderWindowLayer, COrderWindow>
+class COrderWindowLayer : public CModalWindowLayer<COrderWindowLayer, COrderWindow>
 {
 public:
     bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
@@ -36,7 +35,6 @@ public:
 
     void onGiveButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);
     void onPassButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);
-    void onCloseButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);
 
     CCharacter* getCharacter() const { return mpCharacter; }
     engine::Label* getNameLabel() const { return mpNameLabel; }
@@ -81,7 +79,7 @@ private:
 // A villager's request. Give and pass run the opener's callbacks and leave the closing to it; a time-limited
 // order counts down every second and the window closes itself when the time is up. After the clear effect the
 // player can no longer close it.
-class COrderWindow : public CMapWindow<COrderWindow, COrderWindowLayer>
+class COrderWindow : public CModalWindow<COrderWindowLayer>
 {
 public:
     static COrderWindow* create();
@@ -89,7 +87,6 @@ public:
     void update(float dt) override;
 
     void setup(unsigned orderId);
-    void show();
     void setGiveCallback(std::function<void()> callback) { mGiveCallback = std::move(callback); }
     void setPassCallback(std::function<void()> callback) { mPassCallback = std::move(callback); }
 
@@ -99,6 +96,8 @@ public:
     void close() override;
     // Closes the window and runs `done` when it has scaled out, just before it goes.
     void dismiss(std::function<void()> done);
+    // Closes the window with nothing to run after.
+    void dismiss() override { dismiss(nullptr); }
     void showClearEffect(std::function<void()> done);
     engine::Vec2 getWindowCenterPoint() const;
 

@@ -24,7 +24,7 @@ private:
 // Refill stamina for feathers, or go to the shop. The map scene opens it from its heal button (kind 0) and when
 // an action costs more stamina than is left (kind 1). Cost and button are fixed when the window is made; the
 // heal callback (the map scene's) takes the feathers and refills.
-class CStaminaHealWindow : public CWingCostWindow<CStaminaHealWindow, CStaminaHealWindowLayer>
+class CStaminaHealWindow : public CWingCostWindow<CStaminaHealWindowLayer>
 {
 public:
     enum Kind : unsigned

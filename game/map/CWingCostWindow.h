@@ -1,7 +1,6 @@
 #pragma once
 
-#include "game/map/CMapWindow.h"
-#include "game/map/CMapWindowLayer.h"
+#include "game/ui/CModalWindow.h"
 
 #include <functional>
 
@@ -15,15 +14,14 @@ class Label;
 // The two windows that sell a service for feathers (stamina heal, listening): a title, the feather cost under
 // mpCostNode, the action button (enabled while the feathers cover the cost), a buy button to the shop and the
 // close button. Derived layers bind their action button into mpActionButton.
-template <class T, class W> class CWingCostWindowLayer : public CMapWindowLayer<T, W>
+template <class T, class W> class CWingCostWindowLayer : public CModalWindowLayer<T, W>
 {
 public:
     // The cost indicator anew under mpCostNode, and the action button enabled exactly when the player's feathers
     // are at least the cost. The buy and close buttons stay enabled.
     void showCost(unsigned cost);
 
-    // The close and buy buttons' selectors, shared by both windows.
-    void onCloseButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);
+    // The buy button's selector, shared by both windows.
     void onBuyButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);
 
     engine::Label* getTitleLabel() const { return mpTitleLabel; }
@@ -47,16 +45,9 @@ protected:
 
 // The window side: the buy callback (to the shop) and the action callback (the map scene's payment); a press
 // runs its callback first, while the window is still fully shown, then closes the window.
-template <class W, class L> class CWingCostWindow : public CMapWindow<W, L>
+template <class L> class CWingCostWindow : public CModalWindow<L>
 {
 public:
-    void show()
-    {
-        if (this->mpLayer != nullptr)
-        {
-            this->mpLayer->show();
-        }
-    }
     void setBuyCallback(std::function<void()> callback) { mBuyCallback = std::move(callback); }
     void onBuy() { runThenClose(mBuyCallback); }
     void onAction() { runThenClose(mActionCallback); }
@@ -84,15 +75,6 @@ void showCost(engine::Node* costNode, engine::extension::ControlButton* actionBu
 template <class T, class W> void CWingCostWindowLayer<T, W>::showCost(unsigned cost)
 {
     wingcost::showCost(mpCostNode, mpActionButton, cost);
-}
-
-template <class T, class W>
-void CWingCostWindowLayer<T, W>::onCloseButtonPushed(engine::Ref*, engine::extension::Control::EventType)
-{
-    if (this->mReady && this->mpWindow != nullptr)
-    {
-        this->mpWindow->close();
-    }
 }
 
 template <class T, class W>

@@ -122,18 +122,7 @@ CAchievementCell* CAchievementCell::create()
 
 bool CAchievementCell::init()
 {
-    if (!engine::extension::TableViewCell::init())
-    {
-        return false;
-    }
-    mpNode = CAchievementNode::createFromLB("CAchievementCell");
-    if (mpNode == nullptr)
-    {
-        return false;
-    }
-    mpNode->setCell(this);
-    addChild(mpNode);
-    return true;
+    return initWithLayout("CAchievementCell");
 }
 
 void CAchievementCell::setup(const CAchievementData& achievement)
@@ -263,11 +252,7 @@ engine::Size CAchievementMenuLayer::cellSizeForTable(engine::extension::TableVie
 engine::extension::TableViewCell* CAchievementMenuLayer::tableCellAtIndex(engine::extension::TableView* table,
                                                                           ssize_t index)
 {
-    auto* cell = dynamic_cast<CAchievementCell*>(table->dequeueCell());
-    if (cell == nullptr)
-    {
-        cell = CAchievementCell::create();
-    }
+    CAchievementCell* cell = CAchievementCell::dequeueOrCreate(table);
     if (cell != nullptr && index >= 0 && static_cast<size_t>(index) < mList.size())
     {
         cell->setup(mList[static_cast<size_t>(index)]);

@@ -4,6 +4,7 @@
 #include "engine/controls/TableView.h"
 #include "game/data/CAchievementData.h"
 #include "game/hud/CCockpitItem.h"
+#include "game/ui/CLayoutCell.h"
 #include "game/ui/CLayoutLayer.h"
 
 #include <string>
@@ -47,7 +48,7 @@ private:
     engine::Node* mpCover = nullptr;
 };
 
-class CAchievementCell : public engine::extension::TableViewCell
+class CAchievementCell : public CLayoutCell<CAchievementCell, CAchievementNode>
 {
 public:
     static CAchievementCell* create();
@@ -55,11 +56,9 @@ public:
 
     void setup(const CAchievementData& achievement);
 
-    CAchievementNode* getNode() const { return mpNode; }
     const CAchievementData& getAchievement() const { return mAchievement; }
 
 private:
-    CAchievementNode* mpNode = nullptr;
     CAchievementData mAchievement;
 };
 

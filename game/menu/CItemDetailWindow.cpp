@@ -147,14 +147,6 @@ void CItemDetailWindowLayer::onGiveButtonPushed(engine::Ref*, engine::extension:
     }
 }
 
-void CItemDetailWindowLayer::onCloseButtonPushed(engine::Ref*, engine::extension::Control::EventType)
-{
-    if (isReady() && mpWindow != nullptr)
-    {
-        mpWindow->close();
-    }
-}
-
 // --- CItemDetailWindow ---
 
 CItemDetailWindow* CItemDetailWindow::create()
@@ -164,18 +156,7 @@ CItemDetailWindow* CItemDetailWindow::create()
 
 bool CItemDetailWindow::init()
 {
-    if (!CWindowBase::init())
-    {
-        return false;
-    }
-    listenToTouches(
-        [this](engine::Touch*, engine::Event*)
-        {
-            close();
-            return true;
-        });
-    mpLayer = loadLayout<CItemDetailWindowLayer>(this, "CItemDetailWindow");
-    return mpLayer != nullptr;
+    return initWithLayout("CItemDetailWindow");
 }
 
 void CItemDetailWindow::setup(const CItemData& item, bool showDecide, bool showBonus)
@@ -191,7 +172,7 @@ void CItemDetailWindow::setDecideButtonTitle(const std::string& text)
 
 void CItemDetailWindow::show()
 {
-    mpLayer->show();
+    CModalWindow::show();
     if (mItem.id != 0)
     {
         CSavedataUtility::sharedSavedataItem()->setNew(mItem.id, false);
@@ -218,20 +199,6 @@ void CItemDetailWindow::onDecide()
         mDecideCallback();
     }
     dismiss();
-}
-
-void CItemDetailWindow::close()
-{
-    if (mpLayer->isReady())
-    {
-        playSE(0);
-        dismiss();
-    }
-}
-
-void CItemDetailWindow::dismiss()
-{
-    mpLayer->dismiss();
 }
 
 void CItemDetailWindow::giveToGuide()

@@ -2,8 +2,7 @@
 
 #include "engine/controls/ControlButton.h"
 #include "game/data/CItemData.h"
-#include "game/menu/CModalWindowLayer.h"
-#include "game/ui/CWindowBase.h"
+#include "game/ui/CModalWindow.h"
 
 #include <functional>
 #include <string>
@@ -36,7 +35,6 @@ public:
 
     void onBonusButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);
     void onGiveButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);
-    void onCloseButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);
 
     engine::Label* getNoLabel() const { return mpNoLabel; }
     engine::Label* getRarityLabel() const { return mpRarityLabel; }
@@ -74,7 +72,7 @@ private:
 };
 
 // One item in full over the HUD. It closes itself; the item menu under it stays open.
-class CItemDetailWindow : public CWindowBase
+class CItemDetailWindow : public CModalWindow<CItemDetailWindowLayer>
 {
 public:
     static CItemDetailWindow* create();
@@ -88,16 +86,12 @@ public:
     void show();
     void onShown();
     void onDecide();
-    void close();
-    void dismiss();
     // Hands the item's quota to the guide for a permanent rise of the maximum stamina, once per item.
     void giveToGuide();
 
-    CItemDetailWindowLayer* getLayer() const { return mpLayer; }
     const CItemData& getItem() const { return mItem; }
 
 private:
-    CItemDetailWindowLayer* mpLayer = nullptr;
     CItemData mItem;
     std::function<void()> mDecideCallback;
     std::function<void()> mGiveCallback;

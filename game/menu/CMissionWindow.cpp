@@ -232,15 +232,6 @@ void CMissionWindow::dismiss()
     unscheduleAllCallbacks();
 }
 
-void CMissionWindow::close()
-{
-    if (mpLayer->isReady())
-    {
-        playSE(0);
-        dismiss();
-    }
-}
-
 void CMissionWindow::onMissionStartButtonPushed(unsigned level)
 {
     CSavedataMission* mission = trial();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "game/menu/CModalWindowLayer.h"
 #include "game/ui/CLayoutLayer.h"
+#include "game/ui/CModalWindow.h"
 #include "game/ui/CWindowBase.h"
 
 class CMapScene;
@@ -59,15 +59,13 @@ public:
     void setup();
     void show();
     void update(float delta) override;
-    // While the frame stands: the click, the scale-out and no more per-frame update.
-    void close() override;
+    // The scale-out and no more per-frame update.
+    void dismiss() override;
 
     void onMissionStartButtonPushed(unsigned level);
     // Asks before giving the running trial up.
     void onMissionPassButtonPushed();
 
 private:
-    void dismiss();
-
     CMapScene* mpMapScene = nullptr;
 };

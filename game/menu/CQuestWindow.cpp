@@ -130,15 +130,6 @@ void CQuestWindowLayer::onActionButtonPushed(engine::Ref* /*sender*/,
     }
 }
 
-void CQuestWindowLayer::onCloseButtonPushed(engine::Ref* /*sender*/,
-                                            engine::extension::Control::EventType /*event*/)
-{
-    if (mReady)
-    {
-        mpWindow->close();
-    }
-}
-
 void CQuestWindowLayer::onShown()
 {
     CSavedataUtility::sharedInstance()->showTutorialTalk(kQuestTalk);
@@ -153,18 +144,7 @@ CQuestWindow* CQuestWindow::create()
 
 bool CQuestWindow::init()
 {
-    if (!CWindowBase::init())
-    {
-        return false;
-    }
-    listenToTouches(
-        [this](engine::Touch*, engine::Event*)
-        {
-            close();
-            return true;
-        });
-    mpLayer = loadLayout<CQuestWindowLayer>(this, "CQuestWindow");
-    return mpLayer != nullptr;
+    return initWithLayout("CQuestWindow");
 }
 
 void CQuestWindow::setup(const CQuestData& quest, unsigned kind)
@@ -173,26 +153,12 @@ void CQuestWindow::setup(const CQuestData& quest, unsigned kind)
     mQuest = quest;
 }
 
-void CQuestWindow::show()
-{
-    mpLayer->show();
-}
-
 void CQuestWindow::onAction()
 {
     playSE(0);
     if (mActionCallback)
     {
         mActionCallback();
-    }
-}
-
-void CQuestWindow::close()
-{
-    if (mpLayer->isReady())
-    {
-        playSE(0);
-        dismiss();
     }
 }
 

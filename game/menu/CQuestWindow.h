@@ -1,8 +1,7 @@
 #pragma once
 
 #include "game/data/CQuestData.h"
-#include "game/menu/CModalWindowLayer.h"
-#include "game/ui/CWindowBase.h"
+#include "game/ui/CModalWindow.h"
 
 #include <functional>
 
@@ -30,7 +29,6 @@ public:
     void update(const CQuestData& quest, unsigned kind);
 
     void onActionButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);
-    void onCloseButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);
 
     unsigned getKind() const { return mKind; }
     CCharacter* getCharacter() const { return mpCharacter; }
@@ -53,7 +51,7 @@ private:
 // One villager's request, asked (kind 0), answered (1 right, 2 wrong) or re-read from a town's page (3 the
 // request, 4 the thanks; the action button switches between them). Opened by the map scene and the village
 // detail window; writes no save data.
-class CQuestWindow : public CWindowBase
+class CQuestWindow : public CModalWindow<CQuestWindowLayer>
 {
 public:
     enum Kind : unsigned
@@ -71,19 +69,14 @@ public:
     void setup(const CQuestData& quest, unsigned kind);
     void setActionCallback(std::function<void()> callback) { mActionCallback = std::move(callback); }
     void setCloseCallback(std::function<void()> callback) { mCloseCallback = std::move(callback); }
-    void show();
     // The click and the action callback; the window stays open.
     void onAction();
-    // While the frame stands: the click and dismiss.
-    void close();
     // Scales out (when the frame stands) and runs the close callback at once.
-    void dismiss();
+    void dismiss() override;
 
-    CQuestWindowLayer* getLayer() const { return mpLayer; }
     const CQuestData& getQuest() const { return mQuest; }
 
 private:
-    CQuestWindowLayer* mpLayer = nullptr;
     CQuestData mQuest;
     std::function<void()> mActionCallback;
     std::function<void()> mCloseCallback;

@@ -2,9 +2,10 @@
 
 #include "engine/controls/TableView.h"
 #include "game/data/CRummyMissionData.h"
-#include "game/menu/CModalWindowLayer.h"
 #include "game/ui/CBaseScene.h"
+#include "game/ui/CLayoutCell.h"
 #include "game/ui/CLayoutLayer.h"
+#include "game/ui/CModalWindow.h"
 #include "game/ui/CWindowBase.h"
 
 #include <functional>
@@ -58,7 +59,7 @@ private:
     engine::Node* mpCover = nullptr;
 };
 
-class CRummyMissionCell : public engine::extension::TableViewCell
+class CRummyMissionCell : public CLayoutCell<CRummyMissionCell, CRummyMissionNode>
 {
 public:
     using GetCallback = std::function<void(const CRummyMissionData&)>;
@@ -74,12 +75,10 @@ public:
     // The click, then the get callback with the cell's mission.
     void onGet();
 
-    CRummyMissionNode* getNode() const { return mpNode; }
     const CRummyMissionData& getMission() const { return mMission; }
 
 private:
     CRummyMissionWindow* mpWindow = nullptr;
-    CRummyMissionNode* mpNode = nullptr;
     CRummyMissionData mMission;
     GetCallback mGetCallback;
 };

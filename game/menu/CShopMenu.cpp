@@ -106,18 +106,7 @@ CShopCell* CShopCell::create()
 
 bool CShopCell::init()
 {
-    if (!engine::extension::TableViewCell::init())
-    {
-        return false;
-    }
-    mpNode = CShopNode::createFromLB("CShopCell");
-    if (mpNode == nullptr)
-    {
-        return false;
-    }
-    mpNode->setCell(this);
-    addChild(mpNode);
-    return true;
+    return initWithLayout("CShopCell");
 }
 
 void CShopCell::setup(ShopWingKind kind)
@@ -228,11 +217,7 @@ engine::Size CShopMenuLayer::cellSizeForTable(engine::extension::TableView* /*ta
 engine::extension::TableViewCell* CShopMenuLayer::tableCellAtIndex(engine::extension::TableView* table,
                                                                    ssize_t index)
 {
-    auto* cell = dynamic_cast<CShopCell*>(table->dequeueCell());
-    if (cell == nullptr)
-    {
-        cell = CShopCell::create();
-    }
+    CShopCell* cell = CShopCell::dequeueOrCreate(table);
     if (cell != nullptr)
     {
         cell->setup(ShopWingKind(index));

@@ -5,6 +5,7 @@
 #include "game/app/CPurchaseManager.h"
 #include "game/data/CDatabaseGameParameter.h"
 #include "game/hud/CCockpitItem.h"
+#include "game/ui/CLayoutCell.h"
 #include "game/ui/CLayoutLayer.h"
 
 #include <string>
@@ -51,7 +52,7 @@ private:
     ShopWingKind mKind = ShopWingKind(0);
 };
 
-class CShopCell : public engine::extension::TableViewCell
+class CShopCell : public CLayoutCell<CShopCell, CShopNode>
 {
 public:
     static CShopCell* create();
@@ -63,11 +64,8 @@ public:
     void setup(ShopWingKind kind);
     void setPrice(const std::string& price);
 
-    CShopNode* getNode() const { return mpNode; }
-
 private:
     CShopMenu* mpShopMenu = nullptr;
-    CShopNode* mpNode = nullptr;
 };
 
 // The shop's layout ("CShopMenuLayer"): the guide and its balloon over the table of the four packs. While it

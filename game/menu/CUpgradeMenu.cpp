@@ -123,18 +123,7 @@ CUpgradeCell* CUpgradeCell::create()
 
 bool CUpgradeCell::init()
 {
-    if (!engine::extension::TableViewCell::init())
-    {
-        return false;
-    }
-    mpNode = CUpgradeNode::createFromLB("CUpgradeCell");
-    if (mpNode == nullptr)
-    {
-        return false;
-    }
-    mpNode->setCell(this);
-    addChild(mpNode);
-    return true;
+    return initWithLayout("CUpgradeCell");
 }
 
 void CUpgradeCell::setup(const CUpgradeData& upgrade)
@@ -242,11 +231,7 @@ engine::Size CUpgradeMenuLayer::cellSizeForTable(engine::extension::TableView* /
 engine::extension::TableViewCell* CUpgradeMenuLayer::tableCellAtIndex(engine::extension::TableView* table,
                                                                       ssize_t index)
 {
-    auto* cell = dynamic_cast<CUpgradeCell*>(table->dequeueCell());
-    if (cell == nullptr)
-    {
-        cell = CUpgradeCell::create();
-    }
+    CUpgradeCell* cell = CUpgradeCell::dequeueOrCreate(table);
     if (cell != nullptr && index >= 0 && static_cast<size_t>(index) < mList.size())
     {
         cell->setup(mList[static_cast<size_t>(index)]);

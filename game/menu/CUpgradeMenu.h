@@ -4,6 +4,7 @@
 #include "engine/controls/TableView.h"
 #include "game/data/CUpgradeData.h"
 #include "game/hud/CCockpitItem.h"
+#include "game/ui/CLayoutCell.h"
 #include "game/ui/CLayoutLayer.h"
 
 #include <vector>
@@ -46,7 +47,7 @@ private:
     engine::Node* mpNewNode = nullptr;
 };
 
-class CUpgradeCell : public engine::extension::TableViewCell
+class CUpgradeCell : public CLayoutCell<CUpgradeCell, CUpgradeNode>
 {
 public:
     static CUpgradeCell* create();
@@ -57,12 +58,10 @@ public:
 
     void setup(const CUpgradeData& upgrade);
 
-    CUpgradeNode* getNode() const { return mpNode; }
     const CUpgradeData& getUpgrade() const { return mUpgrade; }
 
 private:
     CUpgradeMenu* mpMenu = nullptr;
-    CUpgradeNode* mpNode = nullptr;
     CUpgradeData mUpgrade;
 };
 

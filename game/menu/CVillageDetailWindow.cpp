@@ -148,15 +148,6 @@ void CVillageDetailWindowLayer::setup(const CVillageData& village)
     }
 }
 
-void CVillageDetailWindowLayer::onCloseButtonPushed(engine::Ref* /*sender*/,
-                                                    engine::extension::Control::EventType /*event*/)
-{
-    if (mReady)
-    {
-        mpWindow->close();
-    }
-}
-
 // --- CVillageDetailWindow ---
 
 CVillageDetailWindow* CVillageDetailWindow::create()
@@ -166,18 +157,7 @@ CVillageDetailWindow* CVillageDetailWindow::create()
 
 bool CVillageDetailWindow::init()
 {
-    if (!CWindowBase::init())
-    {
-        return false;
-    }
-    listenToTouches(
-        [this](engine::Touch*, engine::Event*)
-        {
-            close();
-            return true;
-        });
-    mpLayer = loadLayout<CVillageDetailWindowLayer>(this, "CVillageDetailWindow");
-    return mpLayer != nullptr;
+    return initWithLayout("CVillageDetailWindow");
 }
 
 void CVillageDetailWindow::setup(const CVillageData& village)
@@ -188,19 +168,10 @@ void CVillageDetailWindow::setup(const CVillageData& village)
 
 void CVillageDetailWindow::show()
 {
-    mpLayer->show();
+    CModalWindow::show();
     if (mVillage.id != 0)
     {
         CSavedataUtility::sharedSavedataVillage()->setNew(mVillage.id, false);
-    }
-}
-
-void CVillageDetailWindow::close()
-{
-    if (mpLayer->isReady())
-    {
-        playSE(0);
-        mpLayer->dismiss();
     }
 }
 

@@ -2,8 +2,7 @@
 
 #include "game/data/CQuestData.h"
 #include "game/data/CVillageData.h"
-#include "game/menu/CModalWindowLayer.h"
-#include "game/ui/CWindowBase.h"
+#include "game/ui/CModalWindow.h"
 
 namespace engine
 {
@@ -23,8 +22,6 @@ public:
     void onNodeLoaded(engine::Node* node, layoutreader::NodeLoader* loader) override;
 
     void setup(const CVillageData& village);
-
-    void onCloseButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);
 
     engine::Label* getNoLabel() const { return mpNoLabel; }
     engine::Label* getLevelLabel() const { return mpLevelLabel; }
@@ -49,7 +46,7 @@ private:
 
 // One revived town's page, opened from the village menu; an answered request opens again in the quest window
 // (reading mode) above it. Showing the page clears the town's NEW mark.
-class CVillageDetailWindow : public CWindowBase
+class CVillageDetailWindow : public CModalWindow<CVillageDetailWindowLayer>
 {
 public:
     static CVillageDetailWindow* create();
@@ -57,13 +54,10 @@ public:
 
     void setup(const CVillageData& village);
     void show();
-    void close();
     void openQuestWindow(const CQuestData& quest);
 
-    CVillageDetailWindowLayer* getLayer() const { return mpLayer; }
     const CVillageData& getVillage() const { return mVillage; }
 
 private:
-    CVillageDetailWindowLayer* mpLayer = nullptr;
     CVillageData mVillage;
 };

@@ -1,5 +1,7 @@
 #include "game/savedata/CSavedataOrder.h"
 
+#include <type_traits>
+
 unsigned CSavedataOrder::Unit::getState() const
 {
     if (timetoshow != 0)
@@ -26,19 +28,38 @@ CSavedataOrder::CSavedataOrder()
     }
 }
 
+namespace
+{
+
+// A unit's stored fields with their keys (the id is the key's suffix), for writing and reading alike.
+template <class Unit, class Visit> void visitFields(Unit& unit, Visit visit)
+{
+    visit("chara", unit.chara);
+    visit("item", unit.item);
+    visit("quantity", unit.quantity);
+    visit("exp", unit.exp);
+    visit("wing", unit.wing);
+    visit("timetoshow", unit.timetoshow);
+    visit("timelimit", unit.timelimit);
+    visit("hint", unit.hint);
+    visit("activated", unit.activated);
+}
+
+} // namespace
+
 void CSavedataOrder::writeFields(FieldMap& fields)
 {
     for (const auto& [id, unit] : mUnits)
     {
-        setUIntWithId(fields, "chara", id, unit.chara);
-        setUIntWithId(fields, "item", id, unit.item);
-        setUIntWithId(fields, "quantity", id, unit.quantity);
-        setUIntWithId(fields, "exp", id, unit.exp);
-        setUIntWithId(fields, "wing", id, unit.wing);
-        setUIntWithId(fields, "timetoshow", id, unit.timetoshow);
-        setUIntWithId(fields, "timelimit", id, unit.timelimit);
-        setUIntWithId(fields, "hint", id, unit.hint);
-        setBoolWithId(fields, "activated", id, unit.activated);
+        const uint32_t key = id;
+        visitFields(unit,
+                    [&fields, key](const char* name, const auto& value)
+                    {
+                        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, bool>)
+                            setBoolWithId(fields, name, key, value);
+                        else
+                            setUIntWithId(fields, name, key, value);
+                    });
     }
 }
 
@@ -46,15 +67,15 @@ void CSavedataOrder::readFields(const FieldMap& fields)
 {
     for (auto& [id, unit] : mUnits)
     {
-        getUIntWithId(fields, "chara", id, unit.chara);
-        getUIntWithId(fields, "item", id, unit.item);
-        getUIntWithId(fields, "quantity", id, unit.quantity);
-        getUIntWithId(fields, "exp", id, unit.exp);
-        getUIntWithId(fields, "wing", id, unit.wing);
-        getUIntWithId(fields, "timetoshow", id, unit.timetoshow);
-        getUIntWithId(fields, "timelimit", id, unit.timelimit);
-        getUIntWithId(fields, "hint", id, unit.hint);
-        getBoolWithId(fields, "activated", id, unit.activated);
+        const uint32_t key = id;
+        visitFields(unit,
+                    [&fields, key](const char* name, auto& value)
+                    {
+                        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, bool>)
+                            getBoolWithId(fields, name, key, value);
+                        else
+                            getUIntWithId(fields, name, key, value);
+                    });
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace savedatatext
 {
@@ -192,67 +193,48 @@ private:
             return true;
         }
         case 't':
-            if (!match("true"))
-            {
-                return false;
-            }
-            out = picojson::value(true);
-            return true;
+            return parseLiteral("true", picojson::value(true), out);
         case 'f':
-            if (!match("false"))
-            {
-                return false;
-            }
-            out = picojson::value(false);
-            return true;
+            return parseLiteral("false", picojson::value(false), out);
         case 'n':
-            if (!match("null"))
-            {
-                return false;
-            }
-            out = picojson::value();
-            return true;
+            return parseLiteral("null", picojson::value(), out);
         default:
             return parseNumber(out);
         }
     }
 
-    bool parseObject(picojson::value& out, unsigned depth)
+    bool parseLiteral(const char* word, picojson::value value, picojson::value& out)
+    {
+        if (!match(word))
+        {
+            return false;
+        }
+        out = std::move(value);
+        return true;
+    }
+
+    // The items of an object or an array up to its closing bracket, each read by `item` after the white
+    // space before it; the reader stands on the opening bracket.
+    template <class ReadItem> bool parseItems(char close, unsigned depth, ReadItem item)
     {
         if (depth > kMaxDepth)
         {
             return false;
         }
-        ++mPos; // '{'
-        picojson::object object;
+        ++mPos; // the opening bracket
         skipSpace();
-        if (mPos < mEnd && *mPos == '}')
+        if (mPos < mEnd && *mPos == close)
         {
             ++mPos;
-            out = picojson::value(std::move(object));
             return true;
         }
         for (;;)
         {
             skipSpace();
-            std::string key;
-            if (mPos >= mEnd || *mPos != '"' || !parseString(key))
+            if (!item())
             {
                 return false;
             }
-            skipSpace();
-            if (mPos >= mEnd || *mPos != ':')
-            {
-                return false;
-            }
-            ++mPos;
-            skipSpace();
-            picojson::value item;
-            if (!parseValue(item, depth))
-            {
-                return false;
-            }
-            object[key] = std::move(item); // a repeated key keeps its last value
             skipSpace();
             if (mPos >= mEnd)
             {
@@ -263,58 +245,67 @@ private:
                 ++mPos;
                 continue;
             }
-            if (*mPos == '}')
+            if (*mPos == close)
             {
                 ++mPos;
-                out = picojson::value(std::move(object));
                 return true;
             }
             return false;
         }
     }
 
+    bool parseObject(picojson::value& out, unsigned depth)
+    {
+        picojson::object object;
+        const bool read = parseItems('}', depth,
+                                     [&]
+                                     {
+                                         std::string key;
+                                         if (mPos >= mEnd || *mPos != '"' || !parseString(key))
+                                         {
+                                             return false;
+                                         }
+                                         skipSpace();
+                                         if (mPos >= mEnd || *mPos != ':')
+                                         {
+                                             return false;
+                                         }
+                                         ++mPos;
+                                         skipSpace();
+                                         picojson::value item;
+                                         if (!parseValue(item, depth))
+                                         {
+                                             return false;
+                                         }
+                                         object[key] = std::move(item); // a repeated key keeps its last value
+                                         return true;
+                                     });
+        if (read)
+        {
+            out = picojson::value(std::move(object));
+        }
+        return read;
+    }
+
     bool parseArray(picojson::value& out, unsigned depth)
     {
-        if (depth > kMaxDepth)
-        {
-            return false;
-        }
-        ++mPos; // '['
         picojson::array array;
-        skipSpace();
-        if (mPos < mEnd && *mPos == ']')
+        const bool read = parseItems(']', depth,
+                                     [&]
+                                     {
+                                         picojson::value item;
+                                         if (!parseValue(item, depth))
+                                         {
+                                             return false;
+                                         }
+                                         array.push_back(std::move(item));
+                                         return true;
+                                     });
+        if (read)
         {
-            ++mPos;
             out = picojson::value(std::move(array));
-            return true;
         }
-        for (;;)
-        {
-            skipSpace();
-            picojson::value item;
-            if (!parseValue(item, depth))
-            {
-                return false;
-            }
-            array.push_back(std::move(item));
-            skipSpace();
-            if (mPos >= mEnd)
-            {
-                return false;
-            }
-            if (*mPos == ',')
-            {
-                ++mPos;
-                continue;
-            }
-            if (*mPos == ']')
-            {
-                ++mPos;
-                out = picojson::value(std::move(array));
-                return true;
-            }
-            return false;
-        }
+        return read;
     }
 
     bool readHex4(unsigned& code)
@@ -390,32 +381,16 @@ private:
                 return false;
             }
             const char escape = *mPos++;
+            // The one-letter escapes and the characters they stand for, at the same places.
+            static const char kEscapes[] = "\"\\/bfnrt";
+            static const char kEscaped[] = "\"\\/\b\f\n\r\t";
+            if (const char* found = escape != '\0' ? std::strchr(kEscapes, escape) : nullptr)
+            {
+                out.push_back(kEscaped[found - kEscapes]);
+                continue;
+            }
             switch (escape)
             {
-            case '"':
-                out.push_back('"');
-                break;
-            case '\\':
-                out.push_back('\\');
-                break;
-            case '/':
-                out.push_back('/');
-                break;
-            case 'b':
-                out.push_back('\b');
-                break;
-            case 'f':
-                out.push_back('\f');
-                break;
-            case 'n':
-                out.push_back('\n');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case 't':
-                out.push_back('\t');
-                break;
             case 'u':
             {
                 unsigned code = 0;

@@ -3,6 +3,7 @@
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/platform/linux/PlatformSettings.h"
+#include "game/app/AppDelegate.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "support/HeadlessApp.h"
 
@@ -11,7 +12,8 @@ namespace qxtest
 
 // The headless application with the game's one save in a fresh state: every section at its defaults,
 // loaded from the test's empty writable folder (so that saves are allowed), a new user-defaults store and no
-// message boxes yet. Settings a test sets are dropped afterwards.
+// message boxes yet, and the game's own view (projection and design area) as the launch sets it. Settings a
+// test sets are dropped afterwards.
 class GameSaveTest : public HeadlessAppTest
 {
 protected:
@@ -20,6 +22,7 @@ protected:
         HeadlessAppTest::SetUp();
         if (HasFatalFailure())
             return;
+        AppDelegate::setUpView(&app->glView());
         engine::UserDefault::destroyInstance();
         engine::MessageBoxLog::clear();
         CSavedataUtility* save = TSingleton<CSavedataUtility>::getInstance();

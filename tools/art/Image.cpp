@@ -2,8 +2,11 @@
 
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <memory>
+
+#include <jpeglib.h>
 
 namespace tools
 {
@@ -111,6 +114,74 @@ bool writePng(const Image& image, const std::string& path, std::string& error)
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+namespace
+{
+
+struct JpegFailure
+{
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void onJpegError(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegFailure*>(info->err)->jump, 1);
+}
+
+} // namespace
+
+bool writeJpeg(const Image& image, const std::string& path, int quality, std::string& error)
+{
+    if (image.empty())
+    {
+        error = "empty image for " + path;
+        return false;
+    }
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file)
+    {
+        error = "cannot write " + path;
+        return false;
+    }
+    std::vector<uint8_t> row(size_t(image.width()) * 3);
+    jpeg_compress_struct info{};
+    JpegFailure failure{};
+    info.err = jpeg_std_error(&failure.mgr);
+    failure.mgr.error_exit = onJpegError;
+    if (setjmp(failure.jump))
+    {
+        jpeg_destroy_compress(&info);
+        error = "cannot encode " + path;
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file.get());
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality < 1 ? 1 : (quality > 100 ? 100 : quality), TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height)
+    {
+        const Rgba* pixels = &image.pixels()[size_t(info.next_scanline) * image.width()];
+        for (int x = 0; x < image.width(); ++x)
+        {
+            const Rgba p = pixels[x];
+            auto overWhite = [&](uint8_t c) { return uint8_t((c * p.a + 255 * (255 - p.a)) / 255); };
+            row[size_t(x) * 3] = overWhite(p.r);
+            row[size_t(x) * 3 + 1] = overWhite(p.g);
+            row[size_t(x) * 3 + 2] = overWhite(p.b);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
     return true;
 }
 

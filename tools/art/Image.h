@@ -51,6 +51,9 @@ private:
 
 // Returns false (and leaves a message in error) when the file cannot be written.
 bool writePng(const Image& image, const std::string& path, std::string& error);
+// A baseline JPEG at the quality given (1 to 100); transparent parts are laid over white, as JPEG has no
+// alpha. Returns false (and leaves a message in error) when the file cannot be written.
+bool writeJpeg(const Image& image, const std::string& path, int quality, std::string& error);
 // An empty image when the file is missing or not a PNG.
 Image readPng(const std::string& path);
 

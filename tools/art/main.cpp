@@ -1,4 +1,4 @@
-// qxart: renders pixel-art sources to PNG files or packed sprite sheets.
+// qxart: renders pixel-art sources to PNG files (JPEG for a name ending in .jpg) or packed sprite sheets.
 //
 //   qxart sheet NAME OUTDIR [--depfile FILE] SOURCE...   OUTDIR/NAME.png and OUTDIR/NAME.plist
 //   qxart png OUTDIR [--depfile FILE] SOURCE...          one OUTDIR/<image name> per image
@@ -34,11 +34,20 @@ bool writeText(const std::string& path, const std::string& text)
     return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
+bool endsWith(const std::string& text, const char* tail)
+{
+    const size_t n = std::char_traits<char>::length(tail);
+    return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}
+
+// PNG, or a JPEG for a name ending in .jpg or .jpeg (images shared outside the game).
 bool writeImage(const tools::Image& image, const std::string& path)
 {
     std::string error;
     const std::string tmp = path + ".tmp";
-    if (!tools::writePng(image, tmp, error) || std::rename(tmp.c_str(), path.c_str()) != 0)
+    const bool jpeg = endsWith(path, ".jpg") || endsWith(path, ".jpeg");
+    const bool written = jpeg ? tools::writeJpeg(image, tmp, 90, error) : tools::writePng(image, tmp, error);
+    if (!written || std::rename(tmp.c_str(), path.c_str()) != 0)
     {
         std::fprintf(stderr, "qxart: %s\n", error.empty() ? ("cannot write " + path).c_str() : error.c_str());
         return false;

@@ -269,14 +269,13 @@ TEST_F(ItemMenuTest, ADragOfTenPointsCancelsThePressNineStillOpens)
     touchDown(start);
     step(1);
     EXPECT_NE(menu->getLayer()->getPressedButton(), nullptr);
-    // The surface maps touches to points with a scale a hair off 1: a touch 10.2 apart is 10 points and more.
     touchMove(start + engine::Vec2(9.0f, 0.0f));
     step(1);
     EXPECT_NE(menu->getLayer()->getPressedButton(), nullptr);
-    touchMove(start + engine::Vec2(10.2f, 0.0f));
+    touchMove(start + engine::Vec2(10.0f, 0.0f));
     step(1);
     EXPECT_EQ(menu->getLayer()->getPressedButton(), nullptr);
-    touchUp(start + engine::Vec2(10.2f, 0.0f));
+    touchUp(start + engine::Vec2(10.0f, 0.0f));
     step(2);
     EXPECT_EQ(detailWindow(), nullptr);
 

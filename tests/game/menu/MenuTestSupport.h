@@ -13,6 +13,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "game/app/AppDelegate.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CCockpitItem.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -100,6 +101,7 @@ protected:
         HeadlessAppTest::SetUp();
         if (HasFatalFailure())
             return;
+        AppDelegate::setUpView(&app->glView());
         engine::FileUtils* files = engine::FileUtils::getInstance();
         savedPaths = files->getSearchPaths();
         files->setSearchPaths({QX_BUILT_ASSETS});

@@ -185,7 +185,7 @@ TEST_F(VillageMenuTest, ARuinedTownAndAFingerThatMovedTenPointsOpenNothing)
     step(1);
     EXPECT_EQ(findNode<CVillageDetailWindow>(cockpit->getWindowNode()), nullptr);
 
-    // 9 points keep the press, 10 let go of it (10.5 here: the surface's pixels are a hair under a point).
+    // 9 points keep the press, 10 let go of it.
     const engine::Vec2 town = centreOf(list[0]);
     touchDown(town);
     step(1);
@@ -201,10 +201,10 @@ TEST_F(VillageMenuTest, ARuinedTownAndAFingerThatMovedTenPointsOpenNothing)
     touchDown(town, 2);
     step(1);
     EXPECT_EQ(menu->getLayer()->getPressedButton(), list[0]);
-    touchMove(town + engine::Vec2(0.0f, 10.5f), 2);
+    touchMove(town + engine::Vec2(0.0f, 10.0f), 2);
     step(1);
     EXPECT_EQ(menu->getLayer()->getPressedButton(), nullptr);
-    touchUp(town + engine::Vec2(0.0f, 10.5f), 2);
+    touchUp(town + engine::Vec2(0.0f, 10.0f), 2);
     step(1);
     EXPECT_EQ(findNode<CVillageDetailWindow>(cockpit->getWindowNode()), nullptr);
 }

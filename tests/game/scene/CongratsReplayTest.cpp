@@ -9,6 +9,10 @@
 #include "game/scene/CReplayScene.h"
 #include "game/scene/CTitleScene.h"
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 namespace
 {
 
@@ -96,6 +100,21 @@ TEST_F(CongratsReplayTest, ShareCanBePressedAgainAndAgainWithTheSameMessage)
     EXPECT_NE(message.find("for iPhone/Android\n"), std::string::npos);
     EXPECT_EQ(message.back(), '\n');
     EXPECT_NE(running<CCongratsScene>(), nullptr);
+
+    // The packaged picture goes with the message: a real JPEG, passed on whole.
+    const std::string picture =
+        engine::FileUtils::getInstance()->fullPathForFilename("twitter_post_image.jpg");
+    ASSERT_FALSE(picture.empty());
+    const std::string shared = getSharedImagePath();
+    ASSERT_FALSE(shared.empty());
+    auto bytesOf = [](const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    const std::string bytes = bytesOf(shared);
+    EXPECT_EQ(bytes.compare(0, 3, "\xFF\xD8\xFF"), 0);
+    EXPECT_EQ(bytes, bytesOf(picture));
 }
 
 } // namespace

@@ -118,6 +118,35 @@ TEST_F(GaugeTest, ColourAndOpacityLeaveTheFlashAlone)
     EXPECT_EQ(bar->getFlash()->getOpacity(), 0);
 }
 
+// The frame is drawn over the fill: a half-full bar shows the fill's colour in its left half and the back's
+// in its right half, not the frame's interior over both.
+TEST_F(GaugeTest, HalfFullBarShowsItsFillOnTheLeft)
+{
+    engine::Scene* running = scene();
+    CProgressBar* bar = CProgressBar::create();
+    running->addChild(bar);
+    bar->setPosition(320.0f, 480.0f);
+    bar->setWidth(300.0f);
+    bar->setBarColor(engine::Color3B(0, 200, 255));
+    bar->setBackColor(engine::Color3B(0, 0, 0));
+    bar->setRatio(0.5f);
+    frames(2);
+
+    for (const int x : {200, 240, 300})
+    {
+        SCOPED_TRACE(x);
+        const auto fill = app->pixelAt(x, 480);
+        EXPECT_GT(fill.g, 100);
+        EXPECT_GT(fill.b, 50);
+        EXPECT_LT(fill.r, 30);
+    }
+    for (const int x : {340, 400, 440})
+    {
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(x, 480), {0, 0, 0, 255}, 8));
+    }
+}
+
 TEST_F(GaugeTest, TutorialArrowBlinksWhereItIsShown)
 {
     engine::Scene* running = scene();
