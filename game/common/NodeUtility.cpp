@@ -1,5 +1,6 @@
 #include "game/common/NodeUtility.h"
 
+#include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/actions/Animate.h"
 #include "engine/actions/Animation.h"
@@ -166,4 +167,27 @@ engine::RepeatForever* createFrameLoop(std::initializer_list<const char*> frameN
     }
     animation->setDelayPerUnit(delayPerFrame);
     return engine::RepeatForever::create(engine::Animate::create(animation));
+}
+
+void hopLetters(engine::Label* label)
+{
+    const int count = label->getStringLength();
+    for (int i = 0; i < count; ++i)
+    {
+        engine::Sprite* letter = label->getLetter(i);
+        if (letter == nullptr)
+        {
+            continue;
+        }
+        letter->runAction(engine::Sequence::create(
+            engine::DelayTime::create(0.1f * static_cast<float>(i)),
+            engine::CallFunc::create(
+                [letter]
+                {
+                    letter->runAction(engine::RepeatForever::create(
+                        engine::Sequence::create(engine::JumpBy::create(0.2f, engine::Vec2::ZERO, 4.0f, 1),
+                                                 engine::DelayTime::create(2.0f), nullptr)));
+                }),
+            nullptr));
+    }
 }

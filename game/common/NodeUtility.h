@@ -68,3 +68,7 @@ class RepeatForever;
 // An endless animation of the cached frames named, `delayPerFrame` seconds each (names missing from the cache
 // are left out and logged).
 engine::RepeatForever* createFrameLoop(std::initializer_list<const char*> frameNames, float delayPerFrame);
+
+// The headline hop of the announcement windows: each letter of the label, 0.1 s after the one before it,
+// jumps 4 points once in 0.2 s and again every 2.2 s.
+void hopLetters(engine::Label* label);

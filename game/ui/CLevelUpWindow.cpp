@@ -85,25 +85,7 @@ void CLevelUpWindowLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::Nod
     if (mpLevelUpLabel != nullptr)
     {
         mpLevelUpLabel->setAdditionalKerning(1.0f);
-        const int count = mpLevelUpLabel->getStringLength();
-        for (int i = 0; i < count; ++i)
-        {
-            engine::Sprite* letter = mpLevelUpLabel->getLetter(i);
-            if (letter == nullptr)
-            {
-                continue;
-            }
-            letter->runAction(engine::Sequence::create(
-                engine::DelayTime::create(0.1f * static_cast<float>(i)),
-                engine::CallFunc::create(
-                    [letter]
-                    {
-                        letter->runAction(engine::RepeatForever::create(engine::Sequence::create(
-                            engine::JumpBy::create(0.2f, engine::Vec2::ZERO, 4.0f, 1),
-                            engine::DelayTime::create(2.0f), nullptr)));
-                    }),
-                nullptr));
-        }
+        hopLetters(mpLevelUpLabel);
     }
     if (adsOn() || mpWindowLayer == nullptr)
     {
