@@ -28,7 +28,7 @@ public:
 
     Map() { _data.max_load_factor(1.0f); }
     explicit Map(ptrdiff_t capacity) : Map() { reserve(capacity); }
-    Map(const Map& other) : _data(other._data) { retainAll(); }
+    Map(const Map& other) : _data(other._data) { retainAll(_data); }
     Map(Map&& other) noexcept : _data(std::move(other._data)) { other._data.clear(); }
     ~Map() { clear(); }
 
@@ -37,8 +37,7 @@ public:
         if (this != &other)
         {
             Table incoming(other._data);
-            for (auto& entry : incoming)
-                entry.second->retain();
+            retainAll(incoming);
             _data.swap(incoming);
             releaseAll(incoming);
         }
@@ -161,9 +160,9 @@ public:
     }
 
 private:
-    void retainAll()
+    static void retainAll(Table& table)
     {
-        for (auto& entry : _data)
+        for (auto& entry : table)
             entry.second->retain();
     }
     static void releaseAll(Table& table)

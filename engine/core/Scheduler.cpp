@@ -9,6 +9,30 @@
 namespace engine
 {
 
+namespace
+{
+
+// The two kinds of timer are told apart by their selector or by their callback's key.
+auto selectorTimer(SEL_SCHEDULE selector)
+{
+    return [selector](Timer* timer)
+    {
+        auto* t = dynamic_cast<TimerTargetSelector*>(timer);
+        return t && t->getSelector() == selector;
+    };
+}
+
+auto keyTimer(const std::string& key)
+{
+    return [&key](Timer* timer)
+    {
+        auto* t = dynamic_cast<TimerTargetCallback*>(timer);
+        return t && t->getKey() == key;
+    };
+}
+
+} // namespace
+
 struct Scheduler::ListEntry
 {
     ListEntry* prev = nullptr;
@@ -124,21 +148,13 @@ void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, uin
 {
     if (!selector || !target)
         return;
-    HashTimerEntry* element = timerElementFor(target, paused);
-    if (element->timers)
+    if (Timer* timer = findTimer(target, selectorTimer(selector)))
     {
-        for (ptrdiff_t i = 0; i < element->timers->count; ++i)
-        {
-            auto* timer = dynamic_cast<TimerTargetSelector*>(element->timers->items[i]);
-            if (timer && timer->getSelector() == selector)
-            {
-                timer->setInterval(interval);
-                return;
-            }
-        }
+        timer->setInterval(interval);
+        return;
     }
-    auto* timer = new TimerTargetSelector(this, selector, target, interval, repeat, delay);
-    addTimer(element, timer);
+    addTimer(timerElementFor(target, paused),
+             new TimerTargetSelector(this, selector, target, interval, repeat, delay));
 }
 
 void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, bool paused)
@@ -151,21 +167,13 @@ void Scheduler::schedule(const std::function<void(float)>& callback, void* targe
 {
     if (!target || key.empty())
         return;
-    HashTimerEntry* element = timerElementFor(target, paused);
-    if (element->timers)
+    if (Timer* timer = findTimer(target, keyTimer(key)))
     {
-        for (ptrdiff_t i = 0; i < element->timers->count; ++i)
-        {
-            auto* timer = dynamic_cast<TimerTargetCallback*>(element->timers->items[i]);
-            if (timer && timer->getKey() == key)
-            {
-                timer->setInterval(interval);
-                return;
-            }
-        }
+        timer->setInterval(interval);
+        return;
     }
-    auto* timer = new TimerTargetCallback(this, callback, target, key, interval, repeat, delay);
-    addTimer(element, timer);
+    addTimer(timerElementFor(target, paused),
+             new TimerTargetCallback(this, callback, target, key, interval, repeat, delay));
 }
 
 void Scheduler::schedule(const std::function<void(float)>& callback, void* target, float interval,
@@ -211,24 +219,14 @@ void Scheduler::unschedule(SEL_SCHEDULE selector, Ref* target)
 {
     if (!selector || !target)
         return;
-    unscheduleTimer(target,
-                    [selector](Timer* timer)
-                    {
-                        auto* t = dynamic_cast<TimerTargetSelector*>(timer);
-                        return t && t->getSelector() == selector;
-                    });
+    unscheduleTimer(target, selectorTimer(selector));
 }
 
 void Scheduler::unschedule(const std::string& key, void* target)
 {
     if (!target || key.empty())
         return;
-    unscheduleTimer(target,
-                    [&key](Timer* timer)
-                    {
-                        auto* t = dynamic_cast<TimerTargetCallback*>(timer);
-                        return t && t->getKey() == key;
-                    });
+    unscheduleTimer(target, keyTimer(key));
 }
 
 Timer* Scheduler::findTimer(void* target, const std::function<bool(Timer*)>& match) const
@@ -250,24 +248,14 @@ bool Scheduler::isScheduled(SEL_SCHEDULE selector, Ref* target) const
 {
     if (!selector || !target)
         return false;
-    return findTimer(target,
-                     [selector](Timer* timer)
-                     {
-                         auto* t = dynamic_cast<TimerTargetSelector*>(timer);
-                         return t && t->getSelector() == selector;
-                     }) != nullptr;
+    return findTimer(target, selectorTimer(selector)) != nullptr;
 }
 
 bool Scheduler::isScheduled(const std::string& key, void* target) const
 {
     if (!target || key.empty())
         return false;
-    return findTimer(target,
-                     [&key](Timer* timer)
-                     {
-                         auto* t = dynamic_cast<TimerTargetCallback*>(timer);
-                         return t && t->getKey() == key;
-                     }) != nullptr;
+    return findTimer(target, keyTimer(key)) != nullptr;
 }
 
 void Scheduler::removeHashElement(HashTimerEntry* element)

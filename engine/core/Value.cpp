@@ -175,28 +175,21 @@ Value& Value::operator=(const Value& other)
 {
     if (this == &other)
         return *this;
-    reset(other._type);
     switch (other._type)
     {
     case Type::STRING:
-        *_field.strVal = *other._field.strVal;
-        break;
+        return *this = *other._field.strVal;
     case Type::VECTOR:
-        *_field.vectorVal = *other._field.vectorVal;
-        break;
+        return *this = *other._field.vectorVal;
     case Type::MAP:
-        _field.mapVal->max_load_factor(other._field.mapVal->max_load_factor());
-        *_field.mapVal = *other._field.mapVal;
-        break;
+        return *this = *other._field.mapVal;
     case Type::INT_KEY_MAP:
-        _field.intKeyMapVal->max_load_factor(other._field.intKeyMapVal->max_load_factor());
-        *_field.intKeyMapVal = *other._field.intKeyMapVal;
-        break;
+        return *this = *other._field.intKeyMapVal;
     default:
+        reset(other._type);
         _field = other._field;
-        break;
+        return *this;
     }
-    return *this;
 }
 
 Value& Value::operator=(Value&& other) noexcept
@@ -350,23 +343,8 @@ bool Value::operator==(const Value& other) const
 
 unsigned char Value::asByte() const
 {
-    switch (_type)
-    {
-    case Type::BYTE:
-        return _field.byteVal;
-    case Type::INTEGER:
-        return static_cast<unsigned char>(_field.intVal);
-    case Type::FLOAT:
-        return static_cast<unsigned char>(truncateToInt(_field.floatVal));
-    case Type::DOUBLE:
-        return static_cast<unsigned char>(truncateToInt(_field.doubleVal));
-    case Type::BOOLEAN:
-        return _field.boolVal ? 1 : 0;
-    case Type::STRING:
-        return static_cast<unsigned char>(std::atoi(_field.strVal->c_str()));
-    default:
-        return 0;
-    }
+    // The integer reading, narrowed.
+    return static_cast<unsigned char>(asInt());
 }
 
 int Value::asInt() const
@@ -392,23 +370,8 @@ int Value::asInt() const
 
 float Value::asFloat() const
 {
-    switch (_type)
-    {
-    case Type::BYTE:
-        return _field.byteVal;
-    case Type::INTEGER:
-        return static_cast<float>(_field.intVal);
-    case Type::FLOAT:
-        return _field.floatVal;
-    case Type::DOUBLE:
-        return static_cast<float>(_field.doubleVal);
-    case Type::BOOLEAN:
-        return _field.boolVal ? 1.0f : 0.0f;
-    case Type::STRING:
-        return static_cast<float>(utils::atof(_field.strVal->c_str()));
-    default:
-        return 0.0f;
-    }
+    // The double reading, narrowed: an integer or a float passes through double exactly.
+    return static_cast<float>(asDouble());
 }
 
 double Value::asDouble() const

@@ -36,7 +36,7 @@ public:
         for (T object : list)
             pushBack(object);
     }
-    Vector(const Vector& other) : _data(other._data) { retainAll(); }
+    Vector(const Vector& other) : _data(other._data) { retainAll(_data); }
     Vector(Vector&& other) noexcept : _data(std::move(other._data)) { other._data.clear(); }
     ~Vector() { clear(); }
 
@@ -46,8 +46,7 @@ public:
         {
             // Retain the new elements first: the old ones may be the only owners of the other vector.
             std::vector<T> incoming(other._data);
-            for (T object : incoming)
-                object->retain();
+            retainAll(incoming);
             _data.swap(incoming);
             releaseAll(incoming);
         }
@@ -237,9 +236,9 @@ public:
 
 private:
     bool inRange(ptrdiff_t index) const { return index >= 0 && index < size(); }
-    void retainAll()
+    static void retainAll(std::vector<T>& objects)
     {
-        for (T object : _data)
+        for (T object : objects)
             object->retain();
     }
     static void releaseAll(std::vector<T>& objects)

@@ -14,11 +14,6 @@ LabelTTFLoader* LabelTTFLoader::loader()
     return loader;
 }
 
-engine::Node* LabelTTFLoader::createNode(engine::Node* /*parent*/, LBReader* /*reader*/)
-{
-    return engine::Label::create();
-}
-
 void LabelTTFLoader::onHandlePropTypeFontName(engine::Node* node, engine::Node* parent,
                                               const char* propertyName, const char* fontName,
                                               LBReader* reader)
@@ -90,54 +85,6 @@ void LabelTTFLoader::onHandlePropTypeSize(engine::Node* node, engine::Node* pare
     else
     {
         NodeLoader::onHandlePropTypeSize(node, parent, propertyName, size, reader);
-    }
-}
-
-void LabelTTFLoader::onHandlePropTypeText(engine::Node* node, engine::Node* parent, const char* propertyName,
-                                          const char* text, LBReader* reader)
-{
-    auto* label = dynamic_cast<engine::Label*>(node);
-    if (label != nullptr && std::strcmp(propertyName, "string") == 0)
-    {
-        label->setString(text);
-    }
-    else
-    {
-        NodeLoader::onHandlePropTypeText(node, parent, propertyName, text, reader);
-    }
-}
-
-void LabelTTFLoader::onHandlePropTypeColor3(engine::Node* node, engine::Node* parent,
-                                            const char* propertyName, const engine::Color3B& color,
-                                            LBReader* reader)
-{
-    if (!applyColorProperty(node, propertyName, color))
-    {
-        NodeLoader::onHandlePropTypeColor3(node, parent, propertyName, color, reader);
-    }
-}
-
-void LabelTTFLoader::onHandlePropTypeByte(engine::Node* node, engine::Node* parent, const char* propertyName,
-                                          unsigned char value, LBReader* reader)
-{
-    if (!applyOpacityProperty(node, propertyName, value))
-    {
-        NodeLoader::onHandlePropTypeByte(node, parent, propertyName, value, reader);
-    }
-}
-
-void LabelTTFLoader::onHandlePropTypeBlendFunc(engine::Node* node, engine::Node* parent,
-                                               const char* propertyName, const engine::BlendFunc& blendFunc,
-                                               LBReader* reader)
-{
-    auto* label = dynamic_cast<engine::Label*>(node);
-    if (label != nullptr && std::strcmp(propertyName, "blendFunc") == 0)
-    {
-        label->setBlendFunc(blendFunc);
-    }
-    else
-    {
-        NodeLoader::onHandlePropTypeBlendFunc(node, parent, propertyName, blendFunc, reader);
     }
 }
 

@@ -61,12 +61,7 @@ void LayerGradientLoader::onHandlePropTypeBlendFunc(engine::Node* node, engine::
                                                     const char* propertyName,
                                                     const engine::BlendFunc& blendFunc, LBReader* reader)
 {
-    auto* layer = dynamic_cast<engine::LayerGradient*>(node);
-    if (layer != nullptr && std::strcmp(propertyName, "blendFunc") == 0)
-    {
-        layer->setBlendFunc(blendFunc);
-    }
-    else
+    if (!applyBlendFuncProperty(node, propertyName, blendFunc))
     {
         LayerLoader::onHandlePropTypeBlendFunc(node, parent, propertyName, blendFunc, reader);
     }

@@ -18,6 +18,7 @@
 #include "engine/layoutreader/LBTypes.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/scene/BlendProtocol.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -70,6 +71,43 @@ void noteExtraName(engine::Node* root, const std::string& name)
         root->setUserObject(names);
     }
     names->addObject(engine::__String::create(name));
+}
+
+// Script-controlled documents keep a callback's node, name and events for the script to bind: on the
+// document root for that target, else on the owner.
+void addScriptCallback(LBReader* reader, int targetType, engine::Node* node, const std::string& name,
+                       int controlEvents)
+{
+    if (targetType == static_cast<int>(TargetType::DOCUMENT_ROOT))
+    {
+        reader->addDocumentCallbackNode(node);
+        reader->addDocumentCallbackName(name);
+        reader->addDocumentCallbackControlEvents(controlEvents);
+    }
+    else
+    {
+        reader->addOwnerCallbackNode(node);
+        reader->addOwnerCallbackName(name);
+        reader->addOwnerCallbackControlEvents(controlEvents);
+    }
+}
+
+// A target's handler for a named selector: asked of the target itself when it resolves selectors, else of
+// the reader's resolver.
+template <class Handler>
+Handler resolveSelector(LBReader* reader, engine::Ref* target, const std::string& selectorName,
+                        Handler (LBSelectorResolver::*resolve)(engine::Ref*, const char*))
+{
+    Handler handler = nullptr;
+    if (auto* resolver = dynamic_cast<LBSelectorResolver*>(target))
+    {
+        handler = (resolver->*resolve)(target, selectorName.c_str());
+    }
+    if (handler == nullptr && reader->getSelectorResolver() != nullptr)
+    {
+        handler = (reader->getSelectorResolver()->*resolve)(target, selectorName.c_str());
+    }
+    return handler;
 }
 
 } // namespace
@@ -127,6 +165,18 @@ bool NodeLoader::applyOpacityProperty(engine::Node* node, const char* propertyNa
         return false;
     }
     node->setOpacity(opacity);
+    return true;
+}
+
+bool NodeLoader::applyBlendFuncProperty(engine::Node* node, const char* propertyName,
+                                        const engine::BlendFunc& blendFunc)
+{
+    auto* blending = dynamic_cast<engine::BlendProtocol*>(node);
+    if (blending == nullptr || std::strcmp(propertyName, "blendFunc") != 0)
+    {
+        return false;
+    }
+    blending->setBlendFunc(blendFunc);
     return true;
 }
 
@@ -860,17 +910,10 @@ BlockBinding NodeLoader::parsePropTypeBlock(engine::Node* node, engine::Node* /*
     }
     if (reader->isScriptControlled())
     {
-        if (targetType == static_cast<int>(TargetType::DOCUMENT_ROOT))
+        if (targetType == static_cast<int>(TargetType::DOCUMENT_ROOT) ||
+            targetType == static_cast<int>(TargetType::OWNER))
         {
-            reader->addDocumentCallbackNode(node);
-            reader->addDocumentCallbackName(selectorName);
-            reader->addDocumentCallbackControlEvents(1);
-        }
-        else if (targetType == static_cast<int>(TargetType::OWNER))
-        {
-            reader->addOwnerCallbackNode(node);
-            reader->addOwnerCallbackName(selectorName);
-            reader->addOwnerCallbackControlEvents(1);
+            addScriptCallback(reader, targetType, node, selectorName, 1);
         }
         return binding;
     }
@@ -879,15 +922,8 @@ BlockBinding NodeLoader::parsePropTypeBlock(engine::Node* node, engine::Node* /*
     {
         return binding;
     }
-    SEL_MenuHandler handler = nullptr;
-    if (auto* resolver = dynamic_cast<LBSelectorResolver*>(target))
-    {
-        handler = resolver->onResolveLBMenuItemSelector(target, selectorName.c_str());
-    }
-    if (handler == nullptr && reader->getSelectorResolver() != nullptr)
-    {
-        handler = reader->getSelectorResolver()->onResolveLBMenuItemSelector(target, selectorName.c_str());
-    }
+    const SEL_MenuHandler handler =
+        resolveSelector(reader, target, selectorName, &LBSelectorResolver::onResolveLBMenuItemSelector);
     if (handler != nullptr)
     {
         binding.selMenuHandler = handler;
@@ -909,18 +945,7 @@ ControlBlockBinding NodeLoader::parsePropTypeControlBlock(engine::Node* node, en
     }
     if (reader->isScriptControlled())
     {
-        if (targetType == static_cast<int>(TargetType::DOCUMENT_ROOT))
-        {
-            reader->addDocumentCallbackNode(node);
-            reader->addDocumentCallbackName(selectorName);
-            reader->addDocumentCallbackControlEvents(controlEvents);
-        }
-        else
-        {
-            reader->addOwnerCallbackNode(node);
-            reader->addOwnerCallbackName(selectorName);
-            reader->addOwnerCallbackControlEvents(controlEvents);
-        }
+        addScriptCallback(reader, targetType, node, selectorName, controlEvents);
         return binding;
     }
     engine::Ref* target = reader->getTarget(targetType);
@@ -928,15 +953,8 @@ ControlBlockBinding NodeLoader::parsePropTypeControlBlock(engine::Node* node, en
     {
         return binding;
     }
-    SEL_ControlHandler handler = nullptr;
-    if (auto* resolver = dynamic_cast<LBSelectorResolver*>(target))
-    {
-        handler = resolver->onResolveLBControlSelector(target, selectorName.c_str());
-    }
-    if (handler == nullptr && reader->getSelectorResolver() != nullptr)
-    {
-        handler = reader->getSelectorResolver()->onResolveLBControlSelector(target, selectorName.c_str());
-    }
+    const SEL_ControlHandler handler =
+        resolveSelector(reader, target, selectorName, &LBSelectorResolver::onResolveLBControlSelector);
     if (handler != nullptr)
     {
         binding.selControlHandler = handler;
@@ -1151,17 +1169,23 @@ void NodeLoader::onHandlePropTypeTexture(engine::Node* /*node*/, engine::Node* /
     unexpectedProperty(propertyName);
 }
 
-void NodeLoader::onHandlePropTypeByte(engine::Node* /*node*/, engine::Node* /*parent*/,
-                                      const char* propertyName, unsigned char /*value*/, LBReader* /*reader*/)
+void NodeLoader::onHandlePropTypeByte(engine::Node* node, engine::Node* /*parent*/, const char* propertyName,
+                                      unsigned char value, LBReader* /*reader*/)
 {
-    unexpectedProperty(propertyName);
+    if (!takesTint() || !applyOpacityProperty(node, propertyName, value))
+    {
+        unexpectedProperty(propertyName);
+    }
 }
 
-void NodeLoader::onHandlePropTypeColor3(engine::Node* /*node*/, engine::Node* /*parent*/,
-                                        const char* propertyName, const engine::Color3B& /*color*/,
+void NodeLoader::onHandlePropTypeColor3(engine::Node* node, engine::Node* /*parent*/,
+                                        const char* propertyName, const engine::Color3B& color,
                                         LBReader* /*reader*/)
 {
-    unexpectedProperty(propertyName);
+    if (!takesTint() || !applyColorProperty(node, propertyName, color))
+    {
+        unexpectedProperty(propertyName);
+    }
 }
 
 void NodeLoader::onHandlePropTypeColorVariance(engine::Node* /*node*/, engine::Node* /*parent*/,
@@ -1177,11 +1201,14 @@ void NodeLoader::onHandlePropTypeFlip(engine::Node* /*node*/, engine::Node* /*pa
     unexpectedProperty(propertyName);
 }
 
-void NodeLoader::onHandlePropTypeBlendFunc(engine::Node* /*node*/, engine::Node* /*parent*/,
-                                           const char* propertyName, const engine::BlendFunc& /*blendFunc*/,
+void NodeLoader::onHandlePropTypeBlendFunc(engine::Node* node, engine::Node* /*parent*/,
+                                           const char* propertyName, const engine::BlendFunc& blendFunc,
                                            LBReader* /*reader*/)
 {
-    unexpectedProperty(propertyName);
+    if (!takesTint() || !applyBlendFuncProperty(node, propertyName, blendFunc))
+    {
+        unexpectedProperty(propertyName);
+    }
 }
 
 void NodeLoader::onHandlePropTypeFontFile(engine::Node* /*node*/, engine::Node* /*parent*/,

@@ -176,11 +176,16 @@ protected:
 
     // "Unexpected property: '%s'!".
     static void unexpectedProperty(const char* propertyName);
-    // Applies the tint properties "color" and "opacity" to the node; false for any other name, which the
-    // caller passes on to its base handler.
+    // Loaders of tinted nodes (sprites, labels, colour layers) answer true: the base handlers then apply
+    // "color", "opacity" and "blendFunc" to the node; for other loaders these names are unexpected.
+    virtual bool takesTint() const { return false; }
+    // Apply the tint properties "color", "opacity" and "blendFunc" (the last to a node that blends); false
+    // for any other name or node, which the caller passes on to its base handler.
     static bool applyColorProperty(engine::Node* node, const char* propertyName,
                                    const engine::Color3B& color);
     static bool applyOpacityProperty(engine::Node* node, const char* propertyName, unsigned char opacity);
+    static bool applyBlendFuncProperty(engine::Node* node, const char* propertyName,
+                                       const engine::BlendFunc& blendFunc);
 
     engine::ValueMap _customProperties;
 

@@ -201,12 +201,7 @@ void ParticleSystemQuadLoader::onHandlePropTypeBlendFunc(engine::Node* node, eng
                                                          const char* propertyName,
                                                          const engine::BlendFunc& blendFunc, LBReader* reader)
 {
-    auto* system = dynamic_cast<engine::ParticleSystemQuad*>(node);
-    if (system != nullptr && std::strcmp(propertyName, "blendFunc") == 0)
-    {
-        system->setBlendFunc(blendFunc);
-    }
-    else
+    if (!applyBlendFuncProperty(node, propertyName, blendFunc))
     {
         NodeLoader::onHandlePropTypeBlendFunc(node, parent, propertyName, blendFunc, reader);
     }

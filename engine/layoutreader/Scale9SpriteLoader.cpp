@@ -58,25 +58,6 @@ void Scale9SpriteLoader::onHandlePropTypeSpriteFrame(engine::Node* node, engine:
     }
 }
 
-void Scale9SpriteLoader::onHandlePropTypeColor3(engine::Node* node, engine::Node* parent,
-                                                const char* propertyName, const engine::Color3B& color,
-                                                LBReader* reader)
-{
-    if (!applyColorProperty(node, propertyName, color))
-    {
-        NodeLoader::onHandlePropTypeColor3(node, parent, propertyName, color, reader);
-    }
-}
-
-void Scale9SpriteLoader::onHandlePropTypeByte(engine::Node* node, engine::Node* parent,
-                                              const char* propertyName, unsigned char value, LBReader* reader)
-{
-    if (!applyOpacityProperty(node, propertyName, value))
-    {
-        NodeLoader::onHandlePropTypeByte(node, parent, propertyName, value, reader);
-    }
-}
-
 void Scale9SpriteLoader::onHandlePropTypeBlendFunc(engine::Node* node, engine::Node* parent,
                                                    const char* propertyName,
                                                    const engine::BlendFunc& blendFunc, LBReader* reader)

@@ -53,37 +53,4 @@ void SpriteLoader::onHandlePropTypeFlip(engine::Node* node, engine::Node* parent
     }
 }
 
-void SpriteLoader::onHandlePropTypeColor3(engine::Node* node, engine::Node* parent, const char* propertyName,
-                                          const engine::Color3B& color, LBReader* reader)
-{
-    if (!applyColorProperty(node, propertyName, color))
-    {
-        NodeLoader::onHandlePropTypeColor3(node, parent, propertyName, color, reader);
-    }
-}
-
-void SpriteLoader::onHandlePropTypeByte(engine::Node* node, engine::Node* parent, const char* propertyName,
-                                        unsigned char value, LBReader* reader)
-{
-    if (!applyOpacityProperty(node, propertyName, value))
-    {
-        NodeLoader::onHandlePropTypeByte(node, parent, propertyName, value, reader);
-    }
-}
-
-void SpriteLoader::onHandlePropTypeBlendFunc(engine::Node* node, engine::Node* parent,
-                                             const char* propertyName, const engine::BlendFunc& blendFunc,
-                                             LBReader* reader)
-{
-    auto* sprite = dynamic_cast<engine::Sprite*>(node);
-    if (sprite != nullptr && std::strcmp(propertyName, "blendFunc") == 0)
-    {
-        sprite->setBlendFunc(blendFunc);
-    }
-    else
-    {
-        NodeLoader::onHandlePropTypeBlendFunc(node, parent, propertyName, blendFunc, reader);
-    }
-}
-
 } // namespace layoutreader

@@ -42,9 +42,7 @@ void ButtonReader::applyJsonProperties(engine::ui::Widget* widget, const rapidjs
     button->loadTextureDisabled(path, type);
     if (scale9)
     {
-        button->setCapInsets(Rect(json.readFloat(o, "capInsetsX", 0), json.readFloat(o, "capInsetsY", 0),
-                                  json.readFloat(o, "capInsetsWidth", 0),
-                                  json.readFloat(o, "capInsetsHeight", 0)));
+        button->setCapInsets(jsonCapInsets(o, 0));
         if (json.hasMember(o, "scale9Width") && json.hasMember(o, "scale9Height"))
         {
             button->setContentSize(
@@ -81,6 +79,8 @@ void ButtonReader::applyBinaryProperties(engine::ui::Widget* widget, const Compa
                 {
                     const std::string value = child->valueText(loader);
                     int type = 0;
+                    if (readBinaryCapInset(*this, key, value, insets))
+                        return;
                     if (!std::strcmp(key, "scale9Enable"))
                         button->setScale9Enabled(stringToBool(value));
                     else if (!std::strcmp(key, "normalData"))

@@ -337,9 +337,8 @@ ArmatureData* readXmlArmature(const XMLElement* element)
         {
             int isArmature = 0;
             d->QueryIntAttribute("isArmature", &isArmature);
-            DisplayData* display = isArmature != 0
-                                       ? static_cast<DisplayData*>(newRecord<ArmatureDisplayData>())
-                                       : static_cast<DisplayData*>(newRecord<SpriteDisplayData>());
+            DisplayData* display =
+                DataReaderHelper::newDisplay(isArmature != 0 ? CS_DISPLAY_ARMATURE : CS_DISPLAY_SPRITE);
             if (display == nullptr)
             {
                 continue;
@@ -657,6 +656,28 @@ void DataReaderHelper::loadSpriteSheet(const std::string& entry, const LoadConte
     const size_t dot = entry.find_last_of('.');
     const std::string stem = context.baseFilePath + (dot == std::string::npos ? entry : entry.substr(0, dot));
     manager->addSpriteFrames(stem + ".plist", stem + ".png", context.configFilePath);
+}
+
+DisplayData* DataReaderHelper::newDisplay(int displayType)
+{
+    DisplayData* display = nullptr;
+    switch (displayType)
+    {
+    case CS_DISPLAY_ARMATURE:
+        display = newRecord<ArmatureDisplayData>();
+        break;
+    case CS_DISPLAY_PARTICLE:
+        display = newRecord<ParticleDisplayData>();
+        break;
+    default:
+        display = newRecord<SpriteDisplayData>();
+        break;
+    }
+    if (display != nullptr)
+    {
+        display->displayType = displayType;
+    }
+    return display;
 }
 
 std::string DataReaderHelper::particlePath(const std::string& name, const LoadContext& context)

@@ -11,6 +11,7 @@ namespace studio
 
 class AnimationData;
 class ArmatureData;
+class DisplayData;
 class FrameData;
 class MovementBoneData;
 class TextureData;
@@ -71,6 +72,9 @@ public:
     // A particle file named inside an armature file, joined to its folder; empty (with a log line) for a
     // name that would leave the resource folders.
     static std::string particlePath(const std::string& name, const LoadContext& context);
+    // A new display record (reference count 1) of the class for the display kind; an unknown kind gets a
+    // sprite record that keeps the kind's number. Null when memory runs out.
+    static DisplayData* newDisplay(int displayType);
 
 private:
     DataReaderHelper() = default;

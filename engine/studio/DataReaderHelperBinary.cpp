@@ -125,23 +125,21 @@ DisplayData* readDisplay(const Node& object, const LoadContext& context)
     {
         return nullptr;
     }
-    const int type = second.toInt();
-    DisplayData* display = nullptr;
-    switch (type)
+    DisplayData* display = DataReaderHelper::newDisplay(second.toInt());
+    if (display == nullptr)
+    {
+        return nullptr;
+    }
+    switch (display->displayType)
     {
     case CS_DISPLAY_SPRITE:
     {
-        auto* sprite = new (std::nothrow) SpriteDisplayData();
-        if (sprite == nullptr)
-        {
-            return nullptr;
-        }
-        sprite->displayName = object.child(0).text();
+        display->displayName = object.child(0).text();
         const Node skin = object.child(2).child(0);
+        BaseData& t = static_cast<SpriteDisplayData*>(display)->skinTransform;
         for (int i = 0; i < skin.count(); ++i)
         {
             const Node member = skin.child(i);
-            BaseData& t = sprite->skinTransform;
             if (member.is("x"))
             {
                 t.x = member.toFloat() * context.contentScale;
@@ -167,36 +165,22 @@ DisplayData* readDisplay(const Node& object, const LoadContext& context)
                 t.skewY = member.toFloat();
             }
         }
-        display = sprite;
         break;
     }
     case CS_DISPLAY_ARMATURE:
-        display = new (std::nothrow) ArmatureDisplayData();
-        if (display != nullptr)
-        {
-            display->displayName = object.child(0).text();
-        }
+        display->displayName = object.child(0).text();
         break;
     case CS_DISPLAY_PARTICLE:
-        display = new (std::nothrow) ParticleDisplayData();
-        if (display != nullptr)
+        for (int i = 0; i < object.count(); ++i)
         {
-            for (int i = 0; i < object.count(); ++i)
+            if (object.child(i).is("plist"))
             {
-                if (object.child(i).is("plist"))
-                {
-                    display->displayName = DataReaderHelper::particlePath(object.child(i).text(), context);
-                }
+                display->displayName = DataReaderHelper::particlePath(object.child(i).text(), context);
             }
         }
         break;
     default:
-        display = new (std::nothrow) SpriteDisplayData();
         break;
-    }
-    if (display != nullptr)
-    {
-        display->displayType = type;
     }
     return display;
 }

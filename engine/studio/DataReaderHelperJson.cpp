@@ -63,22 +63,21 @@ void readTransform(const Value& value, BaseData& node, const LoadContext& contex
 
 DisplayData* readDisplay(const Value& value, const LoadContext& context)
 {
-    const int type = json().readInt(value, "displayType", CS_DISPLAY_SPRITE);
-    DisplayData* display = nullptr;
-    switch (type)
+    DisplayData* display =
+        DataReaderHelper::newDisplay(json().readInt(value, "displayType", CS_DISPLAY_SPRITE));
+    if (display == nullptr)
+    {
+        return nullptr;
+    }
+    switch (display->displayType)
     {
     case CS_DISPLAY_SPRITE:
     {
-        auto* sprite = new (std::nothrow) SpriteDisplayData();
-        if (sprite == nullptr)
-        {
-            return nullptr;
-        }
-        sprite->displayName = readName(value, "name");
+        display->displayName = readName(value, "name");
         const Value& skin = json().memberElement(value, "skin_data", 0);
         if (json().isValid(skin))
         {
-            BaseData& t = sprite->skinTransform;
+            BaseData& t = static_cast<SpriteDisplayData*>(display)->skinTransform;
             t.x = json().readFloat(skin, "x", 0) * context.contentScale;
             t.y = json().readFloat(skin, "y", 0) * context.contentScale;
             t.scaleX = json().readFloat(skin, "cX", 1);
@@ -86,34 +85,19 @@ DisplayData* readDisplay(const Value& value, const LoadContext& context)
             t.skewX = json().readFloat(skin, "kX", 1);
             t.skewY = json().readFloat(skin, "kY", 1);
         }
-        display = sprite;
         break;
     }
     case CS_DISPLAY_ARMATURE:
-        display = new (std::nothrow) ArmatureDisplayData();
-        if (display != nullptr)
-        {
-            display->displayName = readName(value, "name");
-        }
+        display->displayName = readName(value, "name");
         break;
     case CS_DISPLAY_PARTICLE:
-        display = new (std::nothrow) ParticleDisplayData();
-        if (display != nullptr)
+        if (const char* plist = json().readString(value, "plist", nullptr))
         {
-            const char* plist = json().readString(value, "plist", nullptr);
-            if (plist != nullptr)
-            {
-                display->displayName = DataReaderHelper::particlePath(plist, context);
-            }
+            display->displayName = DataReaderHelper::particlePath(plist, context);
         }
         break;
     default:
-        display = new (std::nothrow) SpriteDisplayData();
         break;
-    }
-    if (display != nullptr)
-    {
-        display->displayType = type;
     }
     return display;
 }

@@ -35,9 +35,7 @@ void ImageViewReader::applyJsonProperties(engine::ui::Widget* widget, const rapi
     {
         view->setContentSize(
             Size(json.readFloat(o, "scale9Width", 80), json.readFloat(o, "scale9Height", 80)));
-        view->setCapInsets(Rect(json.readFloat(o, "capInsetsX", 0), json.readFloat(o, "capInsetsY", 0),
-                                json.readFloat(o, "capInsetsWidth", 1),
-                                json.readFloat(o, "capInsetsHeight", 1)));
+        view->setCapInsets(jsonCapInsets(o, 1));
     }
     applyJsonColorProperties(widget, o);
 }
@@ -56,6 +54,8 @@ void ImageViewReader::applyBinaryProperties(engine::ui::Widget* widget, const Co
                 {
                     const std::string value = child->valueText(loader);
                     int type = 0;
+                    if (readBinaryCapInset(*this, key, value, insets))
+                        return;
                     if (keyIs(key, "scale9Enable"))
                         view->setScale9Enabled(stringToBool(value));
                     else if (keyIs(key, "fileNameData"))

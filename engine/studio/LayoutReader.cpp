@@ -89,9 +89,7 @@ void LayoutReader::applyJsonProperties(engine::ui::Widget* widget, const rapidjs
     panel->setBackGroundImage(image, type);
     if (scale9)
     {
-        panel->setBackGroundImageCapInsets(
-            Rect(json.readFloat(o, "capInsetsX", 0), json.readFloat(o, "capInsetsY", 0),
-                 json.readFloat(o, "capInsetsWidth", 1), json.readFloat(o, "capInsetsHeight", 1)));
+        panel->setBackGroundImageCapInsets(jsonCapInsets(o, 1));
     }
     setLayoutType(panel, json.readInt(o, "layoutType", 0));
     panel->setBackGroundImageColor(Color3B(byte(json.readInt(o, "colorR", 255)),
@@ -119,6 +117,8 @@ void LayoutReader::applyBinaryProperties(engine::ui::Widget* widget, const Compa
                 {
                     const std::string value = child->valueText(loader);
                     const GLubyte b = byte(stringToInt(value));
+                    if (readBinaryCapInset(*this, key, value, insets))
+                        return;
                     if (keyIs(key, "adaptScreen"))
                         _adaptScreen = stringToBool(value);
                     else if (keyIs(key, "clipAble"))

@@ -30,10 +30,8 @@ void LoadingBarReader::applyJsonProperties(engine::ui::Widget* widget, const rap
     bar->loadTexture(path, type);
     const bool scale9 = json.readBool(o, "scale9Enable", false);
     bar->setScale9Enabled(scale9);
-    const Rect insets(json.readFloat(o, "capInsetsX", 0), json.readFloat(o, "capInsetsY", 0),
-                      json.readFloat(o, "capInsetsWidth", 1), json.readFloat(o, "capInsetsHeight", 1));
     if (scale9)
-        bar->setCapInsets(insets);
+        bar->setCapInsets(jsonCapInsets(o, 1));
     bar->setContentSize(Size(json.readFloat(o, "width", 0), json.readFloat(o, "height", 0)));
     bar->setDirection(json.readInt(o, "direction", 0) == 1 ? 1 : 0);
     bar->setPercent(float(json.readInt(o, "percent", 100)));
@@ -55,6 +53,8 @@ void LoadingBarReader::applyBinaryProperties(engine::ui::Widget* widget, const C
                 {
                     const std::string value = child->valueText(loader);
                     int type = 0;
+                    if (readBinaryCapInset(*this, key, value, insets))
+                        return;
                     if (keyIs(key, "scale9Enable"))
                         bar->setScale9Enabled(stringToBool(value));
                     else if (keyIs(key, "textureData"))

@@ -38,12 +38,6 @@ GLubyte channel(const rapidjson::Value& options, const char* key, int fallback)
     return GLubyte(json().readInt(options, key, fallback) & 0xff);
 }
 
-Rect capInsets(const rapidjson::Value& o)
-{
-    return Rect(json().readFloat(o, "capInsetsX", 0), json().readFloat(o, "capInsetsY", 0),
-                json().readFloat(o, "capInsetsWidth", 0), json().readFloat(o, "capInsetsHeight", 0));
-}
-
 } // namespace
 
 std::string WidgetPropertiesReader0250::texturePath(const rapidjson::Value& options, const char* key,
@@ -104,7 +98,7 @@ void WidgetPropertiesReader0250::applyButton(Widget* widget, const rapidjson::Va
                          texturePath(o, "disabled", merged), type);
     if (scale9)
     {
-        button->setCapInsets(capInsets(o));
+        button->setCapInsets(WidgetReader::jsonCapInsets(o, 0));
         if (json().hasMember(o, "scale9Width") && json().hasMember(o, "scale9Height"))
             button->setContentSize(
                 Size(json().readFloat(o, "scale9Width", 0), json().readFloat(o, "scale9Height", 0)));
@@ -142,7 +136,7 @@ void WidgetPropertiesReader0250::applyImageView(Widget* widget, const rapidjson:
         if (json().hasMember(o, "scale9Width") && json().hasMember(o, "scale9Height"))
             view->setContentSize(
                 Size(json().readFloat(o, "scale9Width", 0), json().readFloat(o, "scale9Height", 0)));
-        view->setCapInsets(capInsets(o));
+        view->setCapInsets(WidgetReader::jsonCapInsets(o, 0));
     }
 }
 
@@ -263,7 +257,7 @@ void WidgetPropertiesReader0250::applyPanel(Widget* widget, const rapidjson::Val
     panel->setBackGroundColor(bg);
     panel->setBackGroundColorOpacity(opacity);
     const bool merged = json().readBool(o, "useMergedTexture", false);
-    const Rect insets = capInsets(o);
+    const Rect insets = WidgetReader::jsonCapInsets(o, 0);
     panel->setBackGroundImage(texturePath(o, "backGroundImage", merged), merged ? 1 : 0);
     if (scale9)
         panel->setBackGroundImageCapInsets(insets);

@@ -124,6 +124,14 @@ std::string WidgetReader::jsonResource(const rapidjson::Value& options, const ch
     return getJsonResourcePath(resource, "path", type);
 }
 
+engine::Rect WidgetReader::jsonCapInsets(const rapidjson::Value& options, float defaultSize)
+{
+    const JsonAccessor& json = *JsonAccessor::getInstance();
+    return engine::Rect(json.readFloat(options, "capInsetsX", 0), json.readFloat(options, "capInsetsY", 0),
+                        json.readFloat(options, "capInsetsWidth", defaultSize),
+                        json.readFloat(options, "capInsetsHeight", defaultSize));
+}
+
 int WidgetReader::resourceTypeFromName(const char* word)
 {
     if (!word)

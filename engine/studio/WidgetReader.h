@@ -43,6 +43,9 @@ public:
     static std::string resolveResourcePath(const std::string& path, int type);
     // False (with a log line) for an empty or absolute path or one with a ".." part.
     static bool isSafeRelativePath(const std::string& path);
+    // The nine-slice cap insets under "capInsetsX", "capInsetsY", "capInsetsWidth" and "capInsetsHeight";
+    // a missing width or height reads as defaultSize.
+    static engine::Rect jsonCapInsets(const rapidjson::Value& options, float defaultSize);
     // The layout's folder followed by a font or file name when that file exists, else the name itself; an
     // unsafe name gives the empty text.
     static std::string fileInLayoutFolder(const std::string& name);

@@ -196,17 +196,9 @@ void Button::setScale9Enabled(bool enabled)
         return;
     }
     _scale9Enabled = enabled;
-    _buttonNormalRenderer->setScale9Enabled(enabled);
-    _buttonClickedRenderer->setScale9Enabled(enabled);
-    _buttonDisableRenderer->setScale9Enabled(enabled);
-
-    if (!_scale9Enabled)
-    {
-        // The slices' preferred sizes would otherwise pass for the images' own sizes.
-        _buttonNormalRenderer->setContentSize(_buttonNormalRenderer->getOriginalSize());
-        _buttonClickedRenderer->setContentSize(_buttonClickedRenderer->getOriginalSize());
-        _buttonDisableRenderer->setContentSize(_buttonDisableRenderer->getOriginalSize());
-    }
+    setRendererScale9Enabled(_buttonNormalRenderer, enabled);
+    setRendererScale9Enabled(_buttonClickedRenderer, enabled);
+    setRendererScale9Enabled(_buttonDisableRenderer, enabled);
     adaptSizeToScale9(_scale9Enabled, _prevIgnoreSize);
 
     setCapInsetsNormalRenderer(_capInsetsNormal);

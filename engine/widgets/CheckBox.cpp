@@ -302,20 +302,13 @@ void CheckBox::onSizeChanged()
 
 void CheckBox::fitToSize(Sprite* sprite)
 {
-    if (!_ignoreSize)
-    {
-        const Size& size = sprite->getContentSize();
-        if (size.width <= 0.0f || size.height <= 0.0f)
-        {
-            sprite->setScale(1.0f);
-            return;
-        }
-        sprite->setScaleX(_contentSize.width / size.width);
-        sprite->setScaleY(_contentSize.height / size.height);
-    }
-    else
+    if (_ignoreSize)
     {
         sprite->setScale(1.0f);
+    }
+    else if (!stretchToContentSize(sprite, sprite->getContentSize()))
+    {
+        return;
     }
     sprite->setPosition(_contentSize.width * 0.5f, _contentSize.height * 0.5f);
 }

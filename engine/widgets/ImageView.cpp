@@ -102,12 +102,7 @@ void ImageView::setScale9Enabled(bool enabled)
         return;
     }
     _scale9Enabled = enabled;
-    _imageRenderer->setScale9Enabled(enabled);
-    if (!_scale9Enabled)
-    {
-        // The slices' preferred size would otherwise pass for the image's own size when it is stretched.
-        _imageRenderer->setContentSize(_imageRenderer->getOriginalSize());
-    }
+    setRendererScale9Enabled(_imageRenderer, enabled);
     adaptSizeToScale9(_scale9Enabled, _prevIgnoreSize);
     setCapInsets(_capInsets);
     _imageRendererAdaptDirty = true;
@@ -161,16 +156,9 @@ void ImageView::imageTextureScaleChangedWithSize()
     {
         _imageRenderer->setPreferredSize(_contentSize);
     }
-    else
+    else if (!stretchToContentSize(_imageRenderer, _imageRenderer->getContentSize()))
     {
-        const Size& size = _imageRenderer->getContentSize();
-        if (size.width <= 0.0f || size.height <= 0.0f)
-        {
-            _imageRenderer->setScale(1.0f);
-            return;
-        }
-        _imageRenderer->setScaleX(_contentSize.width / size.width);
-        _imageRenderer->setScaleY(_contentSize.height / size.height);
+        return;
     }
     _imageRenderer->setPosition(_contentSize.width * 0.5f, _contentSize.height * 0.5f);
 }

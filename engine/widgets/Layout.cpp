@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/Touch.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Layer.h"
@@ -587,6 +588,82 @@ void Layout::copySpecialProperties(Widget* widget)
     _isInterceptTouch = model->_isInterceptTouch;
 }
 
+// ---- touch ----
+
+bool Layout::onTouchBegan(Touch* touch, Event* event)
+{
+    const bool pass = Widget::onTouchBegan(touch, event);
+    if (!_isInterceptTouch && _hitted)
+    {
+        handlePressLogic(touch);
+    }
+    return pass;
+}
+
+void Layout::onTouchMoved(Touch* touch, Event* event)
+{
+    Widget::onTouchMoved(touch, event);
+    if (!_isInterceptTouch)
+    {
+        handleMoveLogic(touch);
+    }
+}
+
+void Layout::onTouchEnded(Touch* touch, Event* event)
+{
+    Widget::onTouchEnded(touch, event);
+    if (!_isInterceptTouch)
+    {
+        handleReleaseLogic(touch);
+    }
+    _isInterceptTouch = false;
+}
+
+void Layout::onTouchCancelled(Touch* touch, Event* event)
+{
+    Widget::onTouchCancelled(touch, event);
+    if (!_isInterceptTouch)
+    {
+        handleReleaseLogic(touch);
+    }
+    _isInterceptTouch = false;
+}
+
+void Layout::interceptChildTouch(TouchEventType event, Widget* sender, Touch* touch, float cancelOffset,
+                                 bool alongX)
+{
+    const Vec2 location = touch->getLocation();
+    switch (event)
+    {
+    case TouchEventType::BEGAN:
+        _isInterceptTouch = true;
+        _touchBeganPosition = location;
+        handlePressLogic(touch);
+        break;
+    case TouchEventType::MOVED:
+    {
+        _touchMovePosition = location;
+        const Vec2& pressed = sender->getTouchBeganPosition();
+        const float travelled = alongX ? std::fabs(pressed.x - location.x) : pressed.distance(location);
+        if (travelled > cancelOffset)
+        {
+            sender->setHighlighted(false);
+            handleMoveLogic(touch);
+        }
+        break;
+    }
+    case TouchEventType::ENDED:
+    case TouchEventType::CANCELED:
+        _touchEndPosition = location;
+        handleReleaseLogic(touch);
+        if (sender->isSwallowTouches())
+        {
+            _isInterceptTouch = false;
+        }
+        break;
+    }
+}
+
 // ---- clipping: switching ----
 
 void Layout::setClippingEnabled(bool enabled)
@@ -928,42 +1005,24 @@ Vec2 Layout::getWorldCenterPoint(Widget* widget) const
 
 float Layout::calculateNearestDistance(Widget* baseWidget) const
 {
-    const Vec2 center = getWorldCenterPoint(baseWidget);
-    float distance = FLT_MAX;
-    for (Node* child : _children)
-    {
-        float e = 0.0f;
-        if (Layout* layout = asLayout(child))
-        {
-            e = layout->calculateNearestDistance(baseWidget);
-        }
-        else if (isFocusEnabledWidget(child))
-        {
-            e = (getWorldCenterPoint(static_cast<Widget*>(child)) - center).length();
-        }
-        else
-        {
-            continue;
-        }
-        e = std::trunc(e);
-        if (e < distance)
-        {
-            distance = e;
-        }
-    }
-    return distance;
+    return calculateDistance(baseWidget, false);
 }
 
 float Layout::calculateFarthestDistance(Widget* baseWidget) const
 {
+    return calculateDistance(baseWidget, true);
+}
+
+float Layout::calculateDistance(Widget* baseWidget, bool farthest) const
+{
     const Vec2 center = getWorldCenterPoint(baseWidget);
-    float distance = -FLT_MAX;
+    float distance = farthest ? -FLT_MAX : FLT_MAX;
     for (Node* child : _children)
     {
         float e = 0.0f;
         if (Layout* layout = asLayout(child))
         {
-            e = layout->calculateFarthestDistance(baseWidget);
+            e = layout->calculateDistance(baseWidget, farthest);
         }
         else if (isFocusEnabledWidget(child))
         {
@@ -974,7 +1033,7 @@ float Layout::calculateFarthestDistance(Widget* baseWidget) const
             continue;
         }
         e = std::trunc(e);
-        if (e > distance)
+        if (farthest ? e > distance : e < distance)
         {
             distance = e;
         }
@@ -1017,7 +1076,7 @@ int Layout::findChildWidgetIndexByDistance(FocusDirection direction, Widget* bas
         float e = 0.0f;
         if (Layout* layout = asLayout(child))
         {
-            e = farthest ? layout->calculateFarthestDistance(baseWidget) : layout->calculateNearestDistance(baseWidget);
+            e = layout->calculateDistance(baseWidget, farthest);
         }
         else
         {
@@ -1149,17 +1208,16 @@ Widget* Layout::passFocusToChild(FocusDirection direction, Widget* current)
     {
         return this;
     }
-    if (Layout* layout = asLayout(widget))
+    return focusOnChild(direction, current, widget);
+}
+
+Widget* Layout::focusOnChild(FocusDirection direction, Widget* current, Widget* next)
+{
+    if (Layout* layout = asLayout(next))
     {
         layout->_isFocusPassing = true;
         return layout->findNextFocusedWidget(direction, layout);
     }
-    dispatchFocusEvent(current, widget);
-    return widget;
-}
-
-Widget* Layout::focusOnChild(Widget* current, Widget* next)
-{
     dispatchFocusEvent(current, next);
     return next;
 }
@@ -1192,12 +1250,7 @@ Widget* Layout::getNextFocusedWidget(FocusDirection direction, Widget* current)
         }
         if (widget->isFocusEnabled())
         {
-            if (Layout* layout = asLayout(widget))
-            {
-                layout->_isFocusPassing = true;
-                return layout->findNextFocusedWidget(direction, layout);
-            }
-            return focusOnChild(current, widget);
+            return focusOnChild(direction, current, widget);
         }
         current = widget;
     }
@@ -1227,12 +1280,7 @@ Widget* Layout::getPreviousFocusedWidget(FocusDirection direction, Widget* curre
         }
         if (widget->isFocusEnabled())
         {
-            if (Layout* layout = asLayout(widget))
-            {
-                layout->_isFocusPassing = true;
-                return layout->findNextFocusedWidget(direction, layout);
-            }
-            return focusOnChild(current, widget);
+            return focusOnChild(direction, current, widget);
         }
         current = widget;
     }

@@ -138,6 +138,8 @@ public:
     Vec2 getWorldCenterPoint(Widget* widget) const;
     float calculateNearestDistance(Widget* baseWidget) const;
     float calculateFarthestDistance(Widget* baseWidget) const;
+    // The truncated distance from baseWidget's centre to the nearest (or farthest) focusable widget inside.
+    float calculateDistance(Widget* baseWidget, bool farthest) const;
     int findFirstFocusEnabledWidgetIndex() const;
     Widget* getChildWidgetByIndex(int index) const;
     Widget* findFirstNonLayoutWidget() const;
@@ -148,8 +150,27 @@ public:
     bool isInterceptingTouch() const { return _isInterceptTouch; }
     void setInterceptingTouch(bool intercept) { _isInterceptTouch = intercept; }
 
+    // ---- touch ----
+    // A layout that drags its content (the scroll and page views) follows its own touch through the
+    // handle*Logic steps, except while it has taken over a child's touch; the touch's end ends that.
+    bool onTouchBegan(Touch* touch, Event* event) override;
+    void onTouchMoved(Touch* touch, Event* event) override;
+    void onTouchEnded(Touch* touch, Event* event) override;
+    void onTouchCancelled(Touch* touch, Event* event) override;
+
 protected:
     Layout();
+
+    // The drag steps; a plain layout drags nothing.
+    virtual void handlePressLogic(Touch* /*touch*/) {}
+    virtual void handleMoveLogic(Touch* /*touch*/) {}
+    virtual void handleReleaseLogic(Touch* /*touch*/) {}
+    // A child's touch seen by a layout that drags its content: the drag starts with it, takes over once the
+    // touch has travelled past cancelOffset from where the child was pressed (along x only when alongX; the
+    // child's press look goes), and ends with it. A child that swallows the touch keeps its end from the
+    // layout's own handlers, so the take-over ends here.
+    void interceptChildTouch(TouchEventType event, Widget* sender, Touch* touch, float cancelOffset,
+                             bool alongX);
 
     void onSizeChanged() override;
     Widget* createCloneInstance() override;
@@ -172,7 +193,8 @@ protected:
     Widget* passFocusToChild(FocusDirection direction, Widget* current);
     Widget* getNextFocusedWidget(FocusDirection direction, Widget* current);
     Widget* getPreviousFocusedWidget(FocusDirection direction, Widget* current);
-    Widget* focusOnChild(Widget* current, Widget* next);
+    // Focus lands on next, or passes into it when it is a layout.
+    Widget* focusOnChild(FocusDirection direction, Widget* current, Widget* next);
     Widget* leaveAtEdge(FocusDirection direction, Widget* current);
     Widget* edgeRule(FocusDirection direction, Widget* current);
     void findProperSearchingFunctor(FocusDirection direction, Widget* baseWidget);

@@ -184,12 +184,7 @@ void LoadingBar::setScale9Enabled(bool enabled)
         return;
     }
     _scale9Enabled = enabled;
-    _barRenderer->setScale9Enabled(enabled);
-    if (!_scale9Enabled)
-    {
-        // The slices' preferred size would otherwise pass for the image's own size when it is stretched.
-        _barRenderer->setContentSize(_barRenderer->getOriginalSize());
-    }
+    setRendererScale9Enabled(_barRenderer, enabled);
     adaptSizeToScale9(_scale9Enabled, _prevIgnoreSize);
     setCapInsets(_capInsets);
     // The plain image may still carry its anchor, mirroring and cut from before the slices took over.
@@ -255,15 +250,9 @@ void LoadingBar::barRendererScaleChangedWithSize()
         {
             _barRenderer->setPreferredSize(Size(_percent / 100.0f * _totalLength, _contentSize.height));
         }
-        else
+        else if (!stretchToContentSize(_barRenderer, _barRendererTextureSize))
         {
-            if (_barRendererTextureSize.width <= 0.0f || _barRendererTextureSize.height <= 0.0f)
-            {
-                _barRenderer->setScale(1.0f);
-                return;
-            }
-            _barRenderer->setScaleX(_contentSize.width / _barRendererTextureSize.width);
-            _barRenderer->setScaleY(_contentSize.height / _barRendererTextureSize.height);
+            return;
         }
     }
     switch (_direction)

@@ -325,62 +325,10 @@ void PageView::handleReleaseLogic(Touch* /*touch*/)
     }
 }
 
-void PageView::onTouchMoved(Touch* touch, Event* event)
-{
-    Layout::onTouchMoved(touch, event);
-    if (!_isInterceptTouch)
-    {
-        handleMoveLogic(touch);
-    }
-}
-
-void PageView::onTouchEnded(Touch* touch, Event* event)
-{
-    Layout::onTouchEnded(touch, event);
-    if (!_isInterceptTouch)
-    {
-        handleReleaseLogic(touch);
-    }
-    _isInterceptTouch = false;
-}
-
-void PageView::onTouchCancelled(Touch* touch, Event* event)
-{
-    Layout::onTouchCancelled(touch, event);
-    if (!_isInterceptTouch)
-    {
-        handleReleaseLogic(touch);
-    }
-    _isInterceptTouch = false;
-}
-
 void PageView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch)
 {
-    const Vec2 location = touch->getLocation();
-    switch (event)
-    {
-    case TouchEventType::BEGAN:
-        _touchBeganPosition = location;
-        _isInterceptTouch = true;
-        break;
-    case TouchEventType::MOVED:
-        _touchMovePosition = location;
-        if (std::fabs(sender->getTouchBeganPosition().x - location.x) > _childFocusCancelOffset)
-        {
-            sender->setHighlighted(false);
-            handleMoveLogic(touch);
-        }
-        break;
-    case TouchEventType::ENDED:
-    case TouchEventType::CANCELED:
-        _touchEndPosition = location;
-        handleReleaseLogic(touch);
-        if (sender->isSwallowTouches())
-        {
-            _isInterceptTouch = false;
-        }
-        break;
-    }
+    // Pages turn sideways: only horizontal travel takes a child's touch over.
+    interceptChildTouch(event, sender, touch, _childFocusCancelOffset, true);
 }
 
 // ---- cloning ----

@@ -39,9 +39,6 @@ public:
     bool init() override;
 
     // ---- Widget ----
-    void onTouchMoved(Touch* touch, Event* event) override;
-    void onTouchEnded(Touch* touch, Event* event) override;
-    void onTouchCancelled(Touch* touch, Event* event) override;
     void interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) override;
 
     // ---- Layout: the pages are placed by the view itself ----
@@ -68,8 +65,8 @@ public:
 protected:
     PageView();
 
-    virtual void handleMoveLogic(Touch* touch);
-    virtual void handleReleaseLogic(Touch* touch);
+    void handleMoveLogic(Touch* touch) override;
+    void handleReleaseLogic(Touch* touch) override;
 
     void onSizeChanged() override;
     Widget* createCloneInstance() override;

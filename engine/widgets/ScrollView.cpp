@@ -654,73 +654,9 @@ void ScrollView::handleReleaseLogic(Touch* /*touch*/)
     _bePressed = false;
 }
 
-bool ScrollView::onTouchBegan(Touch* touch, Event* event)
-{
-    const bool pass = Layout::onTouchBegan(touch, event);
-    if (!_isInterceptTouch && _hitted)
-    {
-        handlePressLogic(touch);
-    }
-    return pass;
-}
-
-void ScrollView::onTouchMoved(Touch* touch, Event* event)
-{
-    Layout::onTouchMoved(touch, event);
-    if (!_isInterceptTouch)
-    {
-        handleMoveLogic(touch);
-    }
-}
-
-void ScrollView::onTouchEnded(Touch* touch, Event* event)
-{
-    Layout::onTouchEnded(touch, event);
-    if (!_isInterceptTouch)
-    {
-        handleReleaseLogic(touch);
-    }
-    _isInterceptTouch = false;
-}
-
-void ScrollView::onTouchCancelled(Touch* touch, Event* event)
-{
-    Layout::onTouchCancelled(touch, event);
-    if (!_isInterceptTouch)
-    {
-        handleReleaseLogic(touch);
-    }
-    _isInterceptTouch = false;
-}
-
 void ScrollView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch)
 {
-    const Vec2 location = touch->getLocation();
-    switch (event)
-    {
-    case TouchEventType::BEGAN:
-        _isInterceptTouch = true;
-        _touchBeganPosition = location;
-        handlePressLogic(touch);
-        break;
-    case TouchEventType::MOVED:
-        _touchMovePosition = location;
-        if (sender->getTouchBeganPosition().distance(location) > _childFocusCancelOffset)
-        {
-            sender->setHighlighted(false);
-            handleMoveLogic(touch);
-        }
-        break;
-    case TouchEventType::ENDED:
-    case TouchEventType::CANCELED:
-        _touchEndPosition = location;
-        handleReleaseLogic(touch);
-        if (sender->isSwallowTouches())
-        {
-            _isInterceptTouch = false;
-        }
-        break;
-    }
+    interceptChildTouch(event, sender, touch, _childFocusCancelOffset, false);
 }
 
 // ---- per frame ----

@@ -65,10 +65,6 @@ public:
     bool init() override;
 
     // ---- Widget ----
-    bool onTouchBegan(Touch* touch, Event* event) override;
-    void onTouchMoved(Touch* touch, Event* event) override;
-    void onTouchEnded(Touch* touch, Event* event) override;
-    void onTouchCancelled(Touch* touch, Event* event) override;
     Widget* findNextFocusedWidget(FocusDirection direction, Widget* current) override;
     void interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) override;
 
@@ -130,9 +126,9 @@ protected:
     void copySpecialProperties(Widget* model) override;
 
     virtual void endRecordSlidAction();
-    virtual void handlePressLogic(Touch* touch);
-    virtual void handleMoveLogic(Touch* touch);
-    virtual void handleReleaseLogic(Touch* touch);
+    void handlePressLogic(Touch* touch) override;
+    void handleMoveLogic(Touch* touch) override;
+    void handleReleaseLogic(Touch* touch) override;
 
     void moveChildren(float offsetX, float offsetY);
     void autoScrollChildren(float dt);

@@ -173,13 +173,10 @@ void Slider::setScale9Enabled(bool enabled)
         return;
     }
     _scale9Enabled = enabled;
-    _barRenderer->setScale9Enabled(enabled);
-    _progressBarRenderer->setScale9Enabled(enabled);
+    setRendererScale9Enabled(_barRenderer, enabled);
+    setRendererScale9Enabled(_progressBarRenderer, enabled);
     if (!_scale9Enabled)
     {
-        // The slices' preferred sizes would otherwise pass for the images' own sizes when they are stretched.
-        _barRenderer->setContentSize(_barRenderer->getOriginalSize());
-        _progressBarRenderer->setContentSize(_progressBarRenderer->getOriginalSize());
         _progressBarTextureSize = _progressBarRenderer->getContentSize();
     }
     adaptSizeToScale9(_scale9Enabled, _prevIgnoreSize);
@@ -375,16 +372,9 @@ void Slider::barRendererScaleChangedWithSize()
         {
             _barRenderer->setPreferredSize(_contentSize);
         }
-        else
+        else if (!stretchToContentSize(_barRenderer, _barRenderer->getContentSize()))
         {
-            const Size& size = _barRenderer->getContentSize();
-            if (size.width <= 0.0f || size.height <= 0.0f)
-            {
-                _barRenderer->setScale(1.0f);
-                return;
-            }
-            _barRenderer->setScaleX(_contentSize.width / size.width);
-            _barRenderer->setScaleY(_contentSize.height / size.height);
+            return;
         }
     }
     _barRenderer->setPosition(_contentSize.width * 0.5f, _contentSize.height * 0.5f);
@@ -399,15 +389,9 @@ void Slider::progressBarRendererScaleChangedWithSize()
     }
     else if (_ignoreSize)
     {
-        if (!_scale9Enabled)
+        if (!_scale9Enabled && !stretchToContentSize(_progressBarRenderer, _progressBarTextureSize))
         {
-            if (_progressBarTextureSize.width <= 0.0f || _progressBarTextureSize.height <= 0.0f)
-            {
-                _progressBarRenderer->setScale(1.0f);
-                return;
-            }
-            _progressBarRenderer->setScaleX(_contentSize.width / _progressBarTextureSize.width);
-            _progressBarRenderer->setScaleY(_contentSize.height / _progressBarTextureSize.height);
+            return;
         }
     }
     else
@@ -417,15 +401,9 @@ void Slider::progressBarRendererScaleChangedWithSize()
             _progressBarRenderer->setPreferredSize(_contentSize);
             _progressBarTextureSize = _progressBarRenderer->getContentSize();
         }
-        else
+        else if (!stretchToContentSize(_progressBarRenderer, _progressBarTextureSize))
         {
-            if (_progressBarTextureSize.width <= 0.0f || _progressBarTextureSize.height <= 0.0f)
-            {
-                _progressBarRenderer->setScale(1.0f);
-                return;
-            }
-            _progressBarRenderer->setScaleX(_contentSize.width / _progressBarTextureSize.width);
-            _progressBarRenderer->setScaleY(_contentSize.height / _progressBarTextureSize.height);
+            return;
         }
     }
     _progressBarRenderer->setPosition(0.0f, _contentSize.height * 0.5f);

@@ -8,6 +8,7 @@
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/platform/Touch.h"
+#include "engine/widgets/Scale9Sprite.h"
 #include "engine/widgets/WidgetClasses.h"
 
 #include <new>
@@ -282,6 +283,27 @@ void Widget::ignoreContentAdaptUnlessScale9(bool ignore, bool scale9Enabled, boo
         Widget::ignoreContentAdaptWithSize(ignore);
         prevIgnoreSize = ignore;
     }
+}
+
+void Widget::setRendererScale9Enabled(Scale9Sprite* renderer, bool enabled)
+{
+    renderer->setScale9Enabled(enabled);
+    if (!enabled)
+    {
+        renderer->setContentSize(renderer->getOriginalSize());
+    }
+}
+
+bool Widget::stretchToContentSize(Node* renderer, const Size& imageSize)
+{
+    if (imageSize.width <= 0.0f || imageSize.height <= 0.0f)
+    {
+        renderer->setScale(1.0f);
+        return false;
+    }
+    renderer->setScaleX(_contentSize.width / imageSize.width);
+    renderer->setScaleY(_contentSize.height / imageSize.height);
+    return true;
 }
 
 void Widget::updateContentSizeWithTextureSize(const Size& size)

@@ -17,6 +17,8 @@ class Touch;
 namespace ui
 {
 
+class Scale9Sprite;
+
 // The base of the widget family. On top of a protected node (whose protected children are the widget's own
 // drawing nodes, its "renderers") it gives:
 // - a size that is absolute or a fraction of the parent's, and a position likewise;
@@ -225,6 +227,12 @@ protected:
     void adaptSizeToScale9(bool scale9Enabled, bool& prevIgnoreSize);
     // A sliced widget always keeps its custom size; otherwise the choice is taken and remembered.
     void ignoreContentAdaptUnlessScale9(bool ignore, bool scale9Enabled, bool& prevIgnoreSize);
+    // Slices or unslices one image renderer; a plain image takes back its own size, which the slices'
+    // preferred size would otherwise pass for when it is stretched.
+    static void setRendererScale9Enabled(Scale9Sprite* renderer, bool enabled);
+    // Scales a renderer showing an image of imageSize to fill the content size. An empty image gets scale 1
+    // and the answer false: there is nothing to place.
+    bool stretchToContentSize(Node* renderer, const Size& imageSize);
 
     virtual void onSizeChanged();
     virtual void initRenderer() {}

@@ -1,7 +1,11 @@
 #include "engine/core/ObjectFactory.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Image.h"
+#include "engine/renderer/TextureCache.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SpriteFrame.h"
+#include "engine/scene/SpriteFrameCache.h"
 #include "engine/studio/ActionManagerEx.h"
 #include "engine/studio/GUIReader.h"
 #include "engine/studio/JsonAccessor.h"
@@ -77,6 +81,41 @@ const tinyxml2::XMLElement* elementNamed(const tinyxml2::XMLDocument& xml, const
     while (element && std::strcmp(element->Attribute("Name"), name) != 0)
         element = element->NextSiblingElement("AbstractNodeData");
     return element;
+}
+
+// A widget read by the named reader from JSON options, and its twin read from the same options in compact
+// form; nulls (with a failure) when the reader or the options cannot be had.
+struct JsonAndCompact
+{
+    studio::WidgetReader* reader = nullptr;
+    Widget* fromJson = nullptr;
+    Widget* fromCompact = nullptr;
+};
+
+JsonAndCompact readJsonAndCompact(const char* readerName, const char* className, const char* options)
+{
+    JsonAndCompact read;
+    auto* reader =
+        dynamic_cast<studio::WidgetReader*>(ObjectFactory::getInstance()->createObject(readerName));
+    rapidjson::Document document;
+    if (reader == nullptr || !studio::JsonAccessor::parse(document, options, std::strlen(options)))
+    {
+        ADD_FAILURE() << readerName << " cannot read " << options;
+        return read;
+    }
+    const std::string bytes = qxtest::encodeCompactJson(document, true);
+    studio::CompactJsonLoader loader;
+    if (!loader.load(bytes.data(), bytes.size()))
+    {
+        ADD_FAILURE() << "the compact form of " << options << " does not load";
+        return read;
+    }
+    read.reader = reader;
+    read.fromJson = studio::WidgetPropertiesReader::makeWidget(className);
+    reader->applyJsonProperties(read.fromJson, document);
+    read.fromCompact = studio::WidgetPropertiesReader::makeWidget(className);
+    reader->applyBinaryProperties(read.fromCompact, &loader, loader.getRootNode());
+    return read;
 }
 
 void expectSameTree(Widget* a, Widget* b, const std::string& where)
@@ -260,24 +299,14 @@ TEST_F(StudioLayoutTest, EveryReaderReadsItsJsonCompactAndXmlForms)
     for (const ReaderCase& c : cases)
     {
         SCOPED_TRACE(c.className);
-        auto* reader =
-            dynamic_cast<studio::WidgetReader*>(ObjectFactory::getInstance()->createObject(c.readerName));
-        ASSERT_NE(reader, nullptr);
-        rapidjson::Document options;
-        ASSERT_TRUE(studio::JsonAccessor::parse(options, c.options, std::strlen(c.options)));
-
-        Widget* fromJson = studio::WidgetPropertiesReader::makeWidget(c.className);
-        reader->applyJsonProperties(fromJson, options);
-
-        const std::string bytes = qxtest::encodeCompactJson(options, true);
-        studio::CompactJsonLoader loader;
-        ASSERT_TRUE(loader.load(bytes.data(), bytes.size()));
-        Widget* fromCompact = studio::WidgetPropertiesReader::makeWidget(c.className);
-        reader->applyBinaryProperties(fromCompact, &loader, loader.getRootNode());
+        const JsonAndCompact read = readJsonAndCompact(c.readerName, c.className, c.options);
+        ASSERT_NE(read.fromCompact, nullptr);
+        Widget* fromJson = read.fromJson;
+        Widget* fromCompact = read.fromCompact;
 
         const tinyxml2::XMLElement* element = elementNamed(xml, c.xmlName);
         ASSERT_NE(element, nullptr);
-        auto* fromXml = dynamic_cast<Widget*>(studio::createNodeFromXml(reader, element));
+        auto* fromXml = dynamic_cast<Widget*>(studio::createNodeFromXml(read.reader, element));
         ASSERT_NE(fromXml, nullptr);
 
         for (Widget* w : {fromJson, fromCompact, fromXml})
@@ -289,6 +318,55 @@ TEST_F(StudioLayoutTest, EveryReaderReadsItsJsonCompactAndXmlForms)
             c.check(w);
         }
         EXPECT_EQ(fromJson->getTag(), fromXml->getTag());
+    }
+}
+
+TEST_F(StudioLayoutTest, CompactFormsKeepTheNineSliceCapInsets)
+{
+    // A button keeps only insets that fit its images: it gets a 16x16 frame (in the compact form a
+    // resource carries its type third, after the plist).
+    std::vector<unsigned char> pixels(16 * 16 * 4, 255);
+    Image image;
+    ASSERT_TRUE(image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 16, 16, 8));
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(&image, "inset_test_frame");
+    ASSERT_NE(texture, nullptr);
+    SpriteFrameCache::getInstance()->addSpriteFrame(
+        SpriteFrame::createWithTexture(texture, Rect(0, 0, 16, 16)), "inset_test_frame");
+
+    struct InsetCase
+    {
+        const char* className;
+        const char* readerName;
+        const char* nineSliceKey;
+        std::function<Rect(Widget*)> insets;
+    };
+    const std::vector<InsetCase> cases = {
+        {"ImageView", "ImageViewReader", "scale9Enable",
+         [](Widget* w) { return static_cast<ui::ImageView*>(w)->getCapInsets(); }},
+        {"LoadingBar", "LoadingBarReader", "scale9Enable",
+         [](Widget* w) { return static_cast<ui::LoadingBar*>(w)->getCapInsets(); }},
+        {"Layout", "LayoutReader", "backGroundScale9Enable",
+         [](Widget* w) { return static_cast<ui::Layout*>(w)->getBackGroundImageCapInsets(); }},
+        {"Button", "ButtonReader", "scale9Enable",
+         [](Widget* w) { return static_cast<ui::Button*>(w)->getCapInsetsNormalRenderer(); }},
+    };
+    for (const InsetCase& c : cases)
+    {
+        SCOPED_TRACE(c.className);
+        const std::string options =
+            std::string("{\"") + c.nineSliceKey +
+            R"(": true, "normalData": {"path": "inset_test_frame", "plistFile": "", "resourceType": 1},
+               "capInsetsX": 2, "capInsetsY": 3, "capInsetsWidth": 4, "capInsetsHeight": 5})";
+        const JsonAndCompact read = readJsonAndCompact(c.readerName, c.className, options.c_str());
+        ASSERT_NE(read.fromCompact, nullptr);
+        const Rect json = c.insets(read.fromJson);
+        const Rect compact = c.insets(read.fromCompact);
+        EXPECT_FLOAT_EQ(json.origin.x, 2.0f);
+        EXPECT_FLOAT_EQ(json.size.height, 5.0f);
+        EXPECT_FLOAT_EQ(compact.origin.x, json.origin.x);
+        EXPECT_FLOAT_EQ(compact.origin.y, json.origin.y);
+        EXPECT_FLOAT_EQ(compact.size.width, json.size.width);
+        EXPECT_FLOAT_EQ(compact.size.height, json.size.height);
     }
 }
 
