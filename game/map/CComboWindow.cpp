@@ -172,18 +172,7 @@ CComboCell* CComboCell::create()
 
 bool CComboCell::init()
 {
-    if (!engine::extension::TableViewCell::init())
-    {
-        return false;
-    }
-    mpNode = CComboNode::createFromLB("CComboCell");
-    if (mpNode == nullptr)
-    {
-        return false;
-    }
-    mpNode->setCell(this);
-    addChild(mpNode);
-    return true;
+    return initWithLayout("CComboCell");
 }
 
 void CComboCell::setup(const CComboData& combo)
