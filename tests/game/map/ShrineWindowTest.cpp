@@ -790,6 +790,34 @@ TEST_F(ComboListTest, CellsShowHeldHintedAndUndiscoveredFestivals)
     EXPECT_FALSE(three->getNode()->getEtcLabel()->isVisible());
 }
 
+TEST_F(ComboListTest, ARecycledRowShowsItsNewFestivalWhole)
+{
+    // Undiscovered No. 1 at the top; held No. 9 at the bottom, reached by scrolling.
+    combos()->setState(3, 2);
+    offerBefore(1, 2, 3);
+    ASSERT_NE(open(), nullptr);
+    CComboWindow* list = openList();
+    ASSERT_NE(list, nullptr);
+    CComboCell* top = cellOf(list, 1);
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top->getNode()->getCover()->isVisible());
+    engine::extension::TableView* table = list->getLayer()->getTableView();
+    for (int step = 0; step < 4; ++step)
+    {
+        table->setContentOffset(table->getContentOffset() + Vec2(0.0f, 210.0f));
+        frames(1);
+    }
+    EXPECT_EQ(cellOf(list, 1), nullptr) << "the top row went out of view";
+    CComboCell* bottom = cellOf(list, 9);
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_TRUE(bottom->isEnabled());
+    EXPECT_FALSE(bottom->getNode()->getCover()->isVisible());
+    EXPECT_EQ(text(bottom->getNode()->getNameLabel()), "丙祭典");
+    auto* stock =
+        dynamic_cast<engine::Label*>(bottom->getNode()->getLayer()->getChildByTag(0)->getChildByTag(3));
+    EXPECT_TRUE(stock->isVisible());
+}
+
 TEST_F(ComboListTest, AHeldFestivalsCellFillsTheSlotsOthersDoNothing)
 {
     combos()->setState(2, 2);
