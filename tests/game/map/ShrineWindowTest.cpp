@@ -539,6 +539,20 @@ TEST_F(ShrineWindowTest, TheItemButtonChoosesThroughTheItemBook)
     auto* menu = dynamic_cast<CItemMenu*>(scene->getCockpit()->getItem());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->getMode(), CItemMenu::kModeOffering);
+    // The placed items (the pressed slot's included) cannot be chosen again.
+    std::vector<CItemButton*> buttons;
+    collect(menu, buttons);
+    int checked = 0;
+    for (CItemButton* button : buttons)
+    {
+        const unsigned id = button->getItem().id;
+        if (id >= 1 && id <= 4)
+        {
+            EXPECT_EQ(button->isEnabled(), id == 4) << id;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 4);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(layer->isVisible());
 
