@@ -1,10 +1,12 @@
 #include "engine/controls/ControlButton.h"
 #include "engine/director/Director.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/scene/TMXTiledMap.h"
 #include "engine/text/Label.h"
+#include "game/app/PlatformBridge.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseCombo.h"
 #include "game/data/CDatabaseItem.h"
@@ -31,6 +33,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -927,6 +931,32 @@ TEST_F(ShrineWindowTest, TheAnnouncementHopsItsHeadlineAndClosesAfterItsScaleOut
     wait(0.2f);
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(findNode<CNewComboWindow>(), nullptr);
+}
+
+TEST_F(ShrineWindowTest, TheAnnouncementSharesAScreenshotAndStaysOpen)
+{
+    offerBefore(1, 2, 3);
+    ASSERT_NE(open(), nullptr);
+    tapNode(layer->getOKButton());
+    wait(0.2f);
+    CNewComboWindow* announcement = findNode<CNewComboWindow>();
+    ASSERT_NE(announcement, nullptr);
+    engine::extension::ControlButton* share = nullptr;
+    for (engine::Node* child : announcement->getLayer()->getWindowLayer()->getChildren())
+    {
+        auto* button = dynamic_cast<engine::extension::ControlButton*>(child);
+        if (button != nullptr && button != announcement->getLayer()->getCloseButton())
+            share = button;
+    }
+    ASSERT_NE(share, nullptr);
+    const std::string screenshot = engine::FileUtils::getInstance()->getWritablePath() + "screenshot.jpg";
+    std::remove(screenshot.c_str());
+    tapNode(share);
+    wait(0.3f);
+    EXPECT_TRUE(std::ifstream(screenshot).good()) << "the screenshot was written";
+    EXPECT_FALSE(getSharedImagePath().empty());
+    EXPECT_EQ(findNode<CNewComboWindow>(), announcement) << "sharing leaves the window open";
+    EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getShrine(), 0u);
 }
 
 } // namespace
