@@ -17,4 +17,3 @@ void runHop(engine::Node* body)
         engine::DelayTime::create(0.25f), engine::Place::create(engine::Vec2(0.0f, 8.0f)),
         engine::DelayTime::create(0.25f), engine::Place::create(engine::Vec2(0.0f, 0.0f)), nullptr)));
 }
-

@@ -252,11 +252,7 @@ engine::Size CAchievementMenuLayer::cellSizeForTable(engine::extension::TableVie
 engine::extension::TableViewCell* CAchievementMenuLayer::tableCellAtIndex(engine::extension::TableView* table,
                                                                           ssize_t index)
 {
-    auto* cell = dynamic_cast<CAchievementCell*>(table->dequeueCell());
-    if (cell == nullptr)
-    {
-        cell = CAchievementCell::create();
-    }
+    CAchievementCell* cell = CAchievementCell::dequeueOrCreate(table);
     if (cell != nullptr && index >= 0 && static_cast<size_t>(index) < mList.size())
     {
         cell->setup(mList[static_cast<size_t>(index)]);

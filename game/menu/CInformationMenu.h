@@ -2,8 +2,8 @@
 
 #include "engine/controls/Control.h"
 #include "game/hud/CCockpitItem.h"
-#include "game/ui/CModalWindow.h"
 #include "game/ui/CLayoutLayer.h"
+#include "game/ui/CModalWindow.h"
 #include "game/ui/CWindowBase.h"
 
 namespace engine

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "game/ui/CModalWindow.h"
 #include "game/ui/CLayoutLayer.h"
+#include "game/ui/CModalWindow.h"
 #include "game/ui/CWindowBase.h"
 
 class CMapScene;

@@ -241,11 +241,7 @@ engine::Size CRummyMissionWindowLayer::cellSizeForTable(engine::extension::Table
 engine::extension::TableViewCell*
 CRummyMissionWindowLayer::tableCellAtIndex(engine::extension::TableView* table, ssize_t index)
 {
-    auto* cell = dynamic_cast<CRummyMissionCell*>(table->dequeueCell());
-    if (cell == nullptr)
-    {
-        cell = CRummyMissionCell::create();
-    }
+    CRummyMissionCell* cell = CRummyMissionCell::dequeueOrCreate(table);
     if (cell == nullptr || index < 0 || static_cast<size_t>(index) >= mList.size())
     {
         return cell;

@@ -2,10 +2,10 @@
 
 #include "engine/controls/TableView.h"
 #include "game/data/CRummyMissionData.h"
-#include "game/ui/CLayoutCell.h"
-#include "game/ui/CModalWindow.h"
 #include "game/ui/CBaseScene.h"
+#include "game/ui/CLayoutCell.h"
 #include "game/ui/CLayoutLayer.h"
+#include "game/ui/CModalWindow.h"
 #include "game/ui/CWindowBase.h"
 
 #include <functional>

@@ -217,11 +217,7 @@ engine::Size CShopMenuLayer::cellSizeForTable(engine::extension::TableView* /*ta
 engine::extension::TableViewCell* CShopMenuLayer::tableCellAtIndex(engine::extension::TableView* table,
                                                                    ssize_t index)
 {
-    auto* cell = dynamic_cast<CShopCell*>(table->dequeueCell());
-    if (cell == nullptr)
-    {
-        cell = CShopCell::create();
-    }
+    CShopCell* cell = CShopCell::dequeueOrCreate(table);
     if (cell != nullptr)
     {
         cell->setup(ShopWingKind(index));

@@ -64,7 +64,6 @@ public:
     void setup(ShopWingKind kind);
     void setPrice(const std::string& price);
 
-
 private:
     CShopMenu* mpShopMenu = nullptr;
 };

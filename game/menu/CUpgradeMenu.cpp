@@ -231,11 +231,7 @@ engine::Size CUpgradeMenuLayer::cellSizeForTable(engine::extension::TableView* /
 engine::extension::TableViewCell* CUpgradeMenuLayer::tableCellAtIndex(engine::extension::TableView* table,
                                                                       ssize_t index)
 {
-    auto* cell = dynamic_cast<CUpgradeCell*>(table->dequeueCell());
-    if (cell == nullptr)
-    {
-        cell = CUpgradeCell::create();
-    }
+    CUpgradeCell* cell = CUpgradeCell::dequeueOrCreate(table);
     if (cell != nullptr && index >= 0 && static_cast<size_t>(index) < mList.size())
     {
         cell->setup(mList[static_cast<size_t>(index)]);

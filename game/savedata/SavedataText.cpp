@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace savedatatext
 {
@@ -380,32 +381,16 @@ private:
                 return false;
             }
             const char escape = *mPos++;
+            // The one-letter escapes and the characters they stand for, at the same places.
+            static const char kEscapes[] = "\"\\/bfnrt";
+            static const char kEscaped[] = "\"\\/\b\f\n\r\t";
+            if (const char* found = escape != '\0' ? std::strchr(kEscapes, escape) : nullptr)
+            {
+                out.push_back(kEscaped[found - kEscapes]);
+                continue;
+            }
             switch (escape)
             {
-            case '"':
-                out.push_back('"');
-                break;
-            case '\\':
-                out.push_back('\\');
-                break;
-            case '/':
-                out.push_back('/');
-                break;
-            case 'b':
-                out.push_back('\b');
-                break;
-            case 'f':
-                out.push_back('\f');
-                break;
-            case 'n':
-                out.push_back('\n');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case 't':
-                out.push_back('\t');
-                break;
             case 'u':
             {
                 unsigned code = 0;

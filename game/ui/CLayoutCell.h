@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/controls/TableView.h"
 #include "engine/controls/TableViewCell.h"
 
 // A table cell showing one layout node: the node of the layout file named, made once when the cell is made,
@@ -9,6 +10,13 @@ template <class Cell, class Content> class CLayoutCell : public engine::extensio
 {
 public:
     Content* getNode() const { return mpNode; }
+
+    // A cell of this class the table hands back for reuse, else a new one (null when it cannot be made).
+    static Cell* dequeueOrCreate(engine::extension::TableView* table)
+    {
+        auto* cell = dynamic_cast<Cell*>(table->dequeueCell());
+        return cell != nullptr ? cell : Cell::create();
+    }
 
 protected:
     // The cell's init with its layout file; false when the layout cannot be made.

@@ -13,13 +13,13 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "game/app/AppDelegate.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CCockpitItem.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/SavedataServices.h"
 #include "game/ui/CBaseScene.h"
 #include "support/GameWorldBuilder.h"
-#include "game/app/AppDelegate.h"
 #include "support/HeadlessApp.h"
 
 #include <gtest/gtest.h>

@@ -102,7 +102,8 @@ TEST_F(CongratsReplayTest, ShareCanBePressedAgainAndAgainWithTheSameMessage)
     EXPECT_NE(running<CCongratsScene>(), nullptr);
 
     // The packaged picture goes with the message: a real JPEG, passed on whole.
-    const std::string picture = engine::FileUtils::getInstance()->fullPathForFilename("twitter_post_image.jpg");
+    const std::string picture =
+        engine::FileUtils::getInstance()->fullPathForFilename("twitter_post_image.jpg");
     ASSERT_FALSE(picture.empty());
     const std::string shared = getSharedImagePath();
     ASSERT_FALSE(shared.empty());

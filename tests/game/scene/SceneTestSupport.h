@@ -7,6 +7,7 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/platform/linux/PlatformSettings.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/TransitionScene.h"
 #include "game/app/Analytics.h"
 #include "game/app/AppDelegate.h"
@@ -33,7 +34,8 @@ namespace scenetest
 // The game as the shell runs it, headless: the built resources, a fresh writable folder, the local game
 // server (started on request), the game's application object launched on the manual clock with a fixed
 // seed. Touches go through the view's entry points in design points (the surface is 640 x 960 pixels, one
-// pixel per point).
+// pixel per point). Each test leaves an empty scene and the save's defaults behind, so that the next test's
+// launch is not taken for a scene it waits for and finds no progress of an earlier test.
 class GameRunTest : public qxtest::HeadlessAppTest
 {
 protected:
@@ -57,7 +59,13 @@ protected:
     {
         engine::network::HttpClient::destroyInstance();
         if (app)
+        {
+            engine::Director::getInstance()->replaceScene(engine::Scene::create());
             app->stepFrames(2);
+        }
+        // The save lives for the process; the next test's launch loads into its defaults. (Reset here, not
+        // before the test, so that the first launch still finds no game data made.)
+        TSingleton<CSavedataUtility>::getInstance()->createParts();
         server.stop();
         engine::UserDefault::destroyInstance();
         engine::PlatformSettings::reset();

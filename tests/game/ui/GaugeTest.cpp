@@ -118,8 +118,8 @@ TEST_F(GaugeTest, ColourAndOpacityLeaveTheFlashAlone)
     EXPECT_EQ(bar->getFlash()->getOpacity(), 0);
 }
 
-// The frame is drawn over the fill: a half-full bar shows the fill's colour in its left half and the back's in
-// its right half, not the frame's interior over both.
+// The frame is drawn over the fill: a half-full bar shows the fill's colour in its left half and the back's
+// in its right half, not the frame's interior over both.
 TEST_F(GaugeTest, HalfFullBarShowsItsFillOnTheLeft)
 {
     engine::Scene* running = scene();

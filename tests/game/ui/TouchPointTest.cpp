@@ -22,13 +22,13 @@ TEST_F(TouchPointTest, ATouchAtADesignPointArrivesThere)
     scene->addChild(target);
     std::vector<engine::Vec2> began;
     std::vector<engine::Vec2> moved;
-    engine::EventListenerTouchOneByOne* listener = addSwallowingTouchListener(
-        target,
-        [&began](engine::Touch* touch, engine::Event*)
-        {
-            began.push_back(touch->getLocation());
-            return true;
-        });
+    engine::EventListenerTouchOneByOne* listener =
+        addSwallowingTouchListener(target,
+                                   [&began](engine::Touch* touch, engine::Event*)
+                                   {
+                                       began.push_back(touch->getLocation());
+                                       return true;
+                                   });
     listener->onTouchMoved = [&moved](engine::Touch* touch, engine::Event*)
     { moved.push_back(touch->getLocation() - touch->getStartLocation()); };
 
