@@ -300,11 +300,7 @@ ssize_t CComboWindowLayer::numberOfCellsInTableView(engine::extension::TableView
 engine::extension::TableViewCell* CComboWindowLayer::tableCellAtIndex(engine::extension::TableView* table,
                                                                       ssize_t index)
 {
-    auto* cell = dynamic_cast<CComboCell*>(table->dequeueCell());
-    if (cell == nullptr)
-    {
-        cell = CComboCell::create();
-    }
+    CComboCell* cell = CComboCell::dequeueOrCreate(table);
     if (cell == nullptr || index < 0 || static_cast<size_t>(index) >= mComboList.size())
     {
         return cell;
