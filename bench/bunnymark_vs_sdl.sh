@@ -41,61 +41,74 @@ fi
 width=800
 height=450
 frames=300
-sdl_dir=$(dirname "$sdl") # testsprite2 loads its icon.bmp from its working folder
+sdl_dir=$(dirname "$sdl") # testsprite2 loads its icon.bmp (32x32, as our sprite) from its working folder
 
 ours_fps() {
   "$bunny" --window --width $width --height $height --sprites "$1" --frames $frames --warmup 30 \
-    $([ $filter = nearest ] && echo --nearest) 2>/dev/null | sed -n 's/.* fps \([0-9.]*\) .*/\1/p'
+    $([ $filter = nearest ] && echo --nearest) 2>/dev/null | sed -n 's/.* fps \([0-9.]*\) .*/\1/p' || true
 }
 
+# testsprite2 runs until it is stopped and prints its frame rate every five seconds: the second figure
+# is the steady one (the first includes the start).
 sdl_fps() {
   local quality=1
   [ $filter = nearest ] && quality=0
   (cd "$sdl_dir" && SDL_RENDER_BATCHING=1 SDL_RENDER_SCALE_QUALITY=$quality SDL_RENDER_DRIVER=opengles2 \
-    timeout 120 "$sdl" --geometry ${width}x${height} --iterations $((frames + 30)) "$1" 2>&1 |
-    sed -n 's/^\([0-9.]*\) frames per second.*/\1/p' | tail -n 1)
+    timeout 11.5 "$sdl" --geometry ${width}x${height} "$1" 2>&1 |
+    sed -n 's/^INFO: \([0-9.]*\) frames per second.*/\1/p; s/^\([0-9.]*\) frames per second.*/\1/p' | sed -n 2p) ||
+    true
 }
 
 median3() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
-
-# Median frame rate of both programs at N sprites, taking turns.
-measure() {
-  local n=$1 o=() s=()
-  for _ in 1 2 3; do
-    o+=("$(ours_fps "$n")")
-    s+=("$(sdl_fps "$n")")
-  done
-  echo "$(median3 "${o[@]}") $(median3 "${s[@]}")"
-}
-
 holds60() { awk -v f="$1" 'BEGIN { exit !(f + 0 >= 60) }'; }
 
-# Largest N holding 60 fps for one program (column 1 ours, 2 SDL's), by bisection.
-largest() {
-  local column=$1 low=100 high=100 fps
-  while :; do
-    fps=$(measure $high | cut -d' ' -f"$column")
-    holds60 "$fps" || break
-    low=$high
-    high=$((high * 2))
-    [ $high -gt 200000 ] && break
-  done
-  while [ $((high - low)) -gt $((low / 50 + 10)) ]; do
-    local mid=$(((low + high) / 2))
-    fps=$(measure $mid | cut -d' ' -f"$column")
-    if holds60 "$fps"; then low=$mid; else high=$mid; fi
-  done
-  echo $low
+fps_of() { if [ "$1" = ours ]; then ours_fps "$2"; else sdl_fps "$2"; fi; }
+
+# Both searches run side by side: each round, the two programs take turns three times, each at its own
+# N, and the medians decide one step of each. A search doubles N from 500 while it holds 60 fps, then
+# halves the interval until it is within 2%.
+declare -A low high n runs
+programs=(ours sdl)
+for p in "${programs[@]}"; do
+  low[$p]=0
+  high[$p]=0
+done
+searching() { [ "${high[$1]}" = 0 ] || [ $((high[$1] - low[$1])) -gt $((low[$1] / 50 + 10)) ]; }
+next_n() {
+  if [ "${high[$1]}" = 0 ]; then
+    if [ "${low[$1]}" = 0 ]; then echo 500; else echo $((low[$1] * 2)); fi
+  else
+    echo $(((low[$1] + high[$1]) / 2))
+  fi
 }
 
 echo "# $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), filter $filter"
 ours_fps 100 >/dev/null
 sdl_fps 100 >/dev/null
-ours=$(largest 1)
-theirs=$(largest 2)
-echo "ours   $ours sprites at 60 fps"
-echo "sdl    $theirs sprites at 60 fps"
-awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "ratio  %.2f\n", a / b }'
+while searching ours || searching sdl; do
+  active=()
+  for p in "${programs[@]}"; do
+    if searching "$p"; then
+      active+=("$p")
+      n[$p]=$(next_n "$p")
+      runs[$p]=""
+    fi
+  done
+  for _ in 1 2 3; do
+    for p in "${active[@]}"; do runs[$p]+=" $(fps_of "$p" "${n[$p]}")"; done
+  done
+  for p in "${active[@]}"; do
+    # shellcheck disable=SC2086
+    fps=$(median3 ${runs[$p]})
+    echo "#   $p ${n[$p]} sprites: ${fps:-?} fps (runs:${runs[$p]})"
+    if holds60 "$fps"; then low[$p]=${n[$p]}; else high[$p]=${n[$p]}; fi
+    [ "${n[$p]}" -gt 200000 ] && high[$p]=${n[$p]}
+  done
+done
+echo "ours   ${low[ours]} sprites at 60 fps"
+echo "sdl    ${low[sdl]} sprites at 60 fps"
+awk -v a="${low[ours]}" -v b="${low[sdl]}" 'BEGIN { if (b > 0) printf "ratio  %.2f\n", a / b; else print "ratio  -" }'
+echo "# load at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 
 if [ $callgrind = 1 ]; then
   # Two runs that differ only in their number of steady frames: the difference leaves out start-up (the

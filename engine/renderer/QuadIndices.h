@@ -11,4 +11,8 @@ namespace engine
 // into out, which holds quadCount * 6 entries. Indices wrap past vertex 65,535.
 void fillQuadIndices(GLushort* out, int64_t quadCount);
 
+// Points the position, colour and texture coordinate attributes at interleaved textured vertices
+// (V3F_C4B_T2F) in the bound array buffer, from offset 0.
+void setTexturedVertexPointers();
+
 } // namespace engine

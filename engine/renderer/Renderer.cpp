@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -42,14 +43,20 @@ bool greaterOrder(const RenderCommand* a, const RenderCommand* b)
     return a->getGlobalOrder() > b->getGlobalOrder();
 }
 
-void setVertexPointers()
+// A transform of the plane: its z column is (0, 0, 1, 0) and it adds nothing to z, as every 2D node's
+// does. Compared bit for bit; a matrix with a negative zero there takes the general path, which draws the
+// same.
+inline uint32_t bitsOf(float value)
 {
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(V3F_C4B_T2F),
-                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V3F_C4B_T2F),
-                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(V3F_C4B_T2F),
-                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+inline bool isPlaneTransform(const float* m)
+{
+    return (bitsOf(m[2]) | bitsOf(m[6]) | bitsOf(m[8]) | bitsOf(m[9]) | bitsOf(m[14])) == 0 &&
+           bitsOf(m[10]) == bitsOf(1.0f);
 }
 
 inline void transformPositions(V3F_C4B_T2F* vertices, int64_t count, const Mat4& m)
@@ -71,23 +78,6 @@ inline void transformPositions(V3F_C4B_T2F* vertices, int64_t count, const Mat4&
 
 // ---------------------------------------------------------------------------------------------------------
 // RenderQueue
-
-void RenderQueue::push_back(RenderCommand* command)
-{
-    const float z = command->getGlobalOrder();
-    if (z < 0.0f)
-    {
-        _commands[GLOBALZ_NEG].push_back(command);
-    }
-    else if (z > 0.0f)
-    {
-        _commands[GLOBALZ_POS].push_back(command);
-    }
-    else
-    {
-        _commands[GLOBALZ_ZERO].push_back(command);
-    }
-}
 
 ssize_t RenderQueue::size() const
 {
@@ -125,8 +115,8 @@ Renderer::Renderer()
     _groupCommandManager = new (std::nothrow) GroupCommandManager();
     _commandGroupStack.push_back(0);
     _renderGroups.emplace_back();
-    _batchedCommands.reserve(BATCH_QUADCOMMAND_RESEVER_SIZE);
-    _batchQuadCommands.reserve(BATCH_QUADCOMMAND_RESEVER_SIZE);
+    _triangleRuns.reserve(BATCH_QUADCOMMAND_RESEVER_SIZE);
+    _quadRuns.reserve(BATCH_QUADCOMMAND_RESEVER_SIZE);
     _transparentCommands.reserve(BATCH_QUADCOMMAND_RESEVER_SIZE);
 }
 
@@ -200,7 +190,7 @@ void Renderer::setupVBOAndVAO()
         glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
         glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
         glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
-        setVertexPointers();
+        setTexturedVertexPointers();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, a.vbo[1]);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(GLushort) * INDEX_VBO_SIZE, a.indices, GL_STATIC_DRAW);
         GL::bindVAO(0);
@@ -229,11 +219,6 @@ void Renderer::mapBuffers()
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(GLushort) * INDEX_VBO_SIZE, _quadIndices, GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-}
-
-void Renderer::addCommand(RenderCommand* command)
-{
-    addCommand(command, _commandGroupStack.back());
 }
 
 void Renderer::addCommand(RenderCommand* command, int renderQueue)
@@ -305,8 +290,8 @@ void Renderer::clean()
     {
         queue.clear();
     }
-    _batchedCommands.clear();
-    _batchQuadCommands.clear();
+    _triangleRuns.clear();
+    _quadRuns.clear();
     _transparentCommands.clear();
     _filledVertex = 0;
     _filledIndex = 0;
@@ -326,8 +311,20 @@ void Renderer::processQuadCommand(QuadCommand* command)
     {
         return;
     }
+    if (_numberQuads + total > MAX_QUADS_PER_BATCH)
+    {
+        processQuadCommandInParts(command);
+        return;
+    }
+    addToRuns(_quadRuns, command, static_cast<int>(total) * 6);
+    fillQuads(command, 0, static_cast<int>(total));
+}
+
+void Renderer::processQuadCommandInParts(QuadCommand* command)
+{
     // A command larger than one batch is drawn in batch-sized parts; any other starts a new batch when it
     // would overflow the current one.
+    const int64_t total = command->getQuadCount();
     int64_t first = 0;
     while (first < total)
     {
@@ -337,10 +334,21 @@ void Renderer::processQuadCommand(QuadCommand* command)
             drawBatchedQuads();
         }
         const int count = static_cast<int>(std::min<int64_t>(rest, MAX_QUADS_PER_BATCH - _numberQuads));
-        _batchQuadCommands.push_back({command, count});
+        addToRuns(_quadRuns, command, count * 6);
         fillQuads(command, first, count);
         first += count;
     }
+}
+
+void Renderer::addToRuns(std::vector<MaterialRun>& runs, const MaterialCommand* command, int indexCount)
+{
+    const uint32_t material = command->getMaterialID();
+    if (material != 0 && !runs.empty() && runs.back().materialID == material)
+    {
+        runs.back().indexCount += indexCount;
+        return;
+    }
+    runs.push_back({command, material, indexCount});
 }
 
 bool Renderer::processTrianglesCommand(TrianglesCommand* command)
@@ -362,7 +370,7 @@ bool Renderer::processTrianglesCommand(TrianglesCommand* command)
     {
         drawBatchedTriangles();
     }
-    _batchedCommands.push_back(command);
+    addToRuns(_triangleRuns, command, static_cast<int>(indexCount));
     fillVerticesAndIndices(command);
     return true;
 }
@@ -455,7 +463,7 @@ size_t Renderer::drawMeshRun(int queueID, int bucket, size_t first)
 
 void Renderer::visitTransparentRenderQueue(const std::vector<RenderCommand*>& queue)
 {
-    _batchedCommands.clear();
+    _triangleRuns.clear();
     _filledVertex = 0;
     _filledIndex = 0;
     for (size_t i = 0; i < queue.size(); ++i)
@@ -500,54 +508,53 @@ void Renderer::visitTransparentRenderQueue(const std::vector<RenderCommand*>& qu
     }
 }
 
-void Renderer::fillQuads(QuadCommand* command, int64_t firstQuad, int quadCount)
+void Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, int quadCount)
 {
     // One pass: each vertex is copied with its position already transformed.
-    auto* destination = reinterpret_cast<V3F_C4B_T2F_Quad*>(&_quadVerts[_numberQuads * 4]);
-    const V3F_C4B_T2F_Quad* source = command->getQuads() + firstQuad;
+    auto* out = reinterpret_cast<V3F_C4B_T2F_Quad*>(&_quadVerts[_numberQuads * 4]);
+    const V3F_C4B_T2F_Quad* in = command->getQuads() + firstQuad;
     const float* m = command->getModelView().m;
-    auto copy = [m](const V3F_C4B_T2F& in, V3F_C4B_T2F& out)
-    {
-        const float x = in.vertices.x;
-        const float y = in.vertices.y;
-        const float z = in.vertices.z;
-        out.vertices.x = m[0] * x + m[4] * y + m[8] * z + m[12];
-        out.vertices.y = m[1] * x + m[5] * y + m[9] * z + m[13];
-        out.vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
-        out.colors = in.colors;
-        out.texCoords = in.texCoords;
-    };
-    const bool planar =
-        m[2] == 0.0f && m[6] == 0.0f && m[8] == 0.0f && m[9] == 0.0f && m[10] == 1.0f && m[14] == 0.0f;
-    if (planar)
+    _numberQuads += quadCount;
+    if (isPlaneTransform(m))
     {
         // A plane transform (every 2D node's) leaves z as it is and takes nothing from it. The factors are
         // read once: the stores below could otherwise alias them.
         const float a = m[0], b = m[1], c = m[4], d = m[5], tx = m[12], ty = m[13];
-        const auto* in = reinterpret_cast<const V3F_C4B_T2F*>(source);
-        auto* out = reinterpret_cast<V3F_C4B_T2F*>(destination);
-        for (int v = 0; v < quadCount * 4; ++v)
+        auto place = [=](const V3F_C4B_T2F& from, V3F_C4B_T2F& to)
         {
-            const float x = in[v].vertices.x;
-            const float y = in[v].vertices.y;
-            out[v].vertices.x = a * x + c * y + tx;
-            out[v].vertices.y = b * x + d * y + ty;
-            out[v].vertices.z = in[v].vertices.z;
-            out[v].colors = in[v].colors;
-            out[v].texCoords = in[v].texCoords;
-        }
-    }
-    else
-    {
+            const float x = from.vertices.x;
+            const float y = from.vertices.y;
+            to = from;
+            to.vertices.x = a * x + c * y + tx;
+            to.vertices.y = b * x + d * y + ty;
+        };
         for (int q = 0; q < quadCount; ++q)
         {
-            copy(source[q].tl, destination[q].tl);
-            copy(source[q].bl, destination[q].bl);
-            copy(source[q].tr, destination[q].tr);
-            copy(source[q].br, destination[q].br);
+            place(in[q].tl, out[q].tl);
+            place(in[q].bl, out[q].bl);
+            place(in[q].tr, out[q].tr);
+            place(in[q].br, out[q].br);
         }
+        return;
     }
-    _numberQuads += quadCount;
+    auto place = [m](const V3F_C4B_T2F& from, V3F_C4B_T2F& to)
+    {
+        const float x = from.vertices.x;
+        const float y = from.vertices.y;
+        const float z = from.vertices.z;
+        to.vertices.x = m[0] * x + m[4] * y + m[8] * z + m[12];
+        to.vertices.y = m[1] * x + m[5] * y + m[9] * z + m[13];
+        to.vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+        to.colors = from.colors;
+        to.texCoords = from.texCoords;
+    };
+    for (int q = 0; q < quadCount; ++q)
+    {
+        place(in[q].tl, out[q].tl);
+        place(in[q].bl, out[q].bl);
+        place(in[q].tr, out[q].tr);
+        place(in[q].br, out[q].br);
+    }
 }
 
 void Renderer::fillVerticesAndIndices(const TrianglesCommand* command)
@@ -570,122 +577,73 @@ void Renderer::fillVerticesAndIndices(const TrianglesCommand* command)
 void Renderer::uploadVertices(GLuint vbo, const void* data, GLsizeiptr bytes)
 {
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    if (_usesVAO && glext::hasMapBuffer())
-    {
-        // Orphan the old storage so that the driver need not wait for draws still reading it.
-        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
-        void* mapped = glext::mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
-        if (mapped != nullptr)
-        {
-            std::memcpy(mapped, data, static_cast<size_t>(bytes));
-            glext::unmapBuffer(GL_ARRAY_BUFFER);
-            return;
-        }
-    }
-    glBufferData(GL_ARRAY_BUFFER, bytes, data, GL_DYNAMIC_DRAW);
+    // Into the storage made at start, always large enough: one copy. Orphaning it (or mapping fresh
+    // storage) had a software driver allocate and clear a new buffer for every batch.
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, data);
 }
 
 void Renderer::drawBatchedQuads()
 {
-    if (_numberQuads <= 0 || _batchQuadCommands.empty())
+    if (_numberQuads <= 0 || _quadRuns.empty())
     {
         return;
     }
-
-    if (_usesVAO)
-    {
-        GL::bindVAO(_quadVAO);
-        uploadVertices(_quadbuffersVBO[0], _quadVerts,
-                       static_cast<GLsizeiptr>(sizeof(_quadVerts[0]) * 4 * _numberQuads));
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-    }
-    else
-    {
-        uploadVertices(_quadbuffersVBO[0], _quadVerts,
-                       static_cast<GLsizeiptr>(sizeof(_quadVerts[0]) * 4 * _numberQuads));
-        GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-        setVertexPointers();
-    }
+    bindBatchVertices(_quadVAO, _quadbuffersVBO[0], _quadVerts,
+                      static_cast<GLsizeiptr>(sizeof(_quadVerts[0]) * 4 * _numberQuads));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
-
-    int pending = 0;
-    int start = 0;
-    for (const QuadBatchEntry& entry : _batchQuadCommands)
-    {
-        const uint32_t material = entry.command->getMaterialID();
-        if (material != _lastMaterialID || material == 0)
-        {
-            if (pending > 0)
-            {
-                drawIndexRun(start, pending);
-                start += pending;
-                pending = 0;
-            }
-            entry.command->useMaterial();
-            _lastMaterialID = material;
-        }
-        pending += entry.quadCount * 6;
-    }
-    if (pending > 0)
-    {
-        drawIndexRun(start, pending);
-    }
-
-    unbindBatchBuffers();
-    _batchQuadCommands.clear();
+    drawRuns(_quadRuns);
     _numberQuads = 0;
 }
 
 void Renderer::drawBatchedTriangles()
 {
-    if (_filledVertex <= 0 || _filledIndex <= 0 || _batchedCommands.empty())
+    if (_filledVertex <= 0 || _filledIndex <= 0 || _triangleRuns.empty())
     {
         return;
     }
+    bindBatchVertices(_buffersVAO, _buffersVBO[0], _verts,
+                      static_cast<GLsizeiptr>(sizeof(_verts[0]) * _filledVertex));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(_indices[0]) * _filledIndex),
+                    _indices);
+    drawRuns(_triangleRuns);
+    _filledVertex = 0;
+    _filledIndex = 0;
+}
 
+void Renderer::bindBatchVertices(GLuint vao, GLuint vbo, const void* vertices, GLsizeiptr bytes)
+{
     if (_usesVAO)
     {
-        GL::bindVAO(_buffersVAO);
-        uploadVertices(_buffersVBO[0], _verts, static_cast<GLsizeiptr>(sizeof(_verts[0]) * _filledVertex));
+        GL::bindVAO(vao);
+        uploadVertices(vbo, vertices, bytes);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
     else
     {
-        uploadVertices(_buffersVBO[0], _verts, static_cast<GLsizeiptr>(sizeof(_verts[0]) * _filledVertex));
+        uploadVertices(vbo, vertices, bytes);
         GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-        setVertexPointers();
+        setTexturedVertexPointers();
     }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(_indices[0]) * _filledIndex),
-                 _indices, GL_STATIC_DRAW);
+}
 
-    int pending = 0;
+void Renderer::drawRuns(std::vector<MaterialRun>& runs)
+{
+    // Neighbouring runs differ in material (or have none to share), so each is one draw. The first may
+    // go on with the material the last batch left set.
     int start = 0;
-    for (TrianglesCommand* command : _batchedCommands)
+    for (const MaterialRun& run : runs)
     {
-        const uint32_t material = command->getMaterialID();
-        if (material != _lastMaterialID || material == 0)
+        if (run.materialID != _lastMaterialID || run.materialID == 0)
         {
-            if (pending > 0)
-            {
-                drawIndexRun(start, pending);
-                start += pending;
-                pending = 0;
-            }
-            command->useMaterial();
-            _lastMaterialID = material;
+            run.command->useMaterial();
+            _lastMaterialID = run.materialID;
         }
-        pending += static_cast<int>(command->getIndexCount());
+        drawIndexRun(start, run.indexCount);
+        start += run.indexCount;
     }
-    if (pending > 0)
-    {
-        drawIndexRun(start, pending);
-    }
-
     unbindBatchBuffers();
-    _batchedCommands.clear();
-    _filledVertex = 0;
-    _filledIndex = 0;
+    runs.clear();
 }
 
 void Renderer::drawIndexRun(int start, int count)
@@ -719,27 +677,48 @@ void Renderer::flush()
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
 {
-    Director* director = Director::getInstance();
-    Scene* scene = director->getRunningScene();
-    if (scene != nullptr && scene->getDefaultCamera() != Camera::getVisitingCamera())
+    if (!_culling.known || _culling.camera != Camera::getVisitingCamera() ||
+        _culling.scene != _culling.director->getRunningScene() ||
+        _culling.winSize.width != _culling.director->getWinSize().width ||
+        _culling.winSize.height != _culling.director->getWinSize().height)
+    {
+        return checkVisibilityAfresh(transform, size);
+    }
+    if (!_culling.culls)
     {
         return true;
     }
 
-    const Size& winSize = director->getWinSize();
-    const float hw = winSize.width / 2.0f;
-    const float hh = winSize.height / 2.0f;
+    const float hw = _culling.winSize.width / 2.0f;
+    const float hh = _culling.winSize.height / 2.0f;
     const float sx = size.width / 2.0f;
     const float sy = size.height / 2.0f;
     const float* m = transform.m;
 
-    // The centre of the box, (sx, sy, 0), in window space; z adds nothing.
-    const float centreX = m[0] * sx + m[4] * sy + m[12] - hw;
-    const float centreY = m[1] * sx + m[5] * sy + m[13] - hh;
+    // The half axes of the box in window space, and its centre, (sx, sy, 0), relative to the window's; z
+    // adds nothing. The box reaches |ax| + |bx| from its centre along x.
+    const float ax = m[0] * sx;
+    const float bx = m[4] * sy;
+    const float ay = m[1] * sx;
+    const float by = m[5] * sy;
+    const float centreX = ax + bx + m[12] - hw;
+    const float centreY = ay + by + m[13] - hh;
+    return std::fabs(centreX) - (std::fabs(ax) + std::fabs(bx)) < hw &&
+           std::fabs(centreY) - (std::fabs(ay) + std::fabs(by)) < hh;
+}
 
-    const float wx = std::max(std::fabs(sx * m[0] + sy * m[4]), std::fabs(sx * m[0] - sy * m[4]));
-    const float wy = std::max(std::fabs(sx * m[1] + sy * m[5]), std::fabs(sx * m[1] - sy * m[5]));
-    return (std::fabs(centreX) - wx < hw) && (std::fabs(centreY) - wy < hh);
+bool Renderer::checkVisibilityAfresh(const Mat4& transform, const Size& size)
+{
+    // The director owns the renderer: it outlives the pointer kept here.
+    _culling.director = Director::getInstance();
+    _culling.known = true;
+    Camera* camera = Camera::getVisitingCamera();
+    _culling.camera = camera;
+    _culling.scene = _culling.director->getRunningScene();
+    _culling.winSize = _culling.director->getWinSize();
+    // Only the scene's default camera shows the window's rectangle; under any other everything may show.
+    _culling.culls = _culling.scene == nullptr || _culling.scene->getDefaultCamera() == camera;
+    return checkVisibility(transform, size);
 }
 
 } // namespace engine

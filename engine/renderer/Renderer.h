@@ -14,8 +14,12 @@
 namespace engine
 {
 
+class Camera;
+class Director;
 class GroupCommandManager;
+class MaterialCommand;
 class QuadCommand;
+class Scene;
 class TrianglesCommand;
 
 // One render queue: commands bucketed by the sign of their global order (NaN counts as zero).
@@ -30,7 +34,11 @@ public:
         QUEUE_COUNT = 3,
     };
 
-    void push_back(RenderCommand* command);
+    void push_back(RenderCommand* command)
+    {
+        const float z = command->getGlobalOrder();
+        _commands[z < 0.0f ? GLOBALZ_NEG : z > 0.0f ? GLOBALZ_POS : GLOBALZ_ZERO].push_back(command);
+    }
     ssize_t size() const;
     // Negative and positive buckets ascending by global order; the zero bucket keeps arrival order.
     void sort();
@@ -62,7 +70,7 @@ public:
     void initGLView();
 
     // Into the queue on top of the group stack (transparent commands into their own list).
-    void addCommand(RenderCommand* command);
+    void addCommand(RenderCommand* command) { addCommand(command, _commandGroupStack.back()); }
     void addCommand(RenderCommand* command, int renderQueue);
     void pushGroup(int renderQueueID);
     void popGroup();
@@ -91,14 +99,29 @@ public:
     ssize_t getRenderQueueCount() const { return static_cast<ssize_t>(_renderGroups.size()); }
 
 private:
-    // Part of a quad command's quads that sit in the staging array; a command larger than one batch is
-    // split into several.
-    struct QuadBatchEntry
+    // Neighbouring commands of one material in a batch, drawn with one call. A command whose material
+    // never batches (id 0) has a run of its own.
+    struct MaterialRun
     {
-        QuadCommand* command;
-        int quadCount;
+        const MaterialCommand* command; // whose material the run is drawn with
+        uint32_t materialID;
+        int indexCount;
     };
 
+    // What culling compares with: the window's rectangle, unless the visiting camera is not the running
+    // scene's default one. Found again whenever the camera, the running scene or the window size changes.
+    struct Culling
+    {
+        bool known = false;
+        bool culls = true;
+        Director* director = nullptr;
+        Camera* camera = nullptr;
+        Scene* scene = nullptr;
+        Size winSize;
+    };
+
+    // Finds the culling state again, then tests. Never inlined: the usual path then saves no registers.
+    [[gnu::noinline]] bool checkVisibilityAfresh(const Mat4& transform, const Size& size);
     void setupBuffer();
     void setupVBOAndVAO();
     void setupVBO();
@@ -107,17 +130,24 @@ private:
     void visitRenderQueue(int queueID, int depth);
     void visitTransparentRenderQueue(const std::vector<RenderCommand*>& queue);
     void processQuadCommand(QuadCommand* command);
+    void processQuadCommandInParts(QuadCommand* command);
+    void addToRuns(std::vector<MaterialRun>& runs, const MaterialCommand* command, int indexCount);
     bool processTrianglesCommand(TrianglesCommand* command);
     void visitGroup(RenderCommand* command, int depth);
     // Draws the run of mesh commands starting at `first` in that bucket; returns the index of its last.
     size_t drawMeshRun(int queueID, int bucket, size_t first);
 
-    void fillQuads(QuadCommand* command, int64_t firstQuad, int quadCount);
+    void fillQuads(const QuadCommand* command, int64_t firstQuad, int quadCount);
     void fillVerticesAndIndices(const TrianglesCommand* command);
     void drawBatchedQuads();
     void drawBatchedTriangles();
     void flush();
     void uploadVertices(GLuint vbo, const void* data, GLsizeiptr bytes);
+    // Uploads a batch's vertices and binds them for drawing.
+    void bindBatchVertices(GLuint vao, GLuint vbo, const void* vertices, GLsizeiptr bytes);
+    // Draws the batch's runs from the bound indices, setting each run's material when it differs from the
+    // last one set; empties the list.
+    void drawRuns(std::vector<MaterialRun>& runs);
     // Draws count bound indices from start as triangles and counts the batch.
     void drawIndexRun(int start, int count);
     // Unbinds what a batched draw bound.
@@ -128,8 +158,8 @@ private:
     std::vector<RenderCommand*> _transparentCommands;
 
     uint32_t _lastMaterialID;
-    std::vector<TrianglesCommand*> _batchedCommands;
-    std::vector<QuadBatchEntry> _batchQuadCommands;
+    std::vector<MaterialRun> _triangleRuns;
+    std::vector<MaterialRun> _quadRuns;
 
     V3F_C4B_T2F _verts[VBO_SIZE];
     GLushort _indices[INDEX_VBO_SIZE];
@@ -150,6 +180,7 @@ private:
     int64_t _drawnVertices;
     bool _isRendering;
     GroupCommandManager* _groupCommandManager;
+    Culling _culling;
 };
 
 } // namespace engine

@@ -29,6 +29,23 @@ namespace
 
 const float kDegreesToRadians = 0.017453292f;
 
+// dst = parent x local, where local only scales and moves (its columns are (sx, 0, 0, 0), (0, sy, 0, 0),
+// (0, 0, sz, 0) and (x, y, z, 1)): the full product with its zero terms left out, four lanes at a time.
+void multiplyMovedAndScaled(const Mat4& parent, const Mat4& local, Mat4* dst)
+{
+    const Mat4 p = parent; // dst may be the parent
+    const float* l = local.m;
+    const float sx = l[0], sy = l[5], sz = l[10], x = l[12], y = l[13], z = l[14];
+    float* d = dst->m;
+    for (int r = 0; r < 4; ++r)
+    {
+        d[r] = p.m[r] * sx;
+        d[4 + r] = p.m[4 + r] * sy;
+        d[8 + r] = p.m[8 + r] * sz;
+        d[12 + r] = p.m[r] * x + p.m[4 + r] * y + p.m[8 + r] * z + p.m[12 + r];
+    }
+}
+
 // Whole-name match of one path segment. A segment that is not a valid expression matches nothing.
 bool nameMatches(const std::string& pattern, const std::string& name)
 {
@@ -892,8 +909,17 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     flags |= _contentSizeDirty ? FLAGS_CONTENT_SIZE_DIRTY : 0;
     if ((flags & FLAGS_DIRTY_MASK) != 0)
     {
-        // Straight into place: no temporary matrix per moved node.
-        Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
+        const bool rebuilt = _transformDirty;
+        const Mat4& local = getNodeToParentTransform();
+        if (rebuilt && _transformMovesAndScales && &local == &_transform)
+        {
+            multiplyMovedAndScaled(parentTransform, local, &_modelViewTransform);
+        }
+        else
+        {
+            // Straight into place: no temporary matrix per moved node.
+            Mat4::multiply(parentTransform, local, &_modelViewTransform);
+        }
     }
     _transformUpdated = false;
     _contentSizeDirty = false;
@@ -919,17 +945,20 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     }
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-    const bool visibleByCamera = isVisitableByVisitingCamera();
-    if (_children.empty())
+    if (!_children.empty())
+    {
+        visitWithChildren(renderer, flags);
+    }
+    else if (isVisitableByVisitingCamera())
     {
         // A leaf's draw is handed its transform; only children (a render texture, say) read the stack.
-        if (visibleByCamera)
-        {
-            draw(renderer, _modelViewTransform, flags);
-        }
-        return;
+        draw(renderer, _modelViewTransform, flags);
     }
+}
 
+void Node::visitWithChildren(Renderer* renderer, uint32_t flags)
+{
+    const bool visibleByCamera = isVisitableByVisitingCamera();
     Director* director = Director::getInstance();
     director->pushMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
     director->loadMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW, _modelViewTransform);
@@ -1000,11 +1029,40 @@ void Node::updateTransform()
 
 const Mat4& Node::getNodeToParentTransform() const
 {
-    if (!_transformDirty)
+    if (_transformDirty)
     {
-        return _transform;
+        buildNodeToParentTransform();
+    }
+    return _transform;
+}
+
+void Node::buildNodeToParentTransform() const
+{
+    _transformDirty = false;
+    _transformMovesAndScales = false;
+    if (_rotationZ_X != 0.0f || _rotationZ_Y != 0.0f || _rotationX != 0.0f || _rotationY != 0.0f ||
+        _skewX != 0.0f || _skewY != 0.0f || _useAdditionalTransform)
+    {
+        buildTurnedTransform();
+        return;
     }
 
+    // Moved and scaled only, as most 2D nodes are: the general case with its unit turns left out.
+    float x = _position.x;
+    float y = _position.y;
+    if (_ignoreAnchorPointForPosition)
+    {
+        x += _anchorPointInPoints.x;
+        y += _anchorPointInPoints.y;
+    }
+    x -= _anchorPointInPoints.x * _scaleX;
+    y -= _anchorPointInPoints.y * _scaleY;
+    _transform = Mat4(_scaleX, 0, 0, 0, 0, _scaleY, 0, 0, 0, 0, _scaleZ, 0, x, y, _positionZ, 1);
+    _transformMovesAndScales = true;
+}
+
+void Node::buildTurnedTransform() const
+{
     float x = _position.x;
     float y = _position.y;
     const float z = _positionZ;
@@ -1012,33 +1070,6 @@ const Mat4& Node::getNodeToParentTransform() const
     {
         x += _anchorPointInPoints.x;
         y += _anchorPointInPoints.y;
-    }
-
-    if (_rotationZ_X == 0.0f && _rotationZ_Y == 0.0f && _rotationX == 0.0f && _rotationY == 0.0f &&
-        _skewX == 0.0f && _skewY == 0.0f && !_useAdditionalTransform)
-    {
-        // Moved and scaled only, as most 2D nodes are: the general case below with its unit turns left out.
-        x -= _anchorPointInPoints.x * _scaleX;
-        y -= _anchorPointInPoints.y * _scaleY;
-        float* m = _transform.m;
-        m[0] = _scaleX;
-        m[1] = 0.0f;
-        m[2] = 0.0f;
-        m[3] = 0.0f;
-        m[4] = 0.0f;
-        m[5] = _scaleY;
-        m[6] = 0.0f;
-        m[7] = 0.0f;
-        m[8] = 0.0f;
-        m[9] = 0.0f;
-        m[10] = _scaleZ;
-        m[11] = 0.0f;
-        m[12] = x;
-        m[13] = y;
-        m[14] = z;
-        m[15] = 1.0f;
-        _transformDirty = false;
-        return _transform;
     }
 
     float cx = 1.0f, sx = 0.0f, cy = 1.0f, sy = 0.0f;
@@ -1112,8 +1143,6 @@ const Mat4& Node::getNodeToParentTransform() const
     }
 
     _transform = m;
-    _transformDirty = false;
-    return _transform;
 }
 
 AffineTransform Node::getNodeToParentAffineTransform() const
@@ -1127,6 +1156,7 @@ void Node::setNodeToParentTransform(const Mat4& transform)
 {
     _transform = transform;
     _transformDirty = false;
+    _transformMovesAndScales = false;
     _transformUpdated = true;
 }
 

@@ -351,6 +351,8 @@ protected:
     Mat4 _modelViewTransform;
     mutable Mat4 _transform;
     mutable bool _transformDirty = true;
+    // Set by the last build of _transform when the node is only moved and scaled.
+    mutable bool _transformMovesAndScales = false;
     mutable Mat4 _inverse;
     mutable bool _inverseDirty = true;
     Mat4 _additionalTransform;
@@ -413,6 +415,12 @@ private:
     size_t nextChildIndex(const Node* child, size_t index) const;
     // Releases every child in order, leaving the list empty.
     void releaseChildren();
+    // The visit's part for a node with children: they and the node's own draw, in z order, under the
+    // node's modelview on the director's stack.
+    void visitWithChildren(Renderer* renderer, uint32_t flags);
+    // Rebuilds _transform from the node's parts; the second builds it for a node that turns or skews.
+    void buildNodeToParentTransform() const;
+    void buildTurnedTransform() const;
     void markTransformDirty()
     {
         _transformUpdated = true;

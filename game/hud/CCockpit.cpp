@@ -31,10 +31,10 @@
 
 // The menus and scenes the bottom buttons lead to.
 #include "game/menu/CMainMenu.h"
+#include "game/menu/CRummyMissionWindow.h"
 #include "game/menu/CWorldMapMenu.h"
 #include "game/menu/MenuSceneLinks.h"
 #include "game/temple/CTempleScene.h"
-#include "game/menu/CRummyMissionWindow.h"
 
 namespace
 {
@@ -433,9 +433,13 @@ void CCockpit::updateRummyMissionBadge()
     if (save->isBasicTutorialDone())
     {
         const unsigned map = save->getSavedataUser()->getMap();
-        for (const CRummyMissionData& mission :
-             CDatabase::sharedDatabaseRummyMission()->getDataListByMap(map))
+        // Walked in place: the map scene refreshes the badge at every clock step.
+        for (const CRummyMissionData& mission : CDatabase::sharedDatabaseRummyMission()->getRows())
         {
+            if (mission.map != map)
+            {
+                continue;
+            }
             if (!save->getSavedataRummyMission()->isCleared(mission.id) &&
                 save->isRummyMissionCleared(mission.id))
             {

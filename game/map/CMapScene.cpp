@@ -7,6 +7,7 @@
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/scene/ParticleSystemQuad.h"
+#include "engine/widgets/Scale9Sprite.h"
 #include "game/app/Analytics.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/app/PlatformBridge.h"
@@ -46,7 +47,9 @@
 #include "game/ui/CMessageWindow.h"
 #include "game/ui/CProgressBar.h"
 
+#include "game/menu/CItemMenu.h"
 #include "game/menu/CMissionWindow.h"
+#include "game/menu/CQuestWindow.h"
 #include "game/menu/CShopMenu.h"
 #include "game/menu/CUpgradeMenu.h"
 #include "game/menu/MenuSceneLinks.h"
@@ -66,10 +69,16 @@ constexpr int kChargeSound = 7;
 constexpr int kGreenSound = 9;
 constexpr int kFireworksSound = 14;
 constexpr int kCompletionSound = 17;
+constexpr int kQuestFailSound = 18;
 
 constexpr unsigned kGuideCharacter = 303;
 constexpr unsigned kShrineCost = 20;
 constexpr unsigned kOrderOpen = 2;
+constexpr unsigned kQuestRightTalk = 32;
+constexpr float kListenFlashIn = 0.3f;
+constexpr float kListenFlashHold = 0.2f;
+constexpr float kListenFlashOut = 0.3f;
+constexpr unsigned kQuestWrongTalk = 33;
 
 // Upgrade kinds the map reads.
 constexpr unsigned kAbilityCharge = 1;
@@ -1503,10 +1512,106 @@ void CMapScene::onObjectRecoverSelected(const CMapData& cell)
 // ---------------------------------------------------------------------------------------------------------------
 // Towns, shrines (the windows they open come with the menus)
 
-void CMapScene::onQuestSelected(unsigned /*villageId*/)
+void CMapScene::onQuestSelected(unsigned villageId)
 {
-    // The quest window and the item choice come with the menus.
     playSE(kClickSound);
+    const CQuestData quest = save()->getCurrentQuest(villageId);
+    CCockpit* cockpit = getCockpit();
+    if (quest.id == 0 || cockpit == nullptr)
+    {
+        return;
+    }
+    CQuestWindow* window = CQuestWindow::create();
+    if (window == nullptr)
+    {
+        return;
+    }
+    onCockpitMenuOpened();
+    window->setup(quest, CQuestWindow::kKindRequest);
+    window->setActionCallback([this, window, quest] { chooseQuestItem(window, quest); });
+    window->setCloseCallback([this] { onCockpitMenuClosed(0); });
+    cockpit->getWindowNode()->addChild(window);
+    window->show();
+}
+
+void CMapScene::chooseQuestItem(CQuestWindow* request, const CQuestData& quest)
+{
+    CCockpit* cockpit = getCockpit();
+    CItemMenu* menu = CItemMenu::create();
+    if (cockpit == nullptr || menu == nullptr)
+    {
+        return;
+    }
+    // The HUD stays hidden: the item book takes over from the request.
+    request->setCloseCallback(nullptr);
+    request->dismiss();
+    menu->setMode(CItemMenu::kModeRequest);
+    menu->setItemDecidedCallback([this, quest](const CItemData& item) { answerQuest(quest, item); });
+    cockpit->showItem(menu, true);
+}
+
+void CMapScene::answerQuest(const CQuestData& quest, const CItemData& item)
+{
+    CCockpit* cockpit = getCockpit();
+    if (cockpit == nullptr)
+    {
+        return;
+    }
+    cockpit->dismissItem(true);
+    // The request may have been answered meanwhile (a second decide during the close): it is answered once.
+    if (save()->getCurrentQuest(quest.villageId).id != quest.id)
+    {
+        return;
+    }
+    onCockpitMenuOpened();
+    const bool right = item.id == quest.answerId;
+    if (right)
+    {
+        save()->completeQuest(quest.id);
+    }
+    else
+    {
+        save()->failQuest(quest.id);
+    }
+    CQuestWindow* window = CQuestWindow::create();
+    if (window == nullptr)
+    {
+        onQuestAnswerClosed(quest.villageId, right);
+        return;
+    }
+    window->setup(quest, right ? CQuestWindow::kKindCorrect : CQuestWindow::kKindWrong);
+    window->setCloseCallback([this, villageId = quest.villageId, right]
+                             { onQuestAnswerClosed(villageId, right); });
+    cockpit->getWindowNode()->addChild(window);
+    window->show();
+    playSE(right ? kMissionSound : kQuestFailSound);
+}
+
+void CMapScene::onQuestAnswerClosed(unsigned villageId, bool right)
+{
+    const CDatabaseMap* data = currentMap();
+    const std::vector<CMapData> anchors =
+        data != nullptr ? data->getObjectMapData(1, villageId, true) : std::vector<CMapData>();
+    if (mpFieldMap != nullptr)
+    {
+        mpFieldMap->updateObjects(anchors);
+    }
+    if (right)
+    {
+        if (mpFieldMap != nullptr && !anchors.empty())
+        {
+            mpFieldMap->playObjectRecoverEffect(anchors.front());
+        }
+        const std::string name = CDatabase::sharedDatabaseVillage()->getData(villageId).name;
+        CInstantMessageWindow::show(engine::StringUtils::format("发展%s！", name.c_str()), 0.0f, 2.0f);
+        save()->showTutorialTalk(kQuestRightTalk);
+        mRankCheckRequested = true;
+    }
+    else
+    {
+        save()->showTutorialTalk(kQuestWrongTalk);
+    }
+    onCockpitMenuClosed(0);
 }
 
 void CMapScene::receiveVillageFeather(const CMapData& cell)
@@ -1710,13 +1815,34 @@ void CMapScene::listenOrders()
     {
         cockpit->updateWing();
     }
-    if (mpFieldMap != nullptr)
+    // The villagers and towns change behind a white flash.
+    auto refresh = [this]
     {
-        mpFieldMap->createMapCharacters();
-        if (currentMap() != nullptr)
+        if (mpFieldMap != nullptr)
         {
-            mpFieldMap->updateObjects(currentMap()->getObjectMapData(1, 0, true));
+            mpFieldMap->createMapCharacters();
+            if (currentMap() != nullptr)
+            {
+                mpFieldMap->updateObjects(currentMap()->getObjectMapData(1, 0, true));
+            }
         }
+    };
+    engine::ui::Scale9Sprite* flash = engine::ui::Scale9Sprite::createWithSpriteFrameName("fade_chip.png");
+    if (flash == nullptr)
+    {
+        refresh();
+    }
+    else
+    {
+        flash->setPreferredSize(engine::Size(getDesignWidth(), getWindowHeight()));
+        flash->setAnchorPoint(engine::Vec2::ZERO);
+        flash->setPosition(engine::Vec2::ZERO);
+        flash->setOpacity(0);
+        addChild(flash);
+        flash->runAction(engine::Sequence::create(
+            engine::FadeTo::create(kListenFlashIn, 255), engine::CallFunc::create(refresh),
+            engine::DelayTime::create(kListenFlashHold), engine::FadeTo::create(kListenFlashOut, 0),
+            engine::RemoveSelf::create(), nullptr));
     }
     hideMapButtons();
 }

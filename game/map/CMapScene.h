@@ -11,12 +11,15 @@
 #include <vector>
 
 class CChargeTimer;
+class CItemData;
 class CFieldMap;
 class CListenButton;
 class CMapScaleButton;
 class CMissionButton;
 class COrderWindow;
 class CProgressBar;
+class CQuestData;
+class CQuestWindow;
 class CShareBonusPop;
 class CStaminaHealButton;
 
@@ -149,6 +152,9 @@ private:
     bool isSameGimmick(const CMapData& cell) const;
     bool updateMission();
     void giveOrder(COrderWindow* window, unsigned orderId, CCharacter* villager);
+    void chooseQuestItem(CQuestWindow* request, const CQuestData& quest);
+    void answerQuest(const CQuestData& quest, const CItemData& item);
+    void onQuestAnswerClosed(unsigned villageId, bool right);
 
     CFieldMap* mpFieldMap = nullptr;
     CChargeTimer* mpChargeTimer = nullptr;

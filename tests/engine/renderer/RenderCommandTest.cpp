@@ -168,3 +168,21 @@ TEST_F(RenderCommandTest, VisibilityOfBoxesAgainstTheWindow)
     Mat4::createScale(-1, 1, 1, &scaledAway);
     EXPECT_FALSE(renderer->checkVisibility(scaledAway, Size(10, 10)));
 }
+
+TEST_F(RenderCommandTest, VisibilityFollowsTheWindowSizeBetweenTwoTests)
+{
+    Director* director = Director::getInstance();
+    Renderer* renderer = director->getRenderer();
+    ASSERT_NE(renderer, nullptr);
+    const Size window = director->getWinSize();
+    ASSERT_GT(window.width, 40.0f);
+
+    // Nothing is drawn in between: the renderer must not go on with the size it saw first.
+    Mat4 nearRightEdge;
+    Mat4::createTranslation(window.width - 20, window.height / 2, 0, &nearRightEdge);
+    EXPECT_TRUE(renderer->checkVisibility(nearRightEdge, Size(10, 10)));
+    director->setWinSizeInPoints(Size(window.width / 2, window.height));
+    EXPECT_FALSE(renderer->checkVisibility(nearRightEdge, Size(10, 10)));
+    director->setWinSizeInPoints(window);
+    EXPECT_TRUE(renderer->checkVisibility(nearRightEdge, Size(10, 10)));
+}

@@ -236,6 +236,87 @@ TEST_F(NodeVisit, NormalizedPositionCentresTheChildAndFollowsTheParentsSize)
     EXPECT_VEC2_NEAR(child->getPosition(), 1, 1);
 }
 
+// Whatever the node's kind of transform and its parent's, the visit's modelview is their product.
+TEST_F(NodeVisit, ModelViewIsTheParentsTimesTheNodesOwn)
+{
+    Mat4 planeParent;
+    Mat4::createRotationZ(0.6f, &planeParent);
+    planeParent.m[0] *= 1.5f;
+    planeParent.m[1] *= 1.5f;
+    planeParent.m[12] = 40;
+    planeParent.m[13] = -7;
+    Mat4 tiltedParent;
+    Mat4::createRotationX(0.4f, &tiltedParent);
+    tiltedParent.m[14] = 3;
+    Mat4 projectiveParent = planeParent;
+    projectiveParent.m[3] = 0.001f;
+    projectiveParent.m[11] = -0.5f;
+    const Mat4 parents[] = {Mat4::IDENTITY, planeParent, tiltedParent, projectiveParent};
+
+    const struct
+    {
+        const char* name;
+        void (*shape)(Node*);
+    } kinds[] = {
+        {"moved", [](Node* n) { n->setPosition(Vec2(12, 34)); }},
+        {"moved, scaled, anchored",
+         [](Node* n)
+         {
+             n->setPosition(Vec2(-5, 8));
+             n->setScale(2.0f, -0.5f);
+             n->setContentSize(Size(30, 20));
+             n->setAnchorPoint(Vec2(0.5f, 0.25f));
+         }},
+        {"anchor ignored",
+         [](Node* n)
+         {
+             n->setContentSize(Size(30, 20));
+             n->setAnchorPoint(Vec2(1, 1));
+             n->ignoreAnchorPointForPosition(true);
+             n->setPosition(Vec2(3, 3));
+         }},
+        {"depth and z scale",
+         [](Node* n)
+         {
+             n->setPosition3D(Vec3(1, 2, 6));
+             n->setScaleZ(3);
+         }},
+        {"turned", [](Node* n) { n->setRotation(30); }},
+        {"installed",
+         [](Node* n)
+         {
+             Mat4 m;
+             Mat4::createRotationZ(1.0f, &m);
+             m.m[12] = 9;
+             n->setNodeToParentTransform(m);
+         }},
+    };
+
+    for (const Mat4& parent : parents)
+    {
+        for (const auto& kind : kinds)
+        {
+            SCOPED_TRACE(kind.name);
+            Probe* node = Probe::make("n");
+            kind.shape(node);
+            node->visit(nullptr, parent, 0);
+            const Mat4 expected = parent * node->getNodeToParentTransform();
+            for (int i = 0; i < 16; ++i)
+            {
+                EXPECT_NEAR(node->lastDrawTransform.m[i], expected.m[i], 1e-4f) << "element " << i;
+            }
+
+            // Only the parent moved: the node's own matrix is kept and multiplied again.
+            node->visit(nullptr, planeParent, Node::FLAGS_TRANSFORM_DIRTY);
+            const Mat4 again = planeParent * node->getNodeToParentTransform();
+            for (int i = 0; i < 16; ++i)
+            {
+                EXPECT_NEAR(node->lastDrawTransform.m[i], again.m[i], 1e-4f) << "element " << i;
+            }
+        }
+    }
+}
+
 TEST_F(NodeVisit, TheModelViewStackIsBalanced)
 {
     engine::Director* director = engine::Director::getInstance();

@@ -1,8 +1,13 @@
+#include "engine/controls/ControlButton.h"
+#include "engine/controls/ScrollView.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/director/Director.h"
+#include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/scene/TMXTiledMap.h"
 #include "engine/text/Label.h"
+#include "engine/widgets/Scale9Sprite.h"
+#include "game/character/CCharacter.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseMap.h"
 #include "game/data/CDatabaseUpgrade.h"
@@ -11,19 +16,36 @@
 #include "game/field/CFieldMap.h"
 #include "game/field/CMapButtons.h"
 #include "game/hud/CCockpit.h"
+#include "game/hud/CCockpitLayer.h"
+#include "game/map/CListenWindow.h"
 #include "game/map/CMapScene.h"
+#include "game/map/CNewComboWindow.h"
+#include "game/map/COrderWindow.h"
+#include "game/map/CShrineWindow.h"
 #include "game/map/CStaminaHealWindow.h"
+#include "game/menu/CItemDetailWindow.h"
+#include "game/menu/CItemMenu.h"
 #include "game/menu/CMissionWindow.h"
+#include "game/menu/CQuestWindow.h"
+#include "game/savedata/CSavedataCombo.h"
+#include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataMap.h"
 #include "game/savedata/CSavedataMission.h"
+#include "game/savedata/CSavedataOrder.h"
+#include "game/savedata/CSavedataQuest.h"
 #include "game/savedata/CSavedataShrine.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
 #include "game/savedata/SavedataServices.h"
+#include "game/talk/CTalkWindow.h"
+#include "game/talk/CTalkWindowLayer.h"
+#include "game/talk/TutorialMessages.h"
 #include "game/ui/CInstantMessageWindow.h"
+#include "game/ui/CLevelUpEffect.h"
+#include "game/ui/CLevelUpWindow.h"
 #include "game/ui/CMessageWindow.h"
 #include "game/ui/CProgressBar.h"
 #include "game/ui/UiTestSupport.h"
@@ -198,6 +220,36 @@ protected:
         std::vector<T*> found;
         collect(engine::Director::getInstance()->getRunningScene(), found);
         return found.empty() ? nullptr : found.front();
+    }
+
+    // A tap on the middle of a node, through the view.
+    void tapNode(engine::Node* node)
+    {
+        ASSERT_NE(node, nullptr);
+        const engine::Size size = node->getContentSize();
+        const Vec2 at = node->convertToWorldSpace(Vec2(size.width * 0.5f, size.height * 0.5f));
+        tap(at.x, at.y);
+        frames(1);
+    }
+
+    // Presses the item in the book and its decide button.
+    void choose(CItemMenu* menu, unsigned itemId)
+    {
+        CItemButton* button = nullptr;
+        for (engine::Node* child : menu->getLayer()->getScrollView()->getContainer()->getChildren())
+        {
+            auto* b = dynamic_cast<CItemButton*>(child);
+            if (b != nullptr && b->getItem().id == itemId)
+                button = b;
+        }
+        ASSERT_NE(button, nullptr);
+        const Vec2 at = button->convertToWorldSpace(Vec2::ZERO);
+        tap(at.x, at.y);
+        wait(0.3f);
+        CItemDetailWindow* detail = findNode<CItemDetailWindow>();
+        ASSERT_NE(detail, nullptr);
+        tapNode(detail->getLayer()->getGiveButton());
+        wait(0.4f);
     }
 
     CMapScene* scene = nullptr;
@@ -625,6 +677,535 @@ TEST_F(MapSceneTest, StartingAFestivalCountsItAndSaysSo)
     EXPECT_EQ(sound->count(17), 1);
     const std::vector<std::string> shown = toasts();
     EXPECT_NE(std::find(shown.begin(), shown.end(), "祭典开始了！"), shown.end());
+}
+
+// A revived town with its first request open, the answer (item 1) and another food (item 2) in stock.
+class TownQuestTest : public MapSceneTest
+{
+protected:
+    static constexpr unsigned kTown = 1;
+    static constexpr unsigned kAnswer = 1;
+    static constexpr unsigned kOther = 2;
+
+    void SetUp() override
+    {
+        MapSceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        finishTutorial();
+        user()->setTutorialFlag(32, false);
+        user()->setTutorialFlag(33, false);
+        save()->reviveVillage(kTown);
+        CSavedataUtility::sharedSavedataVillage()->setEventTime(kTown, 0);
+        for (unsigned item : {kAnswer, kOther})
+        {
+            CSavedataUtility::sharedSavedataItem()->addGet(item, 1);
+            CSavedataUtility::sharedSavedataItem()->setStock(item, 1);
+        }
+        town = find([](const CMapData& c) { return c.objectType == 1 && c.objectId == kTown && c.isAnchor; });
+        ASSERT_NE(town.id, 0u);
+        makeReachable(town);
+        quest = save()->getCurrentQuest(kTown);
+        ASSERT_NE(quest.id, 0u);
+        ASSERT_EQ(quest.answerId, kAnswer);
+        enter();
+    }
+
+    CQuestWindow* questWindow() const
+    {
+        for (engine::Node* child : scene->getCockpit()->getWindowNode()->getChildren())
+        {
+            if (auto* window = dynamic_cast<CQuestWindow*>(child))
+                return window;
+        }
+        return nullptr;
+    }
+    bool hudShown() const
+    {
+        CCockpit* cockpit = scene->getCockpit();
+        return cockpit->getLayer()->mpTopNode->isVisible() && cockpit->getLayer()->mpGoddessNode->isVisible();
+    }
+
+    // Taps the town, then the request's button; the item book slides in.
+    CItemMenu* openItemChoice()
+    {
+        tapCell(town);
+        CQuestWindow* request = questWindow();
+        EXPECT_NE(request, nullptr);
+        if (request == nullptr)
+            return nullptr;
+        EXPECT_EQ(request->getLayer()->getKind(), unsigned(CQuestWindow::kKindRequest));
+        EXPECT_FALSE(hudShown());
+        wait(0.2f);
+        tapNode(request->getLayer()->getActionButton());
+        wait(0.4f);
+        EXPECT_EQ(questWindow(), nullptr);
+        auto* menu = dynamic_cast<CItemMenu*>(scene->getCockpit()->getItem());
+        EXPECT_NE(menu, nullptr);
+        EXPECT_FALSE(hudShown());
+        return menu;
+    }
+
+    CMapData town;
+    CQuestData quest;
+};
+
+TEST_F(TownQuestTest, TheRightItemRaisesTheTownAndSaysItDeveloped)
+{
+    CItemMenu* menu = openItemChoice();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getMode(), CItemMenu::kModeRequest);
+    const int cheers = sound->count(5);
+    choose(menu, kAnswer);
+    EXPECT_EQ(scene->getCockpit()->getItem(), nullptr);
+    CQuestWindow* answer = questWindow();
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->getLayer()->getKind(), unsigned(CQuestWindow::kKindCorrect));
+    EXPECT_EQ(sound->count(5), cheers + 1);
+    // Decided at once: the town rose a level and rests.
+    EXPECT_TRUE(CSavedataUtility::sharedSavedataQuest()->isCleared(quest.id));
+    EXPECT_EQ(CSavedataUtility::sharedSavedataVillage()->getLevel(kTown), 2u);
+    EXPECT_GT(CSavedataUtility::sharedSavedataVillage()->getEventTime(kTown), 0u);
+    EXPECT_FALSE(scene->isRankCheckRequested());
+    EXPECT_FALSE(hudShown());
+    // Closing the answer tells the field and the player.
+    wait(0.2f);
+    tapNode(answer->getLayer()->getActionButton());
+    wait(0.3f);
+    EXPECT_EQ(questWindow(), nullptr);
+    const std::vector<std::string> shown = toasts();
+    const std::string name = CDatabase::sharedDatabaseVillage()->getData(kTown).name;
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "发展" + name + "！"), shown.end());
+    EXPECT_TRUE(user()->isTutorialFlag(32));
+    EXPECT_FALSE(user()->isTutorialFlag(33));
+    EXPECT_TRUE(hudShown());
+    // The rank check asked for ran on the next frame.
+    frames(2);
+    EXPECT_FALSE(scene->isRankCheckRequested());
+}
+
+TEST_F(TownQuestTest, AWrongItemFailsTheRequestAndTheTownRests)
+{
+    choose(openItemChoice(), kOther);
+    CQuestWindow* answer = questWindow();
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->getLayer()->getKind(), unsigned(CQuestWindow::kKindWrong));
+    EXPECT_EQ(sound->count(18), 1);
+    EXPECT_FALSE(CSavedataUtility::sharedSavedataQuest()->isCleared(quest.id));
+    EXPECT_EQ(CSavedataUtility::sharedSavedataVillage()->getLevel(kTown), 1u);
+    EXPECT_GT(CSavedataUtility::sharedSavedataVillage()->getEventTime(kTown), 0u);
+    wait(0.2f);
+    tapNode(answer->getLayer()->getActionButton());
+    wait(0.3f);
+    EXPECT_EQ(questWindow(), nullptr);
+    for (const std::string& toast : toasts())
+        EXPECT_EQ(toast.find("发展"), std::string::npos) << toast;
+    EXPECT_TRUE(user()->isTutorialFlag(33));
+    EXPECT_FALSE(user()->isTutorialFlag(32));
+    EXPECT_TRUE(hudShown());
+    // The same request comes back once the town has rested.
+    EXPECT_EQ(save()->getCurrentQuest(kTown).id, quest.id);
+}
+
+TEST_F(TownQuestTest, ClosingTheBookWithoutChoosingAnswersNothing)
+{
+    ASSERT_NE(openItemChoice(), nullptr);
+    // The HUD's close button.
+    tapNode(scene->getCockpit()->getLayer()->mpLeftButton);
+    wait(0.4f);
+    EXPECT_EQ(scene->getCockpit()->getItem(), nullptr);
+    EXPECT_EQ(questWindow(), nullptr);
+    EXPECT_TRUE(hudShown());
+    EXPECT_EQ(CSavedataUtility::sharedSavedataVillage()->getLevel(kTown), 1u);
+    EXPECT_EQ(CSavedataUtility::sharedSavedataVillage()->getEventTime(kTown), 0u);
+    EXPECT_FALSE(user()->isTutorialFlag(32));
+    EXPECT_FALSE(user()->isTutorialFlag(33));
+    // The request is still open: a new tap asks again.
+    tapCell(town);
+    EXPECT_NE(questWindow(), nullptr);
+}
+
+TEST_F(TownQuestTest, ClosingTheRequestBringsTheHudBack)
+{
+    tapCell(town);
+    CQuestWindow* request = questWindow();
+    ASSERT_NE(request, nullptr);
+    EXPECT_FALSE(hudShown());
+    wait(0.2f);
+    tapNode(request->getLayer()->getCloseButton());
+    wait(0.3f);
+    EXPECT_EQ(questWindow(), nullptr);
+    EXPECT_TRUE(hudShown());
+    EXPECT_EQ(scene->getCockpit()->getItem(), nullptr);
+}
+
+TEST_F(MapSceneTest, ListeningRefreshesTheTownsBehindAWhiteFlash)
+{
+    finishTutorial();
+    const unsigned town = 1;
+    save()->reviveVillage(town);
+    save()->restartVillageEventTime(town);
+    ASSERT_GT(CSavedataUtility::sharedSavedataVillage()->getEventTime(town), 0u);
+    user()->setWing(12);
+    enter();
+    wait(1.1f); // the map buttons are back
+    engine::Node* icons = scene->getFieldMap()->getIconPopLayer();
+    EXPECT_EQ(icons->getChildByTag(int(town)), nullptr) << "a resting town shows no request";
+    std::vector<engine::extension::ControlButton*> buttons;
+    collect(scene->getListenButton(), buttons);
+    ASSERT_EQ(buttons.size(), 1u);
+    tapNode(buttons.front());
+    CListenWindow* window = findNode<CListenWindow>();
+    ASSERT_NE(window, nullptr);
+    wait(0.3f);
+    tapNode(window->getLayer()->getListenButton());
+    // Paid at once; the field changes only at full white.
+    EXPECT_EQ(user()->getWing(), 2u);
+    EXPECT_EQ(CSavedataUtility::sharedSavedataVillage()->getEventTime(town), 0u);
+    engine::ui::Scale9Sprite* flash = nullptr;
+    for (engine::Node* child : scene->getChildren())
+    {
+        if (auto* sprite = dynamic_cast<engine::ui::Scale9Sprite*>(child))
+            flash = sprite;
+    }
+    ASSERT_NE(flash, nullptr);
+    EXPECT_FLOAT_EQ(flash->getContentSize().width, 640.0f);
+    EXPECT_FLOAT_EQ(flash->getContentSize().height, 960.0f);
+    EXPECT_LT(flash->getOpacity(), 128);
+    EXPECT_EQ(icons->getChildByTag(int(town)), nullptr);
+    wait(0.3f);
+    EXPECT_EQ(flash->getOpacity(), 255);
+    EXPECT_NE(icons->getChildByTag(int(town)), nullptr) << "the town asks again";
+    wait(0.6f);
+    for (engine::Node* child : scene->getChildren())
+        EXPECT_EQ(dynamic_cast<engine::ui::Scale9Sprite*>(child), nullptr) << "the flash is gone";
+}
+
+// A new game played on map 1 as a player would: the real talks, touches through the view only, the save's
+// clock stepped by hand.
+class MapOnePlayTest : public MapSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        CSavedataUtility::setTimeSource([this] { return now; });
+        MapSceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("fontAtlas.plist");
+        CTutorialTalkPresenter::install();
+    }
+    void TearDown() override
+    {
+        CSavedataUtility::setTutorialTalkPresenter(nullptr);
+        MapSceneTest::TearDown();
+        CSavedataUtility::setTimeSource(nullptr);
+    }
+
+    // Reads on through whatever the game says: talk steps, message pages, level-up windows; returns once
+    // nothing has been said for a while.
+    void readOn()
+    {
+        int quiet = 0;
+        for (int i = 0; i < 60 * 120 && quiet < 6; ++i)
+        {
+            frames(1);
+            ++quiet;
+            if (auto* talk = findNode<CTalkWindow>())
+            {
+                quiet = 0;
+                // A tap while the text types shows it whole; the next one goes on.
+                if (talk->getState() == CTalkWindow::State::Waiting ||
+                    talk->getState() == CTalkWindow::State::Typing)
+                {
+                    tapNode(talk->getLayer()->mpNextButton);
+                    frames(1);
+                }
+                continue;
+            }
+            if (auto* message = findNode<CMessageWindow>())
+            {
+                quiet = 0;
+                wait(0.3f);
+                if (!message->allPagesShown())
+                    tapNode(message->getLayout()->getWindowLayer());
+                else if (message->hasAddedButton())
+                    tapNode(message->getLayout()->getAddedButton());
+                else
+                    tapNode(message->getLayout()->getCancelButton());
+                continue;
+            }
+            if (findNode<CLevelUpEffect>() != nullptr)
+            {
+                quiet = 0;
+                continue;
+            }
+            if (auto* levelUp = findNode<CLevelUpWindow>())
+            {
+                quiet = 0;
+                if (levelUp->getLayout()->isShown())
+                {
+                    tapNode(levelUp->getLayout()->getCloseButton());
+                    wait(0.3f);
+                }
+            }
+        }
+    }
+
+    // One frame of a whole second: the scene's clock steps the save's clock.
+    void secondFrame()
+    {
+        app->stepFrames(1, 1.0);
+        frames(1);
+    }
+
+    // Lets the clock run until the stamina covers the cost.
+    void restFor(unsigned stamina)
+    {
+        for (int i = 0; i < 5 && user()->getStamina() < stamina; ++i)
+        {
+            now += save()->getStaminaHealInterval() * (stamina - user()->getStamina());
+            secondFrame();
+        }
+        ASSERT_GE(user()->getStamina(), stamina);
+    }
+
+    // Greens by taps, nearest first, until the object can be revived.
+    void greenTowards(const CMapData& target)
+    {
+        greenTowards(target.gridPoint, [target] { return save()->canRecoverObject(target); });
+        ASSERT_TRUE(save()->canRecoverObject(target));
+    }
+    void greenTowards(const Vec2& target, const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 120 && !done(); ++i)
+        {
+            CMapData best;
+            float distance = 1e9f;
+            for (const CMapData& c : data()->getAllMapData())
+            {
+                if (!c.isLand || isGreen(c.gridPoint) || !save()->canGreen(c) || save()->isGimmickActive(c))
+                    continue;
+                const float d = c.gridPoint.distance(target);
+                if (d < distance)
+                {
+                    distance = d;
+                    best = c;
+                }
+            }
+            ASSERT_NE(best.id, 0u);
+            restFor(1);
+            tapCell(best);
+            frames(2);
+            ASSERT_TRUE(isGreen(best.gridPoint)) << best.gridPoint.x << "," << best.gridPoint.y;
+            readOn();
+        }
+    }
+
+    // Two taps on a village; it comes back to life.
+    void revive(unsigned villageId)
+    {
+        const CMapData village =
+            find([villageId](const CMapData& c)
+                 { return c.objectType == 1 && c.objectId == int(villageId) && c.isAnchor; });
+        ASSERT_NE(village.id, 0u);
+        greenTowards(village);
+        restFor(CDatabase::sharedDatabaseVillage()->getData(villageId).cost);
+        tapCell(village);
+        tapCell(village);
+        ASSERT_TRUE(CSavedataUtility::sharedSavedataVillage()->isRevived(villageId)) << villageId;
+        readOn();
+    }
+
+    // Holds a finger on a desert cell until the charge reaches the count (or the goddess charge), then lifts.
+    void chargeAndRelease(bool goddess)
+    {
+        const CMapData cell = find(
+            [](const CMapData& c) {
+                return c.isLand && !isGreen(c.gridPoint) && save()->canGreen(c) &&
+                       !save()->isGimmickActive(c);
+            });
+        ASSERT_NE(cell.id, 0u);
+        restFor(user()->getStaminaMax());
+        const Vec2 at = show(cell);
+        down(at.x, at.y);
+        const unsigned levels = CSavedataUtility::sharedSavedataUpgrade()->getLevel(1);
+        const unsigned wanted = goddess ? levels + 1 : levels;
+        for (int i = 0; i < 600 && scene->getChargeTimer()->getChargeCount() < wanted; ++i)
+            frames(1);
+        ASSERT_EQ(scene->getChargeTimer()->getChargeCount(), wanted);
+        up(at.x, at.y);
+        wait(0.6f);
+        readOn();
+    }
+
+    uint32_t now = 1797249600u; // 2026-12-14 12:00 UTC
+};
+
+TEST_F(MapOnePlayTest, GreensTheStartRevivesTheThreeVillagesDeliversAnOrderAndHoldsAFestival)
+{
+    // A new game arrives on map 1: the guide speaks, then the marked cells lead across the start area.
+    enter();
+    readOn();
+    EXPECT_TRUE(user()->isTutorialFlag(2));
+    for (unsigned n = 1; n <= 11; ++n)
+    {
+        const CMapData marked =
+            find([n](const CMapData& c) { return c.flagType == 5 && c.flagNo == int(n); });
+        ASSERT_NE(marked.id, 0u) << n;
+        restFor(1);
+        tapCell(marked);
+        frames(2);
+        ASSERT_TRUE(isGreen(marked.gridPoint)) << n;
+        readOn();
+    }
+    EXPECT_EQ(user()->getStep(), 11u);
+    EXPECT_TRUE(user()->isTutorialFlag(5));
+
+    // The first small village by a double tap; three seconds later the guide gives goddess energy.
+    revive(31);
+    wait(3.2f);
+    readOn();
+    EXPECT_TRUE(user()->isTutorialFlag(6));
+    EXPECT_TRUE(user()->isTutorialFlag(7));
+    EXPECT_GE(user()->getGoddess(), 5u);
+
+    // Charged greening: the goddess release first, then normal charges up to level 3.
+    chargeAndRelease(true);
+    for (int i = 0; i < 20 && !user()->isTutorialFlag(9); ++i)
+    {
+        chargeAndRelease(user()->getGoddess() > 0);
+        if (HasFatalFailure())
+            return;
+    }
+    ASSERT_TRUE(user()->isTutorialFlag(9)) << "the basic tutorial ends at level 3";
+
+    // The other two small villages, reached by greening paths to them.
+    revive(32);
+    revive(33);
+    for (unsigned v : {31u, 32u, 33u})
+        EXPECT_TRUE(CSavedataUtility::sharedSavedataVillage()->isRevived(v)) << v;
+
+    // The villagers walk where the land is green: the meadow south of the start.
+    greenTowards(Vec2(16, 22), [] { return !data()->getCharacterPositionMapData(2, map1()).empty(); });
+    ASSERT_FALSE(data()->getCharacterPositionMapData(2, map1()).empty());
+
+    // The villages' goods wait at the temple; back on the map an order walks the field.
+    for (unsigned item : {1u, 2u, 19u})
+    {
+        for (int i = 0; i < 12; ++i)
+            save()->takeTempleItem(item);
+    }
+    CSavedataOrder* orders = CSavedataUtility::sharedSavedataOrder();
+    unsigned slot = 0;
+    for (int i = 0; i < 10 && slot == 0; ++i)
+    {
+        now += 300;
+        secondFrame();
+        for (unsigned id = 1; id <= save()->getOrderSlotCount(); ++id)
+        {
+            if (orders->getUnit(id).getState() == 2)
+                slot = id;
+        }
+    }
+    ASSERT_NE(slot, 0u) << "no order opened: " << save()->getOrderSlotCount() << " slots, slot 1 state "
+                        << orders->getUnit(1).getState() << " shows in " << orders->getUnit(1).timetoshow;
+    const CSavedataOrder::Unit order = orders->getUnit(slot);
+    runTestScene();
+    enter();
+    readOn();
+    CCharacter* villager = nullptr;
+    for (CFieldMap::tMapCharacterUnit& unit : scene->getFieldMap()->getMapCharacters())
+    {
+        if (unit.mData.id == order.chara)
+            villager = unit.mpCharacter;
+    }
+    ASSERT_NE(villager, nullptr) << "the ordering villager walks the field";
+    // Brought to the middle of the screen and touched.
+    CFieldMap* field = scene->getFieldMap();
+    const float scale = field->getTiledMap()->getScale();
+    Vec2 position = Vec2(320.0f, 480.0f) - villager->getPosition() * scale;
+    field->setFieldPosition(position);
+    frames(1);
+    tapNode(villager->getSprite());
+    COrderWindow* window = findNode<COrderWindow>();
+    ASSERT_NE(window, nullptr);
+    wait(0.3f);
+    readOn(); // the guide explains orders the first time
+    const unsigned exp = user()->getExp();
+    const unsigned stock = CSavedataUtility::sharedSavedataItem()->getStock(order.item);
+    tapNode(window->getLayer()->getGiveButton());
+    wait(2.0f);
+    readOn();
+    EXPECT_EQ(CSavedataUtility::sharedSavedataItem()->getStock(order.item), stock - order.quantity);
+    EXPECT_EQ(user()->getExp(), exp + order.exp);
+    EXPECT_NE(orders->getUnit(slot).getState(), 2u);
+
+    // Later in the game (map 1 holds no shrine): on map 2, its shrine revived, three of the stocked goods are
+    // offered through the item book and the festival starts.
+    for (int i = 0; i < 12; ++i)
+        save()->takeTempleItem(3);
+    runTestScene();
+    user()->setMap(2);
+    const CMapData shrine = find([](const CMapData& c) { return c.objectType == 3 && c.isAnchor; }, 2);
+    ASSERT_NE(shrine.id, 0u);
+    CSavedataUtility::sharedSavedataShrine()->setEnabled(unsigned(shrine.objectId), true);
+    makeReachable(shrine, 2);
+    enter();
+    readOn();
+    tapCell(shrine);
+    wait(0.2f);
+    readOn();
+    CShrineWindow* shrineWindow = findNode<CShrineWindow>();
+    ASSERT_NE(shrineWindow, nullptr);
+    const unsigned offered[] = {1, 2, 3};
+    for (unsigned slotNo = 0; slotNo < 3; ++slotNo)
+    {
+        tapNode(
+            shrineWindow->getLayer()->getSlotNode(slotNo)->getChildByTag(CShrineWindowLayer::kItemButtonTag));
+        wait(0.4f);
+        auto* book = dynamic_cast<CItemMenu*>(scene->getCockpit()->getItem());
+        ASSERT_NE(book, nullptr) << slotNo;
+        readOn(); // the guide explains the book the first time
+        choose(book, offered[slotNo]);
+        readOn();
+        EXPECT_EQ(shrineWindow->getLayer()->getUnits()[slotNo].item.id, offered[slotNo]);
+    }
+    const unsigned comboId = shrineWindow->getLayer()->getCombo().id;
+    tapNode(shrineWindow->getLayer()->getOKButton());
+    wait(0.3f);
+    if (CNewComboWindow* announcement = findNode<CNewComboWindow>())
+    {
+        tapNode(announcement->getLayer()->getCloseButton());
+        wait(0.3f);
+    }
+    readOn();
+    EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getShrine(), 1u);
+    const float festival = CSavedataUtility::sharedSavedataShrine()->getTime(unsigned(shrine.objectId));
+    EXPECT_GT(festival, 0.0f);
+
+    // Leaving the map (for the temple) writes the game; a new load reads all of it back.
+    runTestScene();
+    scene = nullptr;
+    save()->createParts();
+    save()->load();
+    for (unsigned n = 1; n <= 11; ++n)
+    {
+        const CMapData marked =
+            find([n](const CMapData& c) { return c.flagType == 5 && c.flagNo == int(n); });
+        EXPECT_TRUE(isGreen(marked.gridPoint)) << n;
+    }
+    for (unsigned v : {31u, 32u, 33u})
+        EXPECT_TRUE(CSavedataUtility::sharedSavedataVillage()->isRevived(v)) << v;
+    EXPECT_TRUE(user()->isTutorialFlag(9));
+    EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getOrder(), 1u);
+    EXPECT_GT(CSavedataUtility::sharedSavedataShrine()->getTime(unsigned(shrine.objectId)), 0.0f);
+    EXPECT_EQ(CSavedataUtility::sharedSavedataShrine()->getItem(unsigned(shrine.objectId), 0), 1u);
+    EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getShrine(), 1u);
+    if (comboId != 0)
+    {
+        EXPECT_EQ(CSavedataUtility::sharedSavedataCombo()->getState(comboId), 2u);
+    }
 }
 
 } // namespace
