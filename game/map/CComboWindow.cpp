@@ -172,18 +172,7 @@ CComboCell* CComboCell::create()
 
 bool CComboCell::init()
 {
-    if (!engine::extension::TableViewCell::init())
-    {
-        return false;
-    }
-    mpNode = CComboNode::createFromLB("CComboCell");
-    if (mpNode == nullptr)
-    {
-        return false;
-    }
-    mpNode->setCell(this);
-    addChild(mpNode);
-    return true;
+    return initWithLayout("CComboCell");
 }
 
 void CComboCell::setup(const CComboData& combo)
@@ -311,11 +300,7 @@ ssize_t CComboWindowLayer::numberOfCellsInTableView(engine::extension::TableView
 engine::extension::TableViewCell* CComboWindowLayer::tableCellAtIndex(engine::extension::TableView* table,
                                                                       ssize_t index)
 {
-    auto* cell = dynamic_cast<CComboCell*>(table->dequeueCell());
-    if (cell == nullptr)
-    {
-        cell = CComboCell::create();
-    }
+    CComboCell* cell = CComboCell::dequeueOrCreate(table);
     if (cell == nullptr || index < 0 || static_cast<size_t>(index) >= mComboList.size())
     {
         return cell;

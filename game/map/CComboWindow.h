@@ -2,6 +2,7 @@
 
 #include "engine/controls/TableView.h"
 #include "game/data/CComboData.h"
+#include "game/ui/CLayoutCell.h"
 #include "game/ui/CModalWindow.h"
 
 #include <functional>
@@ -55,7 +56,7 @@ private:
     std::vector<unsigned> mItems;
 };
 
-class CComboCell : public engine::extension::TableViewCell
+class CComboCell : public CLayoutCell<CComboCell, CComboNode>
 {
 public:
     static CComboCell* create();
@@ -73,12 +74,10 @@ public:
     // The ids of the items the row shows.
     std::vector<unsigned> getItems() const { return mpNode->getItems(); }
 
-    CComboNode* getNode() const { return mpNode; }
     const CComboData& getCombo() const { return mCombo; }
 
 private:
     CComboWindow* mpWindow = nullptr;
-    CComboNode* mpNode = nullptr;
     CComboData mCombo;
     bool mEnabled = false;
 };

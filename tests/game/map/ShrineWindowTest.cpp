@@ -1,10 +1,12 @@
 #include "engine/controls/ControlButton.h"
 #include "engine/director/Director.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/scene/TMXTiledMap.h"
 #include "engine/text/Label.h"
+#include "game/app/PlatformBridge.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseCombo.h"
 #include "game/data/CDatabaseItem.h"
@@ -31,6 +33,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -539,6 +543,20 @@ TEST_F(ShrineWindowTest, TheItemButtonChoosesThroughTheItemBook)
     auto* menu = dynamic_cast<CItemMenu*>(scene->getCockpit()->getItem());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->getMode(), CItemMenu::kModeOffering);
+    // The placed items (the pressed slot's included) cannot be chosen again.
+    std::vector<CItemButton*> buttons;
+    collect(menu, buttons);
+    int checked = 0;
+    for (CItemButton* button : buttons)
+    {
+        const unsigned id = button->getItem().id;
+        if (id >= 1 && id <= 4)
+        {
+            EXPECT_EQ(button->isEnabled(), id == 4) << id;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 4);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(layer->isVisible());
 
@@ -790,6 +808,34 @@ TEST_F(ComboListTest, CellsShowHeldHintedAndUndiscoveredFestivals)
     EXPECT_FALSE(three->getNode()->getEtcLabel()->isVisible());
 }
 
+TEST_F(ComboListTest, ARecycledRowShowsItsNewFestivalWhole)
+{
+    // Undiscovered No. 1 at the top; held No. 9 at the bottom, reached by scrolling.
+    combos()->setState(3, 2);
+    offerBefore(1, 2, 3);
+    ASSERT_NE(open(), nullptr);
+    CComboWindow* list = openList();
+    ASSERT_NE(list, nullptr);
+    CComboCell* top = cellOf(list, 1);
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top->getNode()->getCover()->isVisible());
+    engine::extension::TableView* table = list->getLayer()->getTableView();
+    for (int step = 0; step < 4; ++step)
+    {
+        table->setContentOffset(table->getContentOffset() + Vec2(0.0f, 210.0f));
+        frames(1);
+    }
+    EXPECT_EQ(cellOf(list, 1), nullptr) << "the top row went out of view";
+    CComboCell* bottom = cellOf(list, 9);
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_TRUE(bottom->isEnabled());
+    EXPECT_FALSE(bottom->getNode()->getCover()->isVisible());
+    EXPECT_EQ(text(bottom->getNode()->getNameLabel()), "丙祭典");
+    auto* stock =
+        dynamic_cast<engine::Label*>(bottom->getNode()->getLayer()->getChildByTag(0)->getChildByTag(3));
+    EXPECT_TRUE(stock->isVisible());
+}
+
 TEST_F(ComboListTest, AHeldFestivalsCellFillsTheSlotsOthersDoNothing)
 {
     combos()->setState(2, 2);
@@ -885,6 +931,32 @@ TEST_F(ShrineWindowTest, TheAnnouncementHopsItsHeadlineAndClosesAfterItsScaleOut
     wait(0.2f);
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(findNode<CNewComboWindow>(), nullptr);
+}
+
+TEST_F(ShrineWindowTest, TheAnnouncementSharesAScreenshotAndStaysOpen)
+{
+    offerBefore(1, 2, 3);
+    ASSERT_NE(open(), nullptr);
+    tapNode(layer->getOKButton());
+    wait(0.2f);
+    CNewComboWindow* announcement = findNode<CNewComboWindow>();
+    ASSERT_NE(announcement, nullptr);
+    engine::extension::ControlButton* share = nullptr;
+    for (engine::Node* child : announcement->getLayer()->getWindowLayer()->getChildren())
+    {
+        auto* button = dynamic_cast<engine::extension::ControlButton*>(child);
+        if (button != nullptr && button != announcement->getLayer()->getCloseButton())
+            share = button;
+    }
+    ASSERT_NE(share, nullptr);
+    const std::string screenshot = engine::FileUtils::getInstance()->getWritablePath() + "screenshot.jpg";
+    std::remove(screenshot.c_str());
+    tapNode(share);
+    wait(0.3f);
+    EXPECT_TRUE(std::ifstream(screenshot).good()) << "the screenshot was written";
+    EXPECT_FALSE(getSharedImagePath().empty());
+    EXPECT_EQ(findNode<CNewComboWindow>(), announcement) << "sharing leaves the window open";
+    EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getShrine(), 0u);
 }
 
 } // namespace
