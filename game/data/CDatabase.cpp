@@ -24,10 +24,7 @@ CDatabase::CDatabase()
       mpMapCharacter(new CDatabaseMapCharacter()), mpRummyMission(new CDatabaseRummyMission()),
       mpText(new CDatabaseText()), mpGameParameter(new CDatabaseGameParameter())
 {
-    loadMaps(&CDatabase::isMapFileExist, [](unsigned mapNo) {
-        auto map = std::make_shared<CDatabaseMap>();
-        return map->load(mapNo) ? map : nullptr;
-    });
+    loadGameMaps();
 }
 
 CDatabase::~CDatabase()
@@ -135,6 +132,14 @@ unsigned CDatabase::loadMaps(const MapExists& exists, const MapLoader& load)
         mMaps[mapNo] = std::move(map);
     }
     return getLoadedMapCount();
+}
+
+unsigned CDatabase::loadGameMaps()
+{
+    return loadMaps(&CDatabase::isMapFileExist, [](unsigned mapNo) {
+        auto map = std::make_shared<CDatabaseMap>();
+        return map->load(mapNo) ? map : nullptr;
+    });
 }
 
 bool CDatabase::isMapFileExist(unsigned mapNo)

@@ -72,6 +72,8 @@ public:
     // without gaps; a map that exists but cannot be read also ends the list (logged). Replaces the maps
     // read before and returns their number.
     unsigned loadMaps(const MapExists& exists, const MapLoader& load);
+    // The maps among the application's resources, read as above.
+    unsigned loadGameMaps();
     // Whether "map_%u.tmx" is among the application's resources.
     static bool isMapFileExist(unsigned mapNo);
 

@@ -89,13 +89,7 @@ protected:
         engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("objectAtlas.plist");
         engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("itemAtlas.plist");
         engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("antiAliasAtlas.plist");
-        ASSERT_EQ(CDatabase::sharedInstance()->loadMaps([](unsigned mapNo) { return mapNo <= 9; },
-                                                        [](unsigned mapNo)
-                                                        {
-                                                            auto map = std::make_shared<CDatabaseMap>();
-                                                            return map->load(mapNo) ? map : nullptr;
-                                                        }),
-                  9u);
+        ASSERT_EQ(CDatabase::sharedInstance()->loadGameMaps(), 9u);
         // The save's map sections follow the maps.
         CSavedataUtility* save = TSingleton<CSavedataUtility>::getInstance();
         save->createParts();

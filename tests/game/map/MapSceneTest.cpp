@@ -88,13 +88,7 @@ protected:
         {
             engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
         }
-        ASSERT_EQ(CDatabase::sharedInstance()->loadMaps([](unsigned mapNo) { return mapNo <= 9; },
-                                                        [](unsigned mapNo)
-                                                        {
-                                                            auto map = std::make_shared<CDatabaseMap>();
-                                                            return map->load(mapNo) ? map : nullptr;
-                                                        }),
-                  9u);
+        ASSERT_EQ(CDatabase::sharedInstance()->loadGameMaps(), 9u);
         save()->createParts();
         save()->load();
         // A new game: the starting abilities (charge level 1, village revival) and the start village.

@@ -113,13 +113,7 @@ protected:
         {
             engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
         }
-        ASSERT_EQ(CDatabase::sharedInstance()->loadMaps([](unsigned mapNo) { return mapNo <= 9; },
-                                                        [](unsigned mapNo)
-                                                        {
-                                                            auto map = std::make_shared<CDatabaseMap>();
-                                                            return map->load(mapNo) ? map : nullptr;
-                                                        }),
-                  9u);
+        ASSERT_EQ(CDatabase::sharedInstance()->loadGameMaps(), 9u);
         save()->createParts();
         save()->load();
         save()->grantStartingAbilities();
@@ -802,6 +796,10 @@ TEST_F(ComboListTest, CellsShowHeldHintedAndUndiscoveredFestivals)
     // Exactly three found: the festival's own order, no "more" mark.
     combos()->setState(1, 2);
     list->setup();
+    // Its row is the third: one row down brings it into view.
+    engine::extension::TableView* table = list->getLayer()->getTableView();
+    table->setContentOffset(table->getContentOffset() + Vec2(0.0f, 210.0f));
+    frames(1);
     CComboCell* three = cellOf(list, 7);
     ASSERT_NE(three, nullptr);
     EXPECT_EQ(three->getItems(), (std::vector<unsigned>{1, 2, 3}));

@@ -430,7 +430,7 @@ TEST_F(PlaythroughTest, AnOfferingAtARevivedShrineStartsAFestivalThatTheSaveKeep
     EXPECT_EQ(window->getLayer()->getUnits()[0].item.id, 1u);
     // The window over the map: its cream panel, the orange "举办祭典" button, the sea beside it.
     EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(60, 400), Pixel{255, 247, 228, 255}, 6));
-    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(460, 270), Pixel{255, 154, 58, 255}, 6));
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(480, 192), Pixel{255, 154, 58, 255}, 6));
     EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(600, 240), Pixel{58, 138, 224, 255}, 12));
     tapNode(window->getLayer()->getOKButton());
     ASSERT_TRUE(readAll()); // a new festival is announced first
