@@ -63,17 +63,7 @@ using engine::Vec2;
 namespace
 {
 
-template <class T> void collect(engine::Node* node, std::vector<T*>& out)
-{
-    if (auto* found = dynamic_cast<T*>(node))
-    {
-        out.push_back(found);
-    }
-    for (engine::Node* child : node->getChildren())
-    {
-        collect(child, out);
-    }
-}
+using uitest::collect;
 
 // The map scene on the real maps and save, entered through the director, touched through the view.
 class MapSceneTest : public uitest::UiTest

@@ -45,17 +45,7 @@ using engine::Vec2;
 namespace
 {
 
-template <class T> void collect(engine::Node* node, std::vector<T*>& out)
-{
-    if (auto* found = dynamic_cast<T*>(node))
-    {
-        out.push_back(found);
-    }
-    for (engine::Node* child : node->getChildren())
-    {
-        collect(child, out);
-    }
-}
+using uitest::collect;
 
 template <class T> T* findNode()
 {

@@ -179,4 +179,17 @@ protected:
     RecordingAds ads;
 };
 
+// Every node of type T under node (node included), in visiting order of the child lists.
+template <class T> void collect(engine::Node* node, std::vector<T*>& out)
+{
+    if (auto* found = dynamic_cast<T*>(node))
+    {
+        out.push_back(found);
+    }
+    for (engine::Node* child : node->getChildren())
+    {
+        collect(child, out);
+    }
+}
+
 } // namespace uitest
