@@ -74,27 +74,16 @@ protected:
         UiTest::SetUp();
         if (HasFatalFailure())
             return;
-        for (const char* sheet : {"objectAtlas.plist", "itemAtlas.plist", "antiAliasAtlas.plist"})
-        {
-            engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
-        }
-        ASSERT_EQ(CDatabase::sharedInstance()->loadGameMaps(), 9u);
-        save()->createParts();
-        save()->load();
-        // A new game: the starting abilities (charge level 1, village revival) and the start village.
-        save()->grantStartingAbilities();
-        setAds(false);
+        // A new game (charge level 1, village revival) in the start village.
+        startNewGameOnTheGameMaps();
+        if (HasFatalFailure())
+            return;
         user()->setMap(1);
     }
 
     void TearDown() override
     {
-        // The map scene goes before the maps its cells point into.
-        if (engine::Director::getInstance()->getRunningScene() != nullptr)
-        {
-            runTestScene();
-        }
-        CDatabase::sharedInstance()->loadMaps([](unsigned) { return false; }, nullptr);
+        leaveTheGameMaps();
         UiTest::TearDown();
     }
 

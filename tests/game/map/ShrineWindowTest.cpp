@@ -99,15 +99,9 @@ protected:
         UiTest::SetUp();
         if (HasFatalFailure())
             return;
-        for (const char* sheet : {"objectAtlas.plist", "itemAtlas.plist", "antiAliasAtlas.plist"})
-        {
-            engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
-        }
-        ASSERT_EQ(CDatabase::sharedInstance()->loadGameMaps(), 9u);
-        save()->createParts();
-        save()->load();
-        save()->grantStartingAbilities();
-        setAds(false);
+        startNewGameOnTheGameMaps();
+        if (HasFatalFailure())
+            return;
         CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
         for (unsigned flag = 1; flag <= 43; ++flag)
         {
@@ -147,11 +141,7 @@ protected:
 
     void TearDown() override
     {
-        if (engine::Director::getInstance()->getRunningScene() != nullptr)
-        {
-            runTestScene();
-        }
-        CDatabase::sharedInstance()->loadMaps([](unsigned) { return false; }, nullptr);
+        leaveTheGameMaps();
         UiTest::TearDown();
         CDatabase::sharedDatabaseCombo()->loadData();
     }

@@ -4,6 +4,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "game/data/CDatabase.h"
 #include "game/app/AdBridge.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/savedata/CSavedataConfig.h"
@@ -159,6 +160,31 @@ protected:
     }
 
     static void setAds(bool on) { CSavedataUtility::sharedSavedataConfig()->setAd(on); }
+
+    // The game's nine maps with the sheets their cells draw from, and a new game's save on them (starting
+    // abilities, no ads). Callers check HasFatalFailure.
+    static void startNewGameOnTheGameMaps()
+    {
+        for (const char* sheet : {"objectAtlas.plist", "itemAtlas.plist", "antiAliasAtlas.plist"})
+        {
+            engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
+        }
+        ASSERT_EQ(CDatabase::sharedInstance()->loadGameMaps(), 9u);
+        CSavedataUtility* save = CSavedataUtility::sharedInstance();
+        save->createParts();
+        save->load();
+        save->grantStartingAbilities();
+        setAds(false);
+    }
+    // The running scene goes before the maps its cells point into.
+    void leaveTheGameMaps()
+    {
+        if (engine::Director::getInstance()->getRunningScene() != nullptr)
+        {
+            runTestScene();
+        }
+        CDatabase::sharedInstance()->loadMaps([](unsigned) { return false; }, nullptr);
+    }
 
     void frames(int count) { app->stepFrames(count); }
     // Frames of 1/60 s covering the seconds given (and one more).
