@@ -74,15 +74,7 @@ public:
     BenchScene* build()
     {
         BenchScene* scene = BenchScene::create();
-        engine::Director* director = engine::Director::getInstance();
-        if (director->getRunningScene() == nullptr)
-        {
-            director->runWithScene(scene);
-        }
-        else
-        {
-            director->replaceScene(scene);
-        }
+        qxbench::runScene(scene);
         step(2);
         for (int i = 0; i < kCharacters; ++i)
         {

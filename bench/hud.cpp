@@ -75,10 +75,7 @@ void BM_HudCountUpWithGains(benchmark::State& state)
     engine::Director* director = engine::Director::getInstance();
     HudScene* scene = HudScene::create();
     scene->retain();
-    if (director->getRunningScene() == nullptr)
-        director->runWithScene(scene);
-    else
-        director->replaceScene(scene);
+    qxbench::runScene(scene);
     engine::PlatformHost* host =
         engine::PlatformHost::sharedHeadless(qxbench::kSurfaceWidth, qxbench::kSurfaceHeight);
     host->stepFrames(2, kFrameSeconds);

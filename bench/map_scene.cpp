@@ -92,11 +92,7 @@ CMapScene* enterLateMap(benchmark::State& state)
         return nullptr;
     }
     scene->retain();
-    engine::Director* director = engine::Director::getInstance();
-    if (director->getRunningScene() == nullptr)
-        director->runWithScene(scene);
-    else
-        director->replaceScene(scene);
+    qxbench::runScene(scene);
     engine::PlatformHost* host =
         engine::PlatformHost::sharedHeadless(qxbench::kSurfaceWidth, qxbench::kSurfaceHeight);
     host->stepFrames(3, kFrameSeconds);

@@ -29,6 +29,16 @@ inline bool headlessSurface(benchmark::State& state)
     return true;
 }
 
+// Makes scene the running one, the first or in place of the last benchmark's.
+inline void runScene(engine::Scene* scene)
+{
+    engine::Director* director = engine::Director::getInstance();
+    if (director->getRunningScene() == nullptr)
+        director->runWithScene(scene);
+    else
+        director->replaceScene(scene);
+}
+
 // The Director's renderer on the headless surface; null, with the benchmark skipped, when there is none.
 inline engine::Renderer* headlessRenderer(benchmark::State& state)
 {
