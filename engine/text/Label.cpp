@@ -719,10 +719,21 @@ void Label::alignText()
     if (_labelWidth > 0 || (_currNumLines > 1 && _hAlignment != TextHAlignment::LEFT))
         LabelTextFormatter::alignText(this);
 
-    updateLetterSprites();
     updateQuads();
+    updateLetterSprites();
     updateColor();
 }
+
+namespace
+{
+
+// A letter sprite's anchor is its middle.
+Vec2 letterCentre(const Label::LetterInfo& info)
+{
+    return Vec2(info.position.x + info.def.width / 2.f, info.position.y - info.def.height / 2.f);
+}
+
+} // namespace
 
 void Label::updateLetterSprites()
 {
@@ -738,27 +749,42 @@ void Label::updateLetterSprites()
                 _scratchNodes.push_back(child);
         }
     }
-    size_t removed = 0;
-    for (size_t n = 0; n < _scratchNodes.size(); ++n)
+    // A letter stays when the new text has a letter there on the same page; otherwise (past the text's
+    // end, a line feed, a letter the font lacks, another page) it goes, and getLetter makes it anew.
+    auto recordOf = [&](Node* child) -> const LetterInfo*
     {
-        Node* child = _scratchNodes[n];
         const int tag = child->getTag();
-        if (tag >= length)
-        {
-            _scratchNodes[removed++] = child;
-            continue;
-        }
-        if (tag < 0)
-            continue;
         auto* sprite = dynamic_cast<Sprite*>(child);
-        if (!sprite || tag >= static_cast<int>(_lettersInfo.size()))
-            continue;
-        const FontLetterDefinition& def = _lettersInfo[tag].def;
-        sprite->setTexture(_fontAtlas->getTexture(def.textureID));
-        sprite->setTextureRect(Rect(def.U, def.V, def.width, def.height));
+        if (!sprite || tag >= length || tag >= _limitShowCount || tag >= static_cast<int>(_lettersInfo.size()))
+            return nullptr;
+        const LetterInfo& info = _lettersInfo[static_cast<size_t>(tag)];
+        const int page = info.def.textureID;
+        if (!info.def.validDefinition || page < 0 || page >= static_cast<int>(_batchNodes.size()) ||
+            sprite->getParent() != _batchNodes[static_cast<size_t>(page)])
+            return nullptr;
+        return &info;
+    };
+    const auto firstKept = std::stable_partition(_scratchNodes.begin(), _scratchNodes.end(),
+                                                 [&](Node* child) { return recordOf(child) == nullptr; });
+    for (auto it = _scratchNodes.begin(); it != firstKept; ++it)
+    {
+        // The quads are the label's and were rebuilt for the new text: a leaving letter takes none with it.
+        if (auto* sprite = dynamic_cast<Sprite*>(*it))
+            sprite->setAtlasIndex(Sprite::INDEX_NOT_INITIALIZED);
+        (*it)->getParent()->removeChild(*it, true);
     }
-    for (size_t n = 0; n < removed; ++n)
-        _scratchNodes[n]->getParent()->removeChild(_scratchNodes[n], true);
+    for (auto it = firstKept; it != _scratchNodes.end(); ++it)
+    {
+        // The letter takes its new glyph, quad and place, and writes its own state (hidden, moved, faded)
+        // into that quad rather than into a neighbour's.
+        auto* sprite = static_cast<Sprite*>(*it);
+        const LetterInfo& info = *recordOf(sprite);
+        sprite->setAtlasIndex(info.atlasIndex);
+        sprite->setTexture(_fontAtlas->getTexture(info.def.textureID));
+        sprite->setTextureRect(Rect(info.def.U, info.def.V, info.def.width, info.def.height));
+        sprite->setPosition(letterCentre(info));
+        sprite->setDirty(true);
+    }
     _scratchNodes.clear();
 }
 
@@ -834,7 +860,7 @@ Sprite* Label::getLetter(int letterIndex)
         return nullptr;
     SpriteBatchNode* batchNode = _batchNodes[static_cast<size_t>(page)];
     sprite->setBatchNode(batchNode);
-    sprite->setPosition(Vec2(info.position.x + info.def.width / 2.f, info.position.y - info.def.height / 2.f));
+    sprite->setPosition(letterCentre(info));
     sprite->setOpacity(_realOpacity);
     // The letter redraws its own quad when it moves: it must carry the label's colour, not white.
     sprite->updateDisplayedColor(_displayedColor);

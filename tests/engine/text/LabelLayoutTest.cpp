@@ -273,6 +273,50 @@ TEST_F(LabelRenderTest, LettersBecomeSpritesOnRequestAndGoWithTheirText)
     EXPECT_EQ(label->getChildByTag(3), nullptr);
 }
 
+TEST_F(LabelRenderTest, LetterSpritesFollowTheirLettersIntoANewText)
+{
+    // As a talk window types: letters made and hidden, then a new text whose letters sit elsewhere and
+    // in other quads (a leading line feed shifts every quad by one).
+    Label* label = Label::createWithBMFont(QX_TEST_FIXTURES "/text/tiny.fnt", "AVAV\nA");
+    ASSERT_NE(label, nullptr);
+    for (int i : {0, 1, 2, 3, 5})
+        ASSERT_NE(label->getLetter(i), nullptr);
+    Sprite* kept = label->getLetter(1);
+
+    label->setString("\nAVAVA");
+    label->getContentSize();
+    EXPECT_EQ(label->getChildByTag(0), nullptr); // now the line feed
+    EXPECT_EQ(label->getLetter(0), nullptr);
+    EXPECT_EQ(label->getLetter(1), kept);
+    const auto& infos = label->getLettersInfo();
+    for (int i = 1; i <= 5; ++i)
+    {
+        SCOPED_TRACE(i);
+        Sprite* letter = label->getLetter(i);
+        ASSERT_NE(letter, nullptr);
+        const Label::LetterInfo& info = infos[static_cast<size_t>(i)];
+        EXPECT_EQ(letter->getAtlasIndex(), info.atlasIndex);
+        EXPECT_FLOAT_EQ(letter->getPosition().x, info.position.x + info.contentSize.width / 2);
+        EXPECT_FLOAT_EQ(letter->getPosition().y, info.position.y - info.contentSize.height / 2);
+        EXPECT_EQ(letter->getTextureRect().origin.x, info.def.U);
+        letter->setVisible(false);
+        letter->updateTransform();
+    }
+
+    // Showing one letter again fills its own quad, at its own place, and no other.
+    kept->setVisible(true);
+    kept->updateTransform();
+    TextureAtlas* atlas = label->getTextureAtlas();
+    ASSERT_EQ(atlas->getTotalQuads(), 5);
+    for (ssize_t q = 0; q < atlas->getTotalQuads(); ++q)
+    {
+        const V3F_C4B_T2F_Quad& quad = atlas->getQuads()[q];
+        const bool empty = quad.tl.vertices == Vec3() && quad.br.vertices == Vec3();
+        EXPECT_EQ(empty, q != infos[1].atlasIndex) << "quad " << q;
+    }
+    EXPECT_FLOAT_EQ(atlas->getQuads()[infos[1].atlasIndex].bl.vertices.x, infos[1].position.x);
+}
+
 TEST_F(LabelRenderTest, LetterSpritesKeepTheLabelsColourWhenTheyMove)
 {
     Label* label = Label::createWithBMFont(QX_TEST_FIXTURES "/text/tiny.fnt", "AV");

@@ -262,6 +262,36 @@ TEST_F(TalkWindowTest, TypedLettersAppearOneByOne)
     EXPECT_GT(all, three * 2);
 }
 
+TEST_F(TalkWindowTest, AStepAfterAnotherDrawsItsTextAsItDoesAlone)
+{
+    // The letters typed in one step come back for the next with the next text's places and quads: a step
+    // whose line break sits elsewhere draws exactly what it draws when it comes first.
+    const CTalkWindow::CMessageUnit second{"拉米", "你好，\n这里是神殿。", nullptr};
+    auto textArea = [this]
+    {
+        std::vector<uint8_t> pixels;
+        EXPECT_TRUE(app->readPixels(32, 80, 580, 120, pixels));
+        return pixels;
+    };
+    CTalkWindow* alone = open(CTalkWindow::kCharacterNone, {second});
+    alone->setFadeVisible(false);
+    typeOut(alone);
+    frames(1);
+    const std::vector<uint8_t> expected = textArea();
+    alone->removeFromParent();
+    kept->release();
+    kept = nullptr;
+
+    CTalkWindow* window = open(CTalkWindow::kCharacterNone, {{"拉米", "再生世界吧再生世界吧再生", nullptr}, second});
+    window->setFadeVisible(false);
+    typeOut(window);
+    tap(kFrameX, kFrameY);
+    ASSERT_EQ(window->getNextStepIndex(), 2u);
+    typeOut(window);
+    frames(1);
+    EXPECT_TRUE(textArea() == expected);
+}
+
 TEST_F(TalkWindowTest, SpeakerKinds)
 {
     EXPECT_EQ(CTalkWindow::speakerKindOf("拉米"), CTalkWindow::SpeakerKind::Guide);
