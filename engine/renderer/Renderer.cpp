@@ -33,6 +33,16 @@ namespace
 // without end.
 constexpr int kMaxGroupDepth = 64;
 
+// About a thousand sprites per slice: fewer flushes cost the driver's threads their head start, more
+// cost its per-flush set-up (measured with Mesa's llvmpipe).
+constexpr int kSoftwareFlushTriangles = 2048;
+
+bool isSoftwareRasterizer()
+{
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name != nullptr && (std::strstr(name, "llvmpipe") != nullptr || std::strstr(name, "softpipe") != nullptr);
+}
+
 bool lessOrder(const RenderCommand* a, const RenderCommand* b)
 {
     return a->getGlobalOrder() < b->getGlobalOrder();
@@ -109,7 +119,7 @@ void RenderQueue::clear()
 Renderer::Renderer()
     : _lastMaterialID(0), _verts{}, _indices{}, _buffersVAO(0), _buffersVBO{0, 0}, _filledVertex(0),
       _filledIndex(0), _quadVerts{}, _quadIndices{}, _quadVAO(0), _quadbuffersVBO{0, 0}, _numberQuads(0),
-      _glViewAssigned(false), _usesVAO(false), _drawnBatches(0), _drawnVertices(0), _isRendering(false),
+      _flushIndices(0), _indicesSinceFlush(0), _glViewAssigned(false), _usesVAO(false), _drawnBatches(0), _drawnVertices(0), _isRendering(false),
       _groupCommandManager(nullptr)
 {
     _groupCommandManager = new (std::nothrow) GroupCommandManager();
@@ -153,6 +163,10 @@ void Renderer::initGLView()
         glext::load();
     }
     setupBuffer();
+    if (isSoftwareRasterizer())
+    {
+        setFlushInterval(kSoftwareFlushTriangles);
+    }
     _glViewAssigned = true;
 }
 
@@ -265,6 +279,7 @@ void Renderer::render()
     _isRendering = true;
     if (_glViewAssigned)
     {
+        _indicesSinceFlush = 0;
         for (RenderQueue& queue : _renderGroups)
         {
             queue.sort();
@@ -648,10 +663,29 @@ void Renderer::drawRuns(std::vector<MaterialRun>& runs)
 
 void Renderer::drawIndexRun(int start, int count)
 {
-    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
-                   reinterpret_cast<GLvoid*>(sizeof(GLushort) * static_cast<size_t>(start)));
     _drawnBatches++;
     _drawnVertices += count;
+    // Whole triangles on each side of a flush: the interval and every run are multiples of three.
+    while (_flushIndices > 0 && _indicesSinceFlush + count >= _flushIndices)
+    {
+        const int part = _flushIndices - _indicesSinceFlush;
+        drawElements(start, part);
+        glFlush();
+        start += part;
+        count -= part;
+        _indicesSinceFlush = 0;
+    }
+    if (count > 0)
+    {
+        drawElements(start, count);
+        _indicesSinceFlush += count;
+    }
+}
+
+void Renderer::drawElements(int start, int count)
+{
+    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
+                   reinterpret_cast<GLvoid*>(sizeof(GLushort) * static_cast<size_t>(start)));
 }
 
 void Renderer::unbindBatchBuffers()

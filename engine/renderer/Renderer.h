@@ -94,6 +94,12 @@ public:
         _drawnVertices = 0;
     }
 
+    // Hands what is drawn so far to the driver after every so many triangles of a frame (0: only at the
+    // swap). A driver that rasterises on the CPU starts on its threads only once work is flushed, so
+    // slices let it draw the first while the rest is still being set up. Software drivers get it at start.
+    void setFlushInterval(int triangles) { _flushIndices = triangles > 0 ? triangles * 3 : 0; }
+    int getFlushInterval() const { return _flushIndices / 3; }
+
     bool isRendering() const { return _isRendering; }
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
     ssize_t getRenderQueueCount() const { return static_cast<ssize_t>(_renderGroups.size()); }
@@ -150,6 +156,7 @@ private:
     void drawRuns(std::vector<MaterialRun>& runs);
     // Draws count bound indices from start as triangles and counts the batch.
     void drawIndexRun(int start, int count);
+    void drawElements(int start, int count);
     // Unbinds what a batched draw bound.
     void unbindBatchBuffers();
 
@@ -173,6 +180,9 @@ private:
     GLuint _quadVAO;
     GLuint _quadbuffersVBO[2];
     int _numberQuads;
+
+    int _flushIndices;
+    int _indicesSinceFlush;
 
     bool _glViewAssigned;
     bool _usesVAO;

@@ -14,6 +14,10 @@
 #include <cstdlib>
 #include <string>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace engine
 {
 
@@ -41,6 +45,12 @@ std::unique_ptr<PlatformHost> PlatformHost::create(const Options& options)
 
 bool PlatformHost::init(const Options& options)
 {
+#ifdef __GLIBC__
+    // A software GL driver frees the memory of a shown frame and takes as much again for the next one; by
+    // default glibc hands that back to the kernel every time, and each frame paid its page faults anew
+    // (a third of a window's frame at a few thousand sprites).
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
     std::unique_ptr<GLSurface> surface;
     if (options.kind == SurfaceKind::Window ||
         (options.kind == SurfaceKind::Auto && PlatformSettings::hasDisplay()))

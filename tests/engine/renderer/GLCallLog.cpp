@@ -130,6 +130,13 @@ extern "C"
         real(mode, count, type, indices);
     }
 
+    void glFlush()
+    {
+        static auto real = next<void (*)()>("glFlush");
+        qxtest::glCalls().flushesAfterDraws.push_back(qxtest::glCalls().drawElements.size());
+        real();
+    }
+
     void glDrawArrays(GLenum mode, GLint first, GLsizei count)
     {
         static auto real = next<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");

@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -35,6 +36,8 @@ struct GLCallLog
     std::vector<GLenum> drawElementsTypes;
     // (first, count) of every glDrawArrays.
     std::vector<std::pair<GLint, GLsizei>> drawArrays;
+    // For every glFlush, how many glDrawElements came before it.
+    std::vector<std::size_t> flushesAfterDraws;
 
     void reset() { *this = GLCallLog(); }
     int glCalls() const

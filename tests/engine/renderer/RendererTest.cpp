@@ -53,6 +53,9 @@ protected:
         ASSERT_TRUE(qxtest::RenderTestContext::ensure());
         renderer = std::make_unique<Renderer>();
         renderer->initGLView();
+        // Whole batches here; the slices a software driver gets have their own test.
+        startFlushInterval = renderer->getFlushInterval();
+        renderer->setFlushInterval(0);
         spriteState = GLProgramState::getOrCreateWithGLProgramName(
             GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
         ASSERT_NE(spriteState, nullptr);
@@ -78,6 +81,7 @@ protected:
     }
 
     std::unique_ptr<Renderer> renderer;
+    int startFlushInterval = 0;
     GLProgramState* spriteState = nullptr;
     Texture2D* red = nullptr;
     Texture2D* green = nullptr;
@@ -179,6 +183,35 @@ TEST_F(RendererTest, BatchesNeverOverflowTheStagingArrays)
     renderer->addCommand(&huge);
     renderer->render();
     EXPECT_EQ(qxtest::glCalls().drawElements, std::vector<GLsizei>({98304, 6}));
+}
+
+TEST_F(RendererTest, ASoftwareDriverGetsTheFrameInSlicesOfWholeTriangles)
+{
+    // The tests draw with llvmpipe, which the renderer recognised at start.
+    EXPECT_GT(startFlushInterval, 0);
+    renderer->setFlushInterval(1000);
+    std::vector<V3F_C4B_T2F_Quad> quads(700, makeQuad(-1, -1, 1, 1));
+    QuadCommand a, b;
+    initSprite(a, quads.data(), 400);
+    initSprite(b, quads.data() + 400, 300, 0.0f, green);
+    renderer->addCommand(&a);
+    renderer->addCommand(&b);
+    renderer->render();
+    // 2,400 indices; 600 more make 1,000 triangles and the flush; then the other 1,200, from where the
+    // first part stopped. Still two batches of the frame's figures.
+    EXPECT_EQ(qxtest::glCalls().drawElements, std::vector<GLsizei>({2400, 600, 1200}));
+    EXPECT_EQ(qxtest::glCalls().drawElementsOffsets, std::vector<uintptr_t>({0, 2400 * 2, 3000 * 2}));
+    EXPECT_EQ(qxtest::glCalls().flushesAfterDraws, std::vector<size_t>({2}));
+    EXPECT_EQ(renderer->getDrawnBatches(), 2);
+    EXPECT_EQ(renderer->getDrawnVertices(), 4200);
+    EXPECT_EQ(qxtest::RenderTestContext::pixelAt(32, 32).g, 255); // the green quads, all drawn
+
+    // Each frame counts from its own start.
+    qxtest::glCalls().reset();
+    renderer->addCommand(&a);
+    renderer->render();
+    EXPECT_EQ(qxtest::glCalls().drawElements, std::vector<GLsizei>({2400}));
+    EXPECT_TRUE(qxtest::glCalls().flushesAfterDraws.empty());
 }
 
 TEST_F(RendererTest, PerNodeUniformsKeepQuadsApart)
