@@ -6,8 +6,8 @@
 #   bench/game_fps.sh [QUORAX] [SAVE_FOLDER] [SECONDS_PER_SCREEN]
 #
 # SAVE_FOLDER holds a save past the map tutorial (the title's start then leads to the temple, whose talks the
-# script reads by clicking their next button, and the HUD's map button to the map). The playthrough test
-# leaves one when asked:
+# script reads by tapping their box, then closes the ability window they open, and the HUD's map button leads
+# to the map). With QX_FPS_SHOT=FILE.png the last screen is saved. The playthrough test leaves a save when asked:
 #   QX_PLAYTHROUGH_KEEP_SAVE=/tmp/qxsave build/test/tests/game_scene_tests \
 #       --gtest_filter='*ALongPressEndTheTutorial*'
 # Without one only the title is measured.
@@ -29,12 +29,19 @@ xvfb-run -a -s "-screen 0 640x960x24" bash -c '
     "$quorax" --stats "$seconds" >"$log" 2>&1 &
     game=$!
     click() { xdotool mousemove "$1" "$2" click 1; }
-    sleep $((seconds * 2 + 3))               # the splash, then the title measured
+    # Xvfb draws the pointer itself: resting on the top rows of the window (where it starts) it made the
+    # server spend most of a core on every frame'"'"'s image, and the title lost frames it had drawn in 5 ms.
+    sleep 2; xdotool mousemove 320 480
+    sleep $((seconds * 2 + 1))               # the splash, then the title measured
     if [ "$has_save" = 1 ]; then
         click 320 740; sleep 3                      # start: the temple
-        for i in $(seq 40); do click 320 810; sleep 0.5; done  # reads the temple'"'"'s talks (their next button)
-        sleep $((seconds * 2))
-        click 568 880; sleep $((seconds * 2 + 3))   # the HUD map button: the map
+        # Reads the temple'"'"'s talks (a tap in their box), which end in the ability window; its close tab.
+        for i in $(seq 26); do click 320 810; sleep 0.5; done
+        click 45 870; sleep $((seconds * 2))
+        click 568 880; sleep 3                      # the HUD map button: the map, and the guide'"'"'s talk there
+        for i in $(seq 12); do click 320 810; sleep 0.5; done
+        sleep $((seconds * 2 + 3))
+        [ -n "${QX_FPS_SHOT:-}" ] && import -window root "$QX_FPS_SHOT"
     fi
     kill -TERM $game; wait $game
 ' _ "$quorax" "$seconds" "$([ -n "$save" ] && echo 1 || echo 0)" "$tmp/game.log"
