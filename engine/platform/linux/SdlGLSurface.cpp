@@ -27,9 +27,6 @@ std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    // Through EGL on X11 as on Wayland, so the same Mesa GLES driver serves windowed and headless runs.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -41,20 +38,19 @@ std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
-    surface->_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                        height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-    if (!surface->_window)
+    // On X11 a GLES context through GLX first: Mesa's software driver hands GLX frames to the server in
+    // shared memory, while through EGL every frame crossed the X socket (an X server spent most of a core
+    // taking them in). EGL where GLX cannot make one; Wayland always goes through EGL.
+    for (const char* throughEgl : {"0", "1"})
     {
-        log("SdlGLSurface: window failed: %s", SDL_GetError());
-        return nullptr;
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, throughEgl);
+        SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, throughEgl);
+        if (surface->open(title, width, height))
+        {
+            break;
+        }
     }
-    surface->_context = SDL_GL_CreateContext(surface->_window);
     if (!surface->_context)
-    {
-        log("SdlGLSurface: OpenGL ES 2.0 context failed: %s", SDL_GetError());
-        return nullptr;
-    }
-    if (!surface->makeCurrent())
     {
         return nullptr;
     }
@@ -63,6 +59,32 @@ std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int
     // The frame pacer sets the rate; waiting for vsync as well could halve it.
     SDL_GL_SetSwapInterval(0);
     return surface;
+}
+
+bool SdlGLSurface::open(const std::string& title, int width, int height)
+{
+    _window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (!_window)
+    {
+        log("SdlGLSurface: window failed: %s", SDL_GetError());
+        return false;
+    }
+    _context = SDL_GL_CreateContext(_window);
+    if (_context && makeCurrent())
+    {
+        return true;
+    }
+    log("SdlGLSurface: OpenGL ES 2.0 context failed: %s", SDL_GetError());
+    if (_context)
+    {
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
+        _context = nullptr;
+    }
+    // Its GL library goes with it, so the next try loads the other one.
+    SDL_DestroyWindow(_window);
+    _window = nullptr;
+    return false;
 }
 
 SdlGLSurface::~SdlGLSurface()

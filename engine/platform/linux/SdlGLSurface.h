@@ -32,6 +32,9 @@ public:
 private:
     SdlGLSurface() = default;
 
+    // A window with a current GLES context through the GL library SDL's hints choose; nothing when either fails.
+    bool open(const std::string& title, int width, int height);
+
     SDL_Window* _window = nullptr;
     void* _context = nullptr;
 };
