@@ -29,8 +29,8 @@ xvfb-run -a -s "-screen 0 640x960x24" bash -c '
     "$quorax" --stats "$seconds" >"$log" 2>&1 &
     game=$!
     click() { xdotool mousemove "$1" "$2" click 1; }
-    # Xvfb draws the pointer itself: resting on the top rows of the window (where it starts) it made the
-    # server spend most of a core on every frame'"'"'s image, and the title lost frames it had drawn in 5 ms.
+    # With frames through the X socket (a window that fell back to EGL), a pointer resting on the window'"'"'s
+    # top rows, where it starts, made Xvfb spend most of a core taking each frame in.
     sleep 2; xdotool mousemove 320 480
     sleep $((seconds * 2 + 1))               # the splash, then the title measured
     if [ "$has_save" = 1 ]; then
