@@ -900,12 +900,7 @@ protected:
             {
                 quiet = 0;
                 wait(0.3f);
-                if (!message->allPagesShown())
-                    tapNode(message->getLayout()->getWindowLayer());
-                else if (message->hasAddedButton())
-                    tapNode(message->getLayout()->getAddedButton());
-                else
-                    tapNode(message->getLayout()->getCancelButton());
+                tapNode(uitest::readersNextTap(message));
                 continue;
             }
             if (findNode<CLevelUpEffect>() != nullptr)

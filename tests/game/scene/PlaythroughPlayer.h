@@ -32,6 +32,7 @@
 #include "game/ui/CBaseScene.h"
 #include "game/ui/CLevelUpWindow.h"
 #include "game/ui/CMessageWindow.h"
+#include "game/ui/UiTestSupport.h"
 
 #include <SDL.h>
 
@@ -169,12 +170,7 @@ protected:
                 continue;
             if (CMessageWindow* message = shownInRunning<CMessageWindow>())
             {
-                if (!message->allPagesShown())
-                    tapNode(message->getLayout()->getWindowLayer());
-                else if (message->hasAddedButton())
-                    tapNode(message->getLayout()->getAddedButton());
-                else
-                    tapNode(message->getLayout()->getCancelButton());
+                tapNode(uitest::readersNextTap(message));
                 idle = 0;
                 continue;
             }

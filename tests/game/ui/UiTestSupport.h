@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/controls/ControlButton.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"
@@ -10,6 +11,7 @@
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/ui/CBaseScene.h"
+#include "game/ui/CMessageWindow.h"
 #include "support/GameSaveFixture.h"
 
 #include <string>
@@ -216,6 +218,18 @@ template <class T> void collect(engine::Node* node, std::vector<T*>& out)
     {
         collect(child, out);
     }
+}
+
+// Where a player reading a message window taps next: its page until every page has shown, then the added
+// button when there is one, else the only one.
+inline engine::Node* readersNextTap(CMessageWindow* window)
+{
+    CMessageWindowLayer* layout = window->getLayout();
+    if (!window->allPagesShown())
+        return layout->getWindowLayer();
+    if (window->hasAddedButton())
+        return layout->getAddedButton();
+    return layout->getCancelButton();
 }
 
 } // namespace uitest
