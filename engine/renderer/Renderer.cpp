@@ -40,7 +40,8 @@ constexpr int kSoftwareFlushTriangles = 2048;
 bool isSoftwareRasterizer()
 {
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    return name != nullptr && (std::strstr(name, "llvmpipe") != nullptr || std::strstr(name, "softpipe") != nullptr);
+    return name != nullptr &&
+           (std::strstr(name, "llvmpipe") != nullptr || std::strstr(name, "softpipe") != nullptr);
 }
 
 bool lessOrder(const RenderCommand* a, const RenderCommand* b)
@@ -119,8 +120,8 @@ void RenderQueue::clear()
 Renderer::Renderer()
     : _lastMaterialID(0), _verts{}, _indices{}, _buffersVAO(0), _buffersVBO{0, 0}, _filledVertex(0),
       _filledIndex(0), _quadVerts{}, _quadIndices{}, _quadVAO(0), _quadbuffersVBO{0, 0}, _numberQuads(0),
-      _flushIndices(0), _indicesSinceFlush(0), _glViewAssigned(false), _usesVAO(false), _drawnBatches(0), _drawnVertices(0), _isRendering(false),
-      _groupCommandManager(nullptr)
+      _flushIndices(0), _indicesSinceFlush(0), _glViewAssigned(false), _usesVAO(false), _drawnBatches(0),
+      _drawnVertices(0), _isRendering(false), _groupCommandManager(nullptr)
 {
     _groupCommandManager = new (std::nothrow) GroupCommandManager();
     _commandGroupStack.push_back(0);

@@ -755,7 +755,8 @@ void Label::updateLetterSprites()
     {
         const int tag = child->getTag();
         auto* sprite = dynamic_cast<Sprite*>(child);
-        if (!sprite || tag >= length || tag >= _limitShowCount || tag >= static_cast<int>(_lettersInfo.size()))
+        if (!sprite || tag >= length || tag >= _limitShowCount ||
+            tag >= static_cast<int>(_lettersInfo.size()))
             return nullptr;
         const LetterInfo& info = _lettersInfo[static_cast<size_t>(tag)];
         const int page = info.def.textureID;

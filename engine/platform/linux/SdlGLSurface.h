@@ -32,7 +32,7 @@ public:
 private:
     SdlGLSurface() = default;
 
-    // A window with a current GLES context through the GL library SDL's hints choose; nothing when either fails.
+    // A window with a current GLES context through the GL library that SDL's hints choose, or nothing.
     bool open(const std::string& title, int width, int height);
 
     SDL_Window* _window = nullptr;

@@ -282,7 +282,8 @@ TEST_F(TalkWindowTest, AStepAfterAnotherDrawsItsTextAsItDoesAlone)
     kept->release();
     kept = nullptr;
 
-    CTalkWindow* window = open(CTalkWindow::kCharacterNone, {{"拉米", "再生世界吧再生世界吧再生", nullptr}, second});
+    CTalkWindow* window =
+        open(CTalkWindow::kCharacterNone, {{"拉米", "再生世界吧再生世界吧再生", nullptr}, second});
     window->setFadeVisible(false);
     typeOut(window);
     tap(kFrameX, kFrameY);
