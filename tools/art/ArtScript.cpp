@@ -1,9 +1,11 @@
+// Sections (each marked below as "// --- name ---"): reading a source; statements; drawing commands.
 #include "tools/art/ArtScript.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -164,6 +166,12 @@ void fillPolygon(Image& img, const std::vector<int>& xy, Rgba c)
     }
     for (size_t i = 0; i < n; ++i)
         drawLine(img, xy[2 * i], xy[2 * i + 1], xy[2 * ((i + 1) % n)], xy[2 * ((i + 1) % n) + 1], c);
+}
+
+std::string stripComment(const std::string& line)
+{
+    const size_t c = line.find(';');
+    return trim(c == std::string::npos ? line : line.substr(0, c));
 }
 
 bool opaqueAt(const Image& img, int x, int y)
@@ -342,336 +350,469 @@ bool ArtScript::composeCharacter(unsigned id, const std::string& body,
     return true;
 }
 
+// --- reading a source ---
+
+struct ArtScript::Source
+{
+    std::string fileName;
+    int depth = 0;
+    std::vector<std::string> lines;
+    std::string& error;
+
+    bool fail(size_t index, const std::string& why)
+    {
+        error = fileName + ":" + std::to_string(index + 1) + ": " + why;
+        return false;
+    }
+};
+
+struct ArtScript::Canvas
+{
+    Source& source;
+    Image& img;
+    int width = 0;
+    int height = 0;
+    int scale = 1;
+    std::vector<int> n; // the numbers read by numbers()
+    Rgba c;             // the colour read by numbersAndColour()
+
+    // Numbers from index 1 up to (not including) `count` + 1.
+    bool numbers(const Words& a, size_t count)
+    {
+        if (a.size() < count + 1)
+            return false;
+        n.assign(count, 0);
+        for (size_t q = 0; q < count; ++q)
+            if (!toInt(a[q + 1], n[q]))
+                return false;
+        return true;
+    }
+    // The numbers, then the colour as the last word.
+    bool numbersAndColour(const ArtScript& script, const Words& a, size_t count)
+    {
+        return a.size() == count + 2 && numbers(a, count) && script.parseColour(a[count + 1], ColourMap(), c);
+    }
+    bool bad(size_t line)
+    {
+        return source.fail(line, "bad drawing command: " + stripComment(source.lines[line]));
+    }
+};
+
 bool ArtScript::parse(const std::string& text, const std::string& fileName, int depth, std::string& error)
 {
-    std::vector<std::string> lines;
+    Source source{fileName, depth, {}, error};
     {
         std::istringstream in(text);
         std::string line;
         while (std::getline(in, line))
-            lines.push_back(line);
+            source.lines.push_back(line);
     }
-    auto fail = [&](size_t index, const std::string& why)
+    using Statement = bool (ArtScript::*)(Source&, const Words&, size_t&);
+    static const struct
     {
-        error = fileName + ":" + std::to_string(index + 1) + ": " + why;
-        return false;
+        const char* name;
+        Statement read;
+    } kStatements[] = {
+        {"color", &ArtScript::readColor}, {"include", &ArtScript::readInclude},
+        {"grid", &ArtScript::readGrid},   {"character", &ArtScript::readCharacter},
+        {"image", &ArtScript::readImage},
     };
-    auto stripComment = [](const std::string& line)
+    for (size_t i = 0; i < source.lines.size(); ++i)
     {
-        const size_t c = line.find(';');
-        return trim(c == std::string::npos ? line : line.substr(0, c));
-    };
-    // Parses "a=b" / "a=#hex" pairs into a letter map.
-    auto parseMap = [&](const std::vector<std::string>& words, size_t from, ColourMap& map, std::string& why)
-    {
-        for (size_t i = from; i < words.size(); ++i)
-        {
-            const std::string& w = words[i];
-            if (w.size() < 3 || w[1] != '=')
-            {
-                why = "expected letter=colour, got '" + w + "'";
-                return false;
-            }
-            Rgba c;
-            if (!parseColour(w.substr(2), ColourMap(), c))
-            {
-                why = "unknown colour '" + w.substr(2) + "'";
-                return false;
-            }
-            map[w[0]] = c;
-        }
-        return true;
-    };
-
-    for (size_t i = 0; i < lines.size(); ++i)
-    {
-        const std::vector<std::string> words = splitWords(stripComment(lines[i]));
+        const Words words = splitWords(stripComment(source.lines[i]));
         if (words.empty())
             continue;
-        const std::string& cmd = words[0];
-        if (cmd == "color")
+        const auto* entry = std::find_if(std::begin(kStatements), std::end(kStatements),
+                                         [&](const auto& e) { return words[0] == e.name; });
+        if (entry == std::end(kStatements))
+            return source.fail(i, "unknown statement '" + words[0] + "'");
+        if (!(this->*entry->read)(source, words, i))
+            return false;
+    }
+    return true;
+}
+
+// Parses "a=b" / "a=#hex" pairs into a letter map.
+bool ArtScript::parseMap(const Words& words, size_t from, ColourMap& map, std::string& why) const
+{
+    for (size_t i = from; i < words.size(); ++i)
+    {
+        const std::string& w = words[i];
+        if (w.size() < 3 || w[1] != '=')
         {
-            Rgba c;
-            if (words.size() != 3 || words[1].size() != 1 || words[1] == "." || !hexColour(words[2], c))
-                return fail(i, "expected: color LETTER #rrggbb[aa]");
-            _palette[words[1][0]] = c;
+            why = "expected letter=colour, got '" + w + "'";
+            return false;
         }
-        else if (cmd == "include")
+        Rgba c;
+        if (!parseColour(w.substr(2), ColourMap(), c))
         {
-            if (words.size() != 2)
-                return fail(i, "expected: include FILE");
-            if (depth >= kMaxIncludeDepth)
-                return fail(i, "includes nested too deeply");
-            const size_t slash = fileName.find_last_of('/');
-            const std::string path = words[1][0] == '/' || slash == std::string::npos
-                                         ? words[1]
-                                         : fileName.substr(0, slash + 1) + words[1];
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(path, ec))
-                return fail(i, "cannot read " + path);
-            std::ifstream in(path, std::ios::binary);
-            if (!in)
-                return fail(i, "cannot read " + path);
-            std::stringstream body;
-            body << in.rdbuf();
-            _files.push_back(path);
-            if (!parse(body.str(), path, depth + 1, error))
-                return false;
+            why = "unknown colour '" + w.substr(2) + "'";
+            return false;
         }
-        else if (cmd == "grid")
+        map[w[0]] = c;
+    }
+    return true;
+}
+
+// --- statements ---
+
+bool ArtScript::readColor(Source& source, const Words& words, size_t& i)
+{
+    Rgba c;
+    if (words.size() != 3 || words[1].size() != 1 || words[1] == "." || !hexColour(words[2], c))
+        return source.fail(i, "expected: color LETTER #rrggbb[aa]");
+    _palette[words[1][0]] = c;
+    return true;
+}
+
+bool ArtScript::readInclude(Source& source, const Words& words, size_t& i)
+{
+    if (words.size() != 2)
+        return source.fail(i, "expected: include FILE");
+    if (source.depth >= kMaxIncludeDepth)
+        return source.fail(i, "includes nested too deeply");
+    const size_t slash = source.fileName.find_last_of('/');
+    const std::string path = words[1][0] == '/' || slash == std::string::npos
+                                 ? words[1]
+                                 : source.fileName.substr(0, slash + 1) + words[1];
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return source.fail(i, "cannot read " + path);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return source.fail(i, "cannot read " + path);
+    std::stringstream body;
+    body << in.rdbuf();
+    _files.push_back(path);
+    return parse(body.str(), path, source.depth + 1, source.error);
+}
+
+bool ArtScript::readGrid(Source& source, const Words& words, size_t& i)
+{
+    Grid g;
+    if (words.size() != 4 || !toInt(words[2], g.width) || !toInt(words[3], g.height) || g.width <= 0 ||
+        g.height <= 0 || g.width > kMaxSide || g.height > kMaxSide)
+        return source.fail(i, "expected: grid NAME WIDTH HEIGHT");
+    const std::vector<std::string>& lines = source.lines;
+    size_t j = i + 1;
+    for (; j < lines.size(); ++j)
+    {
+        const std::string row = stripComment(lines[j]);
+        if (row == "end")
+            break;
+        if (row.empty())
+            continue;
+        if (int(row.size()) != g.width)
+            return source.fail(j, "grid row is " + std::to_string(row.size()) + " wide, not " +
+                                      std::to_string(g.width));
+        g.rows.push_back(row);
+    }
+    if (j == lines.size())
+        return source.fail(i, "grid " + words[1] + " has no end");
+    if (int(g.rows.size()) != g.height)
+        return source.fail(i, "grid " + words[1] + " has " + std::to_string(g.rows.size()) + " rows, not " +
+                                  std::to_string(g.height));
+    _grids[words[1]] = g;
+    i = j;
+    return true;
+}
+
+bool ArtScript::readCharacter(Source& source, const Words& words, size_t& i)
+{
+    int id = 0;
+    if (words.size() < 3 || !toInt(words[1], id) || id < 0)
+        return source.fail(
+            i, "expected: character ID body=NAME [face=NAME] [hair=NAME] [hat=NAME] [map a=b ...]");
+    std::string body, face, hair, hat, why;
+    const struct
+    {
+        const char* prefix;
+        std::string* part;
+    } parts[] = {{"body=", &body}, {"hair=", &hair}, {"hat=", &hat}, {"face=", &face}};
+    ColourMap overrides;
+    size_t k = 2;
+    for (; k < words.size() && words[k] != "map"; ++k)
+    {
+        const std::string& w = words[k];
+        const auto* part = std::find_if(std::begin(parts), std::end(parts),
+                                        [&](const auto& p) { return w.rfind(p.prefix, 0) == 0; });
+        if (part == std::end(parts))
+            return source.fail(i, "unknown character part '" + w + "'");
+        *part->part = w.substr(std::strlen(part->prefix));
+    }
+    if (body.empty())
+        return source.fail(i, "a character needs body=NAME");
+    if (k < words.size() && !parseMap(words, k + 1, overrides, why))
+        return source.fail(i, why);
+    if (!composeCharacter(unsigned(id), body, {face, hair, hat}, overrides, why))
+        return source.fail(i, why);
+    if (_pixels > kMaxTotalPixels)
+        return source.fail(i, "the images of this source are too large together");
+    return true;
+}
+
+bool ArtScript::readImage(Source& source, const Words& words, size_t& i)
+{
+    int w = 0, h = 0;
+    if (words.size() != 4 || !toInt(words[2], w) || !toInt(words[3], h) || w <= 0 || h <= 0 || w > kMaxSide ||
+        h > kMaxSide)
+        return source.fail(i, "expected: image NAME WIDTH HEIGHT");
+    using Command = bool (ArtScript::*)(Canvas&, const Words&, size_t&);
+    static const struct
+    {
+        const char* name;
+        Command draw;
+    } kCommands[] = {
+        {"use", &ArtScript::drawUse},         {"rows", &ArtScript::drawRows},
+        {"fill", &ArtScript::drawFill},       {"rect", &ArtScript::drawRect},
+        {"box", &ArtScript::drawBox},         {"circle", &ArtScript::drawCircle},
+        {"ellipse", &ArtScript::drawEllipse}, {"line", &ArtScript::drawLine},
+        {"dot", &ArtScript::drawDot},         {"poly", &ArtScript::drawPoly},
+        {"vgrad", &ArtScript::drawVgrad},     {"noise", &ArtScript::drawNoise},
+        {"shade", &ArtScript::drawShade},     {"outline", &ArtScript::drawOutline},
+        {"scale", &ArtScript::drawScale},
+    };
+    NamedImage out{words[1], Image(w, h)};
+    Canvas canvas{source, out.image, w, h, 1, {}, {}};
+    size_t j = i + 1;
+    bool closed = false;
+    for (; j < source.lines.size(); ++j)
+    {
+        const Words a = splitWords(stripComment(source.lines[j]));
+        if (a.empty())
+            continue;
+        if (a[0] == "end")
         {
-            Grid g;
-            if (words.size() != 4 || !toInt(words[2], g.width) || !toInt(words[3], g.height) ||
-                g.width <= 0 || g.height <= 0 || g.width > kMaxSide || g.height > kMaxSide)
-                return fail(i, "expected: grid NAME WIDTH HEIGHT");
-            size_t j = i + 1;
-            for (; j < lines.size(); ++j)
-            {
-                const std::string row = stripComment(lines[j]);
-                if (row == "end")
-                    break;
-                if (row.empty())
-                    continue;
-                if (int(row.size()) != g.width)
-                    return fail(j, "grid row is " + std::to_string(row.size()) + " wide, not " +
-                                       std::to_string(g.width));
-                g.rows.push_back(row);
-            }
-            if (j == lines.size())
-                return fail(i, "grid " + words[1] + " has no end");
-            if (int(g.rows.size()) != g.height)
-                return fail(i, "grid " + words[1] + " has " + std::to_string(g.rows.size()) + " rows, not " +
-                                   std::to_string(g.height));
-            _grids[words[1]] = g;
-            i = j;
+            closed = true;
+            break;
         }
-        else if (cmd == "character")
+        const auto* entry = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                         [&](const auto& e) { return a[0] == e.name; });
+        if (entry == std::end(kCommands))
+            return canvas.bad(j);
+        if (!(this->*entry->draw)(canvas, a, j))
+            return false;
+    }
+    if (!closed)
+        return source.fail(i, "image " + words[1] + " has no end");
+    if (w * canvas.scale > kMaxSide || h * canvas.scale > kMaxSide)
+        return source.fail(i, "image " + words[1] + " scaled is larger than " + std::to_string(kMaxSide));
+    if (canvas.scale > 1)
+        out.image = out.image.scaled(canvas.scale);
+    _pixels += size_t(out.image.width()) * size_t(out.image.height());
+    if (_pixels > kMaxTotalPixels)
+        return source.fail(i, "the images of this source are too large together");
+    _images.push_back(std::move(out));
+    i = j;
+    return true;
+}
+
+// --- drawing commands ---
+
+bool ArtScript::drawUse(Canvas& canvas, const Words& a, size_t& j)
+{
+    if (a.size() < 2 || !_grids.count(a[1]))
+        return canvas.source.fail(j, "use of unknown grid " + (a.size() > 1 ? a[1] : std::string()));
+    int dx = 0, dy = 0;
+    bool flip = false;
+    ColourMap overrides;
+    size_t k = 2;
+    std::string why;
+    while (k < a.size())
+    {
+        if (a[k] == "at" && k + 2 < a.size() && toInt(a[k + 1], dx) && toInt(a[k + 2], dy))
+            k += 3;
+        else if (a[k] == "flipx")
         {
-            int id = 0;
-            if (words.size() < 3 || !toInt(words[1], id) || id < 0)
-                return fail(
-                    i, "expected: character ID body=NAME [face=NAME] [hair=NAME] [hat=NAME] [map a=b ...]");
-            std::string body, face, hair, hat, why;
-            ColourMap overrides;
-            size_t k = 2;
-            for (; k < words.size() && words[k] != "map"; ++k)
-            {
-                const std::string& w = words[k];
-                if (w.rfind("body=", 0) == 0)
-                    body = w.substr(5);
-                else if (w.rfind("hair=", 0) == 0)
-                    hair = w.substr(5);
-                else if (w.rfind("hat=", 0) == 0)
-                    hat = w.substr(4);
-                else if (w.rfind("face=", 0) == 0)
-                    face = w.substr(5);
-                else
-                    return fail(i, "unknown character part '" + w + "'");
-            }
-            if (body.empty())
-                return fail(i, "a character needs body=NAME");
-            if (k < words.size() && !parseMap(words, k + 1, overrides, why))
-                return fail(i, why);
-            if (!composeCharacter(unsigned(id), body, {face, hair, hat}, overrides, why))
-                return fail(i, why);
-            if (_pixels > kMaxTotalPixels)
-                return fail(i, "the images of this source are too large together");
+            flip = true;
+            ++k;
         }
-        else if (cmd == "image")
+        else if (a[k] == "map")
         {
-            int w = 0, h = 0;
-            if (words.size() != 4 || !toInt(words[2], w) || !toInt(words[3], h) || w <= 0 || h <= 0 ||
-                w > kMaxSide || h > kMaxSide)
-                return fail(i, "expected: image NAME WIDTH HEIGHT");
-            NamedImage out{words[1], Image(w, h)};
-            Image& img = out.image;
-            int scale = 1;
-            size_t j = i + 1;
-            bool closed = false;
-            for (; j < lines.size(); ++j)
-            {
-                const std::vector<std::string> a = splitWords(stripComment(lines[j]));
-                if (a.empty())
-                    continue;
-                const std::string& op = a[0];
-                if (op == "end")
-                {
-                    closed = true;
-                    break;
-                }
-                std::vector<int> n;
-                Rgba c;
-                // Numbers from index 1 up to (not including) `count` + 1; the colour follows when wanted.
-                auto numbers = [&](size_t count)
-                {
-                    if (a.size() < count + 1)
-                        return false;
-                    n.assign(count, 0);
-                    for (size_t q = 0; q < count; ++q)
-                        if (!toInt(a[q + 1], n[q]))
-                            return false;
-                    return true;
-                };
-                auto numbersAndColour = [&](size_t count) {
-                    return a.size() == count + 2 && numbers(count) &&
-                           parseColour(a[count + 1], ColourMap(), c);
-                };
-                if (op == "use")
-                {
-                    if (a.size() < 2 || !_grids.count(a[1]))
-                        return fail(j, "use of unknown grid " + (a.size() > 1 ? a[1] : std::string()));
-                    int dx = 0, dy = 0;
-                    bool flip = false;
-                    ColourMap overrides;
-                    size_t k = 2;
-                    std::string why;
-                    while (k < a.size())
-                    {
-                        if (a[k] == "at" && k + 2 < a.size() && toInt(a[k + 1], dx) && toInt(a[k + 2], dy))
-                            k += 3;
-                        else if (a[k] == "flipx")
-                        {
-                            flip = true;
-                            ++k;
-                        }
-                        else if (a[k] == "map")
-                        {
-                            if (!parseMap(a, k + 1, overrides, why))
-                                return fail(j, why);
-                            k = a.size();
-                        }
-                        else
-                            return fail(j, "unexpected '" + a[k] + "' in use");
-                    }
-                    Image layer;
-                    if (!renderGrid(_grids[a[1]], overrides, layer, why))
-                        return fail(j, why);
-                    img.blit(layer, dx, dy, flip);
-                }
-                else if (op == "rows")
-                {
-                    int ox = 0, oy = 0;
-                    if ((a.size() != 1 && a.size() != 3) ||
-                        (a.size() == 3 && (!toInt(a[1], ox) || !toInt(a[2], oy))))
-                        return fail(j, "expected: rows [X Y]");
-                    size_t r = j + 1;
-                    int y = oy;
-                    for (; r < lines.size(); ++r)
-                    {
-                        const std::string row = stripComment(lines[r]);
-                        if (row == "endrows")
-                            break;
-                        for (size_t x = 0; x < row.size(); ++x)
-                        {
-                            Rgba pc;
-                            if (!resolve(row[x], ColourMap(), pc))
-                                return fail(r, std::string("unknown colour letter '") + row[x] + "'");
-                            if (pc.a)
-                                img.plot(ox + int(x), y, pc);
-                        }
-                        ++y;
-                    }
-                    if (r == lines.size())
-                        return fail(j, "rows without endrows");
-                    j = r;
-                }
-                else if (op == "fill" && a.size() == 2 && parseColour(a[1], ColourMap(), c))
-                    fillRect(img, 0, 0, w, h, c);
-                else if (op == "rect" && numbersAndColour(4))
-                    fillRect(img, n[0], n[1], n[2], n[3], c);
-                else if (op == "box" && numbersAndColour(4))
-                {
-                    fillRect(img, n[0], n[1], n[2], 1, c);
-                    fillRect(img, n[0], n[1] + n[3] - 1, n[2], 1, c);
-                    fillRect(img, n[0], n[1], 1, n[3], c);
-                    fillRect(img, n[0] + n[2] - 1, n[1], 1, n[3], c);
-                }
-                else if (op == "circle" && numbersAndColour(3))
-                    fillEllipse(img, n[0], n[1], n[2], n[2], c);
-                else if (op == "ellipse" && numbersAndColour(4))
-                    fillEllipse(img, n[0], n[1], n[2], n[3], c);
-                else if (op == "line" && numbersAndColour(4))
-                    drawLine(img, n[0], n[1], n[2], n[3], c);
-                else if (op == "dot" && numbersAndColour(2))
-                    img.plot(n[0], n[1], c);
-                else if (op == "poly" && a.size() >= 8 && a.size() % 2 == 0 &&
-                         parseColour(a[1], ColourMap(), c))
-                {
-                    std::vector<int> xy;
-                    for (size_t q = 2; q < a.size(); ++q)
-                    {
-                        int v = 0;
-                        if (!toInt(a[q], v))
-                            return fail(j, "bad number '" + a[q] + "'");
-                        xy.push_back(v);
-                    }
-                    fillPolygon(img, xy, c);
-                }
-                else if (op == "vgrad" && a.size() == 8 && numbers(5))
-                {
-                    // Banded, not smooth: a 16-bit sky has a few hard steps.
-                    Rgba c0, c1;
-                    if (!parseColour(a[6], ColourMap(), c0) || !parseColour(a[7], ColourMap(), c1) ||
-                        n[4] < 1)
-                        return fail(j, "expected: vgrad X Y W H BANDS FROM TO");
-                    for (int y = std::max(0, -n[1]); y < std::min(n[3], h - n[1]); ++y)
-                    {
-                        const int band = std::min(n[4] - 1, y * n[4] / std::max(1, n[3]));
-                        const float t = n[4] > 1 ? float(band) / float(n[4] - 1) : 0.f;
-                        auto mix = [t](uint8_t p, uint8_t q)
-                        { return uint8_t(std::lround(p + (q - p) * t)); };
-                        fillRect(img, n[0], n[1] + y, n[2], 1,
-                                 {mix(c0.r, c1.r), mix(c0.g, c1.g), mix(c0.b, c1.b), mix(c0.a, c1.a)});
-                    }
-                }
-                else if (op == "noise" && a.size() == 8 && numbers(4))
-                {
-                    int percent = 0, seed = 0;
-                    if (!parseColour(a[5], ColourMap(), c) || !toInt(a[6], percent) || !toInt(a[7], seed))
-                        return fail(j, "expected: noise X Y W H COLOUR PERCENT SEED");
-                    uint32_t state = uint32_t(seed) * 2654435761u + 1u;
-                    for (int y = std::max(n[1], 0); y < std::min(n[1] + n[3], h); ++y)
-                        for (int x = std::max(n[0], 0); x < std::min(n[0] + n[2], w); ++x)
-                        {
-                            state = state * 1664525u + 1013904223u;
-                            if (int((state >> 16) % 100) < percent)
-                                img.plot(x, y, c);
-                        }
-                }
-                else if (op == "shade" && a.size() == 1)
-                    shade(img);
-                else if (op == "outline" && a.size() == 2)
-                {
-                    if (a[1] == "auto")
-                        outline(img, true, Rgba());
-                    else if (parseColour(a[1], ColourMap(), c))
-                        outline(img, false, c);
-                    else
-                        return fail(j, "unknown colour '" + a[1] + "'");
-                }
-                else if (op == "scale" && a.size() == 2 && toInt(a[1], scale) && scale >= 1 && scale <= 8)
-                {
-                }
-                else
-                    return fail(j, "bad drawing command: " + trim(stripComment(lines[j])));
-            }
-            if (!closed)
-                return fail(i, "image " + words[1] + " has no end");
-            if (w * scale > kMaxSide || h * scale > kMaxSide)
-                return fail(i, "image " + words[1] + " scaled is larger than " + std::to_string(kMaxSide));
-            if (scale > 1)
-                img = img.scaled(scale);
-            _pixels += size_t(img.width()) * size_t(img.height());
-            if (_pixels > kMaxTotalPixels)
-                return fail(i, "the images of this source are too large together");
-            _images.push_back(std::move(out));
-            i = j;
+            if (!parseMap(a, k + 1, overrides, why))
+                return canvas.source.fail(j, why);
+            k = a.size();
         }
         else
-        {
-            return fail(i, "unknown statement '" + cmd + "'");
-        }
+            return canvas.source.fail(j, "unexpected '" + a[k] + "' in use");
     }
+    Image layer;
+    if (!renderGrid(_grids[a[1]], overrides, layer, why))
+        return canvas.source.fail(j, why);
+    canvas.img.blit(layer, dx, dy, flip);
+    return true;
+}
+
+bool ArtScript::drawRows(Canvas& canvas, const Words& a, size_t& j)
+{
+    int ox = 0, oy = 0;
+    if ((a.size() != 1 && a.size() != 3) || (a.size() == 3 && (!toInt(a[1], ox) || !toInt(a[2], oy))))
+        return canvas.source.fail(j, "expected: rows [X Y]");
+    const std::vector<std::string>& lines = canvas.source.lines;
+    size_t r = j + 1;
+    int y = oy;
+    for (; r < lines.size(); ++r)
+    {
+        const std::string row = stripComment(lines[r]);
+        if (row == "endrows")
+            break;
+        for (size_t x = 0; x < row.size(); ++x)
+        {
+            Rgba pc;
+            if (!resolve(row[x], ColourMap(), pc))
+                return canvas.source.fail(r, std::string("unknown colour letter '") + row[x] + "'");
+            if (pc.a)
+                canvas.img.plot(ox + int(x), y, pc);
+        }
+        ++y;
+    }
+    if (r == lines.size())
+        return canvas.source.fail(j, "rows without endrows");
+    j = r;
+    return true;
+}
+
+bool ArtScript::drawFill(Canvas& canvas, const Words& a, size_t& j)
+{
+    if (a.size() != 2 || !parseColour(a[1], ColourMap(), canvas.c))
+        return canvas.bad(j);
+    fillRect(canvas.img, 0, 0, canvas.width, canvas.height, canvas.c);
+    return true;
+}
+
+bool ArtScript::drawRect(Canvas& canvas, const Words& a, size_t& j)
+{
+    if (!canvas.numbersAndColour(*this, a, 4))
+        return canvas.bad(j);
+    const std::vector<int>& n = canvas.n;
+    fillRect(canvas.img, n[0], n[1], n[2], n[3], canvas.c);
+    return true;
+}
+
+bool ArtScript::drawBox(Canvas& canvas, const Words& a, size_t& j)
+{
+    if (!canvas.numbersAndColour(*this, a, 4))
+        return canvas.bad(j);
+    const std::vector<int>& n = canvas.n;
+    fillRect(canvas.img, n[0], n[1], n[2], 1, canvas.c);
+    fillRect(canvas.img, n[0], n[1] + n[3] - 1, n[2], 1, canvas.c);
+    fillRect(canvas.img, n[0], n[1], 1, n[3], canvas.c);
+    fillRect(canvas.img, n[0] + n[2] - 1, n[1], 1, n[3], canvas.c);
+    return true;
+}
+
+bool ArtScript::drawCircle(Canvas& canvas, const Words& a, size_t& j)
+{
+    if (!canvas.numbersAndColour(*this, a, 3))
+        return canvas.bad(j);
+    fillEllipse(canvas.img, canvas.n[0], canvas.n[1], canvas.n[2], canvas.n[2], canvas.c);
+    return true;
+}
+
+bool ArtScript::drawEllipse(Canvas& canvas, const Words& a, size_t& j)
+{
+    if (!canvas.numbersAndColour(*this, a, 4))
+        return canvas.bad(j);
+    fillEllipse(canvas.img, canvas.n[0], canvas.n[1], canvas.n[2], canvas.n[3], canvas.c);
+    return true;
+}
+
+bool ArtScript::drawLine(Canvas& canvas, const Words& a, size_t& j)
+{
+    if (!canvas.numbersAndColour(*this, a, 4))
+        return canvas.bad(j);
+    tools::drawLine(canvas.img, canvas.n[0], canvas.n[1], canvas.n[2], canvas.n[3], canvas.c);
+    return true;
+}
+
+bool ArtScript::drawDot(Canvas& canvas, const Words& a, size_t& j)
+{
+    if (!canvas.numbersAndColour(*this, a, 2))
+        return canvas.bad(j);
+    canvas.img.plot(canvas.n[0], canvas.n[1], canvas.c);
+    return true;
+}
+
+bool ArtScript::drawPoly(Canvas& canvas, const Words& a, size_t& j)
+{
+    if (a.size() < 8 || a.size() % 2 != 0 || !parseColour(a[1], ColourMap(), canvas.c))
+        return canvas.bad(j);
+    std::vector<int> xy;
+    for (size_t q = 2; q < a.size(); ++q)
+    {
+        int v = 0;
+        if (!toInt(a[q], v))
+            return canvas.source.fail(j, "bad number '" + a[q] + "'");
+        xy.push_back(v);
+    }
+    fillPolygon(canvas.img, xy, canvas.c);
+    return true;
+}
+
+bool ArtScript::drawVgrad(Canvas& canvas, const Words& a, size_t& j)
+{
+    if (a.size() != 8 || !canvas.numbers(a, 5))
+        return canvas.bad(j);
+    // Banded, not smooth: a 16-bit sky has a few hard steps.
+    const std::vector<int>& n = canvas.n;
+    Rgba c0, c1;
+    if (!parseColour(a[6], ColourMap(), c0) || !parseColour(a[7], ColourMap(), c1) || n[4] < 1)
+        return canvas.source.fail(j, "expected: vgrad X Y W H BANDS FROM TO");
+    for (int y = std::max(0, -n[1]); y < std::min(n[3], canvas.height - n[1]); ++y)
+    {
+        const int band = std::min(n[4] - 1, y * n[4] / std::max(1, n[3]));
+        const float t = n[4] > 1 ? float(band) / float(n[4] - 1) : 0.f;
+        auto mix = [t](uint8_t p, uint8_t q) { return uint8_t(std::lround(p + (q - p) * t)); };
+        fillRect(canvas.img, n[0], n[1] + y, n[2], 1,
+                 {mix(c0.r, c1.r), mix(c0.g, c1.g), mix(c0.b, c1.b), mix(c0.a, c1.a)});
+    }
+    return true;
+}
+
+bool ArtScript::drawNoise(Canvas& canvas, const Words& a, size_t& j)
+{
+    if (a.size() != 8 || !canvas.numbers(a, 4))
+        return canvas.bad(j);
+    const std::vector<int>& n = canvas.n;
+    int percent = 0, seed = 0;
+    if (!parseColour(a[5], ColourMap(), canvas.c) || !toInt(a[6], percent) || !toInt(a[7], seed))
+        return canvas.source.fail(j, "expected: noise X Y W H COLOUR PERCENT SEED");
+    uint32_t state = uint32_t(seed) * 2654435761u + 1u;
+    for (int y = std::max(n[1], 0); y < std::min(n[1] + n[3], canvas.height); ++y)
+        for (int x = std::max(n[0], 0); x < std::min(n[0] + n[2], canvas.width); ++x)
+        {
+            state = state * 1664525u + 1013904223u;
+            if (int((state >> 16) % 100) < percent)
+                canvas.img.plot(x, y, canvas.c);
+        }
+    return true;
+}
+
+bool ArtScript::drawShade(Canvas& canvas, const Words& a, size_t& j)
+{
+    if (a.size() != 1)
+        return canvas.bad(j);
+    shade(canvas.img);
+    return true;
+}
+
+bool ArtScript::drawOutline(Canvas& canvas, const Words& a, size_t& j)
+{
+    if (a.size() != 2)
+        return canvas.bad(j);
+    if (a[1] == "auto")
+        outline(canvas.img, true, Rgba());
+    else if (parseColour(a[1], ColourMap(), canvas.c))
+        outline(canvas.img, false, canvas.c);
+    else
+        return canvas.source.fail(j, "unknown colour '" + a[1] + "'");
+    return true;
+}
+
+bool ArtScript::drawScale(Canvas& canvas, const Words& a, size_t& j)
+{
+    if (a.size() != 2 || !toInt(a[1], canvas.scale) || canvas.scale < 1 || canvas.scale > 8)
+        return canvas.bad(j);
     return true;
 }
 

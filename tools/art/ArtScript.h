@@ -43,8 +43,37 @@ private:
         std::vector<std::string> rows;
     };
     using ColourMap = std::map<char, Rgba>;
+    // One source being read (its lines and where a fault is reported), and one image being drawn from it.
+    struct Source;
+    struct Canvas;
+    using Words = std::vector<std::string>;
 
     bool parse(const std::string& text, const std::string& fileName, int depth, std::string& error);
+    bool parseMap(const Words& words, size_t from, ColourMap& map, std::string& why) const;
+
+    // Statements: each reads its words at `line` (and the lines of its block, leaving `line` on the last).
+    bool readColor(Source& source, const Words& words, size_t& line);
+    bool readInclude(Source& source, const Words& words, size_t& line);
+    bool readGrid(Source& source, const Words& words, size_t& line);
+    bool readCharacter(Source& source, const Words& words, size_t& line);
+    bool readImage(Source& source, const Words& words, size_t& line);
+
+    // Drawing commands inside an image, likewise.
+    bool drawUse(Canvas& canvas, const Words& a, size_t& line);
+    bool drawRows(Canvas& canvas, const Words& a, size_t& line);
+    bool drawFill(Canvas& canvas, const Words& a, size_t& line);
+    bool drawRect(Canvas& canvas, const Words& a, size_t& line);
+    bool drawBox(Canvas& canvas, const Words& a, size_t& line);
+    bool drawCircle(Canvas& canvas, const Words& a, size_t& line);
+    bool drawEllipse(Canvas& canvas, const Words& a, size_t& line);
+    bool drawLine(Canvas& canvas, const Words& a, size_t& line);
+    bool drawDot(Canvas& canvas, const Words& a, size_t& line);
+    bool drawPoly(Canvas& canvas, const Words& a, size_t& line);
+    bool drawVgrad(Canvas& canvas, const Words& a, size_t& line);
+    bool drawNoise(Canvas& canvas, const Words& a, size_t& line);
+    bool drawShade(Canvas& canvas, const Words& a, size_t& line);
+    bool drawOutline(Canvas& canvas, const Words& a, size_t& line);
+    bool drawScale(Canvas& canvas, const Words& a, size_t& line);
     bool renderGrid(const Grid& grid, const ColourMap& overrides, Image& out, std::string& why) const;
     bool composeCharacter(unsigned id, const std::string& body, const std::vector<std::string>& overlays,
                           const ColourMap& overrides, std::string& why);

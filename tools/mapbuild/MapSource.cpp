@@ -1,3 +1,4 @@
+// Sections (each marked below as "// --- name ---"): reading a source; validation; writing the tile map.
 #include "tools/mapbuild/MapSource.h"
 
 #include <cstdio>
@@ -123,6 +124,8 @@ bool isRegularFile(const std::string& path)
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
+
+// --- reading a source ---
 
 class Parser
 {
@@ -268,147 +271,189 @@ private:
         return true;
     }
 
-    bool statement(const std::vector<std::string>& words, int lineNo, std::string& why)
+    using Words = std::vector<std::string>;
+
+    bool statement(const Words& words, int lineNo, std::string& why)
+    {
+        using Read = bool (Parser::*)(const Words&, int, std::string&);
+        static const struct
+        {
+            const char* name;
+            Read read;
+        } kStatements[] = {
+            {"map", &Parser::readMap},         {"ground", &Parser::readGround},
+            {"village", &Parser::readPlaced},  {"spot", &Parser::readPlaced},
+            {"shrine", &Parser::readPlaced},   {"position", &Parser::readPlaced},
+            {"mission", &Parser::readPlaced},  {"event", &Parser::readMarker},
+            {"tutorial", &Parser::readMarker}, {"treasure", &Parser::readTreasure},
+            {"board", &Parser::readBoard},
+        };
+        for (const auto& entry : kStatements)
+        {
+            if (words[0] == entry.name)
+            {
+                return (this->*entry.read)(words, lineNo, why);
+            }
+        }
+        why = "unknown statement '" + words[0] + "'";
+        return false;
+    }
+
+    bool readMap(const Words& words, int, std::string& why)
+    {
+        long number = 0;
+        if (words.size() != 2 || !toNumber(words[1], 9999, number) || number < 1)
+        {
+            why = "expected 'map N' with N from 1";
+            return false;
+        }
+        _out.number = static_cast<unsigned>(number);
+        return true;
+    }
+
+    bool readGround(const Words& words, int, std::string& why)
+    {
+        long gid = 0;
+        long desert = 0;
+        const bool sized = words.size() == 4 || (words.size() == 6 && words[4] == "desert");
+        if (!sized || words[1].size() != 1 || !toNumber(words[2], kMaxGid, gid) || gid < 1 ||
+            (words[3] != "land" && words[3] != "other") ||
+            (words.size() == 6 && (!toNumber(words[5], kMaxGid, desert) || desert < 1)))
+        {
+            why = "expected 'ground LETTER GID land|other [desert GID]' (GIDs 1 to " +
+                  std::to_string(kMaxGid) + ")";
+            return false;
+        }
+        const char letter = words[1][0];
+        if (letter == ';' || _out.legend.count(letter))
+        {
+            why = std::string("ground letter '") + letter + "' unusable or given twice";
+            return false;
+        }
+        MapGround& ground = _out.legend[letter];
+        ground.gid = static_cast<uint32_t>(gid);
+        ground.land = words[3] == "land";
+        ground.desert = static_cast<uint32_t>(desert);
+        return true;
+    }
+
+    // village, spot, shrine (2 x 2 unless sized), position and mission (1 x 1 unless sized).
+    bool readPlaced(const Words& words, int lineNo, std::string& why)
     {
         const std::string& op = words[0];
         long number = 0;
-        if (op == "map")
+        if (words.size() < 2 || !toNumber(words[1], 999999, number) || number < 1)
         {
-            if (words.size() != 2 || !toNumber(words[1], 9999, number) || number < 1)
-            {
-                why = "expected 'map N' with N from 1";
-                return false;
-            }
-            _out.number = static_cast<unsigned>(number);
-            return true;
+            why = "expected '" + op + " NUMBER at X Y' with a number from 1";
+            return false;
         }
-        if (op == "ground")
+        MapBlock area;
+        if (!block(words, 2, true, area, why, op == "position" || op == "mission" ? 1 : 2))
         {
-            long gid = 0;
-            long desert = 0;
-            const bool sized = words.size() == 4 || (words.size() == 6 && words[4] == "desert");
-            if (!sized || words[1].size() != 1 || !toNumber(words[2], kMaxGid, gid) || gid < 1 ||
-                (words[3] != "land" && words[3] != "other") ||
-                (words.size() == 6 && (!toNumber(words[5], kMaxGid, desert) || desert < 1)))
-            {
-                why = "expected 'ground LETTER GID land|other [desert GID]' (GIDs 1 to " +
-                      std::to_string(kMaxGid) + ")";
-                return false;
-            }
-            const char letter = words[1][0];
-            if (letter == ';' || _out.legend.count(letter))
-            {
-                why = std::string("ground letter '") + letter + "' unusable or given twice";
-                return false;
-            }
-            MapGround& ground = _out.legend[letter];
-            ground.gid = static_cast<uint32_t>(gid);
-            ground.land = words[3] == "land";
-            ground.desert = static_cast<uint32_t>(desert);
-            return true;
+            return false;
         }
-        if (op == "village" || op == "spot" || op == "shrine" || op == "position" || op == "mission")
+        if (op == "position")
         {
-            if (words.size() < 2 || !toNumber(words[1], 999999, number) || number < 1)
+            _out.positions.push_back({static_cast<unsigned>(number), area, lineNo});
+        }
+        else if (op == "mission")
+        {
+            for (int y = area.y; y < area.y + area.height; ++y)
             {
-                why = "expected '" + op + " NUMBER at X Y' with a number from 1";
-                return false;
-            }
-            MapBlock area;
-            if (!block(words, 2, true, area, why, op == "position" || op == "mission" ? 1 : 2))
-            {
-                return false;
-            }
-            if (op == "position")
-            {
-                _out.positions.push_back({static_cast<unsigned>(number), area, lineNo});
-            }
-            else if (op == "mission")
-            {
-                for (int y = area.y; y < area.y + area.height; ++y)
+                for (int x = area.x; x < area.x + area.width; ++x)
                 {
-                    for (int x = area.x; x < area.x + area.width; ++x)
-                    {
-                        MapFlag flag;
-                        flag.type = "mission_area";
-                        flag.no = static_cast<unsigned>(number);
-                        flag.x = x;
-                        flag.y = y;
-                        flag.line = lineNo;
-                        _out.flags.push_back(flag);
-                    }
+                    MapFlag flag;
+                    flag.type = "mission_area";
+                    flag.no = static_cast<unsigned>(number);
+                    flag.x = x;
+                    flag.y = y;
+                    flag.line = lineNo;
+                    _out.flags.push_back(flag);
                 }
             }
-            else
-            {
-                MapObject object;
-                object.type = op == "spot" ? "power_spot" : op;
-                object.id = static_cast<unsigned>(number);
-                object.block = area;
-                object.line = lineNo;
-                _out.objects.push_back(object);
-            }
-            return true;
-        }
-        MapFlag flag;
-        flag.line = lineNo;
-        MapBlock at;
-        if (op == "event" || op == "tutorial")
-        {
-            if (words.size() < 2 || !toNumber(words[1], 999999, number) || number < 1)
-            {
-                why = "expected '" + op + " NUMBER at X Y' with a number from 1";
-                return false;
-            }
-            if (!block(words, 2, false, at, why))
-            {
-                return false;
-            }
-            flag.type = op == "event" ? "event_gimmick" : "tutorial";
-            flag.no = static_cast<unsigned>(number);
-        }
-        else if (op == "treasure")
-        {
-            if (words.size() < 3 || (words[1] != "visible" && words[1] != "hidden") ||
-                !toNumber(words[2], 999999, number))
-            {
-                why = "expected 'treasure visible|hidden VALUE at X Y'";
-                return false;
-            }
-            if (!block(words, 3, false, at, why))
-            {
-                return false;
-            }
-            flag.type = "treasure";
-            flag.visible = words[1] == "visible";
-            flag.value = static_cast<unsigned>(number);
-        }
-        else if (op == "board")
-        {
-            if (words.size() != 6)
-            {
-                why = "expected 'board at X Y \"NAME\" \"TEXT\"'";
-                return false;
-            }
-            const std::vector<std::string> place(words.begin(), words.begin() + 4);
-            if (!block(place, 1, false, at, why))
-            {
-                return false;
-            }
-            if (words[4].empty() || words[5].empty())
-            {
-                why = "a board needs a name and a text";
-                return false;
-            }
-            flag.type = "board";
-            flag.name = words[4];
-            flag.text = words[5];
         }
         else
         {
-            why = "unknown statement '" + op + "'";
+            MapObject object;
+            object.type = op == "spot" ? "power_spot" : op;
+            object.id = static_cast<unsigned>(number);
+            object.block = area;
+            object.line = lineNo;
+            _out.objects.push_back(object);
+        }
+        return true;
+    }
+
+    // event and tutorial: a numbered flag on one cell.
+    bool readMarker(const Words& words, int lineNo, std::string& why)
+    {
+        const std::string& op = words[0];
+        long number = 0;
+        if (words.size() < 2 || !toNumber(words[1], 999999, number) || number < 1)
+        {
+            why = "expected '" + op + " NUMBER at X Y' with a number from 1";
             return false;
         }
+        MapFlag flag;
+        MapBlock at;
+        if (!block(words, 2, false, at, why))
+        {
+            return false;
+        }
+        flag.type = op == "event" ? "event_gimmick" : "tutorial";
+        flag.no = static_cast<unsigned>(number);
+        return addFlag(flag, at, lineNo);
+    }
+
+    bool readTreasure(const Words& words, int lineNo, std::string& why)
+    {
+        long number = 0;
+        if (words.size() < 3 || (words[1] != "visible" && words[1] != "hidden") ||
+            !toNumber(words[2], 999999, number))
+        {
+            why = "expected 'treasure visible|hidden VALUE at X Y'";
+            return false;
+        }
+        MapFlag flag;
+        MapBlock at;
+        if (!block(words, 3, false, at, why))
+        {
+            return false;
+        }
+        flag.type = "treasure";
+        flag.visible = words[1] == "visible";
+        flag.value = static_cast<unsigned>(number);
+        return addFlag(flag, at, lineNo);
+    }
+
+    bool readBoard(const Words& words, int lineNo, std::string& why)
+    {
+        if (words.size() != 6)
+        {
+            why = "expected 'board at X Y \"NAME\" \"TEXT\"'";
+            return false;
+        }
+        MapFlag flag;
+        MapBlock at;
+        const Words place(words.begin(), words.begin() + 4);
+        if (!block(place, 1, false, at, why))
+        {
+            return false;
+        }
+        if (words[4].empty() || words[5].empty())
+        {
+            why = "a board needs a name and a text";
+            return false;
+        }
+        flag.type = "board";
+        flag.name = words[4];
+        flag.text = words[5];
+        return addFlag(flag, at, lineNo);
+    }
+
+    bool addFlag(MapFlag& flag, const MapBlock& at, int lineNo)
+    {
+        flag.line = lineNo;
         flag.x = at.x;
         flag.y = at.y;
         _out.flags.push_back(flag);
@@ -573,63 +618,96 @@ bool loadMapSourceFile(const std::string& path, MapDocument& out, std::string& e
     return parseMapSource(text, path, include, out, error);
 }
 
-bool validateMap(const MapDocument& map, const std::string& fileName, std::string& error)
+// --- validation ---
+
+namespace
 {
-    auto fail = [&](int line, const std::string& why)
+
+// One map being checked; the rules run in order and later ones use what earlier ones found.
+struct MapCheck
+{
+    const MapDocument& map;
+    const std::string& fileName;
+    std::string& error;
+    int width = 0;
+    int height = 0;
+    std::vector<bool> occupied; // cells holding a gimmick
+    std::set<std::pair<int, int>> treasureFlags;
+
+    bool fail(int line, const std::string& why)
     {
         error = located(fileName, line, why);
         return false;
-    };
-    const int width = map.width();
-    const int height = map.height();
+    }
+    static std::string cell(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+    size_t index(int x, int y) const { return static_cast<size_t>(x + y * width); }
+};
+
+bool checkSize(MapCheck& check)
+{
+    const MapDocument& map = check.map;
     if (map.number == 0)
     {
-        return fail(0, "no 'map N' line");
+        return check.fail(0, "no 'map N' line");
     }
-    if (width == 0 || height == 0)
+    if (check.width == 0 || check.height == 0)
     {
-        return fail(0, "no ground grid");
+        return check.fail(0, "no ground grid");
     }
     if (map.gimmicks.size() != map.ground.size())
     {
-        return fail(0, "the gimmick grid has " + std::to_string(map.gimmicks.size()) + " rows, the ground " +
-                           std::to_string(height));
+        return check.fail(0, "the gimmick grid has " + std::to_string(map.gimmicks.size()) +
+                                 " rows, the ground " + std::to_string(check.height));
     }
-    for (int y = 0; y < height; ++y)
+    return true;
+}
+
+bool checkCells(MapCheck& check)
+{
+    const MapDocument& map = check.map;
+    for (int y = 0; y < check.height; ++y)
     {
-        if (static_cast<int>(map.ground[y].size()) != width ||
-            static_cast<int>(map.gimmicks[y].size()) != width)
+        if (static_cast<int>(map.ground[y].size()) != check.width ||
+            static_cast<int>(map.gimmicks[y].size()) != check.width)
         {
-            return fail(0, "row " + std::to_string(y) + " is not " + std::to_string(width) + " cells wide");
+            return check.fail(0, "row " + std::to_string(y) + " is not " + std::to_string(check.width) +
+                                     " cells wide");
         }
-        for (int x = 0; x < width; ++x)
+        for (int x = 0; x < check.width; ++x)
         {
             const char ground = map.ground[y][x];
             const char gimmick = map.gimmicks[y][x];
-            const std::string at = " at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            const std::string at = " at " + MapCheck::cell(x, y);
             const auto kind = map.legend.find(ground);
             if (kind == map.legend.end())
             {
-                return fail(0, std::string("ground letter '") + ground + "' not in the legend" + at);
+                return check.fail(0, std::string("ground letter '") + ground + "' not in the legend" + at);
             }
             if (!gimmickTypeForLetter(gimmick))
             {
-                return fail(0, std::string("unknown gimmick letter '") + gimmick + "'" + at);
+                return check.fail(0, std::string("unknown gimmick letter '") + gimmick + "'" + at);
             }
             if (gimmick != '.' && !kind->second.land)
             {
-                return fail(0, "a gimmick off the land" + at);
+                return check.fail(0, "a gimmick off the land" + at);
             }
             if (kind->second.land && kind->second.desert == 0)
             {
-                return fail(0, "missing desert tile under land" + at);
+                return check.fail(0, "missing desert tile under land" + at);
             }
         }
     }
+    return true;
+}
 
-    // Big gimmicks: each 2 x 2 block of one letter, claimed from its top-left cell in row order.
+// Big gimmicks: each 2 x 2 block of one letter, claimed from its top-left cell in row order.
+bool checkBigGimmicks(MapCheck& check)
+{
+    const MapDocument& map = check.map;
+    const int width = check.width;
+    const int height = check.height;
     std::vector<bool> claimed(static_cast<size_t>(width * height), false);
-    std::vector<bool> occupied(static_cast<size_t>(width * height), false);
+    check.occupied.assign(static_cast<size_t>(width * height), false);
     for (int y = 0; y < height; ++y)
     {
         for (int x = 0; x < width; ++x)
@@ -637,108 +715,147 @@ bool validateMap(const MapDocument& map, const std::string& fileName, std::strin
             const char letter = map.gimmicks[y][x];
             if (letter != '.')
             {
-                occupied[static_cast<size_t>(x + y * width)] = true;
+                check.occupied[check.index(x, y)] = true;
             }
-            if (!isBigGimmickLetter(letter) || claimed[static_cast<size_t>(x + y * width)])
+            if (!isBigGimmickLetter(letter) || claimed[check.index(x, y)])
             {
                 continue;
             }
-            const std::string at = " at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            const std::string at = " at " + MapCheck::cell(x, y);
             if (x + 1 >= width || y + 1 >= height)
             {
-                return fail(0, "a big gimmick on the last column or row" + at);
+                return check.fail(0, "a big gimmick on the last column or row" + at);
             }
             for (int dy = 0; dy < 2; ++dy)
             {
                 for (int dx = 0; dx < 2; ++dx)
                 {
-                    const size_t index = static_cast<size_t>(x + dx + (y + dy) * width);
+                    const size_t index = check.index(x + dx, y + dy);
                     if (map.gimmicks[y + dy][x + dx] != letter || claimed[index])
                     {
-                        return fail(0, "an incomplete 2 x 2 big gimmick" + at);
+                        return check.fail(0, "an incomplete 2 x 2 big gimmick" + at);
                     }
                     claimed[index] = true;
                 }
             }
         }
     }
+    return true;
+}
 
+bool checkObjects(MapCheck& check)
+{
+    const MapDocument& map = check.map;
     std::set<std::pair<std::string, unsigned>> objectIds;
-    std::vector<bool> objectCells(static_cast<size_t>(width * height), false);
+    std::vector<bool> objectCells(static_cast<size_t>(check.width * check.height), false);
     for (const MapObject& object : map.objects)
     {
-        if (!inside(object.block, width, height))
+        if (!inside(object.block, check.width, check.height))
         {
-            return fail(object.line, "the " + object.type + " lies outside the map");
+            return check.fail(object.line, "the " + object.type + " lies outside the map");
         }
         if (!objectIds.insert({object.type, object.id}).second)
         {
-            return fail(object.line,
-                        "the " + object.type + " " + std::to_string(object.id) + " is placed twice");
+            return check.fail(object.line,
+                              "the " + object.type + " " + std::to_string(object.id) + " is placed twice");
         }
         for (int y = object.block.y; y < object.block.y + object.block.height; ++y)
         {
             for (int x = object.block.x; x < object.block.x + object.block.width; ++x)
             {
-                const size_t index = static_cast<size_t>(x + y * width);
+                const size_t index = check.index(x, y);
                 if (objectCells[index])
                 {
-                    return fail(object.line,
-                                "objects overlap at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+                    return check.fail(object.line, "objects overlap at " + MapCheck::cell(x, y));
                 }
-                if (occupied[index])
+                if (check.occupied[index])
                 {
-                    return fail(object.line, "an object over a gimmick at (" + std::to_string(x) + ", " +
-                                                 std::to_string(y) + ")");
+                    return check.fail(object.line, "an object over a gimmick at " + MapCheck::cell(x, y));
                 }
                 if (map.legend.at(map.ground[y][x]).desert == 0)
                 {
-                    return fail(object.line, "missing desert tile under the object at (" + std::to_string(x) +
-                                                 ", " + std::to_string(y) + ")");
+                    return check.fail(object.line,
+                                      "missing desert tile under the object at " + MapCheck::cell(x, y));
                 }
                 objectCells[index] = true;
             }
         }
     }
-    for (const MapPosition& position : map.positions)
+    return true;
+}
+
+bool checkPositions(MapCheck& check)
+{
+    for (const MapPosition& position : check.map.positions)
     {
-        if (!inside(position.block, width, height))
+        if (!inside(position.block, check.width, check.height))
         {
-            return fail(position.line, "the character position lies outside the map");
+            return check.fail(position.line, "the character position lies outside the map");
         }
     }
-    std::set<std::pair<int, int>> treasureFlags;
+    return true;
+}
+
+bool checkFlags(MapCheck& check)
+{
+    const MapDocument& map = check.map;
     for (const MapFlag& flag : map.flags)
     {
-        if (flag.x >= width || flag.y >= height)
+        if (flag.x >= check.width || flag.y >= check.height)
         {
-            return fail(flag.line, "the " + flag.type + " flag lies outside the map");
+            return check.fail(flag.line, "the " + flag.type + " flag lies outside the map");
         }
         if (flag.type == "treasure")
         {
             if (map.gimmicks[flag.y][flag.x] != 't')
             {
-                return fail(flag.line, "a treasure flag on a cell without a treasure chest");
+                return check.fail(flag.line, "a treasure flag on a cell without a treasure chest");
             }
-            if (!treasureFlags.insert({flag.x, flag.y}).second)
+            if (!check.treasureFlags.insert({flag.x, flag.y}).second)
             {
-                return fail(flag.line, "a second treasure flag on one chest");
-            }
-        }
-    }
-    for (int y = 0; y < height; ++y)
-    {
-        for (int x = 0; x < width; ++x)
-        {
-            if (map.gimmicks[y][x] == 't' && !treasureFlags.count({x, y}))
-            {
-                return fail(0, "the treasure chest at (" + std::to_string(x) + ", " + std::to_string(y) +
-                                   ") has no treasure flag");
+                return check.fail(flag.line, "a second treasure flag on one chest");
             }
         }
     }
     return true;
 }
+
+bool checkTreasureChests(MapCheck& check)
+{
+    for (int y = 0; y < check.height; ++y)
+    {
+        for (int x = 0; x < check.width; ++x)
+        {
+            if (check.map.gimmicks[y][x] == 't' && !check.treasureFlags.count({x, y}))
+            {
+                return check.fail(0,
+                                  "the treasure chest at " + MapCheck::cell(x, y) + " has no treasure flag");
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool validateMap(const MapDocument& map, const std::string& fileName, std::string& error)
+{
+    static bool (*const kRules[])(MapCheck&) = {
+        checkSize,      checkCells, checkBigGimmicks,    checkObjects,
+        checkPositions, checkFlags, checkTreasureChests,
+    };
+    MapCheck check{map, fileName, error, map.width(), map.height(), {}, {}};
+    for (const auto rule : kRules)
+    {
+        if (!rule(check))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- writing the tile map ---
 
 std::string writeTmx(const MapDocument& map)
 {

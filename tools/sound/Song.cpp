@@ -59,10 +59,61 @@ bool noteHz(const std::string& s, double& hz)
     return true;
 }
 
+// One number after the statement's name, within its range.
+bool readSetting(std::istringstream& words, const char* name, double lo, double hi, double& out,
+                 std::string& why)
+{
+    std::string v;
+    words >> v;
+    if (toNumber(v, lo, hi, out))
+        return true;
+    why = std::string("bad ") + name + " '" + v + "'";
+    return false;
+}
+
+// "key=value" options of an instrument; vibrato is "Hz:depth".
+bool readInstrumentOption(const std::string& key, const std::string& value, Instrument& inst)
+{
+    static const struct
+    {
+        const char* key;
+        double lo, hi;
+        double Instrument::*field;
+    } kOptions[] = {
+        {"attack", 0, 10, &Instrument::attack},  {"decay", 0, 10, &Instrument::decay},
+        {"sustain", 0, 1, &Instrument::sustain}, {"release", 0, 10, &Instrument::release},
+        {"volume", 0, 1, &Instrument::volume},   {"duty", 0.01, 0.99, &Instrument::duty},
+        {"slide", -48, 48, &Instrument::slide},
+    };
+    for (const auto& option : kOptions)
+        if (key == option.key)
+            return toNumber(value, option.lo, option.hi, inst.*option.field);
+    if (key == "vibrato")
+    {
+        const size_t colon = value.find(':');
+        return colon != std::string::npos && toNumber(value.substr(0, colon), 0, 50, inst.vibratoHz) &&
+               toNumber(value.substr(colon + 1), 0, 12, inst.vibratoDepth);
+    }
+    return false;
+}
+
 } // namespace
 
 bool Song::parse(const std::string& text, const std::string& fileName, std::string& error)
 {
+    using Statement = bool (Song::*)(std::istringstream&, std::string&);
+    static const struct
+    {
+        const char* name;
+        Statement read;
+    } kStatements[] = {
+        {"tempo", &Song::readTempo},
+        {"rate", &Song::readRate},
+        {"gain", &Song::readGain},
+        {"loop", &Song::readLoop},
+        {"instrument", &Song::readInstrument},
+        {"track", &Song::readTrack},
+    };
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
@@ -81,130 +132,140 @@ bool Song::parse(const std::string& text, const std::string& fileName, std::stri
         std::istringstream words(line);
         std::string cmd;
         words >> cmd;
-        if (cmd == "tempo" || cmd == "rate" || cmd == "gain")
-        {
-            std::string v;
-            words >> v;
-            double number = 0;
-            if (cmd == "tempo" && toNumber(v, 20, 400, number))
-                _tempo = number;
-            else if (cmd == "rate" && toNumber(v, 8000, 48000, number))
-                _rate = int(number);
-            else if (cmd == "gain" && toNumber(v, 0.1, 1, number))
-                _gain = number;
-            else
-                return fail("bad " + cmd + " '" + v + "'");
-        }
-        else if (cmd == "loop")
-        {
-            _loop = true;
-        }
-        else if (cmd == "instrument")
-        {
-            Instrument inst;
-            std::string wave;
-            words >> inst.name >> wave;
-            if (inst.name.empty())
-                return fail("expected: instrument NAME WAVE [options]");
-            static const std::pair<const char*, Instrument::Wave> waves[] = {
-                {"square", Instrument::Wave::Square},
-                {"triangle", Instrument::Wave::Triangle},
-                {"saw", Instrument::Wave::Saw},
-                {"sine", Instrument::Wave::Sine},
-                {"noise", Instrument::Wave::Noise}};
-            bool known = false;
-            for (const auto& w : waves)
-                if (wave == w.first)
-                {
-                    inst.wave = w.second;
-                    known = true;
-                }
-            if (!known)
-                return fail("unknown wave '" + wave + "'");
-            std::string opt;
-            while (words >> opt)
-            {
-                const size_t eq = opt.find('=');
-                const std::string key = opt.substr(0, eq),
-                                  value = eq == std::string::npos ? "" : opt.substr(eq + 1);
-                bool ok = false;
-                if (key == "attack")
-                    ok = toNumber(value, 0, 10, inst.attack);
-                else if (key == "decay")
-                    ok = toNumber(value, 0, 10, inst.decay);
-                else if (key == "sustain")
-                    ok = toNumber(value, 0, 1, inst.sustain);
-                else if (key == "release")
-                    ok = toNumber(value, 0, 10, inst.release);
-                else if (key == "volume")
-                    ok = toNumber(value, 0, 1, inst.volume);
-                else if (key == "duty")
-                    ok = toNumber(value, 0.01, 0.99, inst.duty);
-                else if (key == "slide")
-                    ok = toNumber(value, -48, 48, inst.slide);
-                else if (key == "vibrato")
-                {
-                    const size_t colon = value.find(':');
-                    ok = colon != std::string::npos &&
-                         toNumber(value.substr(0, colon), 0, 50, inst.vibratoHz) &&
-                         toNumber(value.substr(colon + 1), 0, 12, inst.vibratoDepth);
-                }
-                if (!ok)
-                    return fail("bad instrument option '" + opt + "'");
-            }
-            _instruments.push_back(inst);
-        }
-        else if (cmd == "track")
-        {
-            std::string name;
-            words >> name;
-            if (name.empty() || name.back() != ':')
-                return fail("expected: track INSTRUMENT: NOTES");
-            name.pop_back();
-            auto it = std::find_if(_instruments.begin(), _instruments.end(),
-                                   [&](const Instrument& i) { return i.name == name; });
-            if (it == _instruments.end())
-                return fail("unknown instrument '" + name + "'");
-            Track track;
-            track.instrument = size_t(it - _instruments.begin());
-            double beat = 0;
-            std::string token;
-            while (words >> token)
-            {
-                if (token == "|")
-                    continue;
-                const size_t slash = token.find('/');
-                double beats = 0;
-                if (slash == std::string::npos || !toNumber(token.substr(slash + 1), 0.01, 64, beats))
-                    return fail("expected NOTE/BEATS, got '" + token + "'");
-                const std::string pitch = token.substr(0, slash);
-                Note note{beat, beats, 0, 0};
-                if (pitch != "r")
-                {
-                    const size_t arrow = pitch.find('>');
-                    if (!noteHz(pitch.substr(0, arrow), note.fromHz) ||
-                        (arrow != std::string::npos && !noteHz(pitch.substr(arrow + 1), note.toHz)))
-                        return fail("bad note '" + pitch + "'");
-                    if (arrow == std::string::npos)
-                        note.toHz = note.fromHz;
-                    track.notes.push_back(note);
-                }
-                beat += beats;
-                if (beat * 60.0 / _tempo > kMaxSeconds)
-                    return fail("the track is longer than " + std::to_string(int(kMaxSeconds)) + " seconds");
-            }
-            _tracks.push_back(track);
-        }
-        else
-        {
+        const auto* entry = std::find_if(std::begin(kStatements), std::end(kStatements),
+                                         [&](const auto& e) { return cmd == e.name; });
+        if (entry == std::end(kStatements))
             return fail("unknown statement '" + cmd + "'");
-        }
+        std::string why;
+        if (!(this->*entry->read)(words, why))
+            return fail(why);
     }
     if (_tracks.empty())
     {
         lineNo = 0;
         return fail("no tracks");
     }
+    return true;
+}
+
+bool Song::readTempo(std::istringstream& words, std::string& why)
+{
+    return readSetting(words, "tempo", 20, 400, _tempo, why);
+}
+
+bool Song::readRate(std::istringstream& words, std::string& why)
+{
+    double number = 0;
+    if (!readSetting(words, "rate", 8000, 48000, number, why))
+        return false;
+    _rate = int(number);
+    return true;
+}
+
+bool Song::readGain(std::istringstream& words, std::string& why)
+{
+    return readSetting(words, "gain", 0.1, 1, _gain, why);
+}
+
+bool Song::readLoop(std::istringstream&, std::string&)
+{
+    _loop = true;
+    return true;
+}
+
+bool Song::readInstrument(std::istringstream& words, std::string& why)
+{
+    Instrument inst;
+    std::string wave;
+    words >> inst.name >> wave;
+    if (inst.name.empty())
+    {
+        why = "expected: instrument NAME WAVE [options]";
+        return false;
+    }
+    static const std::pair<const char*, Instrument::Wave> waves[] = {{"square", Instrument::Wave::Square},
+                                                                     {"triangle", Instrument::Wave::Triangle},
+                                                                     {"saw", Instrument::Wave::Saw},
+                                                                     {"sine", Instrument::Wave::Sine},
+                                                                     {"noise", Instrument::Wave::Noise}};
+    const auto* known =
+        std::find_if(std::begin(waves), std::end(waves), [&](const auto& w) { return wave == w.first; });
+    if (known == std::end(waves))
+    {
+        why = "unknown wave '" + wave + "'";
+        return false;
+    }
+    inst.wave = known->second;
+    std::string opt;
+    while (words >> opt)
+    {
+        const size_t eq = opt.find('=');
+        const std::string key = opt.substr(0, eq), value = eq == std::string::npos ? "" : opt.substr(eq + 1);
+        if (!readInstrumentOption(key, value, inst))
+        {
+            why = "bad instrument option '" + opt + "'";
+            return false;
+        }
+    }
+    _instruments.push_back(inst);
+    return true;
+}
+
+bool Song::readTrack(std::istringstream& words, std::string& why)
+{
+    std::string name;
+    words >> name;
+    if (name.empty() || name.back() != ':')
+    {
+        why = "expected: track INSTRUMENT: NOTES";
+        return false;
+    }
+    name.pop_back();
+    auto it = std::find_if(_instruments.begin(), _instruments.end(),
+                           [&](const Instrument& i) { return i.name == name; });
+    if (it == _instruments.end())
+    {
+        why = "unknown instrument '" + name + "'";
+        return false;
+    }
+    Track track;
+    track.instrument = size_t(it - _instruments.begin());
+    double beat = 0;
+    std::string token;
+    while (words >> token)
+    {
+        if (token == "|")
+            continue;
+        const size_t slash = token.find('/');
+        double beats = 0;
+        if (slash == std::string::npos || !toNumber(token.substr(slash + 1), 0.01, 64, beats))
+        {
+            why = "expected NOTE/BEATS, got '" + token + "'";
+            return false;
+        }
+        const std::string pitch = token.substr(0, slash);
+        Note note{beat, beats, 0, 0};
+        if (pitch != "r")
+        {
+            const size_t arrow = pitch.find('>');
+            if (!noteHz(pitch.substr(0, arrow), note.fromHz) ||
+                (arrow != std::string::npos && !noteHz(pitch.substr(arrow + 1), note.toHz)))
+            {
+                why = "bad note '" + pitch + "'";
+                return false;
+            }
+            if (arrow == std::string::npos)
+                note.toHz = note.fromHz;
+            track.notes.push_back(note);
+        }
+        beat += beats;
+        if (beat * 60.0 / _tempo > kMaxSeconds)
+        {
+            why = "the track is longer than " + std::to_string(int(kMaxSeconds)) + " seconds";
+            return false;
+        }
+    }
+    _tracks.push_back(track);
     return true;
 }
 

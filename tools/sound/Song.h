@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,14 @@ public:
     double seconds() const;
 
 private:
+    // Statements: each reads the words after its name and says what is wrong in `why`.
+    bool readTempo(std::istringstream& words, std::string& why);
+    bool readRate(std::istringstream& words, std::string& why);
+    bool readGain(std::istringstream& words, std::string& why);
+    bool readLoop(std::istringstream& words, std::string& why);
+    bool readInstrument(std::istringstream& words, std::string& why);
+    bool readTrack(std::istringstream& words, std::string& why);
+
     double _tempo = 120;
     int _rate = 22050;
     bool _loop = false;

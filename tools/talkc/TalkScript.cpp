@@ -131,6 +131,152 @@ std::string literal(const std::string& text)
     return out + "\"";
 }
 
+// The state of one script being read: the talk and step open at the current line.
+class ScriptReader
+{
+public:
+    ScriptReader(const std::string& fileName, std::vector<Talk>& talks, std::string& error)
+        : _fileName(fileName), _talks(talks), _error(error)
+    {
+    }
+
+    bool readLine(const std::string& line, unsigned lineNo)
+    {
+        using Read = bool (ScriptReader::*)(const std::string&);
+        static const struct
+        {
+            bool (*matches)(const std::string& line, size_t first);
+            Read read;
+        } kLines[] = {
+            {[](const std::string& l, size_t) { return l.compare(0, 5, "talk ") == 0; },
+             &ScriptReader::readTalk},
+            {[](const std::string& l, size_t) { return l == "end"; }, &ScriptReader::readEnd},
+            {[](const std::string& l, size_t) { return l.compare(0, 2, "- ") == 0; },
+             &ScriptReader::readStep},
+            {[](const std::string& l, size_t first) { return l.compare(0, 2, "  ") == 0 && first == 2; },
+             &ScriptReader::readSecondLine},
+        };
+        _lineNo = lineNo;
+        const size_t first = line.find_first_not_of(' ');
+        for (const auto& kind : kLines)
+        {
+            if (kind.matches(line, first))
+            {
+                return (this->*kind.read)(line);
+            }
+        }
+        return fail("expected talk, end, a step (\"- \") or its second line");
+    }
+
+    // At the end of the script, after its last line (`lineNo`).
+    bool finish(unsigned lineNo)
+    {
+        _lineNo = lineNo;
+        if (_open != nullptr)
+        {
+            return fail("talk " + std::to_string(_open->id) + " has no end");
+        }
+        return true;
+    }
+
+    bool fail(const std::string& message) { return talkc::fail(_fileName, _lineNo, message, _error); }
+
+private:
+    bool readTalk(const std::string& line)
+    {
+        if (_open != nullptr)
+        {
+            return fail("talk inside a talk (missing end)");
+        }
+        const std::string rest = line.substr(5);
+        const size_t space = rest.find(' ');
+        Talk talk;
+        if (space == std::string::npos || !parseId(rest.substr(0, space), talk.id) || talk.id == 0)
+        {
+            return fail("expected: talk ID SPEAKER (ID from 1)");
+        }
+        talk.speaker = rest.substr(space + 1);
+        if (talk.speaker.empty() || talk.speaker.find(' ') != std::string::npos)
+        {
+            return fail("the speaker is one word");
+        }
+        for (const Talk& other : _talks)
+        {
+            if (other.id == talk.id)
+            {
+                return fail("talk " + std::to_string(talk.id) + " appears twice");
+            }
+        }
+        _talks.push_back(std::move(talk));
+        _open = &_talks.back();
+        _stepOpen = false;
+        return true;
+    }
+
+    bool readEnd(const std::string&)
+    {
+        if (_open == nullptr)
+        {
+            return fail("end without a talk");
+        }
+        _open = nullptr;
+        return true;
+    }
+
+    bool readStep(const std::string& line)
+    {
+        if (_open == nullptr)
+        {
+            return fail("a step outside a talk");
+        }
+        std::string step = line.substr(2);
+        std::string speaker;
+        bool hop = false;
+        if (!step.empty() && step.front() == '[')
+        {
+            const size_t close = step.find("] ");
+            if (close == std::string::npos || !parseMarks(step.substr(1, close - 1), speaker, hop))
+            {
+                return fail("expected [speaker], [hop] or [speaker hop] and a space");
+            }
+            step = step.substr(close + 2);
+        }
+        if (step.empty() || step.front() == ' ')
+        {
+            return fail("a step starts right after \"- \"");
+        }
+        _open->steps.push_back(step);
+        _open->stepSpeakers.push_back(speaker);
+        _open->hops.push_back(hop);
+        _stepOpen = true;
+        return true;
+    }
+
+    bool readSecondLine(const std::string& line)
+    {
+        if (_open == nullptr || !_stepOpen)
+        {
+            return fail("a continued line without a step before it");
+        }
+        std::string& step = _open->steps.back();
+        if (step.find('\n') != std::string::npos)
+        {
+            return fail("a step has at most two lines");
+        }
+        step += '\n';
+        step += line.substr(2);
+        return true;
+    }
+
+    const std::string& _fileName;
+    std::vector<Talk>& _talks;
+    std::string& _error;
+    unsigned _lineNo = 0;
+    // Points into _talks, which grows only while no talk is open.
+    Talk* _open = nullptr;
+    bool _stepOpen = false;
+};
+
 } // namespace
 
 bool parseScript(const std::string& text, const std::string& fileName, std::vector<Talk>& talks,
@@ -141,11 +287,10 @@ bool parseScript(const std::string& text, const std::string& fileName, std::vect
     {
         return fail(fileName, 0, "the file is not valid UTF-8", error);
     }
+    ScriptReader reader(fileName, talks, error);
     std::istringstream in(text);
     std::string line;
     unsigned lineNo = 0;
-    Talk* open = nullptr;
-    bool stepOpen = false;
     while (std::getline(in, line))
     {
         ++lineNo;
@@ -162,94 +307,14 @@ bool parseScript(const std::string& text, const std::string& fileName, std::vect
         {
             continue;
         }
-        if (line.compare(0, 5, "talk ") == 0)
+        if (!reader.readLine(line, lineNo))
         {
-            if (open != nullptr)
-            {
-                return fail(fileName, lineNo, "talk inside a talk (missing end)", error);
-            }
-            const std::string rest = line.substr(5);
-            const size_t space = rest.find(' ');
-            Talk talk;
-            if (space == std::string::npos || !parseId(rest.substr(0, space), talk.id) || talk.id == 0)
-            {
-                return fail(fileName, lineNo, "expected: talk ID SPEAKER (ID from 1)", error);
-            }
-            talk.speaker = rest.substr(space + 1);
-            if (talk.speaker.empty() || talk.speaker.find(' ') != std::string::npos)
-            {
-                return fail(fileName, lineNo, "the speaker is one word", error);
-            }
-            for (const Talk& other : talks)
-            {
-                if (other.id == talk.id)
-                {
-                    return fail(fileName, lineNo, "talk " + std::to_string(talk.id) + " appears twice",
-                                error);
-                }
-            }
-            talks.push_back(std::move(talk));
-            open = &talks.back();
-            stepOpen = false;
-        }
-        else if (line == "end")
-        {
-            if (open == nullptr)
-            {
-                return fail(fileName, lineNo, "end without a talk", error);
-            }
-            open = nullptr;
-        }
-        else if (line.compare(0, 2, "- ") == 0)
-        {
-            if (open == nullptr)
-            {
-                return fail(fileName, lineNo, "a step outside a talk", error);
-            }
-            std::string step = line.substr(2);
-            std::string speaker;
-            bool hop = false;
-            if (!step.empty() && step.front() == '[')
-            {
-                const size_t close = step.find("] ");
-                if (close == std::string::npos || !parseMarks(step.substr(1, close - 1), speaker, hop))
-                {
-                    return fail(fileName, lineNo, "expected [speaker], [hop] or [speaker hop] and a space",
-                                error);
-                }
-                step = step.substr(close + 2);
-            }
-            if (step.empty() || step.front() == ' ')
-            {
-                return fail(fileName, lineNo, "a step starts right after \"- \"", error);
-            }
-            open->steps.push_back(step);
-            open->stepSpeakers.push_back(speaker);
-            open->hops.push_back(hop);
-            stepOpen = true;
-        }
-        else if (line.compare(0, 2, "  ") == 0 && first == 2)
-        {
-            if (open == nullptr || !stepOpen)
-            {
-                return fail(fileName, lineNo, "a continued line without a step before it", error);
-            }
-            std::string& step = open->steps.back();
-            if (step.find('\n') != std::string::npos)
-            {
-                return fail(fileName, lineNo, "a step has at most two lines", error);
-            }
-            step += '\n';
-            step += line.substr(2);
-        }
-        else
-        {
-            return fail(fileName, lineNo, "expected talk, end, a step (\"- \") or its second line", error);
+            return false;
         }
     }
-    if (open != nullptr)
+    if (!reader.finish(lineNo))
     {
-        return fail(fileName, lineNo, "talk " + std::to_string(open->id) + " has no end", error);
+        return false;
     }
     std::sort(talks.begin(), talks.end(), [](const Talk& a, const Talk& b) { return a.id < b.id; });
     return true;
