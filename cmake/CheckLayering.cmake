@@ -1,41 +1,109 @@
 # Fails when an include points the wrong way: an engine area reaching an area it may not use (see the order and
-# the ties in engine/CMakeLists.txt), the engine reaching game/ or shell/, or the game reaching shell/.
+# the ties in engine/CMakeLists.txt), the engine reaching game/ or shell/, the game reaching shell/, or anything
+# outside engine/platform reaching the Linux stand-ins in engine/platform/linux/ without a declared exception.
+# Includes are resolved as the compiler does: a quoted name next to the including file first ("Foo.h",
+# "../x/Foo.h"), else from the source root. Each fault is reported as "file:line: ...".
 # cmake -DQX_RULES=<build>/engine_layering_rules.cmake -DQX_ROOT=<source> -P CheckLayering.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${QX_RULES})
 
 set(errors "")
+set(exceptions_used "")
+set(linux_dir "engine/platform/linux/")
+
+# The 1-based line of the first include line `text` in `file` (the check reads only include lines, so the
+# number is looked up for faults alone).
+function(qx_line_of file text out)
+  file(READ ${file} content)
+  string(FIND "${content}" "${text}" at)
+  set(line 0)
+  if(at GREATER_EQUAL 0)
+    string(SUBSTRING "${content}" 0 ${at} before)
+    string(REGEX MATCHALL "\n" breaks "${before}")
+    list(LENGTH breaks line)
+  endif()
+  math(EXPR line "${line} + 1")
+  set(${out} ${line} PARENT_SCOPE)
+endfunction()
+
+# Where a quoted include lands, relative to the source root; empty when it is not a file of the tree.
+function(qx_resolve_include file name out)
+  get_filename_component(dir ${file} DIRECTORY)
+  get_filename_component(beside "${name}" ABSOLUTE BASE_DIR "${dir}")
+  get_filename_component(rooted "${name}" ABSOLUTE BASE_DIR "${QX_ROOT}")
+  set(found "")
+  if(EXISTS "${beside}" AND NOT IS_DIRECTORY "${beside}")
+    set(found "${beside}")
+  elseif(EXISTS "${rooted}" AND NOT IS_DIRECTORY "${rooted}")
+    set(found "${rooted}")
+  endif()
+  set(relative "")
+  if(found)
+    file(RELATIVE_PATH relative ${QX_ROOT} "${found}")
+    if(relative MATCHES "^\\.\\./")
+      set(relative "")
+    endif()
+  endif()
+  set(${out} "${relative}" PARENT_SCOPE)
+endfunction()
+
 function(qx_check_folder folder allowed_tops allowed_areas what)
   file(GLOB_RECURSE files ${QX_ROOT}/${folder}/*.h ${QX_ROOT}/${folder}/*.hpp ${QX_ROOT}/${folder}/*.cpp
        ${QX_ROOT}/${folder}/*.c ${QX_ROOT}/${folder}/*.inl)
   foreach(file ${files})
-    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"(engine|game|shell)/")
+    file(RELATIVE_PATH shown ${QX_ROOT} ${file})
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
     foreach(line ${lines})
-      string(REGEX MATCH "\"([a-z]+)/([^\"]*)\"" included "${line}")
+      string(REGEX MATCH "\"([^\"]+)\"" ignored "${line}")
+      qx_resolve_include(${file} "${CMAKE_MATCH_1}" included)
+      if(NOT included MATCHES "^(engine|game|shell)/(.*)$")
+        continue()
+      endif()
       set(top ${CMAKE_MATCH_1})
       set(rest ${CMAKE_MATCH_2})
-      file(RELATIVE_PATH shown ${QX_ROOT} ${file})
+      set(fault "")
       if(NOT top IN_LIST allowed_tops)
-        list(APPEND errors "${shown} includes ${top}/${rest}: ${what} never includes ${top}/")
+        set(fault "includes ${included}: ${what} never includes ${top}/")
+      elseif(included MATCHES "^${linux_dir}" AND NOT shown MATCHES "^engine/platform/")
+        set(key "${shown}|${included}")
+        if(key IN_LIST QX_LINUX_EXCEPTIONS)
+          list(APPEND exceptions_used ${key})
+        else()
+          string(CONCAT fault "includes ${included}: only engine/platform uses the Linux stand-ins (reach them "
+                              "through engine/platform's own classes, or declare this include with its reason "
+                              "by qx_linux_include in engine/CMakeLists.txt)")
+        endif()
       elseif(top STREQUAL "engine" AND allowed_areas)
         string(REGEX MATCH "^([^/]+)/" sub "${rest}")
         set(sub ${CMAKE_MATCH_1})
         if(sub AND NOT sub IN_LIST allowed_areas)
           list(JOIN allowed_areas ", " usable)
-          string(CONCAT error "${shown} includes engine/${rest}: ${what} may use only ${usable} (add a dependency "
+          string(CONCAT fault "includes ${included}: ${what} may use only ${usable} (add a dependency "
                               "or a named tie in engine/CMakeLists.txt if the design needs it)")
-          list(APPEND errors "${error}")
         endif()
+      endif()
+      if(NOT fault STREQUAL "")
+        qx_line_of(${file} "${line}" number)
+        list(APPEND errors "${shown}:${number}: ${fault}")
       endif()
     endforeach()
   endforeach()
   set(errors ${errors} PARENT_SCOPE)
+  set(exceptions_used ${exceptions_used} PARENT_SCOPE)
 endfunction()
 
 foreach(area ${QX_AREAS})
   qx_check_folder(engine/${area} "engine" "${QX_ALLOWED_${area}}" "engine area '${area}'")
 endforeach()
 qx_check_folder(game "engine;game" "" "the game")
+
+# An exception nothing needs any more goes, so that the list stays the list of what is left to move.
+foreach(key ${QX_LINUX_EXCEPTIONS})
+  if(NOT key IN_LIST exceptions_used)
+    string(REPLACE "|" " " shown "${key}")
+    list(APPEND errors "qx_linux_include(${shown}) is declared but no longer used: remove it")
+  endif()
+endforeach()
 
 if(errors)
   list(LENGTH errors count)

@@ -1,5 +1,6 @@
 # The helpers behind engine/CMakeLists.txt: one static library per engine area, and the rules of which area may
-# include which, checked over engine/, game/ and shell/ by cmake/CheckLayering.cmake.
+# include which (and who may include engine/platform/linux/), checked over engine/ and game/ by
+# cmake/CheckLayering.cmake.
 set(QX_ENGINE_DIR ${PROJECT_SOURCE_DIR}/engine)
 set(QX_LAYERING_RULES ${PROJECT_BINARY_DIR}/engine_layering_rules.cmake)
 
@@ -65,6 +66,19 @@ function(qx_engine_tie from to reason)
   endif()
 endfunction()
 
+# qx_linux_include(<file> <header> "<reason>"): <file> (from the source root) may include <header> from
+# engine/platform/linux/, which is otherwise engine/platform's own. One line per include, not per area, so that
+# each use left to move behind engine/platform's classes is named.
+function(qx_linux_include file header reason)
+  if(NOT header MATCHES "^engine/platform/linux/")
+    message(FATAL_ERROR "qx_linux_include(${file} ${header}): the header is not in engine/platform/linux/")
+  endif()
+  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${file})
+    message(FATAL_ERROR "qx_linux_include(${file} ${header}): there is no ${file}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QX_LINUX_EXCEPTIONS "${file}|${header}")
+endfunction()
+
 # Places undeclared folders, makes the `engine` target and the include check.
 function(qx_engine_finish)
   get_property(declared GLOBAL PROPERTY QX_ENGINE_AREAS)
@@ -88,6 +102,8 @@ function(qx_engine_finish)
     get_property(allowed GLOBAL PROPERTY QX_ENGINE_ALLOWED_${area})
     string(APPEND rules "set(QX_ALLOWED_${area} ${allowed})\n")
   endforeach()
+  get_property(exceptions GLOBAL PROPERTY QX_LINUX_EXCEPTIONS)
+  string(APPEND rules "set(QX_LINUX_EXCEPTIONS ${exceptions})\n")
   file(CONFIGURE OUTPUT ${QX_LAYERING_RULES} CONTENT "${rules}")
 
   add_library(engine INTERFACE)

@@ -4,7 +4,6 @@
 #include "engine/core/StringUtils.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/MessageBox.h"
-#include "engine/platform/linux/PlatformPaths.h"
 #include "engine/platform/linux/PlatformSettings.h"
 #include "engine/platform/linux/UrlOpener.h"
 #include "game/app/GameSettings.h"
@@ -268,7 +267,8 @@ void shareOnTwitter(const std::string& text, const std::string& imagePath)
     {
         std::ifstream file(imagePath, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        const std::string target = engine::PlatformPaths::getWritablePath() + "shared_screenshot.jpg";
+        const std::string target =
+            engine::FileUtils::getInstance()->getWritablePath() + "shared_screenshot.jpg";
         if (!file || bytes.empty() ||
             !engine::FileUtils::writeFileAtomically(target, bytes.data(), bytes.size()))
         {

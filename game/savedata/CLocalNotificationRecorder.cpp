@@ -2,7 +2,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/linux/PlatformPaths.h"
 #include "game/savedata/SavedataText.h"
 
 #include <algorithm>
@@ -74,7 +73,7 @@ bool write(const std::vector<CLocalNotificationRecorder::Entry>& entries)
 
 std::string CLocalNotificationRecorder::getFilePath()
 {
-    return engine::PlatformPaths::getWritablePath() + kFileName;
+    return engine::FileUtils::getInstance()->getWritablePath() + kFileName;
 }
 
 bool CLocalNotificationRecorder::parseEntries(const std::string& text, std::vector<Entry>& entries)

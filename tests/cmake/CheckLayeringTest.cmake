@@ -1,0 +1,48 @@
+# Runs the include check over the small tree in tests/fixtures/layering and holds it to the faults planted
+# there, each reported with its file and line, and to silence about the includes that are allowed.
+# cmake -DQX_SOURCE=<source root> -P CheckLayeringTest.cmake
+cmake_minimum_required(VERSION 3.25)
+set(tree ${QX_SOURCE}/tests/fixtures/layering)
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -DQX_RULES=${tree}/rules.cmake -DQX_ROOT=${tree} -P ${QX_SOURCE}/cmake/CheckLayering.cmake
+  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+
+set(failures "")
+if(result EQUAL 0)
+  list(APPEND failures "the check passed a tree with upward includes")
+endif()
+
+# What must be reported: "file:line: start of the message".
+set(expected
+  "engine/core/UpNamed.cpp:3: includes engine/scene/Node.h: engine area 'core' may use only core "
+  "engine/core/UpRelative.h:2: includes engine/scene/Node.h: engine area 'core' may use only core "
+  "engine/scene/Node.cpp:2: includes engine/platform/linux/Window.h: only engine/platform uses"
+  "engine/scene/Sprite.cpp:2: includes engine/platform/linux/Window.h: only engine/platform uses"
+  "game/title/CTitle.cpp:2: includes shell/Main.h: the game never includes shell/"
+  "game/title/CTitle.cpp:3: includes engine/platform/linux/Window.h: only engine/platform uses"
+  "qx_linux_include(engine/scene/Node.h engine/platform/linux/Window.h) is declared but no longer used")
+foreach(fault ${expected})
+  string(FIND "${output}" "${fault}" at)
+  if(at EQUAL -1)
+    list(APPEND failures "not reported: ${fault}")
+  endif()
+endforeach()
+list(LENGTH expected count)
+if(NOT output MATCHES "${count} include\\(s\\) point the wrong way")
+  list(APPEND failures "more or fewer than the ${count} planted faults reported")
+endif()
+
+# Allowed: a name beside the file, relative downward, root paths down the order, a name the tree does not hold
+# (a package's header), engine/platform's own use of linux/, and a declared exception.
+foreach(clean engine/core/Ref.cpp engine/scene/Node.h: engine/platform/File.cpp engine/scene/Camera.cpp
+        game/title/CTitle.cpp:1)
+  string(FIND "${output}" "\n    ${clean}" at)
+  if(NOT at EQUAL -1)
+    list(APPEND failures "reported although allowed: ${clean}")
+  endif()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "${text}\nThe check said:\n${output}")
+endif()
