@@ -7,6 +7,7 @@
 #include "engine/core/Scheduler.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/linux/audio/AudioPlayer.h"
 #include "engine/platform/linux/audio/AudioSession.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -64,9 +66,16 @@ inline bool tickUntil(const std::function<bool()>& done, double seconds)
     return true;
 }
 
-inline void tickFor(double seconds)
+// Runs main-loop ticks until another player, started now, has played `seconds`: what must stay still has then
+// had the time to move, and did not.
+inline void tickWhileAnotherPlays(double seconds)
 {
-    tickUntil([] { return false; }, seconds);
+    std::string error;
+    std::unique_ptr<engine::AudioPlayer> other =
+        engine::AudioPlayer::initWithContentsOfFile(fixture("music.ogg"), &error);
+    ASSERT_TRUE(other) << error;
+    ASSERT_TRUE(other->play());
+    EXPECT_TRUE(tickUntil([&] { return other->currentTime() >= seconds; }, 10.0));
 }
 
 // Every test starts with no audio manager and a session answering the defaults, and ends the same way.

@@ -76,7 +76,7 @@ TEST_F(ManagerTest, MusicPlaysPausesResumesAndStops)
     EXPECT_TRUE(music()->paused());
     EXPECT_EQ(musicSourceState(), AL_PAUSED);
     const double pausedAt = musicTime();
-    tickFor(0.05);
+    tickWhileAnotherPlays(0.05);
     EXPECT_DOUBLE_EQ(musicTime(), pausedAt);
     m->resumeBackgroundMusic();
     EXPECT_TRUE(m->isBackgroundMusicPlaying());
@@ -113,7 +113,7 @@ TEST_F(ManagerTest, FinishedMusicStopsAndCallsTheCompletionListener)
     EXPECT_TRUE(tickUntil([&] { return !manager()->isBackgroundMusicPlaying(); }, 3.0));
     EXPECT_EQ(finished, 1);
     EXPECT_DOUBLE_EQ(musicTime(), 0.0);
-    tickFor(0.05);
+    tickWhileAnotherPlays(0.05);
     EXPECT_EQ(finished, 1);
 }
 

@@ -225,10 +225,11 @@ TEST_F(HttpClientTest, GetReplyArrivesOnTheMainThreadOnlyWhenTheSchedulerTicks)
 {
     server.setReply("/hello", reply(200, "hello there", {{"X-Answer", "42"}}));
     sendAndRelease(makeRequest(HttpRequest::Type::GET, server.url("/hello?x=1"), "greeting"));
-
-    ASSERT_TRUE(waitForServer(1));
-    // Finished or not, nothing is delivered between ticks.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // One worker takes the requests in turn: when the server sees the second, the first one's answer waits
+    // for the main thread, and is not delivered between ticks.
+    server.setReply("/next", reply(200, "next"));
+    sendAndRelease(makeRequest(HttpRequest::Type::GET, server.url("/next"), "next"));
+    ASSERT_TRUE(waitForServer(2));
     EXPECT_TRUE(results.empty());
 
     ASSERT_TRUE(pumpUntilResults(1));
@@ -243,7 +244,7 @@ TEST_F(HttpClientTest, GetReplyArrivesOnTheMainThreadOnlyWhenTheSchedulerTicks)
     EXPECT_EQ(result.error, "");
 
     const auto received = server.received();
-    ASSERT_EQ(received.size(), 1u);
+    ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0].method, "GET");
     EXPECT_EQ(received[0].target, "/hello?x=1");
     EXPECT_EQ(received[0].body, "");
@@ -685,12 +686,9 @@ TEST_F(HttpClientTest, DestroyingTheClientWithAnAnswerAwaitingDeliveryCallsNothi
 {
     server.setReply("/quick", reply(200, "quick"));
     sendAndRelease(makeRequest(HttpRequest::Type::GET, server.url("/quick")));
-    ASSERT_TRUE(waitForServer(1));
-    // Let the worker finish and queue the delivery on the scheduler.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (server.repliesSent() < 1 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // When the server sees the second request, the one worker has queued the first one's answer.
+    sendAndRelease(makeRequest(HttpRequest::Type::GET, server.url("/quick")));
+    ASSERT_TRUE(waitForServer(2));
 
     HttpClient::destroyInstance();
     app->stepFrames(3);

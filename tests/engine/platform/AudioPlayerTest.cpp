@@ -74,7 +74,7 @@ TEST_F(PlayerTest, PositionIsKeptAcrossStopAndClampedWhenSet)
     player->stop();
     const double stoppedAt = player->currentTime();
     EXPECT_GE(stoppedAt, 1.25 - 1e-3);
-    tickFor(0.05);
+    tickWhileAnotherPlays(0.05);
     EXPECT_DOUBLE_EQ(player->currentTime(), stoppedAt);
 
     player->setCurrentTime(99.0);
@@ -102,7 +102,7 @@ TEST_F(PlayerTest, PlayerDestroyedByItsOwnCallbackLeavesTheFeedIntact)
     other->setNumberOfLoops(-1);
     other->play();
     ASSERT_TRUE(tickUntil([&] { return !doomed; }, 5.0));
-    tickFor(0.05);
+    tickWhileAnotherPlays(0.05);
     EXPECT_TRUE(other->isPlaying());
 }
 

@@ -216,16 +216,25 @@ TEST_F(NodeServices, UnscheduleWithNullIsIgnoredAndCleanupRemovesTimersAndUpdate
 
 TEST_F(NodeServices, NodeDroppedWithoutCleanupLeavesNoTimerBehind)
 {
+    // A scheduler of the node's own: whatever the node leaves behind is all that it holds.
+    auto* own = new engine::Scheduler();
     TimedNode* node = TimedNode::create();
+    node->setScheduler(own);
     node->retain();
     node->onEnter();
     node->scheduleUpdate();
     node->schedule(schedule_selector(TimedNode::tick));
+    own->update(0.1f);
+    EXPECT_EQ(node->updates, 1);
+    EXPECT_TRUE(node->isScheduled(schedule_selector(TimedNode::tick)));
+    EXPECT_FALSE(own->pauseAllTargets().empty());
+    own->resumeTarget(node);
     node->onExit();
     node->release();
     engine::PoolManager::getInstance()->getCurrentPool()->clear();
-    scheduler()->update(0.1f); // would call into the freed node (ASan) if anything were left
-    SUCCEED();
+    EXPECT_TRUE(own->pauseAllTargets().empty());
+    own->update(0.1f); // would call into the freed node if anything were left
+    own->release();
 }
 
 TEST_F(NodeServices, ChildRemovedWithoutCleanupResumesItsActionsWhenItEntersAgain)

@@ -1,7 +1,10 @@
 #include "GameServerTestSupport.h"
 
+#include "engine/network/HttpClient.h"
+#include "engine/network/HttpRequest.h"
 #include "game/app/CQuoraxServerSystem.h"
 #include "game/app/GameServices.h"
+#include "game/app/GameSettings.h"
 #include "game/app/WingGrant.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
@@ -208,9 +211,15 @@ TEST_F(ServerSystemTest, InterstitialFrequencyComesOverPlainHttp)
         "ConfigHostURL", "http://127.0.0.1:" + std::to_string(qxtest::LocalHttpsServer::unusedPort()));
     config()->setPopFreq(4);
     system()->updateInterstitialFrequency();
-    app->stepFrames(30);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    app->stepFrames(30);
+    // Answers come back in the order the requests went out: once a later one is answered, so is this one.
+    bool answered = false;
+    auto* later = new engine::network::HttpRequest();
+    later->setUrl(gamesettings::get(gamesettings::kConfigHostURL) + "/interstitial_frequency.txt");
+    later->setResponseCallback([&answered](engine::network::HttpClient*, engine::network::HttpResponse*)
+                               { answered = true; });
+    engine::network::HttpClient::getInstance()->send(later);
+    later->release();
+    ASSERT_TRUE(pumpUntil([&] { return answered; }));
     EXPECT_EQ(config()->getPopFreq(), 4u);
 }
 
