@@ -15,12 +15,16 @@ extern "C"
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 namespace engine
 {
 
 namespace
 {
+
+// The widest block the scaler writes at once, in bytes.
+constexpr size_t kScaledAlignment = 64;
 
 bool startsWithNoCase(const std::string& text, const char* prefix)
 {
@@ -202,10 +206,19 @@ VideoDecoder::Result VideoDecoder::receiveFrame(std::vector<uint8_t>& rgba, doub
         _error = "cannot convert the frame";
         return Result::ERROR;
     }
-    rgba.resize(static_cast<size_t>(_width) * static_cast<size_t>(_height) * 4);
-    uint8_t* planes[4] = {rgba.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {_width * 4, 0, 0, 0};
+    // The scaler writes whole SIMD blocks, past the end of a narrow row: it draws into rows of an aligned
+    // stride, with a spare row below, and the frame is copied out row by row.
+    const size_t row = static_cast<size_t>(_width) * 4;
+    const size_t stride = (row + kScaledAlignment - 1) / kScaledAlignment * kScaledAlignment;
+    _scaled.resize(stride * (static_cast<size_t>(_height) + 1));
+    uint8_t* planes[4] = {_scaled.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {static_cast<int>(stride), 0, 0, 0};
     sws_scale(_scaler, _frame->data, _frame->linesize, 0, _frame->height, planes, strides);
+    rgba.resize(row * static_cast<size_t>(_height));
+    for (size_t y = 0; y < static_cast<size_t>(_height); ++y)
+    {
+        std::memcpy(rgba.data() + y * row, _scaled.data() + y * stride, row);
+    }
     const int64_t timestamp = _frame->best_effort_timestamp;
     if (timestamp != AV_NOPTS_VALUE)
     {

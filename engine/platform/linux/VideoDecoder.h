@@ -62,6 +62,7 @@ private:
     SwsContext* _scaler = nullptr;
     AVFrame* _frame = nullptr;
     AVPacket* _packet = nullptr;
+    std::vector<uint8_t> _scaled; // the scaler's output, in aligned rows
     int _stream = -1;
     int _width = 0;
     int _height = 0;
