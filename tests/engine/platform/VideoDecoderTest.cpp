@@ -1,5 +1,6 @@
 #include "engine/platform/linux/VideoDecoder.h"
 
+#include "support/LocalHttpsServer.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -107,5 +108,66 @@ TEST(VideoDecoder, DecodesEveryFrameSizeIntoExactRgbaRows)
         std::vector<uint8_t> rgba;
         double seconds = 0.0;
         EXPECT_EQ(decoder.nextFrame(rgba, seconds), VideoDecoder::Result::END);
+    }
+}
+
+// Streams over https check the peer as the HTTP client does (its certificate against the authorities
+// given, and its name), and one that began on https never goes on over plain http after a redirect.
+TEST(VideoDecoder, HttpsStreamsVerifyThePeerAndRefuseARedirectToHttp)
+{
+    const std::string video = y4m(8, 8, {{0, 255, 0}, {0, 255, 0}});
+    qxtest::LocalHttpsServer::Reply media;
+    media.headers.emplace_back("Content-Type", "video/x-yuv4mpeg");
+    media.body = video;
+
+    qxtest::LocalHttpsServer plain(false);
+    qxtest::LocalHttpsServer secure(true);
+    qxtest::LocalHttpsServer wrongName(true, "wrong-name");
+    for (qxtest::LocalHttpsServer* server : {&plain, &secure, &wrongName})
+    {
+        ASSERT_TRUE(server->start()) << server->error();
+        server->setReply("/v.y4m", media);
+    }
+    auto redirect = [](const std::string& location)
+    {
+        qxtest::LocalHttpsServer::Reply reply;
+        reply.status = 302;
+        reply.headers.emplace_back("Location", location);
+        return reply;
+    };
+    secure.setReply("/down", redirect(plain.url("/v.y4m")));
+    secure.setReply("/across", redirect("/v.y4m"));
+    plain.setReply("/up", redirect(secure.url("/v.y4m")));
+
+    const std::string ca = qxtest::LocalHttpsServer::caFile();
+    struct Case
+    {
+        std::string url;
+        std::string caFile;
+        bool plays;
+    };
+    const Case cases[] = {
+        {secure.url("/v.y4m"), ca, true},
+        {secure.url("/across"), ca, true},
+        {plain.url("/v.y4m"), ca, true},
+        {plain.url("/up"), ca, true},
+        // The test authority is not among the system's.
+        {secure.url("/v.y4m"), "", false},
+        {wrongName.url("/v.y4m"), ca, false},
+        {secure.url("/down"), ca, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.url + (c.caFile.empty() ? " (system authorities)" : ""));
+        VideoDecoder decoder;
+        const bool opened = decoder.open(c.url, true, c.caFile);
+        EXPECT_EQ(opened, c.plays) << decoder.error();
+        if (!opened || !c.plays)
+            continue;
+        std::vector<uint8_t> rgba;
+        double seconds = 0.0;
+        ASSERT_EQ(decoder.nextFrame(rgba, seconds), VideoDecoder::Result::FRAME) << decoder.error();
+        ASSERT_EQ(rgba.size(), 8u * 8u * 4u);
+        EXPECT_TRUE(near(rgba[0], 0) && near(rgba[1], 255) && near(rgba[2], 0));
     }
 }
