@@ -236,6 +236,9 @@ TEST(LocalServers, AStalledHandshakeHoldsUpNoOtherRequest)
         EXPECT_NE(reply.find("support_id"), std::string::npos) << reply;
     }
 
+    // Printed by path alone, whether or not a handshake was stalled meanwhile.
+    EXPECT_NE(postOverTls(port, "/main/login", "user_id=U4817203&hash=9f3c2a77e1d5b604").find("support_id"),
+              std::string::npos);
     script.stop();
     const std::string printed = folder.read("server.log");
     EXPECT_NE(printed.find("/main/login"), std::string::npos) << printed;
