@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """A game server for local play: HTTPS on 127.0.0.1 with the test certificate, answering the game's four
-paths, and the configuration host's interstitial frequency over plain HTTP. Every request is printed.
+paths, and the configuration host's interstitial frequency over plain HTTP. Every request is printed by its
+path and the names of its fields (never their values: they hold the player's id and its hash).
 
     tools/local_game_server.py [--port 8443] [--config-port 8080] [--gift N] [--frequency N]
 
@@ -17,12 +18,41 @@ import argparse
 import http.server
 import json
 import os
+import socket
 import ssl
 import threading
 import uuid
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FIXTURES = os.path.join(ROOT, "tests", "fixtures", "network")
+# A connection that stays silent this long (in its handshake or its request) is dropped.
+IDLE_SECONDS = 10
+
+
+class TlsThreadingServer(http.server.ThreadingHTTPServer):
+    """Each connection's TLS handshake runs in that connection's own thread: a client that connects and says
+    nothing holds up only itself, never the accepting thread."""
+
+    def __init__(self, address, handler, context):
+        self.context = context
+        super().__init__(address, handler)
+
+    def finish_request(self, request, client_address):
+        request.settimeout(IDLE_SECONDS)
+        try:
+            connection = self.context.wrap_socket(request, server_side=True)
+        except OSError:
+            return
+        try:
+            self.RequestHandlerClass(connection, client_address, self)
+        except OSError:
+            pass
+        finally:
+            try:
+                connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            connection.close()
 
 
 def serve(args):
@@ -30,6 +60,8 @@ def serve(args):
     lock = threading.Lock()
 
     class GameHandler(http.server.BaseHTTPRequestHandler):
+        timeout = IDLE_SECONDS
+
         def reply(self, status, body, kind="application/json"):
             data = body.encode("utf-8")
             self.send_response(status)
@@ -42,7 +74,7 @@ def serve(args):
             length = min(int(self.headers.get("Content-Length", "0") or 0), 1 << 16)
             body = self.rfile.read(length).decode("utf-8", "replace")
             fields = dict(pair.split("=", 1) for pair in body.split("&") if "=" in pair)
-            print("POST", self.path, body, flush=True)
+            print("POST", self.path.split("?")[0], " ".join(sorted(fields)), flush=True)
             with lock:
                 if self.path == "/main/login":
                     user = fields.get("user_id", "")
@@ -63,8 +95,10 @@ def serve(args):
             pass
 
     class ConfigHandler(http.server.BaseHTTPRequestHandler):
+        timeout = IDLE_SECONDS
+
         def do_GET(self):
-            print("GET", self.path, flush=True)
+            print("GET", self.path.split("?")[0], flush=True)
             if self.path == "/interstitial_frequency.txt":
                 data = ("%d\n" % args.frequency).encode()
                 self.send_response(200)
@@ -79,10 +113,9 @@ def serve(args):
         def log_message(self, *unused):
             pass
 
-    game = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), GameHandler)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(os.path.join(FIXTURES, "server-cert.pem"), os.path.join(FIXTURES, "server-key.pem"))
-    game.socket = context.wrap_socket(game.socket, server_side=True)
+    game = TlsThreadingServer(("127.0.0.1", args.port), GameHandler, context)
     config = http.server.ThreadingHTTPServer(("127.0.0.1", args.config_port), ConfigHandler)
     threading.Thread(target=config.serve_forever, daemon=True).start()
     print("game server https://127.0.0.1:%d, configuration host http://127.0.0.1:%d"

@@ -54,6 +54,7 @@ constexpr const char* kTouchInvalid = "touch: invalid arguments.\n";
 constexpr const char* kUploadInvalidName = "upload: invalid file name!\n";
 constexpr const char* kUploadCannotCreate = "can't create file!\n";
 constexpr const char* kUploadFailed = "upload: transfer failed!\n";
+constexpr const char* kUploadTooLarge = "upload: file too large!\n";
 constexpr const char* kResolutionInvalid = "resolution: invalid arguments.\n";
 constexpr const char* kLineTooLong = "Line too long\n";
 constexpr const char* kUnknownCommand = "Unknown command. Type 'help' for options\n";
@@ -481,8 +482,8 @@ void Console::processInput(uint64_t clientId)
             if (candidate->id == clientId)
                 client = candidate.get();
         }
-        // "exit" or a failed send may have closed it.
-        if (client == nullptr)
+        // "exit" or a failed send may have closed it; a refused upload leaves it to be closed.
+        if (client == nullptr || client->broken)
             return;
         const int socket = client->socket;
         _currentClientId = clientId;
@@ -1260,6 +1261,8 @@ void Console::commandUpload(int socket)
     // Gathered whole and written crash-safe at the end, so a broken transfer never replaces a good file.
     std::string contents;
     bool ok = true;
+    bool tooLarge = false;
+    const size_t maxSize = _maxUploadSize;
     for (;;)
     {
         char block[4] = {'=', '=', '=', '='};
@@ -1272,11 +1275,26 @@ void Console::commandUpload(int socket)
         }
         unsigned char* decoded = nullptr;
         const int length = base64Decode(reinterpret_cast<const unsigned char*>(block), 4, &decoded);
-        if (length > 0)
+        if (length > 0 && contents.size() + static_cast<size_t>(length) > maxSize)
+            tooLarge = true;
+        else if (length > 0)
             contents.append(reinterpret_cast<const char*>(decoded), static_cast<size_t>(length));
         std::free(decoded);
+        if (tooLarge)
+            break;
     }
-    if (!ok)
+    if (tooLarge)
+    {
+        engine::log("Console: upload of '%s' refused, larger than %zu bytes", name.c_str(), maxSize);
+        sendText(socket, kUploadTooLarge, std::strlen(kUploadTooLarge));
+        // The rest of the data would read as commands: the connection ends here.
+        if (Client* client = findClient(socket))
+        {
+            client->broken = true;
+            client->input.pending.clear();
+        }
+    }
+    else if (!ok)
     {
         engine::log("Console: upload of '%s' failed", name.c_str());
         sendText(socket, kUploadFailed, std::strlen(kUploadFailed));

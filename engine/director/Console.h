@@ -76,6 +76,8 @@ public:
     // A swipe posts one move per unit of its longer side; longer swipes are refused.
     static constexpr float kMaxSwipeLength = 10000.0f;
     static constexpr size_t kMaxPendingDebugStrings = 1000;
+    // Decoded bytes one upload may hold; a larger one is refused and its connection closed.
+    static constexpr size_t kDefaultMaxUploadSize = size_t(16) << 20;
 
     Console();
     ~Console() override;
@@ -94,6 +96,9 @@ public:
     bool isForwardingDebugStrings() const;
 
     const std::map<std::string, Command>& getCommands() const { return _commands; }
+    // Any thread; takes effect from the next upload.
+    void setMaxUploadSize(size_t bytes) { _maxUploadSize = bytes; }
+    size_t getMaxUploadSize() const { return _maxUploadSize; }
     const std::string& getWritablePath() const { return _writablePath; }
 
     // Handlers of the table; the console thread calls them with the client's socket.
@@ -170,6 +175,7 @@ private:
     std::map<std::string, Command> _commands;
     std::shared_ptr<Shared> _shared;
     int64_t _touchId = 0;
+    std::atomic<size_t> _maxUploadSize{kDefaultMaxUploadSize};
 
     int _port = 0;
     Scheduler* _scheduler = nullptr;

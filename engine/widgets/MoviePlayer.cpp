@@ -1,11 +1,12 @@
 #include "engine/widgets/MoviePlayer.h"
 
-#include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
 #include "engine/core/EventListenerCustom.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/math/Mat4.h"
+#include "engine/network/HttpClient.h"
 #include "engine/platform/GLView.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Sprite.h"
@@ -32,7 +33,11 @@ MoviePlayer* MoviePlayer::create(const std::string& source, SourceType type)
         return nullptr;
     }
     player->_source = source;
-    if (!player->_decoder.open(source, type == SourceType::STREAMING))
+    const bool streaming = type == SourceType::STREAMING;
+    // A stream trusts the certificate authorities the HTTP client trusts.
+    network::HttpClient* client = streaming ? network::HttpClient::getInstance() : nullptr;
+    const std::string caFile = client != nullptr ? client->getSSLVerification() : std::string();
+    if (!player->_decoder.open(source, streaming, caFile))
     {
         log("MoviePlayer: cannot play \"%s\": %s", source.c_str(), player->_decoder.error().c_str());
         player->fail();

@@ -269,9 +269,32 @@ void LocalHttpsServer::serve()
         if (::poll(&entry, 1, 20) <= 0)
             continue;
         const int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0)
-            handle(fd);
+        if (fd < 0)
+            continue;
+        for (auto it = _connections.begin(); it != _connections.end();)
+        {
+            if (*it->second)
+            {
+                it->first.join();
+                it = _connections.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        _connections.emplace_back(std::thread(
+                                      [this, fd, finished]()
+                                      {
+                                          handle(fd);
+                                          *finished = true;
+                                      }),
+                                  finished);
     }
+    for (auto& connection : _connections)
+        connection.first.join();
+    _connections.clear();
 }
 
 void LocalHttpsServer::handle(int fd)

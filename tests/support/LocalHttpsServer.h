@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,7 +16,8 @@ namespace qxtest
 {
 
 // A tiny HTTP/1.1 server on 127.0.0.1 (a free port), plain or over TLS with the test certificate, serving
-// canned replies by path, one connection at a time, each closed after its reply. For tests only.
+// canned replies by path, each connection in its own thread (handshake included, so a client that stays
+// silent holds up no other) and closed after its reply. For tests only.
 class LocalHttpsServer
 {
 public:
@@ -89,6 +91,8 @@ private:
     std::string _error;
     std::thread _thread;
     std::atomic<bool> _stop{false};
+    // The connections' threads, each with its finished flag; joined when finished, and all at stop().
+    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> _connections;
     std::atomic<size_t> _repliesSent{0};
 
     mutable std::mutex _mutex;

@@ -336,10 +336,17 @@ public:
                     }
                     line.tokens.push_back({Token::STRING, value});
                 }
+                else if (c == '\0')
+                {
+                    return failAt(number, "a NUL byte outside a string");
+                }
                 else
                 {
                     const size_t start = i;
-                    while (i < text.size() && std::strchr(" \t\r\n#:\"", text[i]) == nullptr)
+                    // strchr would also match the list's own terminator: a NUL ends the word, never
+                    // starts one.
+                    while (i < text.size() && text[i] != '\0' &&
+                           std::strchr(" \t\r\n#:\"", text[i]) == nullptr)
                     {
                         ++i;
                     }

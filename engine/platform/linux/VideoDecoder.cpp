@@ -7,6 +7,7 @@ extern "C"
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -15,12 +16,16 @@ extern "C"
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 namespace engine
 {
 
 namespace
 {
+
+// The widest block the scaler writes at once, in bytes.
+constexpr size_t kScaledAlignment = 64;
 
 bool startsWithNoCase(const std::string& text, const char* prefix)
 {
@@ -36,6 +41,20 @@ bool startsWithNoCase(const std::string& text, const char* prefix)
     return true;
 }
 
+// Where an http(s) input was last redirected to, else where it began.
+bool endedOnHttps(AVIOContext* io)
+{
+    uint8_t* location = nullptr;
+    if (io == nullptr || av_opt_get(io, "location", AV_OPT_SEARCH_CHILDREN, &location) < 0 ||
+        location == nullptr)
+    {
+        return false;
+    }
+    const bool secure = startsWithNoCase(reinterpret_cast<const char*>(location), "https://");
+    av_free(location);
+    return secure;
+}
+
 // Every input the demuxer asks for goes through here: only the source the caller named is opened, so a
 // playlist or script format cannot reach other files or hosts.
 int openOnlyNamedSource(AVFormatContext* format, AVIOContext** io, const char* url, int flags,
@@ -49,8 +68,14 @@ int openOnlyNamedSource(AVFormatContext* format, AVIOContext** io, const char* u
     AVDictionary* local = nullptr;
     AVDictionary** dictionary = options != nullptr ? options : &local;
     av_dict_set(dictionary, "protocol_whitelist", format->protocol_whitelist, 0);
-    const int code = avio_open2(io, url, flags, &format->interrupt_callback, dictionary);
+    int code = avio_open2(io, url, flags, &format->interrupt_callback, dictionary);
     av_dict_free(&local);
+    // The http protocol follows redirects by itself, down to plain http too: where it ended up decides.
+    if (code >= 0 && startsWithNoCase(*named, "https://") && !endedOnHttps(*io))
+    {
+        avio_closep(io);
+        code = AVERROR(EPERM);
+    }
     return code;
 }
 
@@ -92,10 +117,11 @@ bool VideoDecoder::fail(const std::string& what, int code)
     return false;
 }
 
-bool VideoDecoder::open(const std::string& source, bool network)
+bool VideoDecoder::open(const std::string& source, bool network, const std::string& caFile)
 {
     close();
     _error.clear();
+    _secure = false;
     std::string url;
     const char* protocols = nullptr;
     if (network)
@@ -112,7 +138,8 @@ bool VideoDecoder::open(const std::string& source, bool network)
             }
         }
         url = source;
-        protocols = "http,https,tcp,tls";
+        _secure = startsWithNoCase(source, "https://");
+        protocols = _secure ? "https,tls,tcp" : "http,https,tcp,tls";
     }
     else
     {
@@ -136,12 +163,23 @@ bool VideoDecoder::open(const std::string& source, bool network)
     _format->io_open = &openOnlyNamedSource;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", protocols, 0);
+    if (network)
+    {
+        // Handed down to the TLS layer of https, and of any https address a redirect leads to.
+        av_dict_set(&options, "tls_verify", "1", 0);
+        if (!caFile.empty())
+        {
+            av_dict_set(&options, "ca_file", caFile.c_str(), 0);
+        }
+    }
     int code = avformat_open_input(&_format, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (code < 0)
     {
         _format = nullptr;
-        return fail("cannot open", code);
+        // The named source itself is always let through: a refusal here is a redirect down to http.
+        return _secure && code == AVERROR(EPERM) ? fail("redirected from https to plain http", 0)
+                                                 : fail("cannot open", code);
     }
     code = avformat_find_stream_info(_format, nullptr);
     if (code < 0)
@@ -191,6 +229,11 @@ bool VideoDecoder::open(const std::string& source, bool network)
     return true;
 }
 
+bool VideoDecoder::stillSecure()
+{
+    return !_secure || (_format != nullptr && endedOnHttps(_format->pb));
+}
+
 VideoDecoder::Result VideoDecoder::receiveFrame(std::vector<uint8_t>& rgba, double& seconds)
 {
     _scaler = sws_getCachedContext(_scaler, _frame->width, _frame->height,
@@ -202,10 +245,19 @@ VideoDecoder::Result VideoDecoder::receiveFrame(std::vector<uint8_t>& rgba, doub
         _error = "cannot convert the frame";
         return Result::ERROR;
     }
-    rgba.resize(static_cast<size_t>(_width) * static_cast<size_t>(_height) * 4);
-    uint8_t* planes[4] = {rgba.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {_width * 4, 0, 0, 0};
+    // The scaler writes whole SIMD blocks, past the end of a narrow row: it draws into rows of an aligned
+    // stride, with a spare row below, and the frame is copied out row by row.
+    const size_t row = static_cast<size_t>(_width) * 4;
+    const size_t stride = (row + kScaledAlignment - 1) / kScaledAlignment * kScaledAlignment;
+    _scaled.resize(stride * (static_cast<size_t>(_height) + 1));
+    uint8_t* planes[4] = {_scaled.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {static_cast<int>(stride), 0, 0, 0};
     sws_scale(_scaler, _frame->data, _frame->linesize, 0, _frame->height, planes, strides);
+    rgba.resize(row * static_cast<size_t>(_height));
+    for (size_t y = 0; y < static_cast<size_t>(_height); ++y)
+    {
+        std::memcpy(rgba.data() + y * row, _scaled.data() + y * stride, row);
+    }
     const int64_t timestamp = _frame->best_effort_timestamp;
     if (timestamp != AV_NOPTS_VALUE)
     {
@@ -287,6 +339,12 @@ bool VideoDecoder::seek(double seconds)
     const int64_t timestamp = _startTime + static_cast<int64_t>(std::llround(target / _timeBase));
     if (av_seek_frame(_format, _stream, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
     {
+        return false;
+    }
+    // A seek over http asks again, and the answer may redirect.
+    if (!stillSecure())
+    {
+        fail("redirected from https to plain http", 0);
         return false;
     }
     avcodec_flush_buffers(_codec);

@@ -16,7 +16,9 @@ namespace engine
 // Decodes the video stream of one local file or http(s) URL into RGBA frames with Debian's libavformat,
 // libavcodec and libswscale. Only the source named is read: a file is opened through the file protocol alone
 // (a name such as "concat:..." or "http:..." stays a file name) and a URL through http, https and their
-// transport alone, so a playlist inside the media cannot make the decoder open anything else.
+// transport alone, so a playlist inside the media cannot make the decoder open anything else. An https
+// peer is verified (certificate and host name) and a stream that began on https never goes on over plain
+// http, whatever a redirect says.
 class VideoDecoder
 {
 public:
@@ -36,8 +38,9 @@ public:
     VideoDecoder& operator=(const VideoDecoder&) = delete;
 
     // A local path, or an http/https URL when `network`. False, with the reason in error(), when the source
-    // cannot be opened or has no decodable video stream.
-    bool open(const std::string& source, bool network);
+    // cannot be opened or has no decodable video stream. `caFile`: a PEM file of the certificate
+    // authorities an https peer is checked against; empty for the system's.
+    bool open(const std::string& source, bool network, const std::string& caFile = std::string());
     void close();
     bool isOpen() const { return _codec != nullptr; }
 
@@ -55,6 +58,8 @@ public:
 
 private:
     bool fail(const std::string& what, int code);
+    // False once a stream that began on https has been sent to a plain http address.
+    bool stillSecure();
     Result receiveFrame(std::vector<uint8_t>& rgba, double& seconds);
 
     AVFormatContext* _format = nullptr;
@@ -62,6 +67,7 @@ private:
     SwsContext* _scaler = nullptr;
     AVFrame* _frame = nullptr;
     AVPacket* _packet = nullptr;
+    std::vector<uint8_t> _scaled; // the scaler's output, in aligned rows
     int _stream = -1;
     int _width = 0;
     int _height = 0;
@@ -71,6 +77,7 @@ private:
     double _lastSeconds = -1.0;
     bool _flushed = false;
     std::string _url; // the one input the demuxer may open
+    bool _secure = false;
     std::string _error;
 };
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -500,6 +501,52 @@ TEST_F(ConsoleTest, UploadEndsAtEndOfStream)
     sendRaw("upload eof.txt aGVsbG8h");
     shutdown(client, SHUT_WR);
     EXPECT_TRUE(waitFor([this]() { return readFile(app->writablePath() + "eof.txt") == "hello!"; }));
+}
+
+// An upload over the cap gets its refusal and loses its connection; the file it named keeps its old contents
+// and another client goes on being served. One at the cap is written.
+TEST_F(ConsoleTest, UploadOverTheCapIsRefusedAndItsConnectionClosed)
+{
+    console->setMaxUploadSize(12);
+    const int other = connectTo(console->getListeningPort());
+    ASSERT_GE(other, 0);
+    sync(); // both clients accepted
+
+    sendLine("upload exact.bin " + std::string("QUJD") + "QUJD" + "QUJD" + "QUJD"); // "ABC" four times
+    sync();
+    EXPECT_EQ(readFile(app->writablePath() + "exact.bin"), "ABCABCABCABC");
+
+    {
+        std::ofstream(app->writablePath() + "big.bin") << "original";
+    }
+    std::string data;
+    for (int i = 0; i < 1000; ++i)
+        data += "QUJD";
+    sendRaw("upload big.bin " + data + "\nversion\n");
+    EXPECT_EQ(readUntil("upload: file too large!\n"), "upload: file too large!\n");
+    // Closed by the console: the stream ends (or is reset) with no reply to the "version" after the data.
+    std::string rest;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool closed = false;
+    while (!closed && std::chrono::steady_clock::now() < deadline)
+    {
+        app->stepFrames(1);
+        char buffer[4096];
+        const ssize_t n = recv(client, buffer, sizeof(buffer), MSG_DONTWAIT);
+        if (n > 0)
+            rest.append(buffer, static_cast<size_t>(n));
+        else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            closed = true;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(rest, "");
+    EXPECT_EQ(readFile(app->writablePath() + "big.bin"), "original");
+
+    close(client);
+    client = other;
+    sync();
 }
 
 TEST(ConsoleUpload, BrokenTransferKeepsTheOldFile)
