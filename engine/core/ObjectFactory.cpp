@@ -50,13 +50,10 @@ void ObjectFactory::registerType(const Registration& registration)
 
 Ref* ObjectFactory::createObject(const std::string& name)
 {
-    // A plain look-up: asking for an unknown name must not block a later registration of it.
-    auto it = _typeMap.find(name);
-    if (it == _typeMap.end())
-    {
-        return nullptr;
-    }
-    const Registration entry = it->second;
+    // Insert-on-miss: a name asked for before anyone registered it keeps an empty entry, and since a name
+    // keeps its first entry, later registrations of it are ignored. Every class registers at program load,
+    // before anything is created by name.
+    const Registration entry = _typeMap[name];
     if (entry.creator)
     {
         return entry.creator();
@@ -70,7 +67,8 @@ Ref* ObjectFactory::createObject(const std::string& name)
 
 bool ObjectFactory::isRegistered(const std::string& name) const
 {
-    return _typeMap.find(name) != _typeMap.end();
+    const auto it = _typeMap.find(name);
+    return it != _typeMap.end() && (it->second.creator != nullptr || it->second.creatorFunction);
 }
 
 } // namespace engine

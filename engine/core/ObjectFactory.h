@@ -37,9 +37,11 @@ public:
     void registerType(const Registration& registration);
 
     // A new (autoreleased) object, or a reader's shared instance, depending on what the class registered;
-    // null for a name nobody registered or a creator that failed.
+    // null for a name nobody registered or a creator that failed. An unknown name is entered empty, which
+    // blocks any later registration of it.
     Ref* createObject(const std::string& name);
 
+    // True when the name has a creator (an empty entry left by asking for an unknown name does not count).
     bool isRegistered(const std::string& name) const;
 
     virtual ~ObjectFactory();

@@ -167,8 +167,14 @@ engine::Node* LBReader::readNodeGraphFromFile(const char* fileName, engine::Ref*
         name += LB_EXTENSION;
     }
     engine::FileUtils* files = engine::FileUtils::getInstance();
-    auto data = std::make_shared<engine::Data>(files->getDataFromFile(files->fullPathForFilename(name)));
-    return readNodeGraphFromData(data, owner, parentSize);
+    const std::string path = files->fullPathForFilename(name);
+    auto data = std::make_shared<engine::Data>(files->getDataFromFile(path));
+    engine::Node* root = readNodeGraphFromData(data, owner, parentSize);
+    if (root == nullptr)
+    {
+        engine::log("LBReader: layout file '%s' not read", path.empty() ? name.c_str() : path.c_str());
+    }
+    return root;
 }
 
 void LBReader::startRead(const std::shared_ptr<engine::Data>& data, engine::Ref* owner)
@@ -252,6 +258,10 @@ engine::Node* LBReader::readNestedDocument(const std::string& fileName, const en
     nested->startRead(data, _owner);
 
     engine::Node* root = nested->readDocument(false, _animationManagers);
+    if (root == nullptr)
+    {
+        engine::log("LBReader: nested layout file '%s' not read", fileName.c_str());
+    }
     if (root != nullptr && nested->_animationManager->getAutoPlaySequenceId() != -1)
     {
         nested->_animationManager->runAnimationsForSequenceId(
@@ -895,7 +905,6 @@ bool LBReader::skipPropertyValue(int type)
         _stream.readInt(false);
         break;
     }
-    // Unknown types carry no value bytes.
     return !_stream.hasFailed();
 }
 
@@ -964,6 +973,12 @@ bool LBReader::validateNode(int depth)
             return corrupt("property name");
         }
         _stream.readByte();
+        if (type < 0 || type >= PROPERTY_TYPE_COUNT)
+        {
+            // Its value has no known length: nothing after it in the document can be found.
+            engine::log("Unexpected property type: '%d'!\n", type);
+            return corrupt("property type");
+        }
         if (!skipPropertyValue(type))
         {
             return corrupt("property value");

@@ -261,8 +261,9 @@ bool NodeLoader::parseProperties(engine::Node* node, engine::Node* parent, LBRea
         // clang-format on
         if (type < 0 || type >= PROPERTY_TYPE_COUNT)
         {
+            // The document check refuses these first; without a known length the rest cannot be read.
             engine::log("Unexpected property type: '%d'!\n", type);
-            continue;
+            return false;
         }
         (this->*kReaders[type])(node, parent, reader, name, setProp);
     }

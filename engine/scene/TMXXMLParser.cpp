@@ -703,13 +703,22 @@ void TMXMapInfo::startData(const ValueMap& attributes)
         }
         else if (!compression.empty())
         {
-            fail("layer '%s' uses unknown compression '%s'", layer->name.c_str(), compression.c_str());
-            return;
+            // The decoded bytes are taken as they are.
+            log("TMXMapInfo: layer '%s' uses unknown compression '%s'; its data is read uncompressed",
+                layer->name.c_str(), compression.c_str());
         }
     }
     else
     {
-        fail("layer '%s' uses unknown encoding '%s'", layer->name.c_str(), encoding.c_str());
+        // The layer stays, empty: its data is neither collected nor read.
+        log("TMXMapInfo: layer '%s' uses unknown encoding '%s'; it is left without tiles",
+            layer->name.c_str(), encoding.c_str());
+        const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height);
+        layer->tiles = static_cast<uint32_t*>(std::calloc(cells, sizeof(uint32_t)));
+        if (layer->tiles == nullptr)
+        {
+            fail("out of memory for layer '%s'", layer->name.c_str());
+        }
         return;
     }
     _dataLayer = layer;

@@ -38,9 +38,12 @@ bool ComAudio::readData(void* data)
         return false;
     }
     setName(settings.componentName());
+    // Compact settings with no file or a class that plays nothing still give a usable (silent) component;
+    // JSON settings do not.
+    const bool usableWhenSilent = !settings.fromJson;
     if (settings.path.empty())
     {
-        return false;
+        return usableWhenSilent;
     }
     const std::string file = resolveComponentPath(settings.path);
     if (file.empty())
@@ -63,7 +66,7 @@ bool ComAudio::readData(void* data)
         _loop = false;
         return true;
     }
-    return false;
+    return usableWhenSilent;
 }
 
 } // namespace studio

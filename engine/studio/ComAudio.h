@@ -16,7 +16,9 @@ public:
 
     void onEnter() override {}
     void onExit() override;
-    // `data` is a ComponentDataSource. False whenever nothing was loaded.
+    // `data` is a ComponentDataSource. False when the settings lack what they require; an empty path or a
+    // class other than "ComAudio" and "LBackgroundAudio" loads nothing and gives false from JSON settings,
+    // true from compact ones.
     bool readData(void* data) override;
 
     const std::string& getFile() const { return _filePath; }

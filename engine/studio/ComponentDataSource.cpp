@@ -17,6 +17,12 @@ const CompactJsonNode* member(const ComponentDataSource& source, const CompactJs
     return node != nullptr ? node->child(source.loader, index) : nullptr;
 }
 
+// Member n of the component's own members, or null.
+const CompactJsonNode* ownMember(const ComponentDataSource& source, int index)
+{
+    return index >= 0 && index < source.compactMembers ? source.compact + index : nullptr;
+}
+
 bool text(const ComponentDataSource& source, const CompactJsonNode* node, std::string& out)
 {
     if (node == nullptr)
@@ -63,14 +69,13 @@ bool ComponentSettings::read(const ComponentDataSource* source, int fileDataMemb
         jsonText(object, "selectedactionname", actionName);
         return true;
     }
-    if (source->compact == nullptr || source->loader == nullptr || source->compact->childCount() == 0)
+    if (source->compact == nullptr || source->loader == nullptr || source->compactMembers <= 0)
     {
         return false;
     }
-    const CompactJsonNode* object = source->compact;
-    hasClassName = text(*source, member(*source, object, 1), className);
-    text(*source, member(*source, object, 2), name);
-    const CompactJsonNode* fileData = member(*source, object, fileDataMember);
+    hasClassName = text(*source, ownMember(*source, 1), className);
+    text(*source, ownMember(*source, 2), name);
+    const CompactJsonNode* fileData = ownMember(*source, fileDataMember);
     hasFileData = fileData != nullptr && fileData->childCount() > 0;
     if (hasFileData)
     {
@@ -83,12 +88,25 @@ bool ComponentSettings::read(const ComponentDataSource* source, int fileDataMemb
         }
     }
     std::string loopText;
-    if (text(*source, member(*source, object, 5), loopText))
+    if (text(*source, ownMember(*source, 5), loopText))
     {
         loop = textToInt(loopText.c_str());
     }
-    text(*source, member(*source, object, 6), actionName);
+    text(*source, ownMember(*source, 6), actionName);
     return true;
+}
+
+ComponentDataSource ComponentDataSource::fromCompact(const CompactJsonLoader* loader,
+                                                     const CompactJsonNode* object)
+{
+    ComponentDataSource source;
+    source.loader = loader;
+    if (loader != nullptr && object != nullptr)
+    {
+        source.compact = object->childNodes(loader);
+        source.compactMembers = source.compact != nullptr ? object->childCount() : 0;
+    }
+    return source;
 }
 
 std::string resolveComponentPath(const std::string& path)

@@ -10,14 +10,19 @@ namespace studio
 class CompactJsonLoader;
 struct CompactJsonNode;
 
-// The settings handed to a studio component's readData: the component's JSON object, or its object node in
-// a compact binary tree with the loader that owns that tree.
+// The settings handed to a studio component's readData: the component's JSON object, or the members of its
+// object node in a compact binary tree with the loader that owns that tree.
 struct ComponentDataSource
 {
     const rapidjson::Value* json = nullptr;
-    // The component's object node; its members are read by position.
+    // The first of the component's member nodes (the others follow it); members are read by position.
     const CompactJsonNode* compact = nullptr;
     const CompactJsonLoader* loader = nullptr;
+    // How many member nodes start at `compact`: no member beyond them is read.
+    int compactMembers = 0;
+
+    // The members of a component's object node in the loader's tree.
+    static ComponentDataSource fromCompact(const CompactJsonLoader* loader, const CompactJsonNode* object);
 };
 
 // The settings the component classes share, read from either form. Texts are empty and numbers at their

@@ -310,14 +310,8 @@ void WidgetReader::beginBinaryProperties(Widget* widget)
     widget->setColor(_color);
     _opacity = widget->getOpacity();
     _anchorPoint = widget->getAnchorPoint();
-    // Each widget starts from its own size and percents, never from the widget this reader read before.
-    _sizePercentX = widget->getSizePercent().x;
-    _sizePercentY = widget->getSizePercent().y;
-    _positionPercentX = widget->getPositionPercent().x;
-    _positionPercentY = widget->getPositionPercent().y;
-    _width = widget->getContentSize().width;
-    _height = widget->getContentSize().height;
-    _adaptScreen = false;
+    // Size, percents and adaptScreen carry over: a widget whose node lacks one of those keys takes what the
+    // widget this reader read before left.
 }
 
 void WidgetReader::endBinaryProperties(Widget* widget)

@@ -33,6 +33,60 @@ struct FontData
     int useCount = 0;
 };
 
+uint32_t be16(const unsigned char* p)
+{
+    return (uint32_t(p[0]) << 8) | uint32_t(p[1]);
+}
+
+uint32_t be32(const unsigned char* p)
+{
+    return (be16(p) << 16) | be16(p + 2);
+}
+
+// FreeType allocates by what a font's tables declare (the table count, the glyph count, the hinting
+// program's definitions) before it reads them. Null when every such size fits in the file; else why not.
+// Files that are not a single TrueType or OpenType font are left to FreeType.
+const char* sfntMisfit(const unsigned char* bytes, size_t size)
+{
+    if (size < 12)
+        return nullptr;
+    const uint32_t version = be32(bytes);
+    if (version != 0x00010000u && version != 0x74727565u /* true */ && version != 0x4F54544Fu /* OTTO */)
+        return nullptr;
+    const size_t tables = be16(bytes + 4);
+    if (tables > (size - 12) / 16)
+        return "its table directory is longer than the file";
+    const unsigned char* maxp = nullptr;
+    size_t maxpLength = 0;
+    size_t programBytes = 0;
+    for (size_t i = 0; i < tables; ++i)
+    {
+        const unsigned char* record = bytes + 12 + 16 * i;
+        const size_t offset = be32(record + 8);
+        const size_t length = be32(record + 12);
+        if (offset > size || length > size - offset)
+            return "a table lies outside the file";
+        if (std::memcmp(record, "maxp", 4) == 0)
+        {
+            maxp = bytes + offset;
+            maxpLength = length;
+        }
+        else if (std::memcmp(record, "fpgm", 4) == 0 || std::memcmp(record, "prep", 4) == 0)
+        {
+            programBytes += length;
+        }
+    }
+    if (maxp == nullptr || maxpLength < 6)
+        return nullptr;
+    // Every glyph takes at least a byte of the file (an index entry, an offset).
+    if (be16(maxp + 4) > size)
+        return "it counts more glyphs than the file holds";
+    // Each function or instruction definition is an instruction of at least one byte in those programs.
+    if (maxpLength >= 32 && be32(maxp) == 0x00010000u && be16(maxp + 20) + be16(maxp + 22) > programBytes)
+        return "it declares more program definitions than its programs hold";
+    return nullptr;
+}
+
 std::unordered_map<std::string, FontData>& fontDataCache()
 {
     static std::unordered_map<std::string, FontData> cache;
@@ -336,6 +390,11 @@ bool FontFreeType::createFontObject(const std::string& fontName, int fontSize)
     if (bytes.isNull())
     {
         log("FontFreeType: cannot read font file '%s'", fontName.c_str());
+        return false;
+    }
+    if (const char* misfit = sfntMisfit(bytes.getBytes(), static_cast<size_t>(bytes.getSize())))
+    {
+        log("FontFreeType: '%s' refused: %s", fontName.c_str(), misfit);
         return false;
     }
     if (!initFreeType())

@@ -52,7 +52,6 @@
 #include "game/menu/CQuestWindow.h"
 #include "game/menu/CShopMenu.h"
 #include "game/menu/CUpgradeMenu.h"
-#include "game/menu/MenuSceneLinks.h"
 
 #include <memory>
 #include <new>
@@ -195,13 +194,6 @@ bool hasEastNeighbour(unsigned m)
 {
     return m != 3 && m != 6 && m != 9;
 }
-
-// The HUD's map button and the world map reach the scene through the menus' link.
-[[maybe_unused]] const bool kMapSceneLinked = []
-{
-    setMapSceneFactory([] { return static_cast<engine::Scene*>(CMapScene::create()); });
-    return true;
-}();
 
 } // namespace
 

@@ -1,13 +1,15 @@
 #include "game/menu/MenuSceneLinks.h"
 
 #include "engine/core/Log.h"
+#include "game/map/CMapScene.h"
 
 namespace
 {
 
 MapSceneFactory& mapSceneFactory()
 {
-    static MapSceneFactory factory;
+    // Named here rather than installed by a static object in the map scene's file, which the linker may drop.
+    static MapSceneFactory factory = [] { return static_cast<engine::Scene*>(CMapScene::create()); };
     return factory;
 }
 

@@ -22,12 +22,17 @@ namespace
 // load has them, and the engine's frame work all runs on the main thread.
 thread_local int t_activeCounters = 0;
 thread_local long t_allocations = 0;
+thread_local long t_largest = 0;
 
 #ifdef QX_HAVE_MALLOC_HOOKS
-void countMalloc(const volatile void*, std::size_t)
+void countMalloc(const volatile void*, std::size_t size)
 {
     if (t_activeCounters > 0)
+    {
         ++t_allocations;
+        if (static_cast<long>(size) > t_largest)
+            t_largest = static_cast<long>(size);
+    }
 }
 void ignoreFree(const volatile void*) {}
 
@@ -59,7 +64,11 @@ void* __libc_realloc(void* pointer, std::size_t size);
 void* malloc(std::size_t size) noexcept
 {
     if (qxtest::t_activeCounters > 0)
+    {
         ++qxtest::t_allocations;
+        if (static_cast<long>(size) > qxtest::t_largest)
+            qxtest::t_largest = static_cast<long>(size);
+    }
     return __libc_malloc(size);
 }
 
@@ -87,11 +96,16 @@ AllocationCounter::AllocationCounter()
     installHooks();
     ++t_activeCounters;
     _start = t_allocations;
+    _outerLargest = t_largest;
+    t_largest = 0;
 }
 
 AllocationCounter::~AllocationCounter()
 {
     --t_activeCounters;
+    // An enclosing counter still sees what this one saw.
+    if (_outerLargest > t_largest)
+        t_largest = _outerLargest;
 }
 
 bool AllocationCounter::available()
@@ -104,9 +118,17 @@ long AllocationCounter::count() const
     return t_allocations - _start;
 }
 
+long AllocationCounter::largest() const
+{
+    return t_largest;
+}
+
 void AllocationCounter::reset()
 {
     _start = t_allocations;
+    if (t_largest > _outerLargest)
+        _outerLargest = t_largest;
+    t_largest = 0;
 }
 
 } // namespace qxtest

@@ -20,10 +20,13 @@ public:
 
     // Allocations made since construction (or the last reset()).
     long count() const;
+    // The largest single malloc or operator new (bytes) since construction (or the last reset()).
+    long largest() const;
     void reset();
 
 private:
     long _start = 0;
+    long _outerLargest = 0;
 };
 
 } // namespace qxtest

@@ -44,17 +44,23 @@ bool decodeStoredPcm(engine::AudioDecoder& decoder, const std::string& name, CDA
     return true;
 }
 
-// Reads every frame in blocks, never trusting the header's length for the allocation.
-bool decodeAll(engine::AudioDecoder& decoder, const std::string& name, bool eightBit, CDAudioData* out)
+// Reads every frame in blocks, never trusting the header's length for the allocation: room is made ahead
+// only for what the header declares and the file's size makes plausible.
+bool decodeAll(engine::AudioDecoder& decoder, const std::string& name, bool eightBit, size_t fileBytes,
+               CDAudioData* out)
 {
     const size_t channels = static_cast<size_t>(decoder.channels());
     const size_t sampleBytes = eightBit ? 1 : 2;
     constexpr size_t kBlockFrames = 16384;
+    // Far above what the compressed formats in use reach; a longer sound grows the buffer as it decodes.
+    constexpr uint64_t kPlausibleExpansion = 16;
     std::vector<int16_t> block(kBlockFrames * channels);
     if (decoder.totalFrames() > 0)
     {
         const uint64_t expected = static_cast<uint64_t>(decoder.totalFrames()) * channels * sampleBytes;
-        out->bytes.reserve(static_cast<size_t>(std::min<uint64_t>(expected, CD_MAX_DECODED_BYTES)));
+        const uint64_t plausible = static_cast<uint64_t>(fileBytes) * kPlausibleExpansion;
+        out->bytes.reserve(
+            static_cast<size_t>(std::min<uint64_t>(std::min(expected, plausible), CD_MAX_DECODED_BYTES)));
     }
     for (;;)
     {
@@ -94,6 +100,7 @@ bool CDDecodeAudioData(engine::Data bytes, const std::string& name, CDAudioData*
     if (!out)
         return false;
     *out = CDAudioData();
+    const size_t fileBytes = static_cast<size_t>(std::max<ptrdiff_t>(bytes.getSize(), 0));
     const std::string ext = engine::AudioDecoder::extensionOf(name);
     const bool storedPcm = ext.empty() || ext == "wav";
     std::unique_ptr<engine::AudioDecoder> decoder = engine::AudioDecoder::openData(
@@ -113,7 +120,7 @@ bool CDDecodeAudioData(engine::Data bytes, const std::string& name, CDAudioData*
         out->format = decoder->channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
     }
     out->frequency = decoder->sampleRate();
-    if (!decodeAll(*decoder, name, eightBit, out))
+    if (!decodeAll(*decoder, name, eightBit, fileBytes, out))
     {
         *out = CDAudioData();
         return false;

@@ -1,6 +1,7 @@
 #include "LayoutReaderTestSupport.h"
 
 #include "engine/actions/ActionManager.h"
+#include "engine/core/Log.h"
 #include "engine/core/__Array.h"
 #include "engine/layoutreader/LBAnimationManager.h"
 #include "engine/layoutreader/LBKeyframe.h"
@@ -8,6 +9,13 @@
 #include "engine/layoutreader/LBSequenceProperty.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/MenuItem.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 using namespace lbtest;
 using layoutreader::LBAnimationManager;
@@ -199,12 +207,11 @@ TEST_F(LayoutReaderTest, CustomPropertiesAreOfferedToTheNode)
     EXPECT_EQ(calls.back(), "loaded root");
 }
 
-TEST_F(LayoutReaderTest, UnknownPropertyTypesAndNamesAreSkipped)
+TEST_F(LayoutReaderTest, PropertiesTheNodeDoesNotTakeAreSkipped)
 {
     LBWriter w = documentWithoutSequences();
     w.nodeHeader("Node").u(0);
-    w.u(4).u(0);
-    w.prop(40, "strange");            // no value bytes
+    w.u(3).u(0);
     w.prop(3, "secondary").f(1).f(2); // a type the plain node does not take
     w.prop(20, "choice").s(1);
     w.prop(6, "tag").s(11); // read in step after all that
@@ -413,11 +420,44 @@ TEST_F(LayoutReaderTest, CorruptDocumentsAreRefusedWithoutCallingTheGame)
         w.prop(0, "position").f(1).f(2); // position type missing, then the end
         cases.push_back({"property cut", w.finish()});
     }
+    for (uint32_t type : {28u, 40u, 0xFFFFFFFFu})
+    {
+        // A type of no known length: whatever follows cannot be found.
+        LBWriter w = documentWithoutSequences();
+        w.nodeHeader("TestLayout").u(0).u(2).u(0);
+        w.prop(type, "strange");
+        w.prop(6, "tag").s(11);
+        w.u(0);
+        cases.push_back({"unknown property type", w.finish()});
+    }
     for (const Case& c : cases)
     {
         EXPECT_EQ(read(c.bytes), nullptr) << c.what << " (" << c.bytes.size() << " bytes)";
     }
     EXPECT_TRUE(calls.empty()) << calls.front();
+}
+
+TEST_F(LayoutReaderTest, ARefusedLayoutFileIsNamedInTheLog)
+{
+    LBWriter w = documentWithoutSequences();
+    w.nodeHeader("Node").u(0).u(1).u(0);
+    w.prop(40, "strange");
+    w.u(0);
+    const LBWriter::Bytes bytes = w.finish();
+    const std::string path = std::filesystem::temp_directory_path().string() + "/lbreader_refused_" +
+                             std::to_string(::getpid()) + ".lbin";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::vector<std::string> lines;
+    engine::setLogForwarder([&lines](const std::string& line) { lines.push_back(line); });
+    auto* reader = new layoutreader::LBReader(library);
+    EXPECT_EQ(reader->readNodeGraphFromFile(path.c_str()), nullptr);
+    reader->release();
+    engine::setLogForwarder(nullptr);
+    std::remove(path.c_str());
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&path](const std::string& line)
+                            { return line.find(path) != std::string::npos; }));
 }
 
 TEST_F(LayoutReaderTest, FileNamesAreCheckedAndNamedAfterTheClass)

@@ -2,8 +2,11 @@
 
 #include "engine/audio/ios/CDSoundEngine.h"
 #include "engine/platform/linux/audio/AudioDecoder.h"
+#include "support/AllocationCounter.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 using namespace audiotest;
 
@@ -115,6 +118,73 @@ TEST(AudioDecoder, ExtensionChoosesTheReader)
     // MP3 bytes under an .ogg name are not MP3 to the sndfile reader's stored-PCM path.
     engine::Data mp3 = engine::FileUtils::getInstance()->getDataFromFile(fixture("sine.mp3"));
     EXPECT_FALSE(CDDecodeAudioData(mp3, "sine.wav", &pcm));
+}
+
+// Headers that declare more than the file holds are refused (or read) before anything of that size is
+// allocated. The sizes declared are tens of megabytes; the decoders' own buffers stay far below the limit.
+TEST(AudioDecoder, DeclaredSizesAreBoundedByTheFileBeforeAllocating)
+{
+    ASSERT_TRUE(qxtest::AllocationCounter::available());
+    const auto bytesOf = [](const char* file)
+    {
+        engine::Data data = engine::FileUtils::getInstance()->getDataFromFile(fixture(file));
+        return std::string(reinterpret_cast<const char*>(data.getBytes()),
+                           static_cast<size_t>(data.getSize()));
+    };
+    const auto id3Tag = [](uint32_t length)
+    {
+        std::string tag("ID3\x03\x00\x00", 6);
+        for (int shift = 21; shift >= 0; shift -= 7)
+            tag += static_cast<char>((length >> shift) & 0x7F);
+        return tag + std::string(std::min<uint32_t>(length, 64), '\0');
+    };
+    std::string flacSeekTable = bytesOf("sine.flac");
+    // The second metadata block becomes a seek table of almost 16 MB.
+    flacSeekTable.replace(42, 4, "\x83\xFF\xFF\xF0");
+    std::string flacLength = bytesOf("sine.flac");
+    // Its stream information claims 2^36 - 1 samples.
+    flacLength[21] = static_cast<char>(flacLength[21] | 0x0F);
+    flacLength.replace(22, 4, "\xFF\xFF\xFF\xFF");
+    std::string oggComments = bytesOf("sine.ogg");
+    const size_t header = oggComments.find("\x03vorbis");
+    ASSERT_NE(header, std::string::npos);
+    const size_t vendor = static_cast<unsigned char>(oggComments[header + 7]);
+    // Four million comments in a file of a few kilobytes.
+    oggComments.replace(header + 11 + vendor, 4, std::string("\x00\x09\x3D\x00", 4));
+
+    enum Outcome
+    {
+        kRefused,
+        kEither, // what the decoder makes of the bytes it has
+        kPlays,
+    };
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        const char* name;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"FLAC metadata block longer than the file", flacSeekTable, "a.flac", kRefused},
+        {"FLAC stream longer than its bytes can hold", flacLength, "a.flac", kEither},
+        {"Ogg comment count beyond the file", oggComments, "a.ogg", kRefused},
+        {"ID3 tag longer than the file", id3Tag(16u << 20) + bytesOf("sine.mp3"), "a.mp3", kRefused},
+        {"ID3 tag that fits", id3Tag(64) + bytesOf("sine.mp3"), "a.mp3", kPlays},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        engine::Data data;
+        data.copy(reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                  static_cast<ptrdiff_t>(c.bytes.size()));
+        qxtest::AllocationCounter counter;
+        CDAudioData pcm;
+        const bool decoded = CDDecodeAudioData(data, c.name, &pcm);
+        EXPECT_LT(counter.largest(), 4L << 20);
+        if (c.outcome != kEither)
+            EXPECT_EQ(decoded, c.outcome == kPlays);
+    }
 }
 
 TEST(AudioDecoder, StreamingDecoderSeeksAndReadsBlocks)

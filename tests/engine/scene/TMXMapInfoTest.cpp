@@ -218,6 +218,22 @@ TEST_F(TMXMapInfoTest, EncodingDoesNotCarryOverBetweenLayers)
     EXPECT_EQ(tilesOf(info->getLayers()[3]), (std::vector<uint32_t>{7, 8}));
 }
 
+TEST_F(TMXMapInfoTest, UnknownEncodingOrCompressionSpoilsOnlyItsLayer)
+{
+    // An unknown compression reads the base64 bytes as they are; an unknown encoding leaves its layer empty,
+    // tile elements and text included; the layers around them read as usual.
+    const std::string xml =
+        map2x1(layer("raw", "encoding=\"base64\" compression=\"zstd\"", gidsToBase64({1, 2}, false)) +
+               layer("csv", "encoding=\"csv\"", "3,4<tile gid=\"5\"/>") +
+               layer("after", "encoding=\"base64\" compression=\"zlib\"", gidsToBase64({6, 7}, true)));
+    TMXMapInfo* info = TMXMapInfo::create(write("unknown.tmx", xml));
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->getLayers().size(), 3u);
+    EXPECT_EQ(tilesOf(info->getLayers()[0]), (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(tilesOf(info->getLayers()[1]), (std::vector<uint32_t>{0, 0}));
+    EXPECT_EQ(tilesOf(info->getLayers()[2]), (std::vector<uint32_t>{6, 7}));
+}
+
 TEST_F(TMXMapInfoTest, LayerAndTilesetAttributeEdges)
 {
     const std::string xml = map2x1(
@@ -279,8 +295,6 @@ TEST_F(TMXMapInfoTest, RefusesBrokenMaps)
         {"too few inflated bytes",
          map2x1(layer("a", "encoding=\"base64\" compression=\"zlib\"", gidsToBase64({1}, true)))},
         {"empty base64", map2x1(layer("a", "encoding=\"base64\"", "  \n "))},
-        {"unknown encoding", map2x1(layer("a", "encoding=\"csv\"", "1,2"))},
-        {"unknown compression", map2x1(layer("a", "encoding=\"base64\" compression=\"zstd\"", good))},
         {"layer without data", map2x1("<layer name=\"a\" width=\"2\" height=\"1\"/>")},
         {"two data elements", map2x1("<layer name=\"a\" width=\"2\" height=\"1\"><data encoding=\"base64\">" +
                                      good + "</data><data encoding=\"base64\">" + good + "</data></layer>")},

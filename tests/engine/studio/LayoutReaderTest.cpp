@@ -169,10 +169,11 @@ TEST_F(StudioLayoutTest, FactoryCreatesEveryWidgetAndReaderName)
         EXPECT_EQ(reader, factory->createObject(name)) << name;
     }
     EXPECT_EQ(factory->createObject("Widget"), nullptr);
+    // A name asked for before it was registered keeps its empty entry.
     EXPECT_EQ(factory->createObject("StudioLateName"), nullptr);
     ObjectFactory::Registration late("StudioLateName",
                                      []() -> Ref* { return studio::ButtonReader::getInstance(); });
-    EXPECT_EQ(factory->createObject("StudioLateName"), studio::ButtonReader::getInstance());
+    EXPECT_EQ(factory->createObject("StudioLateName"), nullptr);
 }
 
 TEST_F(StudioLayoutTest, JsonLayoutAndItsCompactTwinsBuildTheSameTree)
@@ -321,6 +322,147 @@ TEST_F(StudioLayoutTest, EveryReaderReadsItsJsonCompactAndXmlForms)
     }
 }
 
+// What each reader gives a fresh widget from an options object without its keys (JSON form), together
+// with the common properties every reader sets.
+TEST_F(StudioLayoutTest, EveryReaderAppliesItsDefaultsToMissingKeys)
+{
+    using Check = std::function<void(Widget*)>;
+    const auto white = [](const Color3B& c) { return c.r == 255 && c.g == 255 && c.b == 255; };
+    const auto colour = [](const Color3B& c, int r, int g, int b)
+    { return c.r == r && c.g == g && c.b == b; };
+    const auto panel = [colour](Widget* w, int r, int g, int b, int er, int eg, int eb)
+    {
+        auto* layout = static_cast<ui::Layout*>(w);
+        EXPECT_FALSE(layout->isClippingEnabled());
+        EXPECT_FALSE(layout->isBackGroundImageScale9Enabled());
+        EXPECT_EQ(layout->getBackGroundColorType(), ui::Layout::BackGroundColorType::SOLID);
+        EXPECT_EQ(layout->getBackGroundColorOpacity(), 100);
+        EXPECT_TRUE(colour(layout->getBackGroundColor(), r, g, b));
+        EXPECT_TRUE(colour(layout->getBackGroundStartColor(), 255, 255, 255));
+        EXPECT_TRUE(colour(layout->getBackGroundEndColor(), er, eg, eb));
+        EXPECT_FLOAT_EQ(layout->getBackGroundColorVector().x, 0.0f);
+        EXPECT_FLOAT_EQ(layout->getBackGroundColorVector().y, -0.5f);
+        EXPECT_EQ(layout->getBackGroundImageOpacity(), 255);
+    };
+    struct DefaultsCase
+    {
+        const char* className;
+        const char* readerName;
+        const char* options;
+        Check check;
+    };
+    const std::vector<DefaultsCase> cases = {
+        {"Button", "ButtonReader", "{}",
+         [white](Widget* w)
+         {
+             auto* button = static_cast<ui::Button*>(w);
+             EXPECT_FALSE(button->isScale9Enabled());
+             EXPECT_TRUE(white(button->getTitleColor()));
+             EXPECT_FLOAT_EQ(button->getTitleFontSize(), 14.0f);
+             EXPECT_EQ(button->getTitleFontName(), "");
+         }},
+        {"ImageView", "ImageViewReader", R"({"scale9Enable": true})",
+         [](Widget* w)
+         {
+             auto* image = static_cast<ui::ImageView*>(w);
+             EXPECT_TRUE(image->isScale9Enabled());
+             EXPECT_FLOAT_EQ(image->getContentSize().width, 80.0f);
+             EXPECT_FLOAT_EQ(image->getContentSize().height, 80.0f);
+             EXPECT_EQ(image->getCapInsets(), Rect(0, 0, 1, 1));
+         }},
+        {"LoadingBar", "LoadingBarReader", "{}",
+         [](Widget* w)
+         {
+             auto* bar = static_cast<ui::LoadingBar*>(w);
+             EXPECT_FALSE(bar->isScale9Enabled());
+             EXPECT_EQ(bar->getDirection(), ui::LoadingBar::Direction::LEFT);
+             EXPECT_FLOAT_EQ(bar->getPercent(), 100.0f);
+         }},
+        {"CheckBox", "CheckBoxReader", "{}",
+         [](Widget* w)
+         { EXPECT_EQ(static_cast<ui::CheckBox*>(w)->isSelected(), ui::CheckBox::create()->isSelected()); }},
+        {"Slider", "SliderReader", "{}",
+         [](Widget* w)
+         {
+             auto* slider = static_cast<ui::Slider*>(w);
+             EXPECT_FALSE(slider->isScale9Enabled());
+             EXPECT_EQ(slider->getPercent(), 0);
+         }},
+        {"Text", "TextReader", "{}",
+         [](Widget* w)
+         {
+             auto* text = static_cast<ui::Text*>(w);
+             EXPECT_EQ(text->getString(), "Text Label");
+             EXPECT_EQ(text->getFontSize(), 20);
+             EXPECT_FALSE(text->isTouchScaleChangeEnabled());
+         }},
+        {"TextAtlas", "TextAtlasReader", R"({"charMapFileData": {"path": "digits.png"}})",
+         [](Widget* w)
+         {
+             auto* atlas = static_cast<ui::TextAtlas*>(w);
+             EXPECT_EQ(atlas->getString(), "12345678");
+             EXPECT_EQ(atlas->getItemWidth(), 24);
+             EXPECT_EQ(atlas->getItemHeight(), 32);
+         }},
+        {"TextBMFont", "TextBMFontReader", "{}",
+         [](Widget* w) { EXPECT_EQ(static_cast<ui::TextBMFont*>(w)->getString(), "Text Label"); }},
+        {"TextField", "TextFieldReader", "{}",
+         [](Widget* w)
+         {
+             auto* field = static_cast<ui::TextField*>(w);
+             EXPECT_EQ(field->getString(), "Text Tield");
+             EXPECT_EQ(field->getFontSize(), 20);
+             EXPECT_EQ(field->getFontName(), "");
+             EXPECT_FALSE(field->isMaxLengthEnabled());
+             EXPECT_FALSE(field->isPasswordEnabled());
+         }},
+        {"Layout", "LayoutReader", "{}",
+         [panel](Widget* w)
+         {
+             panel(w, 150, 200, 255, 150, 200, 255);
+             EXPECT_EQ(static_cast<ui::Layout*>(w)->getLayoutType(), ui::Layout::Type::ABSOLUTE);
+         }},
+        {"PageView", "PageViewReader", "{}", [panel](Widget* w) { panel(w, 150, 150, 100, 255, 150, 100); }},
+        {"ScrollView", "ScrollViewReader", "{}",
+         [panel](Widget* w)
+         {
+             panel(w, 255, 150, 100, 255, 150, 100);
+             auto* scroll = static_cast<ui::ScrollView*>(w);
+             EXPECT_EQ(scroll->getDirection(), ui::ScrollView::Direction::VERTICAL);
+             EXPECT_FALSE(scroll->isBounceEnabled());
+             EXPECT_FLOAT_EQ(scroll->getInnerContainerSize().width, 200.0f);
+             EXPECT_FLOAT_EQ(scroll->getInnerContainerSize().height, 200.0f);
+         }},
+        {"ListView", "ListViewReader", "{}",
+         [panel](Widget* w)
+         {
+             panel(w, 150, 150, 255, 150, 150, 255);
+             auto* list = static_cast<ui::ListView*>(w);
+             EXPECT_EQ(list->getDirection(), ui::ScrollView::Direction::HORIZONTAL);
+             EXPECT_EQ(static_cast<int>(list->getGravity()), 3);
+             EXPECT_FLOAT_EQ(list->getItemsMargin(), 0.0f);
+         }},
+    };
+    for (const DefaultsCase& c : cases)
+    {
+        SCOPED_TRACE(c.readerName);
+        auto* reader =
+            dynamic_cast<studio::WidgetReader*>(ObjectFactory::getInstance()->createObject(c.readerName));
+        ASSERT_NE(reader, nullptr);
+        rapidjson::Document document;
+        ASSERT_TRUE(studio::JsonAccessor::parse(document, c.options, std::strlen(c.options)));
+        Widget* widget = studio::WidgetPropertiesReader::makeWidget(c.className);
+        ASSERT_NE(widget, nullptr);
+        reader->applyJsonProperties(widget, document);
+        EXPECT_EQ(widget->getName(), "default");
+        EXPECT_EQ(widget->getTag(), 0);
+        EXPECT_FLOAT_EQ(widget->getScaleX(), 1.0f);
+        EXPECT_FALSE(widget->isTouchEnabled());
+        EXPECT_TRUE(white(widget->getColor()));
+        c.check(widget);
+    }
+}
+
 TEST_F(StudioLayoutTest, CompactFormsKeepTheNineSliceCapInsets)
 {
     // A button keeps only insets that fit its images: it gets a 16x16 frame (in the compact form a
@@ -396,7 +538,7 @@ TEST_F(StudioLayoutTest, XmlDetailsFollowTheEditorsWords)
     EXPECT_FLOAT_EQ(list->getItemsMargin(), 4.0f) << "an item margin keeps its whole part";
 }
 
-TEST_F(StudioLayoutTest, CompactPassStartsFromEachWidgetsOwnState)
+TEST_F(StudioLayoutTest, CompactPassCarriesSizeAndPercentsOverFromTheReadersPreviousWidget)
 {
     auto* reader = studio::ImageViewReader::getInstance();
     const std::string sized =
@@ -413,8 +555,10 @@ TEST_F(StudioLayoutTest, CompactPassStartsFromEachWidgetsOwnState)
     b->ignoreContentAdaptWithSize(false);
     b->setContentSize(Size(7, 8));
     reader->applyBinaryProperties(b, &second, second.getRootNode());
-    EXPECT_FLOAT_EQ(b->getContentSize().width, 7.0f);
-    EXPECT_FLOAT_EQ(b->getSizePercent().x, 0.0f);
+    EXPECT_FLOAT_EQ(b->getContentSize().width, 100.0f);
+    EXPECT_FLOAT_EQ(b->getContentSize().height, 50.0f);
+    EXPECT_FLOAT_EQ(b->getSizePercent().x, 0.5f);
+    EXPECT_EQ(b->getName(), "bare");
 }
 
 TEST_F(StudioLayoutTest, PathsOutsideTheLayoutFolderAreRefused)

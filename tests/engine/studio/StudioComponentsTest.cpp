@@ -42,8 +42,7 @@ public:
         _bytes = qxtest::encodeCompactJsonText(json, false);
         if (_loader.load(_bytes.data(), _bytes.size()))
         {
-            _source.compact = _loader.getRootNode();
-            _source.loader = &_loader;
+            _source = ComponentDataSource::fromCompact(&_loader, _loader.getRootNode());
         }
     }
     ComponentDataSource* source() { return &_source; }
@@ -210,17 +209,57 @@ TEST_P(StudioComponents, AudioComponentsLoadPlayAndStop)
     EXPECT_FALSE(engine->isBackgroundMusicPlaying());
 }
 
-TEST_P(StudioComponents, AudioComponentsThatLoadNothingReportFalse)
+TEST_P(StudioComponents, AudioComponentsThatLoadNothing)
 {
-    for (const std::string& text :
-         {audioSettings("ComAudio", "", 0), audioSettings("Other", "audio/sine.flac", 0),
-          audioSettings("ComAudio", "../../sine.flac", 0)})
+    // An empty path or a class that plays nothing is refused from JSON but usable (silent) from the compact
+    // form; a path out of the resource folders is refused from both.
+    struct Case
     {
-        Settings settings(text, compact());
+        std::string settings;
+        bool usableWhenCompact;
+    };
+    for (const Case& c : {Case{audioSettings("ComAudio", "", 0), true},
+                          Case{audioSettings("Other", "audio/sine.flac", 0), true},
+                          Case{audioSettings("ComAudio", "../../sine.flac", 0), false}})
+    {
+        Settings settings(c.settings, compact());
         studio::ComAudio* audio = studio::ComAudio::create();
-        EXPECT_FALSE(audio->readData(settings.source())) << text;
+        EXPECT_EQ(audio->readData(settings.source()), compact() && c.usableWhenCompact) << c.settings;
+        EXPECT_EQ(audio->getName(), "sound");
         EXPECT_TRUE(audio->getFile().empty());
+        EXPECT_FALSE(audio::SimpleAudioEngine::getInstance()->isBackgroundMusicPlaying());
     }
+}
+
+TEST(StudioComponentSettings, CompactMembersAreReadFromTheFirstMemberOnAndNoFurther)
+{
+    // Members by position: 1 class name, 2 name, 4 file data, 5 loop.
+    const std::string bytes = qxtest::encodeCompactJsonText(
+        R"({"__type":"ComAudio","classname":"ComAudio","name":"tap","enabled":true,)"
+        R"("fileData":{"path":"a.wav","plistFile":"","resourceType":0},"loop":1})",
+        false);
+    studio::CompactJsonLoader loader;
+    ASSERT_TRUE(loader.load(bytes.data(), bytes.size()));
+    ComponentDataSource source = ComponentDataSource::fromCompact(&loader, loader.getRootNode());
+    ASSERT_EQ(source.compact, loader.getRootNode()->childNodes(&loader));
+    studio::ComponentSettings settings;
+    ASSERT_TRUE(settings.read(&source, 4));
+    EXPECT_EQ(settings.className, "ComAudio");
+    EXPECT_EQ(settings.name, "tap");
+    EXPECT_EQ(settings.path, "a.wav");
+    EXPECT_EQ(settings.resourceType, 0);
+    EXPECT_EQ(settings.loop, 1);
+
+    // Fewer members than the settings name: the missing ones read as absent.
+    source.compactMembers = 4;
+    studio::ComponentSettings cut;
+    ASSERT_TRUE(cut.read(&source, 4));
+    EXPECT_EQ(cut.className, "ComAudio");
+    EXPECT_FALSE(cut.hasFileData);
+    EXPECT_EQ(cut.loop, 0);
+
+    ComponentDataSource none = ComponentDataSource::fromCompact(&loader, nullptr);
+    EXPECT_FALSE(studio::ComponentSettings().read(&none, 4));
 }
 
 TEST_P(StudioComponents, AttributeComponentReadsItsDocument)

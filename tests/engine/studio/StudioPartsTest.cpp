@@ -1,8 +1,11 @@
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/director/Director.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/ParticleSystemQuad.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/TMXTiledMap.h"
 #include "engine/studio/ActionFrame.h"
 #include "engine/studio/ActionManagerEx.h"
 #include "engine/studio/ActionTimelineData.h"
@@ -186,6 +189,47 @@ TEST_F(StudioPartsTest, NodeReadersBuildNodesFromXml)
     EXPECT_EQ(studio::createNodeFromXml(studio::ParticleReader::getInstance(), particle), nullptr);
     EXPECT_EQ(studio::createNodeFromXml(studio::GameMapReader::getInstance(), particle->NextSiblingElement()),
               nullptr);
+}
+
+TEST_F(StudioPartsTest, ParticleAndTileMapReadersLoadTheirFiles)
+{
+    // "Type" is not read for these two: a sub-image word still names a file.
+    tinyxml2::XMLDocument xml;
+    ASSERT_EQ(xml.Parse(R"(<Nodes>
+        <AbstractNodeData Name="sparks" Tag="4" ActionTag="9">
+          <Position X="12" Y="34" /><FileData Type="MarkedSubImage" Path="particles/embedded.plist" />
+        </AbstractNodeData>
+        <AbstractNodeData Name="field" Tag="5" Alpha="128">
+          <Position X="56" Y="78" /><Scale ScaleX="2" ScaleY="2" /><FileData Path="tilemap/xml_and_gzip.tmx" />
+        </AbstractNodeData>
+      </Nodes>)"),
+              tinyxml2::XML_SUCCESS);
+    FileUtils* files = FileUtils::getInstance();
+    const std::vector<std::string> savedPaths = files->getSearchPaths();
+    files->setSearchPaths({std::string(QX_TEST_FIXTURES) + "/"});
+
+    const tinyxml2::XMLElement* sparksElement = xml.RootElement()->FirstChildElement();
+    auto* sparks = dynamic_cast<ParticleSystemQuad*>(
+        studio::createNodeFromXml(studio::ParticleReader::getInstance(), sparksElement));
+    auto* field = dynamic_cast<TMXTiledMap*>(
+        studio::createNodeFromXml(studio::GameMapReader::getInstance(), sparksElement->NextSiblingElement()));
+    files->setSearchPaths(savedPaths);
+
+    ASSERT_NE(sparks, nullptr);
+    EXPECT_EQ(sparks->getName(), "sparks");
+    EXPECT_EQ(sparks->getTag(), 4);
+    EXPECT_EQ(sparks->getPosition(), Vec2(12, 34));
+    auto* data = dynamic_cast<studio::timeline::ActionTimelineData*>(sparks->getUserObject());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->getActionTag(), 9);
+
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->getName(), "field");
+    EXPECT_EQ(field->getTag(), 5);
+    EXPECT_EQ(field->getPosition(), Vec2(56, 78));
+    EXPECT_FLOAT_EQ(field->getScaleX(), 2.0f);
+    EXPECT_EQ(field->getOpacity(), 128);
+    EXPECT_FALSE(field->getChildren().empty()) << "the map's layers are built";
 }
 
 class CountingDelegate : public studio::InputDelegate

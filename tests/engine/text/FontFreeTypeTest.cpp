@@ -1,17 +1,22 @@
+#include "engine/text/FontFreeType.h"
 #include "engine/core/StringUtils.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/text/FontAtlas.h"
 #include "engine/text/FontAtlasCache.h"
-#include "engine/text/FontFreeType.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/HeadlessApp.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace engine;
+using qxtest::TemporaryFolder;
 
 namespace
 {
@@ -220,4 +225,81 @@ TEST_F(FontFreeTypeTest, MissingLettersAreInvalidAndEmptyLettersKeepTheirAdvance
     FontLetterDefinition square;
     holder.atlas->getLetterDefinitionForChar(u'A', square);
     EXPECT_EQ(square.xAdvance, 12); // 600 of 1000 units at 20 pixels
+}
+
+// The square font with one size in its headers raised past what its 356 bytes can hold: refused before
+// FreeType allocates by it. Unchanged, it opens.
+TEST_F(FontFreeTypeTest, FontsDeclaringMoreThanTheFileHoldsAreRefused)
+{
+    ASSERT_TRUE(qxtest::AllocationCounter::available());
+    std::string square;
+    {
+        Data data = FileUtils::getInstance()->getDataFromFile(QX_TEST_FIXTURES "/text/square.ttf");
+        square.assign(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()));
+    }
+    ASSERT_GT(square.size(), 12u);
+    const auto be16At = [](std::string& bytes, size_t at, uint32_t value)
+    {
+        bytes[at] = static_cast<char>(value >> 8);
+        bytes[at + 1] = static_cast<char>(value);
+    };
+    // Where a table's directory record sits.
+    const auto recordOf = [](const std::string& bytes, const char* tag)
+    {
+        const size_t tables =
+            (static_cast<unsigned char>(bytes[4]) << 8) | static_cast<unsigned char>(bytes[5]);
+        for (size_t i = 0; i < tables; ++i)
+            if (bytes.compare(12 + 16 * i, 4, tag) == 0)
+                return 12 + 16 * i;
+        return std::string::npos;
+    };
+    const auto tableOf = [](const std::string& bytes, size_t record)
+    {
+        size_t offset = 0;
+        for (size_t i = 8; i < 12; ++i)
+            offset = (offset << 8) | static_cast<unsigned char>(bytes[record + i]);
+        return offset;
+    };
+    const size_t maxp = recordOf(square, "maxp");
+    const size_t glyf = recordOf(square, "glyf");
+    ASSERT_NE(maxp, std::string::npos);
+    ASSERT_NE(glyf, std::string::npos);
+    const size_t maxpTable = tableOf(square, maxp);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(std::string&)> change;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"unchanged", [](std::string&) {}, true},
+        {"a table count beyond the directory", [&](std::string& b) { be16At(b, 4, 0xFFFF); }, false},
+        {"a table beyond the file", [&](std::string& b) { be16At(b, glyf + 12, 0x7FFF); }, false},
+        {"more glyphs than bytes", [&](std::string& b) { be16At(b, maxpTable + 4, 0xFFFF); }, false},
+        {"function definitions without programs", [&](std::string& b) { be16At(b, maxpTable + 20, 0xFFFF); },
+         false},
+    };
+    TemporaryFolder folder;
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string bytes = square;
+        c.change(bytes);
+        const std::string path = folder.path() + "font" + std::to_string(index++) + ".ttf";
+        std::ofstream(path, std::ios::binary) << bytes;
+        qxtest::AllocationCounter counter;
+        FontFreeType* font = FontFreeType::create(path, 20, GlyphCollection::DYNAMIC, nullptr);
+        if (font != nullptr)
+        {
+            long width = 0, height = 0;
+            Rect rect;
+            int advance = 0;
+            font->getGlyphBitmap(u'A', width, height, rect, advance); // the glyph slot's own bytes
+            font->release();
+        }
+        EXPECT_EQ(font != nullptr, c.opens);
+        EXPECT_LT(counter.largest(), 1L << 20);
+    }
 }

@@ -53,6 +53,107 @@ struct MemoryStream
     }
 };
 
+uint32_t bigEndian24(const unsigned char* p)
+{
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[2]);
+}
+
+uint32_t littleEndian32(const unsigned char* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// A FLAC stream's metadata blocks, each of which must fit in the bytes that follow its header: the decoder
+// allocates what a block declares before it reads it.
+const char* flacMetadataMisfit(const unsigned char* bytes, size_t size)
+{
+    size_t at = 4;
+    for (;;)
+    {
+        if (size - at < 4)
+            return "its metadata ends before its audio";
+        const bool last = (bytes[at] & 0x80) != 0;
+        const uint32_t length = bigEndian24(bytes + at + 1);
+        at += 4;
+        if (length > size - at)
+            return "a metadata block is longer than the file";
+        at += length;
+        if (last)
+            return nullptr;
+    }
+}
+
+// The Vorbis comment header of an Ogg stream (the packet at the start of the second page): its vendor text
+// and its comment count are allocated as declared, so neither may promise more than the file holds.
+const char* vorbisCommentsMisfit(const unsigned char* bytes, size_t size)
+{
+    size_t page = 0;
+    for (int pageNumber = 0; pageNumber < 2; ++pageNumber)
+    {
+        if (size - page < 27 || std::memcmp(bytes + page, "OggS", 4) != 0)
+            return nullptr; // not for this check to judge
+        const size_t segments = bytes[page + 26];
+        if (size - page - 27 < segments)
+            return nullptr;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i)
+            body += bytes[page + 27 + i];
+        const size_t start = page + 27 + segments;
+        if (pageNumber == 0)
+        {
+            page = start + std::min(body, size - start);
+            continue;
+        }
+        const size_t inPage = std::min(body, size - start);
+        const unsigned char* packet = bytes + start;
+        if (inPage < 11 || std::memcmp(packet, "\x03vorbis", 7) != 0)
+            return nullptr;
+        const uint32_t vendor = littleEndian32(packet + 7);
+        if (vendor > size - start - 11)
+            return "its comment header names a vendor longer than the file";
+        if (inPage - 11 < static_cast<size_t>(vendor) + 4)
+            return nullptr; // the count lies beyond this page
+        const uint32_t comments = littleEndian32(packet + 11 + vendor);
+        if (comments > (size - start - 15 - vendor) / 4)
+            return "its comment header counts more comments than the file holds";
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// An ID3v2 tag before MP3 audio: the decoder reads the whole tag as its header declares.
+const char* id3TagMisfit(const unsigned char* bytes, size_t size)
+{
+    if (size < 10)
+        return "its tag header is cut short";
+    uint32_t length = 0;
+    for (int i = 6; i < 10; ++i)
+    {
+        if (bytes[i] & 0x80)
+            return "its tag size is not a tag size";
+        length = (length << 7) | bytes[i];
+    }
+    const size_t footer = (bytes[5] & 0x10) != 0 ? 10 : 0;
+    if (length > size - 10 || footer > size - 10 - length)
+        return "its tag is longer than the file";
+    return nullptr;
+}
+
+// Null when every size the file's headers declare (and its decoder allocates before reading) fits in the
+// file; else why not.
+const char* declaredSizeMisfit(const Data& data)
+{
+    const unsigned char* bytes = data.getBytes();
+    const size_t size = static_cast<size_t>(data.getSize());
+    if (size >= 4 && std::memcmp(bytes, "fLaC", 4) == 0)
+        return flacMetadataMisfit(bytes, size);
+    if (size >= 4 && std::memcmp(bytes, "OggS", 4) == 0)
+        return vorbisCommentsMisfit(bytes, size);
+    if (size >= 3 && std::memcmp(bytes, "ID3", 3) == 0)
+        return id3TagMisfit(bytes, size);
+    return nullptr;
+}
+
 sf_count_t vioLength(void* user)
 {
     return static_cast<MemoryStream*>(user)->size();
@@ -341,6 +442,11 @@ std::unique_ptr<AudioDecoder> AudioDecoder::openData(Data data, Kind kind, const
     if (data.isNull() || data.getSize() > kMaxFileBytes)
     {
         log("audio: \"%s\" is empty or too large", name.c_str());
+        return nullptr;
+    }
+    if (const char* misfit = declaredSizeMisfit(data))
+    {
+        log("audio: \"%s\" refused: %s", name.c_str(), misfit);
         return nullptr;
     }
     if (kind == Kind::Mpeg)
