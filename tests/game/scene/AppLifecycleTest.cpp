@@ -5,11 +5,14 @@
 #include "engine/director/EventDispatcher.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "game/app/CPurchaseManager.h"
+#include "game/app/CQuoraxSound.h"
 #include "game/app/PlatformBridge.h"
 #include "game/data/CDatabase.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/scene/CTitleScene.h"
+
+#include <AL/alc.h>
 
 #include <algorithm>
 #include <vector>
@@ -229,6 +232,43 @@ TEST_F(AppLifecycleTest, EndingTheProcessRunsTheBackgroundPassOnce)
     std::remove(userFile().c_str());
     application->applicationWillTerminate();
     EXPECT_FALSE(fileExists(userFile()));
+}
+
+// Every way out closes the audio device (left open, the audio library complains at exit): a stop signal,
+// and a closed window, whose background pass has already run.
+TEST_F(AppLifecycleTest, EndingTheProcessClosesTheAudioDevice)
+{
+    AppDelegate* application = launch();
+    ASSERT_TRUE(reach<CTitleScene>());
+    for (const bool windowClosedFirst : {false, true})
+    {
+        SCOPED_TRACE(windowClosedFirst ? "window closed" : "stop signal");
+        if (windowClosedFirst)
+        {
+            application->applicationWillEnterForeground();
+            // An effect opens the device again.
+            playSE(0);
+        }
+        // The effects loaded at start-up opened it.
+        ALCcontext* context = alcGetCurrentContext();
+        ASSERT_NE(context, nullptr);
+        ALCdevice* device = alcGetContextsDevice(context);
+        ASSERT_NE(device, nullptr);
+        ALCint frequency = 0;
+        alcGetIntegerv(device, ALC_FREQUENCY, 1, &frequency);
+        ASSERT_EQ(alcGetError(device), ALC_NO_ERROR);
+        EXPECT_GT(frequency, 0);
+
+        if (windowClosedFirst)
+        {
+            application->applicationDidEnterBackground();
+        }
+        application->applicationWillTerminate();
+        EXPECT_EQ(alcGetCurrentContext(), nullptr);
+        // A device no longer open is refused by the library.
+        alcGetIntegerv(device, ALC_FREQUENCY, 1, &frequency);
+        EXPECT_EQ(alcGetError(device), ALC_INVALID_DEVICE);
+    }
 }
 
 } // namespace
