@@ -10,6 +10,7 @@
 #include "engine/platform/linux/PlatformPaths.h"
 #include "engine/platform/linux/PlatformSettings.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/TransitionScene.h"
 #include "game/app/AppDelegate.h"
 #include "game/scene/CSplashScene.h"
 #include "shell/platform/PlatformServices.h"
@@ -24,9 +25,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <time.h>
 #include <typeinfo>
+#include <unistd.h>
 #include <vector>
 
 // Kept for the life of the process (see the end of main); visible outside so the store is never dropped.
@@ -50,13 +54,16 @@ struct Arguments
     // Seconds between frame-rate lines in the log (the director's statistics also show on screen); 0 for
     // none.
     double statsPeriod = 0.0;
+    // Where a line per presented frame goes (seconds since the process started, the running scene); empty
+    // for nowhere.
+    std::string frameLog;
 };
 
 void printUsage()
 {
     std::fprintf(stderr,
                  "usage: quorax [--frames N] [--headless] [--checksum] [--dump-frame FILE] [--step SECONDS] "
-                 "[--seed N] [--stats SECONDS]\n");
+                 "[--seed N] [--stats SECONDS] [--frame-log FILE]\n");
 }
 
 bool parseArguments(int argc, char** argv, Arguments& out)
@@ -120,6 +127,10 @@ bool parseArguments(int argc, char** argv, Arguments& out)
         else if (argument == "--dump-frame" && i + 1 < argc)
         {
             out.dumpFrame = argv[++i];
+        }
+        else if (argument == "--frame-log" && i + 1 < argc)
+        {
+            out.frameLog = argv[++i];
         }
         else if (argument == "--checksum")
         {
@@ -202,6 +213,77 @@ private:
     std::chrono::steady_clock::time_point mLast;
 };
 
+// Seconds since the process was started (by the kernel's count, in its clock ticks), so that a frame log also
+// shows what came before main.
+double secondsSinceProcessStart()
+{
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double uptime = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The 22nd field, counted after the command's closing parenthesis (the command may hold spaces).
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+    {
+        return 0.0;
+    }
+    const char* field = text.c_str() + close + 1;
+    for (int i = 3; i < 22 && field; ++i)
+    {
+        field = std::strchr(field + 1, ' ');
+    }
+    if (!field)
+    {
+        return 0.0;
+    }
+    const double started = std::strtod(field, nullptr) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return uptime - started;
+}
+
+// A line per frame presented: seconds since the process started and the running scene (a fade names the
+// scene it brings in), for measuring start-up and the gaps of scene changes. Names are looked up only
+// when the scene changes.
+class FrameLog
+{
+public:
+    explicit FrameLog(FILE* file) : mFile(file), mOffset(secondsSinceProcessStart())
+    {
+        mStart = std::chrono::steady_clock::now();
+    }
+    ~FrameLog() { std::fclose(mFile); }
+    FrameLog(const FrameLog&) = delete;
+    FrameLog& operator=(const FrameLog&) = delete;
+
+    void onFrameDrawn()
+    {
+        engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+        auto* fade = dynamic_cast<engine::TransitionScene*>(scene);
+        engine::Scene* incoming = fade ? fade->getInScene() : nullptr;
+        if (scene != mScene || incoming != mIncoming)
+        {
+            mScene = scene;
+            mIncoming = incoming;
+            mName = sceneName(scene);
+            if (fade)
+            {
+                mName += ">" + sceneName(incoming);
+            }
+        }
+        const double seconds =
+            mOffset + std::chrono::duration<double>(std::chrono::steady_clock::now() - mStart).count();
+        std::fprintf(mFile, "%.4f %s\n", seconds, mName.c_str());
+    }
+
+private:
+    FILE* mFile;
+    double mOffset;
+    std::chrono::steady_clock::time_point mStart;
+    engine::Scene* mScene = nullptr;
+    engine::Scene* mIncoming = nullptr;
+    std::string mName;
+};
+
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -271,6 +353,22 @@ int main(int argc, char** argv)
         stats = std::make_unique<StatsLog>(arguments.statsPeriod);
         director->getEventDispatcher()->addCustomEventListener(
             engine::Director::EVENT_AFTER_DRAW, [&](engine::EventCustom*) { stats->onFrameDrawn(); });
+    }
+
+    std::unique_ptr<FrameLog> frameLog;
+    if (!arguments.frameLog.empty())
+    {
+        FILE* file = std::fopen(arguments.frameLog.c_str(), "w");
+        if (!file)
+        {
+            engine::log("quorax: the frame log %s cannot be written", arguments.frameLog.c_str());
+            return 2;
+        }
+        // Line by line: a script follows it while the game runs.
+        setvbuf(file, nullptr, _IOLBF, 0);
+        frameLog = std::make_unique<FrameLog>(file);
+        // From the frame loop rather than the Director's events, which scene transitions hold back.
+        host->setAfterFrame([&] { frameLog->onFrameDrawn(); });
     }
 
     // Kept for the life of the process, as the platform's application object is.

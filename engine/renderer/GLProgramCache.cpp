@@ -47,11 +47,6 @@ GLProgramCache* GLProgramCache::getInstance()
     if (s_sharedGLProgramCache == nullptr)
     {
         s_sharedGLProgramCache = new (std::nothrow) GLProgramCache();
-        if (s_sharedGLProgramCache == nullptr)
-        {
-            return nullptr;
-        }
-        s_sharedGLProgramCache->loadDefaultGLPrograms();
     }
     return s_sharedGLProgramCache;
 }
@@ -78,21 +73,37 @@ GLProgramCache::~GLProgramCache()
 
 void GLProgramCache::loadDefaultGLPrograms()
 {
+    for (const char* key : kKeys)
+    {
+        if (_programs.count(key) == 0)
+        {
+            buildDefaultGLProgram(key);
+        }
+    }
+}
+
+bool GLProgramCache::buildDefaultGLProgram(const std::string& key)
+{
     for (int type = 0; type < kShaderType_MAX; ++type)
     {
+        if (key != kKeys[type])
+        {
+            continue;
+        }
         GLProgram* program = new (std::nothrow) GLProgram();
         if (program == nullptr)
         {
-            continue;
+            return false;
         }
         if (!loadDefaultGLProgram(program, type))
         {
             log("GLProgramCache: built-in program \"%s\" failed to build", kKeys[type]);
         }
         // Stored even when broken so that lookups by key stay stable; the failure was logged.
-        addGLProgram(program, kKeys[type]);
-        program->release();
+        _programs.emplace(key, program);
+        return true;
     }
+    return false;
 }
 
 bool GLProgramCache::loadDefaultGLProgram(GLProgram* program, int type)
@@ -219,12 +230,21 @@ bool GLProgramCache::loadDefaultGLProgram(GLProgram* program, int type)
 GLProgram* GLProgramCache::getGLProgram(const std::string& key)
 {
     auto it = _programs.find(key);
-    return it != _programs.end() ? it->second : nullptr;
+    if (it == _programs.end())
+    {
+        if (!buildDefaultGLProgram(key))
+        {
+            return nullptr;
+        }
+        it = _programs.find(key);
+    }
+    return it->second;
 }
 
 void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key)
 {
-    if (program == nullptr || _programs.count(key) != 0)
+    // A built-in key is taken whether or not its program was asked for yet.
+    if (program == nullptr || _programs.count(key) != 0 || buildDefaultGLProgram(key))
     {
         return;
     }

@@ -10,7 +10,8 @@ namespace engine
 
 class GLProgram;
 
-// Builds the engine's built-in programs once, on first use, and hands them out by key.
+// Hands out the engine's built-in programs by key, each built when it is first asked for (a start-up builds
+// the few it draws with, not all of them), and programs added under keys of their own.
 class GLProgramCache : public Ref
 {
 public:
@@ -47,20 +48,26 @@ public:
     GLProgramCache();
     ~GLProgramCache() override;
 
+    // Builds every built-in program not built yet.
     void loadDefaultGLPrograms();
     // Compiles and links the built-in program of that type into program; false (with the GL log printed)
     // when compiling or linking fails, and for an unknown type.
     bool loadDefaultGLProgram(GLProgram* program, int type);
 
-    // The program stored under the key, or null.
+    // The program stored under the key (a built-in one is built now if it was not yet), or null.
     GLProgram* getGLProgram(const std::string& key);
-    // Stores the program (retained) under the key unless the key is taken.
+    // Stores the program (retained) under the key unless the key is taken; a built-in key is always taken.
     void addGLProgram(GLProgram* program, const std::string& key);
+    // Programs stored so far, built-in ones included once built.
+    size_t getProgramCount() const { return _programs.size(); }
 
     // The #define lines of the light counts that the lit programs start with.
     std::string getShaderMacrosForLight() const;
 
 private:
+    // Builds and stores the built-in program of that key; false for a key that is not a built-in one.
+    bool buildDefaultGLProgram(const std::string& key);
+
     std::unordered_map<std::string, GLProgram*> _programs;
 };
 

@@ -1,5 +1,6 @@
 #include "game/app/AppDelegate.h"
 
+#include "engine/audio/SimpleAudioEngine.h"
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/platform/GLView.h"
@@ -121,4 +122,6 @@ void AppDelegate::applicationWillTerminate()
     {
         applicationDidEnterBackground();
     }
+    // The audio device is closed on the way out: left open, the audio library complains at exit.
+    audio::SimpleAudioEngine::end();
 }

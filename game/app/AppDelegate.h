@@ -26,8 +26,9 @@ public:
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
 
-    // The process ends (a stop signal, or a run of a fixed number of frames): the background pass, unless
-    // the application is already in the background (closing the window runs it on the way out).
+    // The process ends (a stop signal, a run of a fixed number of frames, the window closed): the background
+    // pass, unless the application is already in the background (closing the window runs it on the way
+    // out); then the sound stops and the audio device is closed.
     void applicationWillTerminate();
 
     // Set once a background pass got past the purchase guard; cleared only by a new launch.

@@ -102,13 +102,23 @@ void CQuoraxSound::resumeBGM()
 
 void CQuoraxSound::reloadAllSE()
 {
+    unloadAllSE();
+    preloadSE(0, kSECount);
+}
+
+void CQuoraxSound::unloadAllSE()
+{
     for (const char* file : kSEFiles)
     {
         unloadSEFile(file);
     }
-    for (const char* file : kSEFiles)
+}
+
+void CQuoraxSound::preloadSE(unsigned first, unsigned last)
+{
+    for (unsigned id = first; id < last && id < kSECount; ++id)
     {
-        preloadSEFile(file);
+        preloadSEFile(kSEFiles[id]);
     }
 }
 

@@ -23,6 +23,10 @@ public:
     void resumeBGM() override;
     // Unloads every effect file, then preloads them all, in table order.
     void reloadAllSE();
+    // The two halves of the reload, the second by ranges of ids (the start-up spreads it over frames).
+    void unloadAllSE();
+    // The effects of ids first up to (not including) last; ids past the table are left out.
+    void preloadSE(unsigned first, unsigned last);
     // The music and effects volumes from the config section ("bgmvolume", "sevolume").
     void applyConfigVolumes();
 

@@ -11,6 +11,7 @@
 #include "game/app/CQuoraxSound.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
+#include "game/data/CMapManager.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/scene/CTitleScene.h"
@@ -58,7 +59,7 @@ bool CSplashScene::init()
 void CSplashScene::onEnterTransitionDidFinish()
 {
     CBaseScene::onEnterTransitionDidFinish();
-    // The set-up waits one frame so that the start-up picture is on screen while it runs.
+    // The set-up waits one frame so that the start-up picture is on screen before any of it runs.
     runAction(engine::CallFunc::create([this]() { setUp(); }));
 }
 
@@ -67,49 +68,95 @@ void CSplashScene::setRandomSeed(uint32_t seed)
     gFixedSeed = seed;
 }
 
-void CSplashScene::loadGameResources()
+std::vector<std::function<void()>> CSplashScene::makeLoadingSteps()
 {
-    engine::SpriteFrameCache* frames = engine::SpriteFrameCache::getInstance();
+    std::vector<std::function<void()>> steps;
+    // A sheet is a picture to decode and upload: one a step.
     for (const char* sheet : kSheets)
     {
-        frames->addSpriteFramesWithFile(sheet);
+        steps.push_back([sheet] { engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet); });
     }
-    engine::TextureCache* textures = engine::Director::getInstance()->getTextureCache();
-    for (const char* name : kPixelTextures)
-    {
-        if (engine::Texture2D* texture = textures->addImage(name))
+    steps.push_back(
+        []
         {
-            texture->setAliasTexParameters();
-        }
-    }
-    if (gFixedSeed)
+            engine::TextureCache* textures = engine::Director::getInstance()->getTextureCache();
+            for (const char* name : kPixelTextures)
+            {
+                if (engine::Texture2D* texture = textures->addImage(name))
+                {
+                    texture->setAliasTexParameters();
+                }
+            }
+            if (gFixedSeed)
+            {
+                seedRandom(*gFixedSeed);
+            }
+            else
+            {
+                seedRandom();
+            }
+        });
+    // The master data reads every tile map through the map cache: the maps are parsed into it first, one a
+    // step, and the tables then find them there.
+    for (unsigned mapNo = 1; CDatabase::isMapFileExist(mapNo); ++mapNo)
     {
-        seedRandom(*gFixedSeed);
+        steps.push_back([mapNo] { TSingleton<CMapManager>::getInstance()->getTMX(mapNo); });
     }
-    else
+    steps.push_back([] { CDatabase::sharedInstance(); });
+    // The save reads the map and table sizes of the master data.
+    steps.push_back([] { CSavedataUtility::sharedInstance()->load(); });
+    steps.push_back([] { CQuoraxSound::getInstance()->unloadAllSE(); });
+    constexpr unsigned kEffectsPerStep = 5;
+    for (unsigned first = 0; first < CQuoraxSound::kSECount; first += kEffectsPerStep)
     {
-        seedRandom();
+        steps.push_back([first] { CQuoraxSound::getInstance()->preloadSE(first, first + kEffectsPerStep); });
     }
-    // The save reads the map and table sizes of the master data, and the volumes come from the save.
-    CDatabase::sharedInstance();
-    CSavedataUtility::sharedInstance()->load();
-    CQuoraxSound* sound = CQuoraxSound::getInstance();
-    sound->reloadAllSE();
-    sound->applyConfigVolumes();
-    applyAdSetting(CSavedataUtility::sharedSavedataConfig()->isAd());
+    // The volumes come from the save.
+    steps.push_back(
+        []
+        {
+            CQuoraxSound::getInstance()->applyConfigVolumes();
+            applyAdSetting(CSavedataUtility::sharedSavedataConfig()->isAd());
+        });
+    return steps;
+}
+
+void CSplashScene::loadGameResources()
+{
+    for (const std::function<void()>& step : makeLoadingSteps())
+    {
+        step();
+    }
 }
 
 void CSplashScene::setUp()
 {
-    loadGameResources();
+    mSteps = makeLoadingSteps();
+    mNextStep = 0;
+    mLoading = true;
+    scheduleUpdate();
+}
+
+void CSplashScene::finishSetUp()
+{
+    mLoading = false;
     CQuoraxServerSystem* server = CQuoraxServerSystem::getInstance();
     server->login();
     server->updateInterstitialFrequency();
-    scheduleUpdate();
 }
 
 void CSplashScene::update(float dt)
 {
+    if (mLoading)
+    {
+        // One step a frame: the picture is drawn again between them.
+        if (mNextStep < mSteps.size())
+        {
+            mSteps[mNextStep++]();
+            return;
+        }
+        finishSetUp();
+    }
     mShowTimer.update(dt);
     if (mShowTimer.getDuration() > 0.0f && mShowTimer.getProgress() >= 1.0f)
     {

@@ -3,12 +3,15 @@
 #include "game/common/CTimer.h"
 #include "game/ui/CBaseScene.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
-// The first scene: shows the start-up picture, loads everything the game needs in one frame (sheets and
-// textures, master data, save data, sounds and volumes), signs in to the game server, asks for the
-// interstitial frequency, then fades to the title. Nothing it does can stop the game: a server that does
-// not answer is left to answer later, or never.
+// The first scene: shows the start-up picture, loads everything the game needs (sheets and textures, master
+// data, save data, sounds and volumes) a step a frame while the picture stays drawn, signs in to the game
+// server, asks for the interstitial frequency, then fades to the title. Nothing it does can stop the game: a
+// server that does not answer is left to answer later, or never.
 class CSplashScene : public CBaseScene
 {
 public:
@@ -25,11 +28,22 @@ public:
     // A fixed seed for the random generator instead of the time (a run that must repeat itself).
     static void setRandomSeed(uint32_t seed);
 
-    // The loading step the splash runs on its second frame; the start-up benchmark runs it on its own.
+    // The loading cut into steps, in the order the game needs them (the master data before the save, both
+    // before any volume is read); each takes a part small enough that a frame waits for no more.
+    static std::vector<std::function<void()>> makeLoadingSteps();
+    // Every step at once; the start-up benchmark runs it on its own.
     static void loadGameResources();
+
+    // The loading steps run so far, and how many there are (0 until the set-up has begun).
+    size_t getLoadingStepsDone() const { return mNextStep; }
+    size_t getLoadingStepCount() const { return mSteps.size(); }
 
 private:
     void setUp();
+    void finishSetUp();
 
     CTimer mShowTimer;
+    std::vector<std::function<void()>> mSteps;
+    size_t mNextStep = 0;
+    bool mLoading = false;
 };

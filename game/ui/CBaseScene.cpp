@@ -119,6 +119,12 @@ void CBaseScene::onEnter()
             addChild(mpBannerBackground, kBannerBackgroundZOrder);
         }
     }
+    // The splash enters before the save exists: with no clock step to run there is nothing to write, and
+    // making the save here would read the whole master data before the first frame.
+    if (!mUpdatesTimeOnEnter && TSingleton<CSavedataUtility>::mpInstance == nullptr)
+    {
+        return;
+    }
     CSavedataUtility* save = CSavedataUtility::sharedInstance();
     if (mUpdatesTimeOnEnter)
     {

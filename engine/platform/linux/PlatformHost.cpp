@@ -201,7 +201,13 @@ int PlatformHost::run(int maxFrames)
         DirectorCaller* caller = DirectorCaller::sharedDirectorCaller();
         if (caller && caller->isRunning())
         {
+            Director* director = Director::getInstance();
+            const unsigned framesBefore = director->getTotalFrames();
             caller->doCaller();
+            if (_afterFrame && director->getTotalFrames() != framesBefore)
+            {
+                _afterFrame();
+            }
             ++passes;
             caller->waitForNextFrame();
         }

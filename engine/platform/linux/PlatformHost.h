@@ -3,6 +3,7 @@
 #include "engine/platform/EAGLView.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,9 @@ public:
     // or after `maxFrames` passes (when not negative). Returns the exit status (0). With a fixed step set,
     // every pass first moves the manual clock by it, so a run sees the same time steps whatever the machine.
     int run(int maxFrames = -1);
+    // Called after each pass of `run` in which the Director drew a frame, once its buffers were swapped
+    // (also during scene transitions, which hold the Director's events back); empty for nothing.
+    void setAfterFrame(std::function<void()> callback) { _afterFrame = std::move(callback); }
     // Seconds each pass of `run` moves the manual clock (switching to it); 0 goes back to real time.
     void setFixedStep(double seconds);
 
@@ -103,6 +107,7 @@ private:
     std::unique_ptr<EAGLView> _view;
     GLViewImpl* _glView = nullptr;
     double _fixedStep = 0.0;
+    std::function<void()> _afterFrame;
 };
 
 } // namespace engine

@@ -3,7 +3,7 @@
 # seed: both must start, reach the title (with the game server unreachable) and end with status 0, the
 # window's last frame holding the same picture as the headless one (the feathers turn under smooth filtering,
 # where the two GL paths may round an edge pixel one level apart). Ending (after the frames, or on SIGTERM)
-# runs the background pass.
+# runs the background pass and closes the audio device.
 set -u
 quorax="$1"
 frames=100
@@ -15,6 +15,8 @@ export XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache"
 export QX_SETTING_GameServerURL="https://127.0.0.1:9" QX_SETTING_ConfigHostURL="http://127.0.0.1:9"
 
 fail() { echo "FAIL: $*"; exit 1; }
+# OpenAL complains at exit about a device left open: every way out closes it.
+closed_audio() { ! grep -q "device not closed" <<<"$1" || fail "$2 left the audio device open"; }
 
 # fontconfig (the labels' font lookup) and libdbus (reached through SDL) keep one-time buffers they never free.
 printf 'leak:libfontconfig.so\nleak:libdbus-1.so\n' >"$tmp/lsan.supp"
@@ -27,6 +29,7 @@ echo "$headless"
 grep -q "headless surface 640x960" <<<"$headless" || fail "headless run did not use the headless surface"
 grep -q "Title: ready" <<<"$headless" || fail "headless run did not reach the title"
 grep -q "AppDelegate: entered the background" <<<"$headless" || fail "ending did not run the background pass"
+closed_audio "$headless" "the headless run"
 headless_sum=$(sed -n 's/^frame checksum: //p' <<<"$headless")
 [ -n "$headless_sum" ] && [ "$headless_sum" != "0000000000000000" ] || fail "headless run gave no checksum"
 [ -d "$XDG_DATA_HOME/quorax" ] && [ -d "$XDG_CACHE_HOME/quorax" ] || fail "writable and caches folders missing"
@@ -47,6 +50,7 @@ kill -TERM "$pid"
 wait "$pid" || fail "the run stopped by SIGTERM exited with $?"
 grep -q "Title: ready" "$tmp/signal.log" || fail "the endless run never reached the title"
 grep -q "AppDelegate: entered the background" "$tmp/signal.log" || fail "SIGTERM did not run the background pass"
+closed_audio "$(cat "$tmp/signal.log")" "the run stopped by SIGTERM"
 
 # scripts/setup installs xvfb: without it the window path would go untested.
 command -v xvfb-run >/dev/null || fail "xvfb-run not found (scripts/setup installs it)"
@@ -56,6 +60,7 @@ window=$(env -u QX_HEADLESS xvfb-run -a "$quorax" --frames "$frames" --step "$st
 echo "$window"
 grep -q "window surface 640x960" <<<"$window" || fail "window run did not open a 640x960 window"
 grep -q "Title: ready" <<<"$window" || fail "window run did not reach the title"
+closed_audio "$window" "the window run"
 [ -s "$tmp/window.rgba" ] && [ "$(stat -c %s "$tmp/window.rgba")" = "$(stat -c %s "$tmp/headless.rgba")" ] ||
     fail "the window run's last frame is missing or of another size"
 # Bytes that differ, and the largest difference (cmp lists them in octal).

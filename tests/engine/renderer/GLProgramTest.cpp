@@ -181,6 +181,38 @@ TEST_F(GLProgramTest, CacheHandsOutOneProgramPerKey)
                       "MAX_SPOT_LIGHT_NUM 1 \n");
 }
 
+// A start-up builds the programs it draws with, not all of the built-in ones; a built-in key cannot be taken
+// by an added program before its own was asked for.
+TEST_F(GLProgramTest, BuiltInProgramsAreBuiltWhenFirstAskedFor)
+{
+    GLProgramCache::destroyInstance();
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    EXPECT_EQ(cache->getProgramCount(), 0u);
+
+    GLProgram* sprite = cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    ASSERT_NE(sprite, nullptr);
+    GLint status = GL_FALSE;
+    glGetProgramiv(sprite->getProgram(), GL_LINK_STATUS, &status);
+    EXPECT_EQ(status, GL_TRUE);
+    EXPECT_EQ(cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP), sprite);
+    EXPECT_EQ(cache->getGLProgram("NoSuchProgram"), nullptr);
+    EXPECT_EQ(cache->getProgramCount(), 1u);
+
+    GLProgram* own = buildProgram(kVertex, kFragment);
+    ASSERT_NE(own, nullptr);
+    cache->addGLProgram(own, GLProgram::SHADER_NAME_LABEL_NORMAL);
+    cache->addGLProgram(own, "OwnProgram");
+    GLProgram* labels = cache->getGLProgram(GLProgram::SHADER_NAME_LABEL_NORMAL);
+    ASSERT_NE(labels, nullptr);
+    EXPECT_NE(labels, own);
+    EXPECT_EQ(cache->getGLProgram("OwnProgram"), own);
+    own->release();
+
+    cache->loadDefaultGLPrograms();
+    EXPECT_EQ(cache->getProgramCount(), static_cast<size_t>(GLProgramCache::kShaderType_MAX) + 1);
+    EXPECT_EQ(cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP), sprite);
+}
+
 TEST_F(GLProgramTest, ProgramStatesAreSharedPerProgram)
 {
     GLProgramCache* cache = GLProgramCache::getInstance();

@@ -1,12 +1,21 @@
 // The application object's launch, background and return, driven as the platform drives it.
 #include "SceneTestSupport.h"
 
+#include "engine/core/EventListenerCustom.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/scene/SpriteFrameCache.h"
 #include "game/app/CPurchaseManager.h"
+#include "game/app/CQuoraxSound.h"
 #include "game/app/PlatformBridge.h"
 #include "game/data/CDatabase.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/scene/CTitleScene.h"
+
+#include <AL/alc.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -70,6 +79,60 @@ TEST_F(AppLifecycleTest, LaunchClearsLeftoverNotificationsBeforeAnyDataAndRunsTh
     EXPECT_DOUBLE_EQ(engine::Director::getInstance()->getAnimationInterval(), 1.0 / 60);
     app->stepFrames(2); // the first frame after the frames start is an empty step
     EXPECT_NE(running<CSplashScene>(), nullptr);
+}
+
+// The start-up picture is on screen before any of the loading, and the loading goes a part a frame with the
+// picture drawn again between the parts: no frame waits for the whole of it.
+TEST_F(AppLifecycleTest, TheSplashIsDrawnBeforeTheLoadingAndAgainBetweenItsSteps)
+{
+    // Nothing loaded by an earlier test in this process.
+    engine::SpriteFrameCache::destroyInstance();
+    delete TSingleton<CSavedataUtility>::mpInstance;
+    TSingleton<CSavedataUtility>::mpInstance = nullptr;
+    delete TSingleton<CDatabase>::mpInstance;
+    TSingleton<CDatabase>::mpInstance = nullptr;
+
+    struct SplashFrame
+    {
+        bool sheets;
+        bool masterData;
+        size_t steps;
+    };
+    std::vector<SplashFrame> frames;
+    size_t stepCount = 0;
+    engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
+    engine::EventListenerCustom* listener = events->addCustomEventListener(
+        engine::Director::EVENT_AFTER_DRAW,
+        [&](engine::EventCustom*)
+        {
+            if (CSplashScene* splash = running<CSplashScene>())
+            {
+                engine::SpriteFrameCache* sheets = engine::SpriteFrameCache::getInstance();
+                frames.push_back({sheets->getSpriteFrameByName("chara_100_0_0.png") != nullptr,
+                                  TSingleton<CDatabase>::mpInstance != nullptr,
+                                  splash->getLoadingStepsDone()});
+                stepCount = splash->getLoadingStepCount();
+            }
+        });
+    launch();
+    const bool reached = reach<CTitleScene>();
+    events->removeEventListener(listener);
+    ASSERT_TRUE(reached);
+
+    ASSERT_FALSE(frames.empty());
+    EXPECT_FALSE(frames.front().sheets);
+    EXPECT_FALSE(frames.front().masterData);
+    EXPECT_EQ(frames.front().steps, 0u);
+    // A frame drawn with the sheets loaded and the master data not yet made.
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(),
+                            [](const SplashFrame& frame) { return frame.sheets && !frame.masterData; }));
+    EXPECT_GT(stepCount, 1u);
+    for (size_t i = 1; i < frames.size(); ++i)
+    {
+        EXPECT_LE(frames[i].steps, frames[i - 1].steps + 1) << "frame " << i;
+    }
+    EXPECT_EQ(frames.back().steps, stepCount);
+    EXPECT_TRUE(frames.back().masterData);
 }
 
 TEST_F(AppLifecycleTest, WithTheGameServerDownTheTitleIsStillReachedAndUsable)
@@ -169,6 +232,43 @@ TEST_F(AppLifecycleTest, EndingTheProcessRunsTheBackgroundPassOnce)
     std::remove(userFile().c_str());
     application->applicationWillTerminate();
     EXPECT_FALSE(fileExists(userFile()));
+}
+
+// Every way out closes the audio device (left open, the audio library complains at exit): a stop signal,
+// and a closed window, whose background pass has already run.
+TEST_F(AppLifecycleTest, EndingTheProcessClosesTheAudioDevice)
+{
+    AppDelegate* application = launch();
+    ASSERT_TRUE(reach<CTitleScene>());
+    for (const bool windowClosedFirst : {false, true})
+    {
+        SCOPED_TRACE(windowClosedFirst ? "window closed" : "stop signal");
+        if (windowClosedFirst)
+        {
+            application->applicationWillEnterForeground();
+            // An effect opens the device again.
+            playSE(0);
+        }
+        // The effects loaded at start-up opened it.
+        ALCcontext* context = alcGetCurrentContext();
+        ASSERT_NE(context, nullptr);
+        ALCdevice* device = alcGetContextsDevice(context);
+        ASSERT_NE(device, nullptr);
+        ALCint frequency = 0;
+        alcGetIntegerv(device, ALC_FREQUENCY, 1, &frequency);
+        ASSERT_EQ(alcGetError(device), ALC_NO_ERROR);
+        EXPECT_GT(frequency, 0);
+
+        if (windowClosedFirst)
+        {
+            application->applicationDidEnterBackground();
+        }
+        application->applicationWillTerminate();
+        EXPECT_EQ(alcGetCurrentContext(), nullptr);
+        // A device no longer open is refused by the library.
+        alcGetIntegerv(device, ALC_FREQUENCY, 1, &frequency);
+        EXPECT_EQ(alcGetError(device), ALC_INVALID_DEVICE);
+    }
 }
 
 } // namespace
