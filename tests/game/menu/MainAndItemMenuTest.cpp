@@ -9,6 +9,7 @@
 #include "game/app/CRankingManager.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseItem.h"
+#include "game/hud/CCockpitLayer.h"
 #include "game/menu/CItemDetailWindow.h"
 #include "game/menu/CItemMenu.h"
 #include "game/menu/CMainMenu.h"
@@ -356,6 +357,44 @@ TEST_F(ItemMenuTest, RarityTextByRank)
     {
         EXPECT_EQ(CItemDetailWindowLayer::rarityText(c.rank), c.text) << c.rank;
     }
+}
+
+TEST_F(ItemMenuTest, TheItemPageTakesTheHudsTouchesAndClosesWithTheBook)
+{
+    CItemMenu* menu = openItemMenu(CItemMenu::kModeBook);
+    tap(centreOf(buttons(menu)[0]));
+    wait(0.3f);
+    ASSERT_NE(detailWindow(), nullptr);
+    // The HUD's close button lies under the open page: the tap closes the page, the book stays.
+    tapNode(cockpit->getLayer()->mpLeftButton);
+    wait(0.3f);
+    EXPECT_EQ(detailWindow(), nullptr);
+    ASSERT_EQ(cockpit->getItem(), menu);
+
+    tap(centreOf(buttons(menu)[0]));
+    wait(0.3f);
+    ASSERT_NE(detailWindow(), nullptr);
+    cockpit->dismissItem(true);
+    wait(0.3f);
+    EXPECT_EQ(detailWindow(), nullptr) << "the page outlived its book";
+
+    // Opened again, the book answers its first tap.
+    menu = openItemMenu(CItemMenu::kModeBook);
+    tap(centreOf(buttons(menu)[1]));
+    wait(0.3f);
+    ASSERT_NE(detailWindow(), nullptr);
+    EXPECT_EQ(detailWindow()->getItem().id, 2u);
+}
+
+TEST_F(ItemMenuTest, ABookClosedWhileItsPageIsStillGrowingTakesThePageAtOnce)
+{
+    CItemMenu* menu = openItemMenu(CItemMenu::kModeBook);
+    tap(centreOf(buttons(menu)[0]));
+    ASSERT_NE(detailWindow(), nullptr);
+    ASSERT_FALSE(detailWindow()->getLayer()->isReady());
+    cockpit->dismissItem(false);
+    step(1);
+    EXPECT_EQ(detailWindow(), nullptr);
 }
 
 TEST_F(ItemMenuTest, OfferingModeDisablesPlacedItemsAndHandsTheChoiceBack)
