@@ -7,6 +7,7 @@
 #include "engine/platform/Application.h"
 #include "engine/text/Label.h"
 #include "game/app/CRankingManager.h"
+#include "game/app/PlatformBridge.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseItem.h"
 #include "game/hud/CCockpitLayer.h"
@@ -17,6 +18,7 @@
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CMessageWindow.h"
 
 namespace
@@ -91,6 +93,30 @@ TEST_F(MainMenuTest, RankingSignedOutOnAPhoneShowsTheSignInMessageAndStaysOpen)
     menu->onButtonPushed(CMainMenu::kRanking);
     step(2);
     EXPECT_EQ(messageText(engine::Director::getInstance()->getRunningScene()), "登陆GameCnter，可参加排名！");
+    EXPECT_EQ(cockpit->getItem(), menu);
+}
+
+// Counts the shares the platform reports as posted.
+class ShareCounter : public CShareMessageDelegate
+{
+public:
+    void onShareMessageSucceeded() override { ++posted; }
+    int posted = 0;
+};
+
+TEST_F(MainMenuTest, TheShareButtonSharesTheScreenAndSaysWhereItWent)
+{
+    ShareCounter counter;
+    setShareMessageDelegate(&counter);
+    CMainMenu* menu = openMainMenu();
+    menu->onButtonPushed(CMainMenu::kTwitter);
+    wait(0.3f);
+    setShareMessageDelegate(nullptr);
+    EXPECT_EQ(counter.posted, 1);
+    EXPECT_FALSE(getSharedImagePath().empty());
+    auto* toast = findNode<CInstantMessageWindow>(engine::Director::getInstance()->getRunningScene());
+    ASSERT_NE(toast, nullptr) << "the share left the player without a word";
+    EXPECT_EQ(toast->getLabel()->getString(), CCockpit::kNoShareMessage);
     EXPECT_EQ(cockpit->getItem(), menu);
 }
 
