@@ -118,9 +118,9 @@ std::string getReviewPageURL()
            percentEncoded(gamesettings::get(gamesettings::kStoreAppId));
 }
 
-void openReviewPage()
+bool openReviewPage()
 {
-    openURL(getReviewPageURL());
+    return openURL(getReviewPageURL());
 }
 
 std::string getAppVersion()
@@ -246,7 +246,7 @@ int getApplicationBadge()
 
 void registerNotificationSettings() {}
 
-void openSupportMail(const std::string& recipient, const std::string& appName, const std::string& supportId)
+bool openSupportMail(const std::string& recipient, const std::string& appName, const std::string& supportId)
 {
     const std::string subject = appName + " Support";
     const std::string body = "\n\n" + appName + " (v" + getAppVersion() +
@@ -257,10 +257,12 @@ void openSupportMail(const std::string& recipient, const std::string& appName, c
     if (!openURL(url))
     {
         engine::MessageBox("短信功能无法使用。", "短信初始化错误");
+        return false;
     }
+    return true;
 }
 
-void shareOnTwitter(const std::string& text, const std::string& imagePath)
+bool shareOnTwitter(const std::string& text, const std::string& imagePath)
 {
     engine::log("Share: %s", text.c_str());
     if (!imagePath.empty())
@@ -284,6 +286,7 @@ void shareOnTwitter(const std::string& text, const std::string& imagePath)
     {
         s_shareDelegate->onShareMessageSucceeded();
     }
+    return false;
 }
 
 void setShareMessageDelegate(CShareMessageDelegate* delegate)

@@ -18,8 +18,8 @@ protected:
 
 // Opens an http, https or mailto link with the desktop's handler; anything else is refused with a log line.
 bool openURL(const std::string& url);
-// The store's user-review page of this game (a web link to the store here).
-void openReviewPage();
+// The store's user-review page of this game (a web link to the store here); false when nothing opened it.
+bool openReviewPage();
 std::string getReviewPageURL();
 
 std::string getAppVersion();
@@ -43,11 +43,13 @@ void registerNotificationSettings();
 
 int getApplicationBadge();
 
-// Opens a mail to the support address with the device facts in the body (a mailto link here).
-void openSupportMail(const std::string& recipient, const std::string& appName, const std::string& supportId);
-// Shares text and an image: the image is written beside the game's data, the text logged, and the share
-// counts as posted.
-void shareOnTwitter(const std::string& text, const std::string& imagePath);
+// Opens a mail to the support address with the device facts in the body (a mailto link here); false when no
+// mail program could be opened.
+bool openSupportMail(const std::string& recipient, const std::string& appName, const std::string& supportId);
+// Shares text and an image. There is no share sheet here: the image is written beside the game's data, the
+// text logged, and the share counts as posted. Returns whether a share sheet opened (never here), so that
+// the caller can tell the player where the share went.
+bool shareOnTwitter(const std::string& text, const std::string& imagePath);
 void setShareMessageDelegate(CShareMessageDelegate* delegate);
 // Where the last share's image went.
 std::string getSharedImagePath();

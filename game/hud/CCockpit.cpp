@@ -20,6 +20,7 @@
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
 #include "game/ui/CBaseScene.h"
+#include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CProgressBar.h"
 #include "game/ui/CTutorialArrow.h"
 
@@ -513,6 +514,11 @@ void CCockpit::onSnapButtonPushed()
         mpScene->onSnapshot();
     }
     playSE(kClickSound);
+    shareSnapshot();
+}
+
+void CCockpit::shareSnapshot()
+{
     captureScreenshot();
     // The capture is written when the frame's commands run: share a moment later.
     runAction(engine::Sequence::create(
@@ -525,8 +531,11 @@ void CCockpit::onSnapButtonPushed()
                 char text[160];
                 std::snprintf(text, sizeof text,
                               "再生了都是沙漠的惑星%u%%！\n【Zembrilla】for iPhone/Android\n", percent);
-                shareOnTwitter(text + getStorePageLink(),
-                               engine::FileUtils::getInstance()->getWritablePath() + "screenshot.jpg");
+                if (!shareOnTwitter(text + getStorePageLink(),
+                                    engine::FileUtils::getInstance()->getWritablePath() + "screenshot.jpg"))
+                {
+                    CInstantMessageWindow::show(kNoShareMessage, 0.0f, 2.0f);
+                }
             }),
         nullptr));
 }

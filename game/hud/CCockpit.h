@@ -91,7 +91,12 @@ public:
 
     void onButtonPushed(unsigned kind);
     void onSnapButtonPushed();
+    // Captures the screen and shares it with the world's regeneration rate; where no share sheet opens, a
+    // toast says so.
+    void shareSnapshot();
     void onRummyButtonPushed();
+
+    static constexpr const char* kNoShareMessage = "没有分享服务，截图已保存。";
     void setMode(unsigned mode);
 
     unsigned getLeftKind() const { return mLeftKind; }

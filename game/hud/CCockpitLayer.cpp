@@ -128,6 +128,11 @@ void CCockpitLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoade
     {
         reorderChild(mpBottomBarNode, 1);
     }
+    // A window is modal: it stands above the bars and buttons and takes their touches while it is open.
+    if (mpWindowNode != nullptr)
+    {
+        reorderChild(mpWindowNode, 2);
+    }
     if (mpPopulationBarNode != nullptr)
     {
         const unsigned ids[2] = {4, 3};

@@ -87,7 +87,13 @@ engine::extension::ControlSlider* CConfigMenuLayer::makeSlider(
     }
     slider->getThumbSprite()->setScale(kThumbScale);
     slider->getSelectedThumbSprite()->setScale(kThumbScale);
-    slider->setPosition(placeholder->getPosition());
+    // The placeholder sits in the window; the slider hangs from this layer, so its place is carried over.
+    engine::Vec2 place = placeholder->getPosition();
+    if (engine::Node* parent = placeholder->getParent())
+    {
+        place = convertToNodeSpace(parent->convertToWorldSpace(place));
+    }
+    slider->setPosition(place);
     addChild(slider);
     slider->setMinimumValue(0.0f);
     slider->setMaximumValue(1.0f);

@@ -40,6 +40,8 @@ public:
     engine::Node* getWindow() const { return mpWindow; }
     engine::extension::ControlSlider* getBgmSlider() const { return mpBgmSlider; }
     engine::extension::ControlSlider* getSeSlider() const { return mpSeSlider; }
+    engine::Node* getBgmNode() const { return mpBgmNode; }
+    engine::Node* getSeNode() const { return mpSeNode; }
     engine::extension::ControlButton* getItemMaxButton() const { return mpItemMaxButton; }
     engine::extension::ControlButton* getStaminaButton() const { return mpStaminaButton; }
     engine::extension::ControlButton* getShrineButton() const { return mpShrineButton; }

@@ -14,6 +14,7 @@
 #include "game/hud/CCockpit.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/ui/CInstantMessageWindow.h"
 
 #include <algorithm>
 #include <new>
@@ -23,6 +24,16 @@ namespace
 
 const char* const kFaqPath = "/entry/quorax_faq";
 const char* const kMailAppName = "Zembrilla";
+const float kToastSeconds = 2.0f;
+
+// Where the platform cannot open the page or the mail, the player is told so instead of nothing happening.
+void tellIfNotOpened(bool opened, const char* why)
+{
+    if (!opened)
+    {
+        CInstantMessageWindow::show(why, 0.0f, kToastSeconds);
+    }
+}
 
 } // namespace
 
@@ -127,11 +138,13 @@ void CInformationMenu::onButtonPushed(unsigned kind)
     switch (kind)
     {
     case kButtonFaq:
-        openURL(gamesettings::get(gamesettings::kMakerSiteURL) + kFaqPath);
+        tellIfNotOpened(openURL(gamesettings::get(gamesettings::kMakerSiteURL) + kFaqPath),
+                        kNoBrowserMessage);
         break;
     case kButtonMail:
-        openSupportMail(gamesettings::get(gamesettings::kSupportMail), kMailAppName,
-                        CSavedataUtility::sharedSavedataUser()->getSupportId());
+        tellIfNotOpened(openSupportMail(gamesettings::get(gamesettings::kSupportMail), kMailAppName,
+                                        CSavedataUtility::sharedSavedataUser()->getSupportId()),
+                        kNoMailMessage);
         break;
     case kButtonRights:
         if (getCockpit() != nullptr)
@@ -146,7 +159,7 @@ void CInformationMenu::onButtonPushed(unsigned kind)
         break;
     case kButtonReview:
         sendAnalyticsEvent("评论", "情报界面的评论按键", "", 0);
-        openReviewPage();
+        tellIfNotOpened(openReviewPage(), kNoStoreMessage);
         break;
     default:
         break;

@@ -59,6 +59,11 @@ public:
         kButtonReview = 3,
     };
 
+    // The toasts shown when the platform opens nothing for a button.
+    static constexpr const char* kNoBrowserMessage = "没有能打开网页的浏览器。";
+    static constexpr const char* kNoMailMessage = "没有能发送邮件的程序。";
+    static constexpr const char* kNoStoreMessage = "没有能打开商店页的浏览器。";
+
     static CInformationMenu* create();
     bool init() override;
 

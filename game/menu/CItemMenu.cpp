@@ -317,8 +317,40 @@ void CItemMenu::onShow(bool /*animated*/)
     checkAchievementsByKind(kItemListAchievementKind);
 }
 
+CItemMenu::~CItemMenu()
+{
+    if (mpDetailWindow != nullptr)
+    {
+        mpDetailWindow->release();
+    }
+}
+
+void CItemMenu::closeDetailWindow()
+{
+    CItemDetailWindow* window = mpDetailWindow;
+    mpDetailWindow = nullptr;
+    if (window == nullptr)
+    {
+        return;
+    }
+    if (window->getParent() != nullptr)
+    {
+        if (window->getLayer()->isReady())
+        {
+            window->dismiss();
+        }
+        else
+        {
+            // Still growing (or already shrinking): it cannot scale out, so it goes at once.
+            window->removeFromParent();
+        }
+    }
+    window->release();
+}
+
 void CItemMenu::onDismiss(bool /*animated*/)
 {
+    closeDetailWindow();
     if (mCloseCallback)
     {
         // A copy: the callback may replace itself or release the menu.
@@ -335,6 +367,9 @@ void CItemMenu::onItemSelected(CItemData item)
     {
         return;
     }
+    closeDetailWindow();
+    window->retain();
+    mpDetailWindow = window;
     window->setup(item, mMode == kModeRequest || mMode == kModeOffering, mMode == kModeBook);
     if (mMode == kModeOffering)
     {

@@ -23,6 +23,7 @@ class Scale9Sprite;
 }
 } // namespace engine
 class CItemButton;
+class CItemDetailWindow;
 class CItemMenu;
 
 // The face of an item of the item book ("CItemButton"): frame, picture, stock, name, the new and bonus-ready
@@ -134,6 +135,7 @@ public:
     static constexpr unsigned kModeOffering = 3;
 
     static CItemMenu* create();
+    ~CItemMenu() override;
     bool init() override;
 
     unsigned getLeftButtonKind() const override { return 5; }
@@ -152,7 +154,11 @@ public:
     CItemMenuLayer* getLayer() const { return mpLayer; }
 
 private:
+    void closeDetailWindow();
+
     CItemMenuLayer* mpLayer = nullptr;
+    // The item page opened from this menu (retained): it closes with the menu.
+    CItemDetailWindow* mpDetailWindow = nullptr;
     std::function<void(CItemData)> mItemDecidedCallback;
     std::function<void()> mCloseCallback;
     unsigned mMode = kModeNone;

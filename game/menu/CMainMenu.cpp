@@ -200,6 +200,13 @@ void CMainMenu::onButtonPushed(unsigned kind)
     case kInformation:
         next = CInformationMenu::create();
         break;
+    case kTwitter:
+        // The same share as the HUD's snapshot button: a button that says "share" should share.
+        if (getCockpit() != nullptr)
+        {
+            getCockpit()->shareSnapshot();
+        }
+        return;
     case kRanking:
         showRanking();
         return;

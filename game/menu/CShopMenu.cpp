@@ -241,7 +241,9 @@ void CShopMenuLayer::onSetupSuccess()
 
 void CShopMenuLayer::onSetupFail()
 {
-    showClosingMessage("无法打开游戏内课金。");
+    // The player still sees what is on sale; the refusal comes with the purchase.
+    mPaymentsRefused = true;
+    loadPrices();
 }
 
 void CShopMenuLayer::onProductPricesLoadSuccess(const std::vector<std::string>& prices)
@@ -388,6 +390,11 @@ void CShopMenu::onDismiss(bool /*animated*/)
 void CShopMenu::buy(ShopWingKind kind)
 {
     playSE(0);
+    if (mpLayer != nullptr && mpLayer->arePaymentsRefused())
+    {
+        CMessageWindow::showMessage("无法打开游戏内课金。");
+        return;
+    }
     const std::string productId = getShopProductId(kind);
     if (!productId.empty())
     {

@@ -111,6 +111,8 @@ public:
     engine::extension::TableView* getTableView() const { return mpTableView; }
     CLoadingLayer* getLoadingLayer() const { return mpLoadingLayer; }
     const std::vector<std::string>& getPrices() const { return mPrices; }
+    // The store said no payments can be made here: the packs still show, a purchase is refused.
+    bool arePaymentsRefused() const { return mPaymentsRefused; }
 
 private:
     // A message with "OK" that closes the shop.
@@ -123,6 +125,7 @@ private:
     engine::extension::TableView* mpTableView = nullptr;
     CLoadingLayer* mpLoadingLayer = nullptr;
     std::vector<std::string> mPrices;
+    bool mPaymentsRefused = false;
 };
 
 // The HUD menu that sells the four feather packs through the store.

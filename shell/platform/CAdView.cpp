@@ -7,6 +7,8 @@
 #include "engine/plugin/platform/PluginWindow.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
+#include "engine/text/Label.h"
+#include "game/common/NodeUtility.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -68,6 +70,55 @@ void placeRectangle(engine::LayerColor*& layer, bool wanted, float centreX, floa
     const engine::Size win = director->getWinSize();
     layer->setContentSize(engine::Size(width * 2.0f, height * 2.0f));
     layer->setPosition(engine::Vec2(centreX * 2.0f - width, win.height - centreY * 2.0f - height));
+}
+
+// A stand-in slot that reads as an ad's place, not as a hole: a dark frame round a pale card, an "AD" tag in
+// its corner and a line saying what would show there. Laid out again whenever the slot is placed.
+void dressRectangle(engine::LayerColor* slot)
+{
+    static const char* const kDressName = "ad-slot-dress";
+    const float frame = 6.0f;
+    const engine::Size size = slot->getContentSize();
+    slot->removeChildByName(kDressName);
+    engine::Node* dress = engine::Node::create();
+    if (dress == nullptr || size.width <= 4.0f * frame || size.height <= 4.0f * frame)
+    {
+        return;
+    }
+    dress->setName(kDressName);
+    slot->addChild(dress);
+    if (auto* rim = engine::LayerColor::create(engine::Color4B(150, 144, 168, 255), size.width - 2.0f * frame,
+                                               size.height - 2.0f * frame))
+    {
+        rim->setPosition(frame, frame);
+        dress->addChild(rim);
+    }
+    if (auto* card =
+            engine::LayerColor::create(engine::Color4B(240, 236, 226, 255), size.width - 2.0f * frame - 4.0f,
+                                       size.height - 2.0f * frame - 4.0f))
+    {
+        card->setPosition(frame + 2.0f, frame + 2.0f);
+        dress->addChild(card);
+    }
+    if (auto* tag = engine::LayerColor::create(engine::Color4B(250, 196, 60, 255), 64.0f, 32.0f))
+    {
+        tag->setPosition(frame + 2.0f, size.height - frame - 2.0f - 32.0f);
+        dress->addChild(tag);
+        if (engine::Label* text = createTTFLabel("广告", 22))
+        {
+            text->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+            text->setPosition(32.0f, 16.0f);
+            text->setTextColor(engine::Color4B(72, 56, 24, 255));
+            tag->addChild(text);
+        }
+    }
+    if (engine::Label* text = createTTFLabel("赞助商广告位", 28))
+    {
+        text->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+        text->setPosition(size.width / 2.0f, size.height / 2.0f);
+        text->setTextColor(engine::Color4B(150, 140, 124, 255));
+        dress->addChild(text);
+    }
 }
 
 } // namespace
@@ -221,7 +272,11 @@ void CAdView::refreshPlaceholders()
     placeRectangle(mBannerPlaceholder, mBanner && mAttached, width / 2.0f, kBannerHeight / 2.0f, kBannerWidth,
                    kBannerHeight, engine::Color4B(90, 90, 110, 255));
     placeRectangle(mRectPlaceholder, mRect && mAttached, mRectX, mRectY, kRectWidth * kRectScale,
-                   kRectHeight * kRectScale, engine::Color4B(90, 110, 90, 255));
+                   kRectHeight * kRectScale, engine::Color4B(72, 66, 92, 255));
+    if (mRectPlaceholder != nullptr)
+    {
+        dressRectangle(mRectPlaceholder);
+    }
     placeRectangle(mIconPlaceholders[0], areIconsShown(), width / 2.0f - 40.0f, 100.0f, kIconSize, kIconSize,
                    engine::Color4B(110, 90, 90, 255));
     placeRectangle(mIconPlaceholders[1], areIconsShown(), width / 2.0f + 40.0f, 100.0f, kIconSize, kIconSize,

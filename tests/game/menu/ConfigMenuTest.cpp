@@ -99,6 +99,50 @@ TEST_F(ConfigMenuTest, DraggingASliderWritesAndAppliesEveryChange)
         << "the other channel stays";
 }
 
+TEST_F(ConfigMenuTest, EachSliderLiesOnItsRowAndItsThumbFollowsTheFinger)
+{
+    open();
+    CConfigMenuLayer* layer = menu->getLayer();
+    const struct
+    {
+        const char* channel;
+        engine::extension::ControlSlider* slider;
+        engine::Node* row;
+        float (CSavedataConfig::*saved)() const;
+        float (CQuoraxSound::*heard)() const;
+    } cases[] = {
+        {"music", layer->getBgmSlider(), layer->getBgmNode(), &CSavedataConfig::getBgmVolume,
+         &CQuoraxSound::getBGMVolume},
+        {"effects", layer->getSeSlider(), layer->getSeNode(), &CSavedataConfig::getSeVolume,
+         &CQuoraxSound::getSEVolume},
+    };
+    const CSavedataConfig* config = CSavedataUtility::sharedSavedataConfig();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.channel);
+        ASSERT_NE(c.slider, nullptr);
+        const engine::Vec2 place = c.row->getParent()->convertToWorldSpace(c.row->getPosition());
+        const engine::Vec2 centre = c.slider->getParent()->convertToWorldSpace(c.slider->getPosition());
+        EXPECT_NEAR(centre.x, place.x, 1.0f);
+        EXPECT_NEAR(centre.y, place.y, 1.0f);
+
+        // The finger takes the thumb where it stands and drags it a little: the volume moves a little.
+        const float before = (config->*c.saved)();
+        const engine::Vec2 thumb = c.slider->convertToWorldSpace(c.slider->getThumbSprite()->getPosition());
+        touchDown(thumb);
+        step(1);
+        touchMove(thumb + engine::Vec2(48.0f, 0.0f));
+        step(1);
+        touchUp(thumb + engine::Vec2(48.0f, 0.0f));
+        step(1);
+        const float after = (config->*c.saved)();
+        EXPECT_GT(after, before);
+        EXPECT_LT(after - before, 0.35f) << "a short drag set the volume far off";
+        EXPECT_FLOAT_EQ((TSingleton<CQuoraxSound>::getInstance()->*c.heard)(), after);
+    }
+    EXPECT_EQ(cockpit->getItem(), menu);
+}
+
 TEST_F(ConfigMenuTest, ATouchOutsideTheWindowClosesTheMenuOneInsideDoesNothing)
 {
     open();

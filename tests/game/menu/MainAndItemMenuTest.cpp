@@ -7,8 +7,10 @@
 #include "engine/platform/Application.h"
 #include "engine/text/Label.h"
 #include "game/app/CRankingManager.h"
+#include "game/app/PlatformBridge.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseItem.h"
+#include "game/hud/CCockpitLayer.h"
 #include "game/menu/CItemDetailWindow.h"
 #include "game/menu/CItemMenu.h"
 #include "game/menu/CMainMenu.h"
@@ -16,6 +18,7 @@
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CMessageWindow.h"
 
 namespace
@@ -90,6 +93,30 @@ TEST_F(MainMenuTest, RankingSignedOutOnAPhoneShowsTheSignInMessageAndStaysOpen)
     menu->onButtonPushed(CMainMenu::kRanking);
     step(2);
     EXPECT_EQ(messageText(engine::Director::getInstance()->getRunningScene()), "登陆GameCnter，可参加排名！");
+    EXPECT_EQ(cockpit->getItem(), menu);
+}
+
+// Counts the shares the platform reports as posted.
+class ShareCounter : public CShareMessageDelegate
+{
+public:
+    void onShareMessageSucceeded() override { ++posted; }
+    int posted = 0;
+};
+
+TEST_F(MainMenuTest, TheShareButtonSharesTheScreenAndSaysWhereItWent)
+{
+    ShareCounter counter;
+    setShareMessageDelegate(&counter);
+    CMainMenu* menu = openMainMenu();
+    menu->onButtonPushed(CMainMenu::kTwitter);
+    wait(0.3f);
+    setShareMessageDelegate(nullptr);
+    EXPECT_EQ(counter.posted, 1);
+    EXPECT_FALSE(getSharedImagePath().empty());
+    auto* toast = findNode<CInstantMessageWindow>(engine::Director::getInstance()->getRunningScene());
+    ASSERT_NE(toast, nullptr) << "the share left the player without a word";
+    EXPECT_EQ(toast->getLabel()->getString(), CCockpit::kNoShareMessage);
     EXPECT_EQ(cockpit->getItem(), menu);
 }
 
@@ -356,6 +383,44 @@ TEST_F(ItemMenuTest, RarityTextByRank)
     {
         EXPECT_EQ(CItemDetailWindowLayer::rarityText(c.rank), c.text) << c.rank;
     }
+}
+
+TEST_F(ItemMenuTest, TheItemPageTakesTheHudsTouchesAndClosesWithTheBook)
+{
+    CItemMenu* menu = openItemMenu(CItemMenu::kModeBook);
+    tap(centreOf(buttons(menu)[0]));
+    wait(0.3f);
+    ASSERT_NE(detailWindow(), nullptr);
+    // The HUD's close button lies under the open page: the tap closes the page, the book stays.
+    tapNode(cockpit->getLayer()->mpLeftButton);
+    wait(0.3f);
+    EXPECT_EQ(detailWindow(), nullptr);
+    ASSERT_EQ(cockpit->getItem(), menu);
+
+    tap(centreOf(buttons(menu)[0]));
+    wait(0.3f);
+    ASSERT_NE(detailWindow(), nullptr);
+    cockpit->dismissItem(true);
+    wait(0.3f);
+    EXPECT_EQ(detailWindow(), nullptr) << "the page outlived its book";
+
+    // Opened again, the book answers its first tap.
+    menu = openItemMenu(CItemMenu::kModeBook);
+    tap(centreOf(buttons(menu)[1]));
+    wait(0.3f);
+    ASSERT_NE(detailWindow(), nullptr);
+    EXPECT_EQ(detailWindow()->getItem().id, 2u);
+}
+
+TEST_F(ItemMenuTest, ABookClosedWhileItsPageIsStillGrowingTakesThePageAtOnce)
+{
+    CItemMenu* menu = openItemMenu(CItemMenu::kModeBook);
+    tap(centreOf(buttons(menu)[0]));
+    ASSERT_NE(detailWindow(), nullptr);
+    ASSERT_FALSE(detailWindow()->getLayer()->isReady());
+    cockpit->dismissItem(false);
+    step(1);
+    EXPECT_EQ(detailWindow(), nullptr);
 }
 
 TEST_F(ItemMenuTest, OfferingModeDisablesPlacedItemsAndHandsTheChoiceBack)

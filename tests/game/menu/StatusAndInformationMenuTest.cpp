@@ -12,6 +12,7 @@
 #include "game/menu/CStatusMenu.h"
 #include "game/savedata/CSavedataAchievement.h"
 #include "game/savedata/CSavedataUser.h"
+#include "game/ui/CInstantMessageWindow.h"
 
 #include <fstream>
 #include <sstream>
@@ -109,7 +110,7 @@ protected:
             {
                 launches.push_back(arguments.back());
                 analyticsAtLaunch.push_back(readFile(getAnalyticsLogPath()));
-                return true;
+                return desktopOpensLinks;
             });
     }
     void TearDown() override
@@ -120,6 +121,7 @@ protected:
 
     std::vector<std::string> launches;
     std::vector<std::string> analyticsAtLaunch;
+    bool desktopOpensLinks = true;
 };
 
 TEST_F(InformationMenuTest, LabelsAndButtons)
@@ -151,6 +153,39 @@ TEST_F(InformationMenuTest, LabelsAndButtons)
         EXPECT_EQ(count, static_cast<size_t>(press));
     }
     EXPECT_EQ(launches.size(), 4u);
+}
+
+TEST_F(InformationMenuTest, AButtonWhoseLinkNothingCanOpenSaysWhyInAToast)
+{
+    CInformationMenu* menu = CInformationMenu::create();
+    openMenu(menu);
+    const struct
+    {
+        unsigned button;
+        const char* toast;
+    } cases[] = {{CInformationMenu::kButtonFaq, "没有能打开网页的浏览器。"},
+                 {CInformationMenu::kButtonMail, "没有能发送邮件的程序。"},
+                 {CInformationMenu::kButtonReview, "没有能打开商店页的浏览器。"}};
+    auto toast = []
+    {
+        auto* shown = findNode<CInstantMessageWindow>(engine::Director::getInstance()->getRunningScene());
+        return shown != nullptr ? shown->getLabel()->getString() : std::string();
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.toast);
+        desktopOpensLinks = true;
+        menu->onButtonPushed(c.button);
+        step(1);
+        EXPECT_EQ(toast(), "") << "a link that opened needs no word";
+        desktopOpensLinks = false;
+        menu->onButtonPushed(c.button);
+        step(1);
+        EXPECT_EQ(toast(), c.toast);
+        wait(3.0f); // the toast goes by itself
+        EXPECT_EQ(toast(), "");
+    }
+    EXPECT_EQ(cockpit->getItem(), menu);
 }
 
 TEST_F(InformationMenuTest, TheRightsWindowShowsTheTopOfTheNoticesAndClosesAlone)

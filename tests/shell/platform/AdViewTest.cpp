@@ -1,6 +1,10 @@
+#include "engine/director/Director.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/linux/PlatformSettings.h"
 #include "engine/plugin/platform/PluginWindow.h"
+#include "engine/scene/Scene.h"
 #include "game/app/AdBridge.h"
+#include "game/app/AppDelegate.h"
 #include "game/app/CRankingManager.h"
 #include "shell/platform/CAdView.h"
 #include "shell/platform/CGameCenter.h"
@@ -82,6 +86,43 @@ TEST_F(AdViewTest, AnInterstitialShowsOnlyWhenReadyAndReloadsAfterwards)
     EXPECT_EQ(ads->getPopupLoadCount(), loads + 2);
     app->stepFrames(12, 0.1);
     EXPECT_TRUE(ads->isPopupReady());
+}
+
+TEST_F(AdViewTest, TheRectangleStandInShowsAFramedAdSlotNotAFlatBlock)
+{
+    engine::PlatformSettings::setInteractive(true);
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const std::vector<std::string> savedPaths = files->getSearchPaths();
+    files->setSearchPaths({QX_BUILT_ASSETS}); // the label's font
+    AppDelegate::setUpView(&app->glView());
+    engine::Director* director = engine::Director::getInstance();
+    if (director->getRunningScene() == nullptr)
+        director->runWithScene(engine::Scene::create());
+    else
+        director->replaceScene(engine::Scene::create());
+    app->stepFrames(2);
+    ASSERT_NE(director->getRunningScene(), nullptr);
+    // Centred on (320, 480) design points: 360 x 300 of them.
+    showRectangleAd(320.0f, 480.0f);
+    app->stepFrames(2);
+    const engine::PlatformHost::Pixel rim = app->pixelAt(142, 480);
+    const engine::PlatformHost::Pixel card = app->pixelAt(170, 400);
+    EXPECT_FALSE(qxtest::PixelNear(rim, card, 30)) << "the slot has no frame";
+    EXPECT_GT(int(card.r) + card.g + card.b, int(rim.r) + rim.g + rim.b) << "a pale card in a dark frame";
+    // Something is written on the card: its middle row is not all card.
+    int marked = 0;
+    for (int x = 200; x < 440; ++x)
+    {
+        marked += qxtest::PixelNear(app->pixelAt(x, 480), card, 30) ? 0 : 1;
+    }
+    EXPECT_GT(marked, 10);
+
+    dismissRectangleAd();
+    app->stepFrames(1);
+    director->replaceScene(engine::Scene::create());
+    app->stepFrames(2);
+    files->setSearchPaths(savedPaths);
+    engine::PlatformSettings::setInteractive(false);
 }
 
 TEST_F(AdViewTest, NothingHappensWithoutAnAdService)

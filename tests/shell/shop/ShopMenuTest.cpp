@@ -168,21 +168,32 @@ TEST_F(ShopMenuTest, AnUnknownProductChangesNothingAndShowsNothing)
     EXPECT_EQ(findNode<CMessageWindow>(cockpit), nullptr);
 }
 
-TEST_F(ShopMenuTest, WithoutPaymentsTheShopSaysSoAndClosesOnOk)
+TEST_F(ShopMenuTest, WithoutPaymentsThePacksStillShowAndABuyIsRefusedWithTheShopLeftOpen)
 {
     store->setPaymentsAllowed(false);
-    CShopMenu* menu = CShopMenu::create();
-    menu->retain();
-    openMenu(menu);
+    CShopMenu* menu = open();
+    EXPECT_EQ(findNode<CMessageWindow>(cockpit), nullptr) << "the shop opened into an error";
+    const char* prices[] = {"¥120", "¥600", "¥1,200", "¥2,400"};
+    for (int kind = 0; kind < 4; ++kind)
+    {
+        SCOPED_TRACE(kind);
+        CShopNode* row = rowOf(menu, ShopWingKind(kind));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->getBuyButton()->getTitleForState(engine::extension::Control::State::NORMAL),
+                  prices[kind]);
+    }
+
+    tapNode(rowOf(menu, ShopWingKind(1))->getBuyButton());
+    wait(0.6f);
     EXPECT_EQ(messageShown(), "无法打开游戏内课金。");
+    EXPECT_EQ(store->getQueuedTransactionCount(), 0u);
+    EXPECT_EQ(CSavedataUtility::sharedSavedataUser()->getWing(), 9000u);
     auto* message = findNode<CMessageWindow>(cockpit);
     ASSERT_NE(message, nullptr);
-    wait(0.3f);
     tapNode(message->getLayout()->getCancelButton());
     wait(0.4f);
-    EXPECT_EQ(menu->getParent(), nullptr);
-    EXPECT_EQ(cockpit->getItem(), nullptr);
-    menu->release();
+    EXPECT_EQ(findNode<CMessageWindow>(cockpit), nullptr);
+    EXPECT_EQ(cockpit->getItem(), menu) << "OK closes the message, not the shop";
 }
 
 } // namespace
