@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <new>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
@@ -519,17 +520,28 @@ bool writeAll(int fd, const char* data, size_t size)
     return true;
 }
 
-// Earlier builds named their temporary files "<name>.tmp-XXXXXX"; a kill before the rename left them behind.
+// Temporaries that no write will finish: "<name>.tmp-XXXXXX" and "<name>.tmp" of earlier builds, and
+// "<name>.tmp.<pid>" of processes that are gone (killed mid-write). A live process's own is left alone.
 void removeOldTemporaries(const std::string& folder, const std::string& name)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
-    const std::string prefix = name + ".tmp-";
+    const std::string prefix = name + ".tmp";
     while (const dirent* entry = ::readdir(dir))
     {
         const std::string entryName = entry->d_name;
-        if (entryName.size() == prefix.size() + 6 && entryName.compare(0, prefix.size(), prefix) == 0)
+        if (entryName.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string rest = entryName.substr(prefix.size());
+        bool stale = rest.empty() || (rest.size() == 7 && rest[0] == '-');
+        if (rest.size() > 1 && rest.size() <= 11 && rest[0] == '.' &&
+            rest.find_first_not_of("0123456789", 1) == std::string::npos)
+        {
+            const long pid = std::strtol(rest.c_str() + 1, nullptr, 10);
+            stale = pid > 0 && pid != long(::getpid()) && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+        }
+        if (stale)
             ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
     ::closedir(dir);
@@ -582,9 +594,9 @@ bool FileUtils::writeFileAtomically(const std::string& fullPath, const void* byt
                                : slash == 0               ? "/"
                                                           : fullPath.substr(0, slash);
     const std::string name = slash == std::string::npos ? fullPath : fullPath.substr(slash + 1);
-    // One temporary name per target: a kill at any moment leaves at most this one file, which the next write
-    // truncates and reuses.
-    const std::string temp = fullPath + ".tmp";
+    // One temporary name per target and process: a kill at any moment leaves at most this one file, which a
+    // later write removes; two processes writing one folder never share it.
+    const std::string temp = temporaryName(fullPath);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
     {
@@ -619,6 +631,11 @@ bool FileUtils::writeFileAtomically(const std::string& fullPath, const void* byt
     ::close(dirFd);
     removeOldTemporaries(folder, name);
     return true;
+}
+
+std::string FileUtils::temporaryName(const std::string& fullPath)
+{
+    return fullPath + ".tmp." + std::to_string(::getpid());
 }
 
 std::string FileUtils::asideName(const std::string& fullPath, const std::string& suffix, unsigned n)

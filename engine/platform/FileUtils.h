@@ -69,10 +69,13 @@ public:
     virtual bool init();
 
     // The one crash-safe write: every writer of saves, settings and files goes through it. The bytes go to
-    // "<fullPath>.tmp" (one per target), are flushed to disk, renamed over `fullPath`, and the folder is
-    // flushed, so a crash at any moment leaves the old file or the new one. False (with a log line) on any
-    // failure. Main thread only: two writers of one target would share the temporary file.
+    // `temporaryName(fullPath)`, are flushed to disk, renamed over `fullPath`, and the folder is flushed, so
+    // a crash at any moment leaves the old file or the new one. False (with a log line) on any failure.
+    // Another process may write the same folder at once (the last rename wins, whole); within one process,
+    // main thread only: two writers of one target would share the temporary file.
     static bool writeFileAtomically(const std::string& fullPath, const void* bytes, size_t size);
+    // "<fullPath>.tmp.<process id>".
+    static std::string temporaryName(const std::string& fullPath);
 
     enum class ReadResult
     {

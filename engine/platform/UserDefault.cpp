@@ -30,27 +30,6 @@ constexpr const char* kStoreFileName = "UserDefaults.store.xml";
 // Larger settings files are refused rather than read into memory.
 constexpr long kMaxFileSize = 64L * 1024 * 1024;
 
-bool readFile(const std::string& path, std::string* out)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-    {
-        return false;
-    }
-    bool ok = false;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-    {
-        const long size = std::ftell(file);
-        if (size >= 0 && size <= kMaxFileSize && std::fseek(file, 0, SEEK_SET) == 0)
-        {
-            out->resize(static_cast<size_t>(size));
-            ok = std::fread(&(*out)[0], 1, out->size(), file) == out->size();
-        }
-    }
-    std::fclose(file);
-    return ok;
-}
-
 bool saveDocument(tinyxml2::XMLDocument* doc, const std::string& path)
 {
     tinyxml2::XMLPrinter printer(nullptr, false);
@@ -154,22 +133,27 @@ void UserDefault::load()
         return;
     }
     std::string text;
-    if (!readFile(s_storeFilePath, &text))
+    const FileUtils::ReadResult read =
+        FileUtils::readRegularFile(s_storeFilePath, text, static_cast<size_t>(kMaxFileSize));
+    if (read == FileUtils::ReadResult::Missing)
     {
         return; // no store yet
     }
     tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
     tinyxml2::XMLElement* root = nullptr;
-    if (doc.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS)
+    if (read == FileUtils::ReadResult::Ok && doc.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS)
     {
         root = doc.RootElement();
     }
     if (root == nullptr)
     {
-        // Kept for inspection, never over an earlier kept copy; while it cannot be kept, nothing is flushed over it.
+        // The one copy of what lives here: kept for inspection and recovery, never over an earlier kept
+        // copy; while it cannot be kept, nothing is flushed over it.
         const std::string kept = FileUtils::moveAside(s_storeFilePath, ".corrupt");
         _damagedStoreInPlace = kept.empty();
-        log("UserDefault: %s is damaged; kept as %s, starting empty", s_storeFilePath.c_str(),
+        _foundDamaged = true;
+        log("UserDefault: %s %s; kept as %s, starting empty", s_storeFilePath.c_str(),
+            read == FileUtils::ReadResult::Ok ? "is damaged" : "cannot be read (no access or too large)",
             kept.empty() ? "nothing (it stays in place)" : kept.c_str());
         return;
     }
@@ -208,6 +192,17 @@ void UserDefault::load()
 }
 
 bool UserDefault::flush()
+{
+    if (!writeStore())
+    {
+        ++_failedFlushes;
+        return false;
+    }
+    _failedFlushes = 0;
+    return true;
+}
+
+bool UserDefault::writeStore()
 {
     if (s_storeFilePath.empty())
     {

@@ -37,6 +37,8 @@ public:
 
     // Writes the store to disk; false (with a log line, the previous file intact) when it cannot.
     bool flush();
+    // Flushes that failed since the last one that worked (so 1 marks the start of a run of failures).
+    unsigned getFailedFlushCount() const { return _failedFlushes; }
 
     // The legacy file: caches path + "UserDefault.xml".
     static const std::string& getXMLFilePath();
@@ -46,6 +48,10 @@ public:
     // True when something that is not a file (a folder, say) stands where the store belongs: every flush
     // fails until it is gone.
     static bool isStorePathBlocked();
+    // True when the store found at start could not be used (unreadable, too large or not a store): it was
+    // kept aside as "<store>.corrupt" (or, when that failed, left in place and never flushed over) and the
+    // values started empty.
+    bool wasFoundDamaged() const { return _foundDamaged; }
 
 private:
     struct Entry
@@ -60,6 +66,7 @@ private:
 
     static void initXMLFilePath();
     void load();
+    bool writeStore();
     // The legacy element for key, or null; *doc then owns the document the caller deletes.
     static tinyxml2::XMLElement* getXMLNodeForKey(const char* key, tinyxml2::XMLDocument** doc);
     static void deleteNode(tinyxml2::XMLDocument* doc, tinyxml2::XMLElement* node);
@@ -70,6 +77,8 @@ private:
     bool _dirty = false;
     // The damaged store could not be moved aside at load; a flush must not replace it.
     bool _damagedStoreInPlace = false;
+    bool _foundDamaged = false;
+    unsigned _failedFlushes = 0;
 };
 
 } // namespace engine

@@ -8,6 +8,7 @@
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseGameParameter.h"
+#include "game/savedata/CSavedataAccount.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -200,8 +201,10 @@ bool CPurchaseManager::grantPurchase(const std::string& productId, unsigned* fea
     CSavedataUtility::sharedSavedataConfig()->setAd(false);
     CSavedataUtility::sharedInstance()->save(true);
     engine::UserDefault* defaults = engine::UserDefault::getInstance();
-    const long long total = static_cast<long long>(defaults->getIntegerForKey("iap_value", 0)) + amount;
-    defaults->setIntegerForKey("iap_value", static_cast<int>(total > INT_MAX ? INT_MAX : total));
+    const long long total =
+        static_cast<long long>(defaults->getIntegerForKey(CSavedataAccount::kPurchaseValueKey, 0)) + amount;
+    defaults->setIntegerForKey(CSavedataAccount::kPurchaseValueKey,
+                               static_cast<int>(total > INT_MAX ? INT_MAX : total));
     defaults->flush();
     sendAnalyticsEvent("游戏内课金", "购入", "", static_cast<int>(amount));
     return true;

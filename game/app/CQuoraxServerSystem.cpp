@@ -9,6 +9,7 @@
 #include "game/app/GameSettings.h"
 #include "game/app/WingGrant.h"
 #include "game/common/Utility.h"
+#include "game/savedata/CSavedataAccount.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -30,7 +31,8 @@ std::string CQuoraxServerSystem::buildLoginInfo()
     const float rate = save->getTotalRecoveryRate().first * 100.0f;
     const unsigned percent =
         rate > 0.0f && std::isfinite(rate) ? static_cast<unsigned>(std::min(rate, 1.0e6f)) : 0u;
-    const int bought = engine::UserDefault::getInstance()->getIntegerForKey("iap_value", 0);
+    const int bought =
+        engine::UserDefault::getInstance()->getIntegerForKey(CSavedataAccount::kPurchaseValueKey, 0);
     char info[256];
     std::snprintf(info, sizeof info, "等级: %u, 再生率 %u, 购入羽毛: %d",
                   CSavedataUtility::sharedSavedataUser()->getRank(), percent, bought);
@@ -141,6 +143,16 @@ void CQuoraxServerSystem::reportLoadError(const char* value)
         return;
     }
     mpServerManager->reportError("load_error", value ? value : "", this,
+                                 server_reply_selector(CQuoraxServerSystem::onReportErrorResponse));
+}
+
+void CQuoraxServerSystem::reportSaveError()
+{
+    if (mpServerManager->isBusy())
+    {
+        return;
+    }
+    mpServerManager->reportError("save_error", "1", this,
                                  server_reply_selector(CQuoraxServerSystem::onReportErrorResponse));
 }
 

@@ -11,6 +11,7 @@
 #include "game/app/GameSettings.h"
 #include "game/app/PlatformBridge.h"
 #include "game/library/SHA1.h"
+#include "game/savedata/CSavedataAccount.h"
 
 #include <cstdlib>
 
@@ -89,11 +90,11 @@ bool CTarvilopServerManager::isSafeValue(const std::string& value)
 std::string CTarvilopServerManager::getUserId()
 {
     engine::UserDefault* defaults = engine::UserDefault::getInstance();
-    std::string id = defaults->getStringForKey("UUID");
+    std::string id = defaults->getStringForKey(CSavedataAccount::kUserIdKey);
     if (!isUUIDString(id))
     {
         id = createUUIDString();
-        defaults->setStringForKey("UUID", id);
+        defaults->setStringForKey(CSavedataAccount::kUserIdKey, id);
         defaults->flush();
     }
     return id;

@@ -23,4 +23,6 @@ void installGameServices()
     CSavedataUtility::setAnalytics(&analytics);
     setSavedataLoadReporter([](const std::string& /*fileName*/, const char* value)
                             { TSingleton<CQuoraxServerSystem>::getInstance()->reportLoadError(value); });
+    setSavedataSaveReporter([](const std::string& /*fileName*/)
+                            { TSingleton<CQuoraxServerSystem>::getInstance()->reportSaveError(); });
 }

@@ -2,6 +2,7 @@
 
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/UserDefault.h"
+#include "game/savedata/CSavedataAccount.h"
 #include "game/savedata/CSavedataUtility.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@
 namespace
 {
 
-constexpr const char* kHeldKey = "wing_held";
+constexpr const char* kHeldKey = CSavedataAccount::kHeldWingsKey;
 constexpr unsigned kMaxHeld = 1000000;
 
 void setHeldWings(unsigned amount)

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/UserDefault.h"
 #include "game/data/CDatabase.h"
+#include "game/savedata/CSavedataAccount.h"
 #include "game/savedata/CSavedataAchievement.h"
 #include "game/savedata/CSavedataCombo.h"
 #include "game/savedata/CSavedataConfig.h"
@@ -19,8 +20,8 @@
 #include "game/savedata/CSavedataTime.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
-#include "game/savedata/SavedataLoadReport.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/savedata/SavedataLoadReport.h"
 
 #include <string>
 #include <utility>
@@ -75,6 +76,11 @@ void CSavedata::releaseParts()
         pair.second->release();
     }
     mMaps.clear();
+    if (mpAccount)
+    {
+        mpAccount->release();
+        mpAccount = nullptr;
+    }
 }
 
 void CSavedata::createParts()
@@ -101,6 +107,7 @@ void CSavedata::createParts()
     {
         mMaps[mapNo] = new CSavedataMap(mapNo);
     }
+    mpAccount = new CSavedataAccount();
 }
 
 CSavedataMap* CSavedata::getSavedataMap(unsigned mapNo) const
@@ -116,8 +123,9 @@ bool CSavedata::save(bool force)
         engine::log("Savedata: not saved, nothing was loaded yet");
         return false;
     }
+    mpAccount->takeFromStore();
     std::vector<CSavedataBase*> sections;
-    sections.reserve(mMaps.size() + kSectionCount);
+    sections.reserve(mMaps.size() + kSectionCount + 1);
     for (const auto& pair : mMaps)
     {
         sections.push_back(pair.second);
@@ -126,6 +134,7 @@ bool CSavedata::save(bool force)
     {
         sections.push_back(sectionAt(i));
     }
+    sections.push_back(mpAccount);
 
     bool result = true;
     std::vector<std::pair<CSavedataBase*, std::string>> staged;
@@ -163,11 +172,14 @@ bool CSavedata::save(bool force)
 
 bool CSavedata::load()
 {
+    // Opened first: what it found in its place is known only once it has looked.
+    engine::UserDefault* store = engine::UserDefault::getInstance();
     bool result = true;
-    if (engine::UserDefault::isStorePathBlocked())
+    if (engine::UserDefault::isStorePathBlocked() || (store && store->wasFoundDamaged()))
     {
-        const std::string& store = engine::UserDefault::getStoreFilePath();
-        reportSavedataLoadError(store.substr(store.rfind('/') + 1), "1");
+        const std::string& path = engine::UserDefault::getStoreFilePath();
+        reportSavedataLoadError(path.substr(path.rfind('/') + 1), "1");
+        result = false;
     }
     for (int i = 0; i < kSectionCount; ++i)
     {
@@ -179,6 +191,9 @@ bool CSavedata::load()
         const bool loaded = pair.second->load();
         result = result && loaded;
     }
+    const bool accountLoaded = mpAccount->load();
+    result = result && accountLoaded;
+    mpAccount->restoreToStore();
     mLoaded = true;
     return result;
 }

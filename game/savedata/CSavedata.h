@@ -2,6 +2,7 @@
 
 #include <map>
 
+class CSavedataAccount;
 class CSavedataAchievement;
 class CSavedataBase;
 class CSavedataCombo;
@@ -39,8 +40,9 @@ public:
     // when any could not be written (those stay dirty). The user-defaults store is flushed once, before any
     // file is replaced.
     virtual bool save(bool force);
-    // Loads every section; false when any could not be read (it keeps its defaults). Marks the container
-    // loaded either way.
+    // Loads every section; false when any could not be read (it keeps its defaults) or when the
+    // user-defaults store is blocked or was found damaged (reported once). Marks the container loaded
+    // either way.
     virtual bool load();
 
     virtual CSavedataUser* getSavedataUser() const { return mpUser; }
@@ -59,6 +61,9 @@ public:
     virtual CSavedataAchievement* getSavedataAchievement() const { return mpAchievement; }
     virtual CSavedataRummyMission* getSavedataRummyMission() const { return mpRummyMission; }
     virtual CSavedataConfig* getSavedataConfig() const { return mpConfig; }
+
+    // The copy of the values kept in the user-defaults store; saved and loaded with the others.
+    CSavedataAccount* getSavedataAccount() const { return mpAccount; }
 
     // Null for a number without a map section.
     CSavedataMap* getSavedataMap(unsigned mapNo) const;
@@ -91,5 +96,6 @@ private:
     CSavedataConfig* mpConfig = nullptr;
     // Each map section holds one reference of the container's.
     std::map<unsigned, CSavedataMap*> mMaps;
+    CSavedataAccount* mpAccount = nullptr;
     bool mLoaded = false;
 };

@@ -86,6 +86,7 @@ bool CSavedataBase::stageSave(bool force, std::string& text, bool& ok)
         // A forced save of a clean section that fails must be tried again at the next ordinary one.
         mDirty = true;
         ok = false;
+        noteSaveResult(false);
         return false;
     }
     text = makeStoredText();
@@ -98,10 +99,21 @@ bool CSavedataBase::finishSave(const std::string& text)
     if (!writeFile(getFilePath(), text))
     {
         mDirty = true;
+        noteSaveResult(false);
         return false;
     }
     mDirty = false;
+    noteSaveResult(true);
     return true;
+}
+
+void CSavedataBase::noteSaveResult(bool saved)
+{
+    if (!saved && !mSaveErrorReported)
+    {
+        reportSavedataSaveError(getFileName());
+    }
+    mSaveErrorReported = !saved;
 }
 
 bool CSavedataBase::save(bool force)
@@ -125,13 +137,23 @@ bool CSavedataBase::save(bool force)
 bool CSavedataBase::flushUserDefaults()
 {
     // The user-defaults copy is read first at load, so it must never be older than the file.
-    if (engine::UserDefault::getInstance()->flush())
+    engine::UserDefault* store = engine::UserDefault::getInstance();
+    if (store->flush())
     {
         return true;
     }
     // Where no store can exist at all the files are what the next load reads: holding them back too
-    // would lose everything.
-    return engine::UserDefault::isStorePathBlocked();
+    // would lose everything. That case is reported at load.
+    if (engine::UserDefault::isStorePathBlocked())
+    {
+        return true;
+    }
+    if (store->getFailedFlushCount() == 1)
+    {
+        const std::string& path = engine::UserDefault::getStoreFilePath();
+        reportSavedataSaveError(path.substr(path.rfind('/') + 1));
+    }
+    return false;
 }
 
 bool CSavedataBase::load()

@@ -1179,7 +1179,7 @@ void CSavedataUtility::updatePopulationRate()
 
 void CSavedataUtility::updatePopulation(float seconds)
 {
-    if (!(seconds > 0.0f) || !std::isfinite(seconds))
+    if (!(seconds >= 0.0f) || !std::isfinite(seconds))
     {
         return;
     }
@@ -1591,6 +1591,16 @@ unsigned CSavedataUtility::getFeverChargeWingCost() const
     }
     const float cost = (1.0f - charge / getFeverChargeMax()) * 10.0f + 1.0f;
     return std::min(static_cast<unsigned>(std::max(cost, 0.0f)), 10u);
+}
+
+bool CSavedataUtility::chargeFeverWithWings()
+{
+    if (!spendWing(getFeverChargeWingCost()))
+    {
+        return false;
+    }
+    getSavedataTemple()->setFeverCharge(getFeverChargeMax());
+    return true;
 }
 
 void CSavedataUtility::takeTempleItem(unsigned itemId)

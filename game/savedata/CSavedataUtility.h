@@ -213,6 +213,9 @@ public:
     float getFeverTimeMax() const;
     void startFever();
     unsigned getFeverChargeWingCost() const;
+    // Pays getFeverChargeWingCost feathers and fills the charge; false (nothing changed) when short. The
+    // price is taken now, not when the offer was shown: feathers may have been spent since.
+    bool chargeFeverWithWings();
     void takeTempleItem(unsigned itemId);
     void receiveTempleItem(unsigned itemId) { takeTempleItem(itemId); }
     unsigned getTempleFreeSlotCount() const;

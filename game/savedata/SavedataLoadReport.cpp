@@ -13,6 +13,12 @@ SavedataLoadReporter& currentReporter()
     return reporter;
 }
 
+SavedataSaveReporter& currentSaveReporter()
+{
+    static SavedataSaveReporter reporter;
+    return reporter;
+}
+
 } // namespace
 
 void reportSavedataLoadError(const std::string& fileName, const char* value)
@@ -30,5 +36,23 @@ SavedataLoadReporter setSavedataLoadReporter(SavedataLoadReporter reporter)
 {
     SavedataLoadReporter previous = std::move(currentReporter());
     currentReporter() = std::move(reporter);
+    return previous;
+}
+
+void reportSavedataSaveError(const std::string& fileName)
+{
+    const SavedataSaveReporter& reporter = currentSaveReporter();
+    if (reporter)
+    {
+        reporter(fileName);
+        return;
+    }
+    engine::log("Savedata: save_error (%s)", fileName.c_str());
+}
+
+SavedataSaveReporter setSavedataSaveReporter(SavedataSaveReporter reporter)
+{
+    SavedataSaveReporter previous = std::move(currentSaveReporter());
+    currentSaveReporter() = std::move(reporter);
     return previous;
 }

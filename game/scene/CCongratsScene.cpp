@@ -6,6 +6,7 @@
 #include "game/app/Analytics.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/app/PlatformBridge.h"
+#include "game/savedata/CSavedataAccount.h"
 #include "game/savedata/CSavedataTime.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/scene/CReplayScene.h"
@@ -92,7 +93,8 @@ bool CCongratsScene::init()
     sendAnalyticsScreenView("恭喜画面");
     sendAnalyticsEvent("游戏行进", "游戏通关", "",
                        static_cast<int>(CSavedataUtility::sharedSavedataTime()->getPlay()));
-    const int bought = engine::UserDefault::getInstance()->getIntegerForKey("iap_value");
+    const int bought =
+        engine::UserDefault::getInstance()->getIntegerForKey(CSavedataAccount::kPurchaseValueKey);
     if (bought < 1)
     {
         sendAnalyticsEvent("游戏内课金", "不购入通关", "", 0);

@@ -490,9 +490,8 @@ void CRummyWindow::onChargeButtonPushed()
         message->setAddedButton("回满",
                                 [scene, layer]
                                 {
-                                    if (scene != nullptr)
+                                    if (scene != nullptr && scene->chargeFever())
                                     {
-                                        scene->chargeFever();
                                         scene->startFever();
                                     }
                                     layer->dismiss();

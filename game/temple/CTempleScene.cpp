@@ -403,15 +403,17 @@ void CTempleScene::endFeverMode()
     playBGM(kBgmTemple);
 }
 
-void CTempleScene::chargeFever()
+bool CTempleScene::chargeFever()
 {
-    CSavedataUtility* save = CSavedataUtility::sharedInstance();
-    user()->subWing(save->getFeverChargeWingCost());
-    templeSave()->setFeverCharge(CSavedataUtility::getFeverChargeMax());
+    if (!CSavedataUtility::sharedInstance()->chargeFeverWithWings())
+    {
+        return false;
+    }
     if (CCockpit* cockpit = getCockpit())
     {
         cockpit->updateWing();
     }
+    return true;
 }
 
 void CTempleScene::onPriorityChanged()

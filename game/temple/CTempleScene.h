@@ -61,8 +61,8 @@ public:
     void onGetItem(CTempleItem* item, float angle);
 
     void startFever();
-    // Pays the feathers for the missing charge and fills it.
-    void chargeFever();
+    // Pays the feathers for the missing charge and fills it; false (nothing paid) when they are short.
+    bool chargeFever();
     void onPriorityChanged();
     void showSnapButton();
     void openUpgradeMenu();

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <dirent.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace engine;
@@ -318,6 +319,46 @@ TEST_F(FileUtilsTest, WritesGoThroughATemporaryFileAndARename)
     }
     closedir(dir);
     EXPECT_EQ(entries, 2);
+}
+
+// Two game processes on one save folder: each write of either must land whole, and neither may make the
+// other's fail. The child reports how many of its writes failed through its exit status.
+TEST_F(FileUtilsTest, TwoProcessesWritingOneFileNeverSpoilEachOthersWrites)
+{
+    const std::string path = root.path() + "user.dat";
+    const int kWrites = 60;
+    const std::string mine(256 * 1024, 'a');
+    const std::string theirs(256 * 1024, 'b');
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        int failed = 0;
+        for (int i = 0; i < kWrites; ++i)
+            failed += FileUtils::writeFileAtomically(path, theirs.data(), theirs.size()) ? 0 : 1;
+        ::_exit(failed > 100 ? 100 : failed);
+    }
+    int failed = 0;
+    for (int i = 0; i < kWrites; ++i)
+    {
+        failed += FileUtils::writeFileAtomically(path, mine.data(), mine.size()) ? 0 : 1;
+        const std::string now = root.read("user.dat");
+        EXPECT_TRUE(now == mine || now == theirs) << "a torn file after write " << i;
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "writes of the other process failed";
+    EXPECT_EQ(failed, 0);
+
+    // Nothing is left behind, also of a writer that died mid-write.
+    root.write("user.dat.tmp." + std::to_string(child), "half");
+    ASSERT_TRUE(FileUtils::writeFileAtomically(path, mine.data(), mine.size()));
+    DIR* dir = opendir(root.path().c_str());
+    ASSERT_NE(dir, nullptr);
+    while (dirent* e = readdir(dir))
+        EXPECT_EQ(std::string(e->d_name).find(".tmp"), std::string::npos) << e->d_name;
+    closedir(dir);
 }
 
 TEST_F(FileUtilsTest, WritablePathIsThePlatformDataFolder)

@@ -1,4 +1,5 @@
 #include "engine/platform/UserDefault.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/linux/PlatformPaths.h"
 
 #include <gtest/gtest.h>
@@ -189,7 +190,49 @@ TEST_F(UserDefaultTest, DamagedStoreIsKeptAsideNotOverwritten)
     ud->setIntegerForKey("b", 2);
     EXPECT_TRUE(ud->flush());
     EXPECT_EQ(restart()->getIntegerForKey("b"), 2);
-    EXPECT_FALSE(exists(path + ".tmp"));
+    EXPECT_FALSE(exists(engine::FileUtils::temporaryName(path)));
+}
+
+// A store that cannot be used is never taken as "no store" and replaced: it is kept aside, and the
+// instance says so (the game reports it and gives back what it keeps a copy of).
+TEST_F(UserDefaultTest, UnusableStoreIsKeptAsideAndSaidToBeDamaged)
+{
+    constexpr off_t kOversized = 64L * 1024 * 1024 + 1;
+    const struct
+    {
+        const char* what;
+        const char* text;
+        off_t size; // a sparse file of this size when not 0
+    } cases[] = {
+        {"damaged text", "<userDefaults><integer key=\"a\">1</integ", 0},
+        {"too large to read", "<userDefaults><integer key=\"a\">1</integer></userDefaults>", kOversized},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        UserDefault::getInstance();
+        const std::string path = UserDefault::getStoreFilePath();
+        UserDefault::destroyInstance();
+        std::error_code ignored;
+        std::filesystem::remove(path + ".corrupt", ignored);
+        writeAll(path, c.text);
+        if (c.size > 0)
+            ASSERT_EQ(::truncate(path.c_str(), c.size), 0);
+
+        UserDefault* ud = UserDefault::getInstance();
+        EXPECT_TRUE(ud->wasFoundDamaged());
+        EXPECT_EQ(ud->getIntegerForKey("a", -1), -1);
+        ASSERT_TRUE(exists(path + ".corrupt"));
+        if (c.size > 0)
+            EXPECT_EQ(std::filesystem::file_size(path + ".corrupt"), static_cast<uintmax_t>(c.size));
+        else
+            EXPECT_EQ(readAll(path + ".corrupt"), c.text);
+        ud->setIntegerForKey("b", 2);
+        EXPECT_TRUE(ud->flush());
+        EXPECT_FALSE(restart()->wasFoundDamaged());
+        std::filesystem::remove(path + ".corrupt", ignored);
+        UserDefault::destroyInstance();
+    }
 }
 
 TEST_F(UserDefaultTest, DamagedStoreNeverReplacesAnEarlierKeptCopy)
@@ -231,9 +274,14 @@ TEST_F(UserDefaultTest, FlushFailureKeepsThePreviousFile)
     ASSERT_TRUE(ud->flush());
     const std::string before = readAll(UserDefault::getStoreFilePath());
     // A folder where the temporary file would go makes the write fail.
-    ASSERT_EQ(::mkdir((UserDefault::getStoreFilePath() + ".tmp").c_str(), 0700), 0);
+    const std::string temporary = engine::FileUtils::temporaryName(UserDefault::getStoreFilePath());
+    ASSERT_EQ(::mkdir(temporary.c_str(), 0700), 0);
     ud->setIntegerForKey("a", 2);
     EXPECT_FALSE(ud->flush());
+    EXPECT_FALSE(ud->flush());
+    EXPECT_EQ(ud->getFailedFlushCount(), 2u);
     EXPECT_EQ(readAll(UserDefault::getStoreFilePath()), before);
-    ::rmdir((UserDefault::getStoreFilePath() + ".tmp").c_str());
+    ::rmdir(temporary.c_str());
+    EXPECT_TRUE(ud->flush());
+    EXPECT_EQ(ud->getFailedFlushCount(), 0u);
 }

@@ -165,7 +165,7 @@ TEST_F(ServerSystemTest, AGiftPastTheFeatherCapIsHeldAndGrantedWhenItFits)
     EXPECT_EQ(getHeldWings(), 0u);
 }
 
-TEST_F(ServerSystemTest, ALoadErrorIsReportedUnlessARequestIsInFlight)
+TEST_F(ServerSystemTest, LoadAndSaveErrorsAreReportedUnlessARequestIsInFlight)
 {
     installGameServices();
     server.setJsonReply(LocalGameServer::kReportError, "{}");
@@ -178,14 +178,25 @@ TEST_F(ServerSystemTest, ALoadErrorIsReportedUnlessARequestIsInFlight)
     EXPECT_EQ(form[2], (std::pair<std::string, std::string>("error_type", "load_error")));
     EXPECT_EQ(form[6], (std::pair<std::string, std::string>("value", "1")));
 
+    // A save that cannot be written goes the same way, under its own type.
+    reportSavedataSaveError("quest.dat");
+    ASSERT_TRUE(idle());
+    reports = server.requestsTo(LocalGameServer::kReportError);
+    ASSERT_EQ(reports.size(), 2u);
+    const auto saveForm = LocalGameServer::parseForm(reports[1].body);
+    ASSERT_EQ(saveForm.size(), 8u);
+    EXPECT_EQ(saveForm[2], (std::pair<std::string, std::string>("error_type", "save_error")));
+    EXPECT_EQ(saveForm[6], (std::pair<std::string, std::string>("value", "1")));
+
     server.setFailure(LocalGameServer::kLogin, LocalGameServer::Failure::Stall, 300);
     system()->login();
     ASSERT_TRUE(system()->getServerManager()->isBusy());
     reportSavedataLoadError("config.dat", "2");
     ASSERT_TRUE(idle());
     app->stepFrames(3);
-    EXPECT_EQ(server.requestsTo(LocalGameServer::kReportError).size(), 1u);
+    EXPECT_EQ(server.requestsTo(LocalGameServer::kReportError).size(), 2u);
     setSavedataLoadReporter(nullptr);
+    setSavedataSaveReporter(nullptr);
 }
 
 TEST_F(ServerSystemTest, InterstitialFrequencyComesOverPlainHttp)

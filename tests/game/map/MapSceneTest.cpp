@@ -1007,10 +1007,126 @@ protected:
         readOn();
     }
 
+    // ---- Saves as the chapters leave them, made by the rules' own calls instead of the touches (the chapter
+    // that plays them checks those).
+
+    // The nearest cell to the target that greening reaches now.
+    static CMapData nearestGreenable(const Vec2& target)
+    {
+        CMapData best;
+        float distance = 1e9f;
+        for (const CMapData& c : data()->getAllMapData())
+        {
+            if (!c.isLand || isGreen(c.gridPoint) || !save()->canGreen(c) || save()->isGimmickActive(c))
+                continue;
+            const float d = c.gridPoint.distance(target);
+            if (d < distance)
+            {
+                distance = d;
+                best = c;
+            }
+        }
+        return best;
+    }
+    // A cell greened as a tap greens it (its experience), without the scene.
+    static void greenByTheRules(const CMapData& cell)
+    {
+        green(1, cell.gridPoint);
+        save()->addExp(CDatabase::sharedDatabaseGameParameter()->getGreenExp());
+    }
+    static void greenByTheRulesTowards(const Vec2& target, const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 400 && !done(); ++i)
+        {
+            const CMapData next = nearestGreenable(target);
+            ASSERT_NE(next.id, 0u);
+            greenByTheRules(next);
+        }
+        ASSERT_TRUE(done());
+    }
+    static void reviveByTheRules(unsigned villageId)
+    {
+        const CMapData village =
+            find([villageId](const CMapData& c)
+                 { return c.objectType == 1 && c.objectId == int(villageId) && c.isAnchor; });
+        ASSERT_NE(village.id, 0u);
+        greenByTheRulesTowards(village.gridPoint, [village] { return save()->canRecoverObject(village); });
+        save()->reviveVillage(villageId);
+        save()->addExp(CDatabase::sharedDatabaseGameParameter()->getRecoverExp(
+            CDatabase::sharedDatabaseVillage()->getData(villageId).cost));
+    }
+
+    // As the guide's marked cells leave the game: the eleven cells green, their talks seen.
+    static void asTheMarkedCellsLeaveIt()
+    {
+        for (int n = 1; n <= 11; ++n)
+        {
+            const CMapData marked = find([n](const CMapData& c) { return c.flagType == 5 && c.flagNo == n; });
+            ASSERT_NE(marked.id, 0u) << n;
+            greenByTheRules(marked);
+            user()->addStep(1);
+        }
+        for (unsigned flag = 1; flag <= 5; ++flag)
+            user()->setTutorialFlag(flag, true);
+        user()->setStamina(user()->getStaminaMax());
+    }
+
+    // Then the first small village revived and the goddess's gift of her energy.
+    static void asTheFirstVillageLeavesIt()
+    {
+        asTheMarkedCellsLeaveIt();
+        reviveByTheRules(31);
+        for (unsigned flag = 6; flag <= 7; ++flag)
+            user()->setTutorialFlag(flag, true);
+        user()->setGoddess(5);
+        user()->setStamina(user()->getStaminaMax());
+        save()->updatePopulationRate();
+    }
+
+    // Then level 3 reached by greening around the start: every talk of the basic tutorial seen.
+    static void asTheTutorialLeavesIt()
+    {
+        asTheFirstVillageLeavesIt();
+        const CMapData start = find([](const CMapData& c) { return c.flagType == 5 && c.flagNo == 1; });
+        greenByTheRulesTowards(start.gridPoint, [] { return save()->getLevelInfo().level >= 3; });
+        for (unsigned flag = 1; flag <= 9; ++flag)
+            user()->setTutorialFlag(flag, true);
+        user()->setStamina(user()->getStaminaMax());
+        save()->updatePopulationRate();
+    }
+
+    // Then the other two small villages revived.
+    static void asTheTwoVillagesLeaveIt()
+    {
+        asTheTutorialLeavesIt();
+        reviveByTheRules(32);
+        reviveByTheRules(33);
+        user()->setStamina(user()->getStaminaMax());
+        save()->updatePopulationRate();
+    }
+
+    // Then the meadow south of the start green, where the villagers walk; the villages' goods brought in at
+    // the temple.
+    static void asTheVillagesLeaveIt()
+    {
+        asTheTwoVillagesLeaveIt();
+        greenByTheRulesTowards(Vec2(16, 22),
+                               [] { return !data()->getCharacterPositionMapData(2, map1()).empty(); });
+        for (unsigned item : {1u, 2u, 19u})
+        {
+            for (int i = 0; i < 12; ++i)
+                save()->takeTempleItem(item);
+        }
+        user()->setStamina(user()->getStaminaMax());
+        save()->updatePopulationRate();
+    }
+
     uint32_t now = 1797249600u; // 2026-12-14 12:00 UTC
 };
 
-TEST_F(MapOnePlayTest, GreensTheStartRevivesTheThreeVillagesDeliversAnOrderAndHoldsAFestival)
+// One game on map 1 in chapters, each from a save as the one before leaves it.
+
+TEST_F(MapOnePlayTest, TheGuideLeadsAcrossTheStartAreaThroughTheMarkedCells)
 {
     // A new game arrives on map 1: the guide speaks, then the marked cells lead across the start area.
     enter();
@@ -1029,6 +1145,15 @@ TEST_F(MapOnePlayTest, GreensTheStartRevivesTheThreeVillagesDeliversAnOrderAndHo
     }
     EXPECT_EQ(user()->getStep(), 11u);
     EXPECT_TRUE(user()->isTutorialFlag(5));
+}
+
+TEST_F(MapOnePlayTest, TheFirstVillageComesBackAndTheGoddessGivesHerEnergy)
+{
+    asTheMarkedCellsLeaveIt();
+    if (HasFatalFailure())
+        return;
+    enter();
+    readOn();
 
     // The first small village by a double tap; three seconds later the guide gives goddess energy.
     revive(31);
@@ -1037,6 +1162,15 @@ TEST_F(MapOnePlayTest, GreensTheStartRevivesTheThreeVillagesDeliversAnOrderAndHo
     EXPECT_TRUE(user()->isTutorialFlag(6));
     EXPECT_TRUE(user()->isTutorialFlag(7));
     EXPECT_GE(user()->getGoddess(), 5u);
+}
+
+TEST_F(MapOnePlayTest, ChargedGreeningLeadsToLevelThreeAndTheTutorialsEnd)
+{
+    asTheFirstVillageLeavesIt();
+    if (HasFatalFailure())
+        return;
+    enter();
+    readOn();
 
     // Charged greening: the goddess release first, then normal charges up to level 3.
     chargeAndRelease(true);
@@ -1047,23 +1181,45 @@ TEST_F(MapOnePlayTest, GreensTheStartRevivesTheThreeVillagesDeliversAnOrderAndHo
             return;
     }
     ASSERT_TRUE(user()->isTutorialFlag(9)) << "the basic tutorial ends at level 3";
+}
+
+TEST_F(MapOnePlayTest, TheOtherTwoVillagesComeBackAlongGreenPaths)
+{
+    asTheTutorialLeavesIt();
+    if (HasFatalFailure())
+        return;
+    enter();
+    readOn();
 
     // The other two small villages, reached by greening paths to them.
     revive(32);
     revive(33);
     for (unsigned v : {31u, 32u, 33u})
         EXPECT_TRUE(CSavedataUtility::sharedSavedataVillage()->isRevived(v)) << v;
+}
+
+TEST_F(MapOnePlayTest, VillagersWalkTheMeadowOnceItIsGreen)
+{
+    asTheTwoVillagesLeaveIt();
+    if (HasFatalFailure())
+        return;
+    enter();
+    readOn();
 
     // The villagers walk where the land is green: the meadow south of the start.
     greenTowards(Vec2(16, 22), [] { return !data()->getCharacterPositionMapData(2, map1()).empty(); });
     ASSERT_FALSE(data()->getCharacterPositionMapData(2, map1()).empty());
+}
 
-    // The villages' goods wait at the temple; back on the map an order walks the field.
-    for (unsigned item : {1u, 2u, 19u})
-    {
-        for (int i = 0; i < 12; ++i)
-            save()->takeTempleItem(item);
-    }
+TEST_F(MapOnePlayTest, AnOrderWalksTheFieldAndTheVillagerIsGivenItsGoods)
+{
+    asTheVillagesLeaveIt();
+    if (HasFatalFailure())
+        return;
+    enter();
+    readOn();
+
+    // The villages' goods wait at the temple; on the map an order walks the field.
     CSavedataOrder* orders = CSavedataUtility::sharedSavedataOrder();
     unsigned slot = 0;
     for (int i = 0; i < 10 && slot == 0; ++i)
@@ -1109,6 +1265,20 @@ TEST_F(MapOnePlayTest, GreensTheStartRevivesTheThreeVillagesDeliversAnOrderAndHo
     EXPECT_EQ(user()->getExp(), exp + order.exp);
     EXPECT_NE(orders->getUnit(slot).getState(), 2u);
 
+    // Leaving the map writes the game; a new load reads the delivery back.
+    runTestScene();
+    scene = nullptr;
+    save()->createParts();
+    save()->load();
+    EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getOrder(), 1u);
+    EXPECT_EQ(CSavedataUtility::sharedSavedataItem()->getStock(order.item), stock - order.quantity);
+}
+
+TEST_F(MapOnePlayTest, OnMapTwoStockedGoodsOfferedAtTheShrineStartAFestivalThatTheSaveKeeps)
+{
+    asTheVillagesLeaveIt();
+    if (HasFatalFailure())
+        return;
     // Later in the game (map 1 holds no shrine): on map 2, its shrine revived, three of the stocked goods are
     // offered through the item book and the festival starts.
     for (int i = 0; i < 12; ++i)
@@ -1166,7 +1336,6 @@ TEST_F(MapOnePlayTest, GreensTheStartRevivesTheThreeVillagesDeliversAnOrderAndHo
     for (unsigned v : {31u, 32u, 33u})
         EXPECT_TRUE(CSavedataUtility::sharedSavedataVillage()->isRevived(v)) << v;
     EXPECT_TRUE(user()->isTutorialFlag(9));
-    EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getOrder(), 1u);
     EXPECT_GT(CSavedataUtility::sharedSavedataShrine()->getTime(unsigned(shrine.objectId)), 0.0f);
     EXPECT_EQ(CSavedataUtility::sharedSavedataShrine()->getItem(unsigned(shrine.objectId), 0), 1u);
     EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getShrine(), 1u);

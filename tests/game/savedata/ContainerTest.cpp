@@ -1,7 +1,9 @@
 #include "game/savedata/CSavedata.h"
 
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "game/data/CDatabase.h"
+#include "game/savedata/CSavedataAccount.h"
 #include "game/savedata/CSavedataAchievement.h"
 #include "game/savedata/CSavedataCombo.h"
 #include "game/savedata/CSavedataConfig.h"
@@ -118,13 +120,35 @@ TEST_F(SavedataContainerTest, OneUnwritableSectionDoesNotStopTheOthers)
         EXPECT_EQ(section->isDirty(), section->getFileName() == "quest.dat") << section->getFileName();
     }
 
-    // Only the failed section is tried again; once it can be written, all is well.
+    // Only the failed section is tried again; once it can be written, all is well. The failure is reported
+    // once, not at every save point.
     const std::string userBefore = readFile(path("user.dat"));
     EXPECT_FALSE(data.save(false));
+    EXPECT_EQ(mSaveReports, std::vector<std::string>{"quest.dat"});
     ASSERT_EQ(::rmdir(path("quest.dat").c_str()), 0);
     EXPECT_TRUE(data.save(false));
     EXPECT_TRUE(exists("quest.dat"));
     EXPECT_EQ(readFile(path("user.dat")), userBefore);
+    EXPECT_EQ(mSaveReports.size(), 1u);
+    EXPECT_TRUE(mReports.empty());
+}
+
+// The temporary name of a section blocked: the same as the section's own name blocked.
+TEST_F(SavedataContainerTest, ABlockedTemporaryNameIsReportedOnce)
+{
+    CSavedata data;
+    ASSERT_TRUE(data.load());
+    const std::string blocker = engine::FileUtils::temporaryName(path("quest.dat"));
+    ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+    EXPECT_FALSE(data.save(true));
+    EXPECT_FALSE(data.save(true));
+    EXPECT_EQ(mSaveReports, std::vector<std::string>{"quest.dat"});
+    ASSERT_EQ(::rmdir(blocker.c_str()), 0);
+    EXPECT_TRUE(data.save(false));
+    ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+    EXPECT_FALSE(data.save(true));
+    EXPECT_EQ(mSaveReports, (std::vector<std::string>{"quest.dat", "quest.dat"})) << "a new run of failures";
+    ASSERT_EQ(::rmdir(blocker.c_str()), 0);
 }
 
 TEST_F(SavedataContainerTest, NoFileIsReplacedWhenTheUserDefaultsCannotBeWritten)
@@ -137,7 +161,7 @@ TEST_F(SavedataContainerTest, NoFileIsReplacedWhenTheUserDefaultsCannotBeWritten
 
     // A folder where the store's temporary file goes makes its flush fail while the old store stays
     // readable: no section file may then become newer than it.
-    const std::string blocker = engine::UserDefault::getStoreFilePath() + ".tmp";
+    const std::string blocker = engine::FileUtils::temporaryName(engine::UserDefault::getStoreFilePath());
     ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
     data.getSavedataUser()->setWing(2);
     EXPECT_FALSE(data.save(false));
@@ -145,6 +169,7 @@ TEST_F(SavedataContainerTest, NoFileIsReplacedWhenTheUserDefaultsCannotBeWritten
     EXPECT_TRUE(data.getSavedataUser()->isDirty());
     EXPECT_FALSE(data.getSavedataUser()->save(false));
     EXPECT_EQ(readFile(path("user.dat")), before);
+    EXPECT_EQ(mSaveReports, std::vector<std::string>{"UserDefaults.store.xml"});
 
     ASSERT_EQ(::rmdir(blocker.c_str()), 0);
     EXPECT_TRUE(data.save(false));
@@ -178,14 +203,12 @@ TEST_F(SavedataContainerTest, UnreadableSectionKeepsDefaultsAndTheRestLoads)
 
 TEST_F(SavedataContainerTest, FolderInPlaceOfTheStoreIsReportedAndTheGameStillSaves)
 {
-    engine::UserDefault::getInstance(); // sets the store's path
-    const std::string store = engine::UserDefault::getStoreFilePath();
-    engine::UserDefault::destroyInstance();
-    ::unlink(store.c_str());
+    // As at a real start: nothing has opened the store before the save data loads.
+    const std::string store = path("UserDefaults.store.xml");
     std::filesystem::create_directories(store);
     {
         CSavedata data;
-        data.load();
+        EXPECT_FALSE(data.load());
         ASSERT_EQ(mReports.size(), 1u);
         EXPECT_EQ(mReports[0].first, store.substr(store.rfind('/') + 1));
         data.getSavedataUser()->setWing(31);
@@ -195,6 +218,104 @@ TEST_F(SavedataContainerTest, FolderInPlaceOfTheStoreIsReportedAndTheGameStillSa
     again.load();
     EXPECT_EQ(again.getSavedataUser()->getWing(), 31u);
     ASSERT_EQ(::rmdir(store.c_str()), 0);
+}
+
+// The player's server id, the feathers held back and the total bought live in the user-defaults store. When
+// the store is lost, damaged or blocked they come back from the save data, and a damage is reported.
+TEST_F(SavedataContainerTest, ValuesOfTheStoreComeBackWhenItIsLost)
+{
+    enum class Damage
+    {
+        Deleted,
+        Garbled,
+        Folder,
+    };
+    const struct
+    {
+        const char* what;
+        Damage damage;
+        bool reported;
+    } cases[] = {
+        {"store deleted", Damage::Deleted, false},
+        {"store garbled", Damage::Garbled, true},
+        {"folder in place of the store", Damage::Folder, true},
+    };
+    const std::string id = "3F2504E0-4F89-41D3-9A0C-0305E82C3301";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mReports.clear();
+        const std::string store = path("UserDefaults.store.xml");
+        std::filesystem::remove_all(store);
+        {
+            CSavedata data;
+            ASSERT_TRUE(data.load());
+            engine::UserDefault* defaults = engine::UserDefault::getInstance();
+            defaults->setStringForKey(CSavedataAccount::kUserIdKey, id.c_str());
+            defaults->setIntegerForKey(CSavedataAccount::kHeldWingsKey, 12);
+            defaults->setIntegerForKey(CSavedataAccount::kPurchaseValueKey, 480);
+            ASSERT_TRUE(data.save(false)) << "the values are copied at an ordinary save point";
+            EXPECT_TRUE(exists("account.dat"));
+        }
+        engine::UserDefault::destroyInstance();
+        switch (c.damage)
+        {
+        case Damage::Deleted:
+            ASSERT_EQ(::unlink(store.c_str()), 0);
+            break;
+        case Damage::Garbled:
+            writeFile(store, "<userDefaults><string key=");
+            break;
+        case Damage::Folder:
+            ASSERT_EQ(::unlink(store.c_str()), 0);
+            ASSERT_TRUE(std::filesystem::create_directory(store));
+            break;
+        }
+        // Twice: with a folder in the way nothing reaches the store, and every start must still find the
+        // same player.
+        for (int start = 0; start < 2; ++start)
+        {
+            // A garbled store is replaced by a good one at the first start; a folder stays in the way.
+            const bool reportedNow = c.reported && (start == 0 || c.damage == Damage::Folder);
+            CSavedata again;
+            EXPECT_EQ(again.load(), !reportedNow);
+            engine::UserDefault* defaults = engine::UserDefault::getInstance();
+            EXPECT_EQ(defaults->getStringForKey(CSavedataAccount::kUserIdKey), id);
+            EXPECT_EQ(defaults->getIntegerForKey(CSavedataAccount::kHeldWingsKey), 12);
+            EXPECT_EQ(defaults->getIntegerForKey(CSavedataAccount::kPurchaseValueKey), 480);
+            engine::UserDefault::destroyInstance();
+        }
+        if (c.reported)
+        {
+            ASSERT_FALSE(mReports.empty());
+            EXPECT_EQ(mReports[0], (std::pair<std::string, std::string>("UserDefaults.store.xml", "1")));
+        }
+        else
+        {
+            EXPECT_TRUE(mReports.empty());
+        }
+        if (c.damage == Damage::Garbled)
+            EXPECT_EQ(readFile(store + ".corrupt"), "<userDefaults><string key=");
+    }
+}
+
+// Held feathers granted (0 in the store) are not brought back from an older copy.
+TEST_F(SavedataContainerTest, AValueTheStoreStillHoldsIsNeverReplacedByTheCopy)
+{
+    {
+        CSavedata data;
+        ASSERT_TRUE(data.load());
+        engine::UserDefault::getInstance()->setIntegerForKey(CSavedataAccount::kHeldWingsKey, 12);
+        ASSERT_TRUE(data.save(false));
+        engine::UserDefault::getInstance()->setIntegerForKey(CSavedataAccount::kHeldWingsKey, 0);
+        ASSERT_TRUE(engine::UserDefault::getInstance()->flush());
+    }
+    engine::UserDefault::destroyInstance();
+    CSavedata again;
+    ASSERT_TRUE(again.load());
+    EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey(CSavedataAccount::kHeldWingsKey, -1), 0);
+    EXPECT_TRUE(again.save(false));
+    EXPECT_EQ(again.getSavedataAccount()->getHeldWings(), 0u);
 }
 
 TEST_F(SavedataContainerTest, CreatePartsGivesFreshSectionsAndKeepsTheLoadedFlag)

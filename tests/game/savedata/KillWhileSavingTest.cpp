@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <random>
@@ -20,9 +21,12 @@ namespace
 
 using savedatatest::SavedataFixture;
 
-constexpr uint32_t kStates = 40;
+// More states than kills in a chapter, so that the states the kills leave behind are mostly different.
+constexpr uint32_t kStates = 100;
+// Each chapter kills this many saving children; the chapters differ in where the kills fall.
+constexpr int kKillsPerChapter = 25;
 
-class KillWhileSavingTest : public SavedataFixture
+class KillWhileSavingTest : public SavedataFixture, public ::testing::WithParamInterface<unsigned>
 {
 protected:
     std::vector<std::string> folderEntries() const
@@ -43,9 +47,10 @@ protected:
 };
 
 // A child process saves every section again and again, each time with a new state, and is killed at a random
-// moment (200 times). Every file and every user-defaults copy must then hold a whole state, the old or the
-// new, the game must load without a report, and no temporary files may pile up.
-TEST_F(KillWhileSavingTest, EverySectionIsOldOrNewAfterAKillAtAnyMoment)
+// moment (a fixed count of kills per chapter). Every file and every user-defaults copy must then hold a whole
+// state, the old or the new, the game must load without a report, and only the killed child's one temporary
+// file may be left (the next writer of that file removes it).
+TEST_P(KillWhileSavingTest, EverySectionIsOldOrNewAfterAKillAtAnyMoment)
 {
     std::map<std::string, std::set<std::string>> known; // file -> every text a save may leave there
     std::chrono::microseconds saveTime{0};
@@ -69,10 +74,11 @@ TEST_F(KillWhileSavingTest, EverySectionIsOldOrNewAfterAKillAtAnyMoment)
     known.erase("UserDefaults.store.xml"); // checked through the store below
     ASSERT_GE(known.size(), 16u);
 
-    std::mt19937 random(20261213);
+    std::mt19937 random(20261213 + GetParam());
     std::uniform_int_distribution<long> delayMicroseconds(0, saveTime.count() + 1000);
-    const int kills = 200;
+    const int kills = kKillsPerChapter;
     int killedMidSave = 0;
+    int temporariesAtOnce = 0;
     std::set<std::string> userStates;
     for (int kill = 0; kill < kills; ++kill)
     {
@@ -112,13 +118,16 @@ TEST_F(KillWhileSavingTest, EverySectionIsOldOrNewAfterAKillAtAnyMoment)
         ASSERT_TRUE(started && WIFSIGNALED(status)) << "the saving child ended by itself, status " << status;
 
         int temporaries = 0;
+        const std::string childsTemporary = ".tmp." + std::to_string(child);
         for (const std::string& name : folderEntries())
         {
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+            const size_t mark = name.rfind(".tmp");
+            if (mark != std::string::npos)
             {
-                // One temporary name per target: a later write of that target reuses it.
-                const std::string target = name.substr(0, name.size() - 4);
+                // One temporary name per target and process; those of earlier children are gone.
+                const std::string target = name.substr(0, mark);
                 ASSERT_TRUE(known.count(target) || target == "UserDefaults.store.xml") << name;
+                ASSERT_EQ(name.substr(mark), childsTemporary) << name;
                 ++temporaries;
                 continue;
             }
@@ -130,6 +139,7 @@ TEST_F(KillWhileSavingTest, EverySectionIsOldOrNewAfterAKillAtAnyMoment)
         }
         userStates.insert(readFile(path("user.dat")));
         killedMidSave += temporaries > 0 ? 1 : 0;
+        temporariesAtOnce = std::max(temporariesAtOnce, temporaries);
 
         engine::UserDefault::destroyInstance();
         for (const auto& file : known)
@@ -148,8 +158,11 @@ TEST_F(KillWhileSavingTest, EverySectionIsOldOrNewAfterAKillAtAnyMoment)
     }
     // The children must really have been saving when they were killed, or the test proves nothing. How many
     // kills landed between a temporary file's creation and its rename depends on the disk's speed.
-    EXPECT_GT(userStates.size(), kStates / 2);
+    EXPECT_GT(userStates.size(), size_t(kills / 2));
+    EXPECT_LE(temporariesAtOnce, 1);
     RecordProperty("kills_inside_a_file_write", killedMidSave);
 }
+
+INSTANTIATE_TEST_SUITE_P(Chapters, KillWhileSavingTest, ::testing::Range(0u, 8u));
 
 } // namespace

@@ -102,6 +102,22 @@ TEST_F(PopulationTest, HalfAPersonPerSecond)
     EXPECT_NEAR(data().getPopulationTime(), 1.0f, 1e-3);
 }
 
+TEST_F(PopulationTest, AStepOfNoTimeSettlesPeopleAlreadyDueAfterTheRateRose)
+{
+    // 3 s held at 0.212 per second is no one yet; with the town at level 4 as well the rate is
+    // (0.2 + 2.0) x 1.06^2 = 2.472 per second, and the same 3 s hold 7 people.
+    villages()->setLevel(31, 1);
+    data().updatePopulationRate();
+    data().updatePopulation(3.0f);
+    const uint64_t before = user()->getPopulation();
+    villages()->setLevel(1, 4);
+    data().updatePopulationRate();
+    ASSERT_NEAR(data().getPopulationRate(), 2.472f, 1e-4);
+    data().updatePopulation(0.0f);
+    EXPECT_EQ(user()->getPopulation(), before + 7);
+    EXPECT_LT(data().getPopulationTime(), 1.0f / data().getPopulationRate());
+}
+
 TEST_F(PopulationTest, NoOneGrowsWithoutARateAndNoTimePilesUp)
 {
     data().updatePopulationRate();

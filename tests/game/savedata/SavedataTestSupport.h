@@ -18,7 +18,7 @@
 namespace savedatatest
 {
 
-// A fresh writable folder and user-defaults store per test, and every load-error report collected.
+// A fresh writable folder and user-defaults store per test, and every load- and save-error report collected.
 class SavedataFixture : public ::testing::Test
 {
 protected:
@@ -30,11 +30,14 @@ protected:
         engine::UserDefault::destroyInstance();
         mPrevious = setSavedataLoadReporter([this](const std::string& file, const char* value)
                                             { mReports.emplace_back(file, value); });
+        mPreviousSave =
+            setSavedataSaveReporter([this](const std::string& file) { mSaveReports.push_back(file); });
     }
 
     void TearDown() override
     {
         setSavedataLoadReporter(std::move(mPrevious));
+        setSavedataSaveReporter(std::move(mPreviousSave));
         engine::UserDefault::destroyInstance();
         engine::PlatformPaths::reset();
     }
@@ -83,6 +86,8 @@ protected:
     qxtest::TemporaryFolder mFolder;
     std::vector<std::pair<std::string, std::string>> mReports;
     SavedataLoadReporter mPrevious;
+    std::vector<std::string> mSaveReports;
+    SavedataSaveReporter mPreviousSave;
 };
 
 } // namespace savedatatest

@@ -29,6 +29,25 @@ using Pixel = engine::PlatformHost::Pixel;
 
 class PlaythroughTest : public scenetest::Playthrough
 {
+protected:
+    // Days of greening after the tutorial, by the rules' own greening (a cell at a time wherever greening
+    // reaches), until map 1 is one percent short of the first rank's share. The title is running.
+    void asDaysOfGreeningLeaveIt()
+    {
+        asTheMapTutorialLeavesIt();
+        if (HasFatalFailure())
+            return;
+        CSavedataUser* user = save()->getSavedataUser();
+        const float goal = CDatabase::sharedDatabaseGameParameter()->getRankUpRecoveryRate(0);
+        while (save()->getRankRecoveryRate().first < goal - 0.01f)
+        {
+            const CMapData next =
+                findCell([](const CMapData& c) { return c.isLand && !isGreen(c) && save()->canGreen(c); });
+            ASSERT_NE(next.id, 0u);
+            greenByTheRules(next);
+        }
+        user->setStamina(user->getStaminaMax());
+    }
 };
 
 TEST_F(PlaythroughTest, ANewGameGoesFromTheSplashAndTheTitleThroughTheNameEntryAndTheOpeningToTheTemple)
@@ -283,24 +302,13 @@ TEST_F(PlaythroughTest, AfterTheMarkedCellsARevivedRuinTheGoddessesGiftAndALongP
     }
 }
 
-TEST_F(PlaythroughTest, GreeningOnAndANightAwayBringRankOneAndItsStoryThenTheWorldMapOpensTheNextArea)
+TEST_F(PlaythroughTest, DaysOfGreeningAndANightAwayGrowThePopulationButNotYetTheRank)
 {
-    asTheMapTutorialLeavesIt();
+    asDaysOfGreeningLeaveIt();
     if (HasFatalFailure())
         return;
-    // Days of greening later, one percent short of the rank's share of map 1 (the rules' own greening,
-    // a cell at a time wherever greening reaches).
     CSavedataUser* user = save()->getSavedataUser();
     const CDatabaseGameParameter* rules = CDatabase::sharedDatabaseGameParameter();
-    const float goal = rules->getRankUpRecoveryRate(0);
-    while (save()->getRankRecoveryRate().first < goal - 0.01f)
-    {
-        const CMapData next =
-            findCell([](const CMapData& c) { return c.isLand && !isGreen(c) && save()->canGreen(c); });
-        ASSERT_NE(next.id, 0u);
-        greenByTheRules(next);
-    }
-    user->setStamina(user->getStaminaMax());
 
     // The title's start continues the game in the temple; the HUD's right button leads to the map.
     fromTheTitleToTheMap();
@@ -312,6 +320,27 @@ TEST_F(PlaythroughTest, GreeningOnAndANightAwayBringRankOneAndItsStoryThenTheWor
         awayFor(CSavedataUtility::kMaxBackgroundSeconds);
     ASSERT_TRUE(readAll());
     EXPECT_EQ(user->getRank(), 0u) << "map 1 is not green enough yet";
+
+    // What grew while away is written by the next background pass.
+    awayFor(60);
+    CSavedataUtility reread;
+    reread.load();
+    EXPECT_GE(reread.getSavedataUser()->getPopulation(), rules->getRankUpPopulation(0));
+}
+
+TEST_F(PlaythroughTest, TheLastCellsByTouchBringRankOneAndItsStory)
+{
+    // As the chapter before leaves it: the population the rank asks for, grown while away.
+    asDaysOfGreeningLeaveIt();
+    if (HasFatalFailure())
+        return;
+    CSavedataUser* user = save()->getSavedataUser();
+    const CDatabaseGameParameter* rules = CDatabase::sharedDatabaseGameParameter();
+    const float goal = rules->getRankUpRecoveryRate(0);
+    user->setPopulation(rules->getRankUpPopulation(0));
+    fromTheTitleToTheMap();
+    if (HasFatalFailure())
+        return;
 
     // The last cells by touch; when tired, the player rests an hour. The cell that reaches the share
     // brings the rank.
@@ -343,6 +372,30 @@ TEST_F(PlaythroughTest, GreeningOnAndANightAwayBringRankOneAndItsStoryThenTheWor
         EXPECT_EQ(reread.getSavedataUser()->getRank(), 1u);
         EXPECT_GE(reread.getSavedataUser()->getPopulation(), rules->getRankUpPopulation(0));
     }
+}
+
+TEST_F(PlaythroughTest, AtRankOneTheWorldMapOpensTheNextArea)
+{
+    // The save as the chapter before leaves it, by the rules: map 1 green to the rank's share, the
+    // population the rank asks for, and the rank itself with its story seen.
+    asDaysOfGreeningLeaveIt();
+    if (HasFatalFailure())
+        return;
+    CSavedataUser* user = save()->getSavedataUser();
+    const CDatabaseGameParameter* rules = CDatabase::sharedDatabaseGameParameter();
+    while (save()->getRankRecoveryRate().first < rules->getRankUpRecoveryRate(0))
+    {
+        const CMapData next =
+            findCell([](const CMapData& c) { return c.isLand && !isGreen(c) && save()->canGreen(c); });
+        ASSERT_NE(next.id, 0u);
+        greenByTheRules(next);
+    }
+    user->setPopulation(rules->getRankUpPopulation(0));
+    user->addRank(1);
+    user->setStamina(user->getStaminaMax());
+    fromTheTitleToTheMap();
+    if (HasFatalFailure())
+        return;
 
     // The world map by the HUD's left button: the second area has opened; a tap there goes to its map.
     ASSERT_TRUE(readAll());

@@ -6,6 +6,7 @@
 #include "game/character/CCharacter.h"
 #include "game/data/CDatabaseVillage.h"
 #include "game/hud/CCockpit.h"
+#include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataTime.h"
 #include "game/temple/CKizunaButton.h"
 #include "game/temple/CRummyWindow.h"
@@ -185,6 +186,22 @@ TEST_F(RummyWindowTest, PayingFeathersFillsTheChargeAndStartsTheFever)
     EXPECT_TRUE(temple()->isFeverTime());
     EXPECT_EQ(temple()->getFeverCharge(), 0.0f);
     EXPECT_EQ(find<CRummyWindow>(scene), nullptr);
+}
+
+TEST_F(RummyWindowTest, FeathersSpentWhileTheOfferIsOpenAreCheckedWhenTheChargeIsPaid)
+{
+    temple()->setFeverCharge(1800.0f);
+    user()->setWing(10);
+    CRummyWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    tapNode(window->getLayer()->getChargeButtonNode()->getChildren().at(0));
+    // The offer was made for 6 feathers; by the time it is taken only 3 are left.
+    user()->setWing(3);
+    answerAdded();
+    EXPECT_EQ(user()->getWing(), 3u);
+    EXPECT_FALSE(temple()->isFeverTime());
+    EXPECT_EQ(temple()->getFeverCharge(), 1800.0f);
+    EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getFever(), 0u);
 }
 
 TEST_F(RummyWindowTest, TooFewFeathersLeadToTheShopInsteadOfTheFever)

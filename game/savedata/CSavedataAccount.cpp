@@ -1,0 +1,100 @@
+#include "game/savedata/CSavedataAccount.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/UserDefault.h"
+
+#include <climits>
+
+namespace
+{
+
+bool storeHas(engine::UserDefault* store, const char* key)
+{
+    return !store->getStringForKey(key).empty();
+}
+
+// Store integers are signed; the values kept here never go below 0.
+uint32_t storeCount(engine::UserDefault* store, const char* key)
+{
+    const int value = store->getIntegerForKey(key, 0);
+    return value > 0 ? static_cast<uint32_t>(value) : 0u;
+}
+
+} // namespace
+
+CSavedataAccount::CSavedataAccount() = default;
+
+void CSavedataAccount::writeFields(FieldMap& fields)
+{
+    setString(fields, "userid", mUserId);
+    setUInt(fields, "wingheld", mHeldWings);
+    setUInt(fields, "iapvalue", mPurchaseValue);
+}
+
+void CSavedataAccount::readFields(const FieldMap& fields)
+{
+    getString(fields, "userid", mUserId);
+    getUInt(fields, "wingheld", mHeldWings);
+    getUInt(fields, "iapvalue", mPurchaseValue);
+}
+
+void CSavedataAccount::takeFromStore()
+{
+    engine::UserDefault* store = engine::UserDefault::getInstance();
+    if (!store)
+    {
+        return;
+    }
+    if (storeHas(store, kUserIdKey))
+    {
+        const std::string id = store->getStringForKey(kUserIdKey);
+        if (id != mUserId)
+        {
+            mUserId = id;
+            markDirty();
+        }
+    }
+    const auto take = [&](const char* key, uint32_t& target)
+    {
+        if (storeHas(store, key) && storeCount(store, key) != target)
+        {
+            target = storeCount(store, key);
+            markDirty();
+        }
+    };
+    take(kHeldWingsKey, mHeldWings);
+    take(kPurchaseValueKey, mPurchaseValue);
+}
+
+unsigned CSavedataAccount::restoreToStore()
+{
+    engine::UserDefault* store = engine::UserDefault::getInstance();
+    if (!store)
+    {
+        return 0;
+    }
+    unsigned restored = 0;
+    if (!mUserId.empty() && !storeHas(store, kUserIdKey))
+    {
+        store->setStringForKey(kUserIdKey, mUserId);
+        ++restored;
+    }
+    const auto restore = [&](const char* key, uint32_t value)
+    {
+        if (value > 0 && !storeHas(store, key))
+        {
+            store->setIntegerForKey(key, static_cast<int>(value > INT_MAX ? INT_MAX : value));
+            ++restored;
+        }
+    };
+    restore(kHeldWingsKey, mHeldWings);
+    restore(kPurchaseValueKey, mPurchaseValue);
+    if (restored > 0)
+    {
+        // The values themselves are never logged: one of them identifies the player.
+        engine::log("Savedata: %u value(s) the user-defaults store had lost were put back from %s", restored,
+                    getFileName().c_str());
+        store->flush();
+    }
+    return restored;
+}
