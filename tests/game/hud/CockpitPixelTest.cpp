@@ -1,6 +1,8 @@
 #include "HudTestSupport.h"
 
 #include "engine/scene/Layer.h"
+#include "engine/text/Label.h"
+#include "game/ui/CLevelUpWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,40 @@ TEST_F(CockpitPixelTest, HudShowsItsBarsCountersAndButtons)
     EXPECT_GT(count(60, 810, 140, 28, 255, 255, 255), 40);
     // The experience numbers under the gauge.
     EXPECT_GT(count(300, 70, 160, 20, 255, 255, 255), 20);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(CockpitPixelTest, TheLevelUpWindowStandsOverTheHudsTopRowAndItsGoddessHearts)
+{
+    user()->setGoddess(3);
+    PlainHudScene* scene = PlainHudScene::create();
+    run(scene);
+    CCockpit* cockpit = scene->getCockpit();
+    cockpit->showTopNode();
+    cockpit->updateGoddessPoint(false);
+    frames(2);
+    ASSERT_GT(count(0, 800, 640, 56, 74, 58, 90), 10000) << "the top row shows before the window";
+
+    CLevelUpWindow* window = CLevelUpWindow::create();
+    ASSERT_NE(window, nullptr);
+    window->setLevel(2);
+    scene->getWindowParent()->addChild(window);
+    window->show();
+    wait(0.3f);
+    // The panel (with ads on, 880 points tall in the middle of the screen) hides the row it overlaps.
+    const engine::Rect title = window->getLayout()->getLevelUpLabel()->getBoundingBox();
+    const engine::Vec2 heading = window->getLayout()->getLevelUpLabel()->getParent()->convertToWorldSpace(
+        engine::Vec2(title.getMidX(), title.getMidY()));
+    EXPECT_GT(heading.y, 800.0f) << "the heading lies where the top row is";
+    EXPECT_LT(count(40, 800, 560, 56, 74, 58, 90), 100) << "the top row is drawn over the window";
+    EXPECT_GT(
+        count(static_cast<int>(heading.x) - 150, static_cast<int>(heading.y) - 16, 300, 32, 224, 128, 16),
+        200)
+        << "the heading is hidden";
 }
 
 } // namespace
