@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
@@ -122,6 +123,34 @@ protected:
         }
         ADD_FAILURE() << "no \"" << expected << "\" in \"" << received << "\"";
         return received;
+    }
+
+    // Reads without stepping a frame until `expected` has arrived (or, for "", until the console closes the
+    // connection), or ten seconds pass; returns what arrived.
+    std::string receiveWithoutFrames(const std::string& expected)
+    {
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            pollfd readable{client, POLLIN, 0};
+            if (poll(&readable, 1, 100) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = recv(client, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+            {
+                if (expected.empty())
+                    return text;
+                break;
+            }
+            text.append(buffer, static_cast<size_t>(n));
+            if (!expected.empty() && text.find(expected) != std::string::npos)
+                return text;
+        }
+        ADD_FAILURE() << "waited for " << (expected.empty() ? "the end" : "\"" + expected + "\"")
+                      << ", got \"" << text << "\"";
+        return text;
     }
 
     // Steps frames until the condition holds, or ten seconds pass.
@@ -612,13 +641,20 @@ TEST_F(ConsoleTest, ExitClosesOnlyThatConnection)
 
 TEST_F(ConsoleTest, RepliesOfTasksStillQueuedWhenTheConsoleStops)
 {
+    Director::getInstance()->setDisplayStats(false);
     sendLine("scenegraph");
-    sendLine("fps");
-    // No frame runs meanwhile, so the tasks stay queued; they run after the console is gone.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    sendLine("fps on");
+    // "version" is answered on the console's own thread, in order: once it is here, the two lines before it
+    // are queued for the main thread. No frame runs meanwhile, so they stay queued.
+    sendLine("version");
+    ASSERT_EQ(receiveWithoutFrames("engine 3.3\n"), "engine 3.3\n");
     console->release();
     console = nullptr;
     app->stepFrames(2);
+    // The tasks went with the console: "fps on" never acted, and the connection closed with nothing more on
+    // it.
+    EXPECT_FALSE(Director::getInstance()->isDisplayStats());
+    EXPECT_EQ(receiveWithoutFrames(""), "");
 }
 
 // ---- parsers

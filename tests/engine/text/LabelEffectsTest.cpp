@@ -189,9 +189,11 @@ TEST_F(LabelEffectsTest, SystemFontTextColourRendersTheTextAgainOnTheNextVisit)
     app->stepFrames(2);
     EXPECT_EQ(label->getTextSprite()->getTexture(), first); // nothing changed: rendered once
 
+    first->retain(); // so that the new texture cannot take its address
     label->setTextColor(Color4B(0, 0, 255, 255));
     app->stepFrames(1);
     EXPECT_NE(label->getTextSprite()->getTexture(), first);
+    first->release();
     EXPECT_EQ(label->getFontDefinition()._fontFillColor, Color3B(0, 0, 255));
     EXPECT_GT(count(label).blue, 20);
 }

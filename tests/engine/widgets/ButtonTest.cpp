@@ -186,8 +186,10 @@ TEST_F(ButtonTest, SameNameAndKindIsNotLoadedAgainButAFrameNameIs)
     button->loadTextureNormal(path, 0);
     EXPECT_EQ(button->getRendererNormal()->getSprite(), first);
 
+    first->retain(); // so that the new sprite cannot take its address
     button->loadTextureNormal(path, 1);
     EXPECT_NE(button->getRendererNormal()->getSprite(), first);
+    first->release();
     EXPECT_TRUE(button->getContentSize().equals(Size(30, 20)));
 }
 

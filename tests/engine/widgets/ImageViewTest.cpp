@@ -41,8 +41,10 @@ TEST_F(ImageViewTest, SameNameAndKindIsNotLoadedAgain)
     view->loadTexture(path, 0);
     EXPECT_EQ(view->getImageRenderer()->getSprite(), first);
     addFrame(path, solidImage("b.png", 10, 10, Rgb{0, 255, 0}));
+    first->retain(); // so that the new sprite cannot take its address
     view->loadTexture(path, 1);
     EXPECT_NE(view->getImageRenderer()->getSprite(), first);
+    first->release();
     EXPECT_TRUE(view->getContentSize().equals(Size(10, 10)));
 }
 

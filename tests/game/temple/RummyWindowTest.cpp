@@ -151,8 +151,11 @@ TEST_F(RummyWindowTest, ChoosingAPrioritySavesItAndDressesTheGuide)
     EXPECT_FALSE(layer->getCover(3)->isVisible());
     ASSERT_EQ(CDatabase::sharedDatabaseVillage()->getData(kIndustryTown).category, 3u);
 
+    // Kept, so that the new figures cannot take their addresses.
     CCharacter* oldFigure = layer->getRummyCharacter();
     CCharacter* oldTempleFigure = scene->getRummy()->getCharacter();
+    oldFigure->retain();
+    oldTempleFigure->retain();
     tapNode(layer->getPriorityButton(3));
     EXPECT_EQ(temple()->getPriority(), 3u);
     EXPECT_EQ(CSavedataUtility::sharedInstance()->getHelperCharacterId(), 306u);
@@ -164,6 +167,8 @@ TEST_F(RummyWindowTest, ChoosingAPrioritySavesItAndDressesTheGuide)
     EXPECT_EQ(layer->getMessageLabel()->getString(), "收集居民制作的\n工业制品拉米！");
     EXPECT_NE(layer->getRummyCharacter(), oldFigure);
     EXPECT_NE(scene->getRummy()->getCharacter(), oldTempleFigure);
+    oldFigure->release();
+    oldTempleFigure->release();
     // The visitor timer starts a new period without a visitor at once.
     EXPECT_EQ(scene->getVisitorSelector()->getTimer().getElapsed(), 0.0f);
 

@@ -144,10 +144,13 @@ TEST_F(AchievementTest, TwoTitlesAreAnnouncedOneAfterTheOtherForTheirFullTime)
     wait(1.5f);
     EXPECT_EQ(first->getState(), CAchievementNotification::kStateSlideOut);
     EXPECT_EQ(manager()->getCurrent(), first);
+    // Kept, so that the second banner cannot take its address.
+    first->retain();
     wait(0.35f);
     CAchievementNotification* second = manager()->getCurrent();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
+    first->release();
     EXPECT_EQ(second->getData().id, 12u);
     wait(2.4f);
     EXPECT_EQ(manager()->getCurrent(), nullptr);
