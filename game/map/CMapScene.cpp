@@ -655,6 +655,10 @@ void CMapScene::onFieldTapped()
         {
             onObjectTouched(cell);
         }
+        else if (cell.objectType != 0)
+        {
+            refuseTap(cell);
+        }
         mLastSelectedData = mSelectedData;
         mSelectedData = CMapData();
     }
@@ -750,6 +754,7 @@ void CMapScene::onGimmickTouched(const CMapData& cell)
 {
     if (!save()->canRecoverGimmick(cell))
     {
+        refuseTap(cell);
         return;
     }
     if (isSameGimmick(cell) || cell.gimmickType == 7)
@@ -1013,10 +1018,19 @@ void CMapScene::onChargeChanged(unsigned charges, bool goddess)
     }
 }
 
+void CMapScene::refuseTap(const CMapData& cell)
+{
+    if (mpFieldMap != nullptr)
+    {
+        mpFieldMap->playRefusedEffect(cell);
+    }
+}
+
 void CMapScene::onDesertTouched(const CMapData& cell)
 {
     if (!save()->canGreen(cell))
     {
+        refuseTap(cell);
         return;
     }
     if (user()->getStamina() == 0)
@@ -1056,6 +1070,11 @@ void CMapScene::onChargeFreed(const std::vector<CMapData>& cells, bool goddess)
             if (cells.size() != 1 || cells.front().flagType != 5 ||
                 cells.front().flagNo != static_cast<int32_t>(step + 1))
             {
+                // The nearest cell first: the one the finger was on.
+                if (!cells.empty())
+                {
+                    refuseTap(cells.front());
+                }
                 return;
             }
         }
@@ -1063,6 +1082,10 @@ void CMapScene::onChargeFreed(const std::vector<CMapData>& cells, bool goddess)
         {
             if (!user()->isTutorialFlag(7))
             {
+                if (!cells.empty())
+                {
+                    refuseTap(cells.front());
+                }
                 return;
             }
             if (!goddess && user()->getGoddess() >= 5)
