@@ -760,6 +760,37 @@ void CFieldMap::removeGreenHelperEffects()
     mpHelperLayer->removeAllChildrenWithCleanup(true);
 }
 
+void CFieldMap::playRefusedEffect(const CMapData& cell)
+{
+    removeTagged(mpEffectLayer, kRefusedTag);
+    engine::DrawNode* cross = engine::DrawNode::create();
+    if (cross == nullptr)
+    {
+        return;
+    }
+    const engine::Size tile = tileSize();
+    const float r = 0.22f * tile.width;
+    // A dark rim under the red so the cross reads on sand and on grass alike.
+    const struct
+    {
+        float width;
+        engine::Color4F colour;
+    } strokes[] = {{1.6f, engine::Color4F(0.0f, 0.0f, 0.0f, 0.55f)},
+                   {1.0f, engine::Color4F(0.93f, 0.22f, 0.18f, 1.0f)}};
+    for (const auto& stroke : strokes)
+    {
+        cross->drawSegment(engine::Vec2(-r, -r), engine::Vec2(r, r), stroke.width, stroke.colour);
+        cross->drawSegment(engine::Vec2(-r, r), engine::Vec2(r, -r), stroke.width, stroke.colour);
+    }
+    cross->setPosition(getCellPosition(cell.gridPoint));
+    mpEffectLayer->addChild(cross, 1, kRefusedTag);
+    const engine::Vec2 nudge(0.06f * tile.width, 0.0f);
+    cross->runAction(engine::Sequence::create(
+        engine::MoveBy::create(0.05f, nudge), engine::MoveBy::create(0.1f, nudge * -2.0f),
+        engine::MoveBy::create(0.05f, nudge), engine::DelayTime::create(0.4f), engine::RemoveSelf::create(),
+        nullptr));
+}
+
 void CFieldMap::removeEffects()
 {
     mpEffectLayer->removeAllChildrenWithCleanup(true);
@@ -1025,7 +1056,6 @@ void CFieldMap::startMapCharacterEvent(unsigned gimmickNo)
 void CFieldMap::showTutorialArrows(const std::vector<CMapData>& cells)
 {
     const CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
-    const engine::Size tile = tileSize();
     for (const CMapData& cell : cells)
     {
         const int tag = static_cast<int>(cell.id);
@@ -1037,7 +1067,9 @@ void CFieldMap::showTutorialArrows(const std::vector<CMapData>& cells)
         if (CTutorialArrow* arrow = CTutorialArrow::create())
         {
             arrow->setScale(0.25f);
-            arrow->setPosition(getCellPosition(cell.gridPoint) + engine::Vec2(0.0f, 0.8f * tile.height));
+            // The fingertip on the cell's centre, the hand inside the cell: the hint points at its cell
+            // and a tap on the hint itself lands on it.
+            arrow->setPosition(getCellPosition(cell.gridPoint) - CTutorialArrow::tipOffset() * 0.25f);
             mpTutorialLayer->addChild(arrow, 0, tag);
             arrow->show(engine::Vec2::ZERO);
         }

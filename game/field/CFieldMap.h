@@ -73,6 +73,8 @@ public:
     void playGimmickBreakEffect(const CMapData& cell);
     void playOfferingEffect(const CMapData& cell, const std::vector<unsigned>& itemIds);
     void playObjectRecoverEffect(const CMapData& cell);
+    // A short cross on a cell whose tap the rules refused, so the player sees the tap arrived.
+    void playRefusedEffect(const CMapData& cell);
     void showGreenHelperEffects(const std::vector<CMapData>& cells);
     void removeGreenHelperEffects();
     void removeEffects();
@@ -144,6 +146,7 @@ public:
     static constexpr float kBottomLimit = 120.0f;
     static constexpr float kTapSlopSquared = 300.0f;
     static constexpr int kChargeMarkerTag = 10000;
+    static constexpr int kRefusedTag = 10001;
     static constexpr int kOrderBubbleTag = 100;
 
 private:

@@ -1,6 +1,7 @@
 #include "game/field/CMapButtons.h"
 
 #include "engine/actions/ActionEase.h"
+#include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/controls/ControlButton.h"
 #include "engine/core/Timer.h"
@@ -35,7 +36,24 @@ void CMapButtonBase::show()
         return;
     }
     setVisible(true);
-    runAction(engine::EaseSineOut::create(engine::MoveTo::create(0.2f, engine::Vec2::ZERO)));
+    // A button that slides in under a finger aimed at the map lets that tap through to the map: it takes
+    // taps only once it has stood in place for a moment.
+    setButtonsEnabled(false);
+    runAction(engine::Sequence::create(
+        engine::EaseSineOut::create(engine::MoveTo::create(0.2f, engine::Vec2::ZERO)),
+        engine::DelayTime::create(kSettleSeconds),
+        engine::CallFunc::create([this] { setButtonsEnabled(true); }), nullptr));
+}
+
+void CMapButtonBase::setButtonsEnabled(bool enabled)
+{
+    for (engine::Node* child : getChildren())
+    {
+        if (auto* button = dynamic_cast<ControlButton*>(child))
+        {
+            button->setEnabled(enabled);
+        }
+    }
 }
 
 void CMapButtonBase::hide()

@@ -31,6 +31,8 @@ public:
     virtual void hide();
 
     static constexpr float kHiddenOffset = 220.0f;
+    // How long a button stands in place after sliding in before it takes taps.
+    static constexpr float kSettleSeconds = 0.4f;
 
 protected:
     // A push button of two nine-slice images, its top-right corner at (design width - 6, top).
@@ -41,6 +43,7 @@ protected:
                   const char* icon, float iconScale, bool iconCentred);
     // Window height less the banner, the base of the three upper buttons.
     static float upperTop(float gap);
+    void setButtonsEnabled(bool enabled);
 
     CMapSceneCallbacks* mpMapScene = nullptr;
 };

@@ -387,7 +387,8 @@ void CCockpit::showTutorialArrow(const engine::Vec2& position)
     if (mpTutorialArrow != nullptr)
     {
         addChild(mpTutorialArrow);
-        mpTutorialArrow->show(position);
+        // The fingertip on the given point, so the hint points at the control there.
+        mpTutorialArrow->show(position - CTutorialArrow::tipOffset());
     }
 }
 

@@ -133,6 +133,14 @@ void CVillageNode::setup(unsigned villageId)
     }
 }
 
+void CVillageNode::onTapped()
+{
+    if (getPop() != nullptr)
+    {
+        getPop()->hide();
+    }
+}
+
 void CVillagePop::setup(unsigned villageId)
 {
     mpBody->setup(villageId);

@@ -61,6 +61,8 @@ public:
 
     // Name, signboard line and the icons of the items the village yields now.
     void setup(unsigned villageId);
+    // Read, the pop goes with a tap on it, as the other bubbles do.
+    void onTapped() override;
 
     engine::Label* getNameLabel() const { return mpNameLabel; }
     engine::Label* getBoardLabel() const { return mpBoardLabel; }

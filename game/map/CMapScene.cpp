@@ -647,6 +647,10 @@ void CMapScene::onFieldTapped()
         {
             onObjectTouched(cell);
         }
+        else if (cell.objectType != 0)
+        {
+            refuseTap(cell);
+        }
         mLastSelectedData = mSelectedData;
         mSelectedData = CMapData();
     }
@@ -742,6 +746,7 @@ void CMapScene::onGimmickTouched(const CMapData& cell)
 {
     if (!save()->canRecoverGimmick(cell))
     {
+        refuseTap(cell);
         return;
     }
     if (isSameGimmick(cell) || cell.gimmickType == 7)
@@ -1005,10 +1010,19 @@ void CMapScene::onChargeChanged(unsigned charges, bool goddess)
     }
 }
 
+void CMapScene::refuseTap(const CMapData& cell)
+{
+    if (mpFieldMap != nullptr)
+    {
+        mpFieldMap->playRefusedEffect(cell);
+    }
+}
+
 void CMapScene::onDesertTouched(const CMapData& cell)
 {
     if (!save()->canGreen(cell))
     {
+        refuseTap(cell);
         return;
     }
     if (user()->getStamina() == 0)
@@ -1048,6 +1062,11 @@ void CMapScene::onChargeFreed(const std::vector<CMapData>& cells, bool goddess)
             if (cells.size() != 1 || cells.front().flagType != 5 ||
                 cells.front().flagNo != static_cast<int32_t>(step + 1))
             {
+                // The nearest cell first: the one the finger was on.
+                if (!cells.empty())
+                {
+                    refuseTap(cells.front());
+                }
                 return;
             }
         }
@@ -1055,6 +1074,10 @@ void CMapScene::onChargeFreed(const std::vector<CMapData>& cells, bool goddess)
         {
             if (!user()->isTutorialFlag(7))
             {
+                if (!cells.empty())
+                {
+                    refuseTap(cells.front());
+                }
                 return;
             }
             if (!goddess && user()->getGoddess() >= 5)

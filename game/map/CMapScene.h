@@ -85,6 +85,8 @@ public:
     void onShrineTouched(const CMapData& cell);
 
     // Greening.
+    // A tap the rules turn down still answers on its cell.
+    void refuseTap(const CMapData& cell);
     void onDesertTouched(const CMapData& cell);
     void onChargeFreed(const std::vector<CMapData>& cells, bool goddess);
     bool greenCell(const CMapData& cell);

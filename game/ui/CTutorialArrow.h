@@ -20,6 +20,10 @@ public:
 
     engine::Sprite* getSprite() const { return mpSprite; }
 
+    // Where the raised fingertip of the hand sits, from the image's centre, in the node's space (the
+    // image is drawn at twice its size): a hint meant for a spot puts this point on it.
+    static engine::Vec2 tipOffset() { return engine::Vec2(-1.0f, 13.0f); }
+
 private:
     engine::Sprite* mpSprite = nullptr;
 };

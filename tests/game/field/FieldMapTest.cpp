@@ -26,6 +26,7 @@
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/ui/CTutorialArrow.h"
 
 #include <gtest/gtest.h>
 
@@ -164,8 +165,8 @@ TEST_F(FieldTest, StartsAtScaleFourOnTheStartPosition)
     EXPECT_TRUE(field->getTiledMap()->getLayer("砂漠")->isVisible());
     // The start village shows; its desert is gone although no cell is green.
     EXPECT_NE(field->getVillageLayer()->getChildByTag(67), nullptr);
-    EXPECT_FALSE(field->getTiledMap()->getLayer("砂漠")->getTileAt(Vec2(18, 14))->isVisible());
-    EXPECT_TRUE(field->getTiledMap()->getLayer("砂漠")->getTileAt(Vec2(17, 15))->isVisible());
+    EXPECT_FALSE(field->getTiledMap()->getLayer("砂漠")->getTileAt(Vec2(5, 21))->isVisible());
+    EXPECT_TRUE(field->getTiledMap()->getLayer("砂漠")->getTileAt(Vec2(4, 22))->isVisible());
     // A village with no green cell beside it shows nothing yet.
     EXPECT_EQ(field->getVillageLayer()->getChildByTag(31), nullptr);
 }
@@ -312,6 +313,43 @@ TEST_F(FieldTest, TutorialArrowsMarkOnlyTheNextStep)
     EXPECT_NE(field->getTutorialLayer()->getChildByTag(int(fourth.id)), nullptr);
     field->removeTutorialArrows();
     EXPECT_EQ(field->getTutorialLayer()->getChildrenCount(), 0u);
+}
+
+// The hint points at its cell: the raised fingertip sits on the cell's centre and the whole hand stands
+// inside the cell, so a tap on the hand itself presses that cell.
+TEST_F(FieldTest, TheTutorialHintsFingertipAndHandStandOnItsCell)
+{
+    ASSERT_NE(makeField(), nullptr);
+    CSavedataUtility::sharedSavedataUser()->setStep(0);
+    const CMapData first = CDatabase::sharedDatabaseMap(1)->getFlagMapData(5, 1).front();
+    field->showTutorialArrows({first});
+    auto* arrow = dynamic_cast<CTutorialArrow*>(field->getTutorialLayer()->getChildByTag(int(first.id)));
+    ASSERT_NE(arrow, nullptr);
+    auto cellAt = [&](Vec2 point)
+    {
+        CMapData cell;
+        field->findCellAt(point, cell);
+        return cell.id;
+    };
+    EXPECT_EQ(cellAt(arrow->convertToWorldSpace(CTutorialArrow::tipOffset())), first.id) << "fingertip";
+    EXPECT_LT(
+        arrow->convertToWorldSpace(CTutorialArrow::tipOffset()).distance(field->getCellWorldPosition(first)),
+        8.0f);
+    engine::Sprite* hand = arrow->getSprite();
+    const engine::Size size = hand->getContentSize();
+    for (const Vec2 corner :
+         {Vec2(0.0f, 0.0f), Vec2(size.width, 0.0f), Vec2(0.0f, size.height), Vec2(size.width, size.height)})
+    {
+        EXPECT_EQ(cellAt(hand->convertToWorldSpace(corner)), first.id)
+            << "the picture's corner " << corner.x << ", " << corner.y << " stands off the cell";
+    }
+    const Vec2 onHand = hand->convertToWorldSpace(
+        Vec2(hand->getContentSize().width / 2.0f, hand->getContentSize().height / 2.0f));
+    engine::Touch* finger = touch(1, onHand);
+    field->onTouchesBegan({finger});
+    field->onTouchesEnded({finger});
+    EXPECT_EQ(scene.pressed.id, first.id);
+    EXPECT_EQ(scene.count("tapped"), 1u);
 }
 
 TEST_F(FieldTest, PinchGrowsTheScaleWithinItsLimits)
@@ -558,12 +596,12 @@ TEST_F(FieldTest, GreeningACellHidesItsDesertAndShowsWhatItFreed)
 {
     ASSERT_NE(makeField(), nullptr);
     // Village 31 appears as ruins once a cell beside it is green.
-    green(1, 15, 18);
+    green(1, 7, 23);
     const std::vector<CMapData> around =
-        CDatabase::sharedDatabaseMap(1)->getDataAroundGridPoint(Vec2(15, 18), 2);
+        CDatabase::sharedDatabaseMap(1)->getDataAroundGridPoint(Vec2(7, 23), 2);
     field->updateDesertTiles(around);
     field->updateObjects(around);
-    EXPECT_FALSE(field->getTiledMap()->getLayer("砂漠")->getTileAt(Vec2(15, 18))->isVisible());
+    EXPECT_FALSE(field->getTiledMap()->getLayer("砂漠")->getTileAt(Vec2(7, 23))->isVisible());
     EXPECT_NE(field->getVillageLayer()->getChildByTag(31), nullptr);
 }
 
@@ -572,9 +610,9 @@ TEST_F(FieldTest, GreeningACellHidesItsDesertAndShowsWhatItFreed)
 TEST_F(FieldTest, PixelsShowDesertGreenAndObjectsWhereTheSaveSays)
 {
     ASSERT_NE(makeField(), nullptr);
-    green(1, 17, 16);
-    field->updateDesertTiles({CDatabase::sharedDatabaseMap(1)->getMapData(Vec2(17, 16))});
-    Vec2 view(-700.0f, -300.0f);
+    green(1, 4, 22);
+    field->updateDesertTiles({CDatabase::sharedDatabaseMap(1)->getMapData(Vec2(4, 22))});
+    Vec2 view(0.0f, 120.0f);
     field->setFieldPosition(view);
     engine::Scene* scene = engine::Scene::create();
     scene->addChild(field);
@@ -591,12 +629,12 @@ TEST_F(FieldTest, PixelsShowDesertGreenAndObjectsWhereTheSaveSays)
     };
     auto isDesert = [](const std::vector<uint8_t>& p) { return p[0] > 200 && p[1] > 150 && p[2] < 190; };
     auto isGrass = [](const std::vector<uint8_t>& p) { return p[1] > p[0] + 20 && p[1] > p[2] + 20; };
-    EXPECT_TRUE(isDesert(pixel(17, 18))) << "desert cell";
-    EXPECT_TRUE(isGrass(pixel(17, 16))) << "green cell";
+    EXPECT_TRUE(isDesert(pixel(3, 24))) << "desert cell";
+    EXPECT_TRUE(isGrass(pixel(4, 22))) << "green cell";
     // The village's 2 x 2 block, drawn and then without its sprite: its picture covers the block.
     auto block = [&]
     {
-        const Vec2 at = screenOfCell(18, 14) - Vec2(32.0f, 96.0f);
+        const Vec2 at = screenOfCell(5, 21) - Vec2(32.0f, 96.0f);
         std::vector<uint8_t> rgba;
         EXPECT_TRUE(app->readPixels(int(at.x), int(at.y), 128, 128, rgba));
         return rgba;

@@ -1,7 +1,9 @@
 #include "FieldTestSupport.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/controls/ControlButton.h"
+#include "engine/core/EventListenerTouch.h"
 #include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -110,6 +112,44 @@ TEST_F(MapButtonsTest, PressesReachTheSceneAndHiddenButtonsSlideBack)
               1);
     app->stepFrames(20);
     EXPECT_EQ(heal->getPosition(), Vec2::ZERO);
+}
+
+// A button sliding in under a finger that was on its way to the map does not catch that tap: the map below
+// gets it. Once the button has stood in place for a moment it takes taps again.
+TEST_F(MapButtonsTest, AButtonThatJustSlidInLetsATapThroughToTheMap)
+{
+    CSavedataUtility::sharedSavedataConfig()->setAd(false);
+    CStaminaHealButton* heal = add<CStaminaHealButton>();
+    ASSERT_NE(heal, nullptr);
+    int mapTouches = 0;
+    auto* map = engine::EventListenerTouchOneByOne::create();
+    map->onTouchBegan = [&mapTouches](engine::Touch*, engine::Event*)
+    {
+        ++mapTouches;
+        return true;
+    };
+    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(map, 1);
+    const Vec2 onButton(600.0f, 960.0f - 172.0f - 40.0f);
+
+    heal->hide();
+    heal->show();
+    struct Case
+    {
+        int framesBefore;
+        bool pressed;
+    };
+    // Mid-slide, just in place, then after standing still for the settle time.
+    for (const Case& c : {Case{6, false}, Case{10, false}, Case{30, true}})
+    {
+        SCOPED_TRACE(c.framesBefore);
+        app->stepFrames(c.framesBefore);
+        const size_t presses = recorder.presses.size();
+        const int touches = mapTouches;
+        tap(onButton);
+        EXPECT_EQ(recorder.presses.size(), presses + (c.pressed ? 1u : 0u));
+        EXPECT_EQ(mapTouches, touches + (c.pressed ? 0 : 1));
+    }
+    engine::Director::getInstance()->getEventDispatcher()->removeEventListener(map);
 }
 
 TEST_F(MapButtonsTest, TrialCountdownShowsOnlyWhileBelowItsNorm)

@@ -13,6 +13,7 @@
 #include "game/hud/CValueIndicator.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/ui/CProgressBar.h"
+#include "game/ui/CTutorialArrow.h"
 
 #include <gtest/gtest.h>
 
@@ -384,6 +385,25 @@ TEST_F(CockpitTest, TutorialArrowIsReplaced)
     cockpit->showTutorialArrow(engine::Vec2(568, 130));
     cockpit->showTutorialArrow(engine::Vec2(100, 100));
     EXPECT_EQ(cockpit->getChildrenCount(), before + 1);
+}
+
+// The temple's hint at the map button: its fingertip, where a player taps, is on the button.
+TEST_F(CockpitTest, TheHintsFingertipIsOnThePointItIsShownFor)
+{
+    CCockpit* cockpit = runHudScene()->getCockpit();
+    engine::extension::ControlButton* button = cockpit->getLayer()->mpRightButton;
+    const engine::Vec2 target = button->getParent()->convertToWorldSpace(button->getPosition());
+    cockpit->showTutorialArrow(engine::Vec2(568, 130));
+    CTutorialArrow* arrow = nullptr;
+    for (engine::Node* child : cockpit->getChildren())
+        arrow = arrow != nullptr ? arrow : dynamic_cast<CTutorialArrow*>(child);
+    ASSERT_NE(arrow, nullptr);
+    const engine::Vec2 tip =
+        arrow->convertToWorldSpace(arrow->getSprite()->getPosition() + CTutorialArrow::tipOffset());
+    EXPECT_NEAR(tip.x, 568.0f, 0.5f);
+    EXPECT_NEAR(tip.y, 130.0f, 0.5f);
+    EXPECT_TRUE(button->getBoundingBox().containsPoint(button->getParent()->convertToNodeSpace(tip)))
+        << "the fingertip is off the map button centred at " << target.x << ", " << target.y;
 }
 
 TEST_F(CockpitTest, NewBadgeWaitsForTheBasicTutorial)

@@ -222,6 +222,23 @@ TEST_F(MapPopTest, VillagePopCentresTheItemIconsOfTheVillage)
     }
 }
 
+// The village pop is read and then tapped away; the tap stays with the pop, and once it is gone the place
+// belongs to the field again.
+TEST_F(MapPopTest, ATapOnTheVillagePopClosesItWithoutReachingTheField)
+{
+    CVillagePop* pop = place(CVillagePop::create());
+    pop->setup(CSavedataUtility::kStartVillageId);
+    pop->show();
+    wait(0.3f);
+    ASSERT_TRUE(pop->getBody()->isVisible());
+    const int fieldBefore = scene->fieldBegan;
+    tap(kPopX, kPopY + 60.0f);
+    EXPECT_FALSE(pop->getBody()->isVisible());
+    EXPECT_EQ(scene->fieldBegan, fieldBefore) << "the closing tap went on to the map";
+    tap(kPopX, kPopY + 60.0f);
+    EXPECT_EQ(scene->fieldBegan, fieldBefore + 1);
+}
+
 TEST_F(MapPopTest, BoardAndBubbleGoAfterTheirTimeOrAtATap)
 {
     struct Case

@@ -243,7 +243,7 @@ TEST_F(MapSceneTest, EntersWithItsNodesAndLeavesForAnotherScene)
     EXPECT_FALSE(scene->getMapScaleButton()->isVisible());
     EXPECT_EQ(sound->music.back().find("loop") != std::string::npos, true);
     // A touch hides the buttons; they return a second after the finger lifts.
-    const CMapData green = data()->getMapData(Vec2(18, 14));
+    const CMapData green = data()->getMapData(Vec2(5, 21));
     const Vec2 at = show(green);
     down(at.x, at.y);
     frames(1);
@@ -274,11 +274,11 @@ TEST_F(MapSceneTest, DuringTheBasicTutorialNoMapButtonShows)
 TEST_F(MapSceneTest, ATapGreensTheDesertCellAndSpendsOneStamina)
 {
     finishTutorial();
-    green(1, Vec2(18, 15));
+    green(1, Vec2(5, 22));
     enter();
     const unsigned stamina = user()->getStamina();
     const unsigned exp = user()->getExp();
-    const CMapData cell = data()->getMapData(Vec2(17, 15));
+    const CMapData cell = data()->getMapData(Vec2(4, 22));
     ASSERT_TRUE(cell.isLand);
     ASSERT_FALSE(isGreen(cell.gridPoint));
     tapCell(cell);
@@ -298,7 +298,7 @@ TEST_F(MapSceneTest, LevelThreeChargeWithTwoStaminaGreensTheTwoNearestCells)
     user()->setGoddess(0);
     enter();
     user()->setStamina(2);
-    const CMapData cell = data()->getMapData(Vec2(17, 15));
+    const CMapData cell = data()->getMapData(Vec2(4, 22));
     const std::vector<CMapData> reach = data()->getDesertLandDataAroundGridPoint(
         cell.gridPoint, 3, false, map1(), CSavedataUtility::sharedSavedataUpgrade());
     ASSERT_GT(reach.size(), 2u);
@@ -354,7 +354,7 @@ TEST_F(MapSceneTest, AVillageTapThenADesertTapNeedsTwoTapsAgain)
     makeReachable(village);
     enter();
     tapCell(village);
-    tapCell(data()->getMapData(Vec2(18, 14))); // green start cell: nothing
+    tapCell(data()->getMapData(Vec2(5, 21))); // the start village between: another target
     tapCell(village);
     EXPECT_FALSE(CSavedataUtility::sharedSavedataVillage()->isRevived(uint32_t(village.objectId)));
 }

@@ -5,6 +5,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/TMXLayer.h"
 #include "engine/scene/TMXTiledMap.h"
+#include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseGameParameter.h"
 #include "game/data/CDatabaseMap.h"
@@ -12,6 +13,7 @@
 #include "game/data/CDatabasePowerSpot.h"
 #include "game/data/CDatabaseRummyMission.h"
 #include "game/data/CDatabaseVillage.h"
+#include "game/field/CFieldMap.h"
 #include "tests/support/HeadlessApp.h"
 
 #include <gtest/gtest.h>
@@ -464,6 +466,40 @@ TEST_F(FieldMapsTest, TheTutorialPathIsGreenableStepByStep)
             villageNext = villageNext || green.count(near.id);
     }
     EXPECT_TRUE(villageNext) << "no small village can be revived after the marked cells";
+}
+
+// The map opens at its start position (its bottom-left corner at the screen's left edge, 120 points up, at
+// the starting zoom) while the guide asks for the desert around the start village: the village and every
+// marked cell stand wholly on screen there, below the HUD's top row (136 points) with the banner above it,
+// so the first tap needs no scrolling.
+TEST_F(FieldMapsTest, TheStartVillageAndEveryMarkedCellAreInViewWhereTheMapOpens)
+{
+    const CDatabaseMap& map = *maps[1];
+    constexpr float kHudTopRow = 136.0f;
+    const float side = map.mTileSize.width * CFieldMap::kStartScale;
+    const float top = getWindowHeight() - kHudTopRow - 100.0f;
+    auto inView = [&](const CMapData& c)
+    {
+        const float left = c.gridPoint.x * side;
+        const float bottom = CFieldMap::kBottomLimit + (float(kHeight) - 1.0f - c.gridPoint.y) * side;
+        return left >= 0.0f && left + side <= getDesignWidth() && bottom >= CFieldMap::kBottomLimit &&
+               bottom + side <= top;
+    };
+    const std::vector<CMapData> village = map.getObjectMapData(1, 67, false);
+    ASSERT_FALSE(village.empty());
+    for (const CMapData& part : village)
+    {
+        EXPECT_TRUE(inView(part)) << "start village cell (" << part.gridPoint.x << ", " << part.gridPoint.y
+                                  << ")";
+    }
+    for (unsigned step = 1; step <= 11; ++step)
+    {
+        for (const CMapData& marked : map.getFlagMapData(5, step))
+        {
+            EXPECT_TRUE(inView(marked)) << "marked cell " << step << " at (" << marked.gridPoint.x << ", "
+                                        << marked.gridPoint.y << ")";
+        }
+    }
 }
 
 } // namespace
