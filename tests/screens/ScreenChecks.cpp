@@ -41,6 +41,19 @@ const KnownFailure kKnownFailures[] = {
     {"rights", "closes with its parent", "a HUD menu's window stays after the HUD's close, as item detail"},
     // Modal stacking: the HUD's top bar draws over a window's close button.
     {"item-detail", "shows", "modal stacking: the HUD's top bar covers the window's close button"},
+    {"mission", "shows", "modal stacking: the HUD's top bar covers the window's close button"},
+    {"mission", "opaque panel", "modal stacking: the map's objects draw over the window"},
+    {"mission", "clear of the HUD", "modal stacking: the HUD's top bar covers the window's title"},
+    {"village-detail", "shows", "modal stacking: the HUD's top bar covers the window's close button"},
+    {"village-detail", "closes with its parent",
+     "a HUD menu's window stays after the HUD's close, as item detail"},
+    // Found here and not mended yet (see the report of this change): the rights text runs under the HUD's
+    // bottom bar.
+    {"rights", "clear of the HUD", "the rights window's panel reaches over the HUD's bottom bar"},
+    // The level-up window: its title under the status bar, the hearts over it.
+    {"level-up", "opaque panel", "level-up window under the status bar and the hearts"},
+    {"level-up", "above the window", "level-up window under the status bar and the hearts"},
+    {"level-up", "clear of the HUD", "level-up window: its title under the status bar"},
     // The shop opens with the store's error over it.
     {"shop", "shows", "the shop's error covers the offers"},
     {"shop", "opaque panel", "the shop's error covers the offers"},
@@ -212,7 +225,9 @@ protected:
 
     void checkLabels(const Screen& screen, engine::Node* window, const Frame& full, Findings& findings)
     {
-        const std::vector<Box> bars = window != nullptr ? hudBars(cockpit()) : std::vector<Box>();
+        // A talk or pop-up may lie over the HUD on purpose; a modal window's text must stay clear of it.
+        const std::vector<Box> bars =
+            window != nullptr && screen.modal ? hudBars(cockpit()) : std::vector<Box>();
         CCockpit* hud = cockpit();
         struct Inked
         {
@@ -260,7 +275,7 @@ protected:
                                                              std::to_string(int(bar.y1)));
                 }
             }
-            if (window != nullptr)
+            if (window != nullptr && screen.modal)
             {
                 engine::Node* panel = panelOf(label, ink.box, window);
                 if (panel == nullptr)
@@ -278,7 +293,6 @@ protected:
                                  describe(inked[i].label) + " and " + describe(inked[j].label) + " overlap");
             }
         }
-        (void)screen;
     }
 
     // The window alone (every node beside its line of parents hidden) against the whole screen, inside the

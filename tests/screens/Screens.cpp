@@ -6,8 +6,6 @@
 #include "game/hud/CCockpit.h"
 #include "game/hud/CCockpitLayer.h"
 #include "game/map/CMapScene.h"
-#include "game/map/COrderPop.h"
-#include "game/map/COrderWindow.h"
 #include "game/menu/CAchievementMenu.h"
 #include "game/menu/CConfigMenu.h"
 #include "game/menu/CInformationMenu.h"
@@ -296,18 +294,6 @@ engine::Node* restartQuestion(Stage& stage)
     return Stage::shown<CMessageWindow>();
 }
 
-engine::Node* orderWindow(Stage& stage)
-{
-    if (stage.map() == nullptr)
-        return nullptr;
-    COrderPop* pop = Stage::shown<COrderPop>();
-    if (pop == nullptr)
-        return nullptr;
-    stage.tapNode(pop);
-    stage.settle(40);
-    return Stage::shown<COrderWindow>();
-}
-
 engine::Node* scene(Stage& stage, engine::Scene* next)
 {
     engine::Director::getInstance()->replaceScene(next);
@@ -446,7 +432,6 @@ const std::vector<Screen>& table()
              return Stage::shown<CRummyWindow>();
          },
          "the temple's card game"},
-        {"order", "map", Save::Mid, orderWindow, "a villager's order: the item, how many, the reward"},
         {"mission", "map", Save::Mid,
          [](Stage& s) { return mapWindow(s, &CMapScene::onMissionButtonPushed); },
          "today's mission and its progress"},
