@@ -8,7 +8,7 @@ CTEST_ARGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: setup run build test fuzz bench clean contact-sheets
+.PHONY: setup run build test fuzz bench clean contact-sheets screens
 
 setup:
 	@bash scripts/setup
@@ -59,6 +59,16 @@ fuzz: setup $(TEST_DIR)/build.ninja
 contact-sheets: setup $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target contact-sheets
 	@ls $(RELEASE_DIR)/contact-sheets
+
+# The screen gallery: every scene and window of the game rendered headless into build/screens/ (one PNG each
+# and index.html, the contact page), the screen checks running over each as they do under ctest.
+SCREENS_DIR := build/screens
+screens: setup $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS) --target screens
+	rm -rf $(SCREENS_DIR) && mkdir -p $(SCREENS_DIR)
+	cd $(TEST_DIR) && QX_SCREENS_DIR=$(CURDIR)/$(SCREENS_DIR) ctest -R 'ScreenCheck' -j $(JOBS) \
+	  --output-on-failure; status=$$?; python3 $(CURDIR)/tools/screens_contact.py $(CURDIR)/$(SCREENS_DIR); \
+	  exit $$status
 
 clean:
 	rm -rf build

@@ -28,7 +28,9 @@ const float kGridBottomMargin = 40.0f;
 const float kGridSpan = 332.0f;
 const float kViewBottom = 150.0f;
 const float kUnknownIconScale = 3.0f;
-const engine::Color3B kEmptyStockColor(255, 127, 64);
+// Dark inks: the item cells are pale, where white or orange counts did not read.
+const engine::Color3B kStockColor(43, 27, 46);
+const engine::Color3B kEmptyStockColor(168, 44, 58);
 const unsigned kBookTalk = 26;
 const unsigned kTempleBookTalk = 25;
 const int kItemListAchievementKind = 8;
@@ -64,7 +66,7 @@ void CItemButtonNode::setup(const CItemData& item)
         std::snprintf(text, sizeof text, "%u", unit.stock);
         mpStockLabel->setString(text);
         mpStockLabel->setVisible(true);
-        mpStockLabel->setColor(unit.stock > 0 ? engine::Color3B::WHITE : kEmptyStockColor);
+        mpStockLabel->setColor(unit.stock > 0 ? kStockColor : kEmptyStockColor);
     }
     else
     {

@@ -95,6 +95,8 @@ void CUpgradeNode::setup(const CUpgradeData& upgrade)
         CGodPointIndicator* price = CGodPointIndicator::create();
         price->setTag(kPriceTag);
         price->setValue(static_cast<int>(upgrade.cost));
+        // Dark ink: white read neither on the orange button nor on the cream of a disabled one.
+        price->setValueColor(engine::Color3B(43, 27, 46));
         const engine::Size size = mpButton->getContentSize();
         price->setPosition(
             engine::Vec2(size.width * 0.5f - price->getRightEdge() * 0.5f, size.height * 0.5f));
@@ -171,6 +173,8 @@ void CUpgradeMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeL
             return engine::Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point);
         });
     mpGpIndicator = CGodPointIndicator::create();
+    // The balance stands on the cream panel, where the indicator's white would not read.
+    mpGpIndicator->setValueColor(engine::Color3B(43, 27, 46));
     mpGpNode->addChild(mpGpIndicator);
     mpTableView = engine::extension::TableView::create(
         this, engine::Size(mpWindow->getContentSize().width, kViewHeight));

@@ -137,7 +137,8 @@ void CRummyWindowLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeL
         {
             cover->setEnabled(false);
             cover->setColor(engine::Color3B(127, 127, 127));
-            cover->setTitleColorForState(engine::Color3B(0, 0, 0),
+            // Light on the dimmed face: black did not read on it.
+            cover->setTitleColorForState(engine::Color3B(255, 247, 228),
                                          engine::extension::Control::State::DISABLED);
         }
     }

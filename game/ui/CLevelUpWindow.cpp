@@ -213,6 +213,8 @@ void CLevelUpWindow::setLevel(unsigned level)
     if (CGodPointIndicator* indicator = CGodPointIndicator::create())
     {
         indicator->setValue(gp);
+        // On the cream panel the indicator's white would not read.
+        indicator->setValueColor(engine::Color3B(43, 27, 46));
         holder->addChild(indicator);
     }
 }

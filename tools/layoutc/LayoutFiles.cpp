@@ -1,5 +1,6 @@
 #include "tools/layoutc/LayoutFiles.h"
 
+#include "tools/layoutc/LayoutClasses.h"
 #include "tools/layoutc/LayoutText.h"
 
 #include <dirent.h>
@@ -72,7 +73,7 @@ bool compileFile(const std::string& path, Bytes& out, std::string& error)
     std::string text;
     Document document;
     if (!readFile(path, text, error) || !parseText(text, path, document, error) ||
-        !checkDocument(document, path, error))
+        !checkDocument(document, path, error) || !checkPropertyEffects(document, path, error))
     {
         return false;
     }

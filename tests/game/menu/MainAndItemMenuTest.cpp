@@ -274,7 +274,7 @@ TEST_F(ItemMenuTest, FourItemsMakeTwoRowsAtTheComputedPlaces)
     EXPECT_FALSE(grid[2]->isEnabled());
     EXPECT_EQ(grid[2]->getNode()->getNameLabel()->getString(), "？？？？？");
     EXPECT_EQ(grid[1]->getNode()->getStockLabel()->getString(), "0");
-    EXPECT_EQ(grid[1]->getNode()->getStockLabel()->getColor(), engine::Color3B(255, 127, 64));
+    EXPECT_EQ(grid[1]->getNode()->getStockLabel()->getColor(), engine::Color3B(168, 44, 58));
     // The current tab cannot be pressed again.
     auto* tab1 =
         dynamic_cast<engine::extension::ControlButton*>(menu->getLayer()->getScreenLayer()->getChildByTag(1));

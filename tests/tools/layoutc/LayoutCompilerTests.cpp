@@ -1,4 +1,5 @@
 #include "tools/layoutc/LayoutBinary.h"
+#include "tools/layoutc/LayoutClasses.h"
 #include "tools/layoutc/LayoutFiles.h"
 #include "tools/layoutc/LayoutText.h"
 
@@ -223,6 +224,59 @@ TEST(LayoutCompilerErrors, NameFileAndLine)
         EXPECT_EQ(error.compare(0, std::strlen(c.expected), c.expected), 0)
             << "text:\n"
             << c.text << "error: " << error << "\nexpected: " << c.expected;
+    }
+}
+
+// A property the reader drops for its class is refused where it stands, so that a window cannot lose its
+// panel to a size its frame never reads.
+TEST(LayoutCompilerErrors, PropertyWithoutEffectOnItsClassNamesFileAndLine)
+{
+    const std::string path = std::string(QX_TEST_FIXTURES) + "/layoutc/nine_slice_content_size.layout";
+    Bytes out;
+    std::string error;
+    EXPECT_FALSE(layoutc::compileFile(path, out, error));
+    EXPECT_EQ(error, path + ":7: 'contentSize' has no effect on Scale9Sprite (its size is 'preferedSize')");
+}
+
+TEST(LayoutCompilerErrors, PropertiesTakeEffectOnlyWhereTheirClassReadsThem)
+{
+    struct Case
+    {
+        const char* className;
+        const char* property;
+        bool takesEffect;
+    };
+    const Case cases[] = {
+        {"Scale9Sprite", "contentSize", false},
+        {"Scale9Sprite", "blendFunc", false},
+        {"Scale9Sprite", "preferedSize", true},
+        {"Scale9Sprite", "insetLeft", true},
+        {"Scale9Sprite", "position", true},
+        {"Scale9Sprite", "color", true},
+        {"Sprite", "preferedSize", false},
+        {"Sprite", "displayFrame", true},
+        {"Node", "color", false},
+        {"Node", "contentSize", true},
+        {"LabelTTF", "color", true},
+        {"LabelTTF", "dimensions", true},
+        {"LabelBMFont", "fontSize", false},
+        {"LabelBMFont", "fntFile", true},
+        {"ControlButton", "title|1", true},
+        {"ControlButton", "titleColor|3", true},
+        {"ControlButton", "title|4", false},
+        {"ControlButton", "color", false},
+        {"ControlButton", "enabled", true},
+        {"ScrollView", "contentSize", true},
+        {"LayerColor", "opacity", true},
+        {"Layer", "opacity", false},
+        {"CMainMenuLayer", "contentSize", true},
+        {"CMainMenuLayer", "isTouchEnabled", true},
+        {"CMainMenuLayer", "preferedSize", false},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(layoutc::propertyTakesEffect(c.className, c.property), c.takesEffect)
+            << c.property << " on " << c.className;
     }
 }
 

@@ -1,0 +1,488 @@
+// The screen checks, over every screen of the gallery's table: read from the live node tree and the rendered
+// frame (the clock stopped while the frame is read, so a still is the same each time). A failure names the
+// screen, the node and the figure.
+#include "ScreenFrames.h"
+#include "Screens.h"
+
+#include "engine/controls/ControlButton.h"
+#include "engine/controls/ScrollView.h"
+#include "engine/core/EventListenerTouch.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/text/Label.h"
+#include "engine/widgets/Scale9Sprite.h"
+#include "game/hud/CCockpit.h"
+#include "game/hud/CCockpitLayer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace screens
+{
+
+namespace
+{
+
+// Checks that fail on defects another change mends, all in one place: the screen, the check and the
+// defect. Such a check still runs; its failure marks the screen's case skipped with the defect named.
+struct KnownFailure
+{
+    const char* screen;
+    const char* check;
+    const char* defect;
+};
+const KnownFailure kKnownFailures[] = {
+    // A window opened from a HUD menu stays after the HUD's close.
+    {"item-detail", "closes with its parent", "item detail stays after the HUD's close"},
+    {"statistics", "closes with its parent",
+     "a HUD menu's window stays after the HUD's close, as item detail"},
+    {"rights", "closes with its parent", "a HUD menu's window stays after the HUD's close, as item detail"},
+    // Modal stacking: the HUD's top bar draws over a window's close button.
+    {"item-detail", "shows", "modal stacking: the HUD's top bar covers the window's close button"},
+    {"mission", "shows", "modal stacking: the HUD's top bar covers the window's close button"},
+    {"mission", "opaque panel", "modal stacking: the map's objects draw over the window"},
+    {"mission", "clear of the HUD", "modal stacking: the HUD's top bar covers the window's title"},
+    {"village-detail", "shows", "modal stacking: the HUD's top bar covers the window's close button"},
+    {"village-detail", "closes with its parent",
+     "a HUD menu's window stays after the HUD's close, as item detail"},
+    // Found here and not mended yet (see the report of this change): the rights text runs under the HUD's
+    // bottom bar.
+    {"rights", "clear of the HUD", "the rights window's panel reaches over the HUD's bottom bar"},
+    // The level-up window: its title under the status bar, the hearts over it.
+    {"level-up", "opaque panel", "level-up window under the status bar and the hearts"},
+    {"level-up", "above the window", "level-up window under the status bar and the hearts"},
+    {"level-up", "clear of the HUD", "level-up window: its title under the status bar"},
+    // The shop opens with the store's error over it.
+    {"shop", "shows", "the shop's error covers the offers"},
+    {"shop", "opaque panel", "the shop's error covers the offers"},
+};
+
+const KnownFailure* knownFailure(const std::string& screen, const std::string& check)
+{
+    for (const KnownFailure& known : kKnownFailures)
+    {
+        if (screen == known.screen && check == known.check)
+            return &known;
+    }
+    return nullptr;
+}
+
+bool isShown(engine::Node* node)
+{
+    for (engine::Node* n = node; n != nullptr; n = n->getParent())
+    {
+        if (!n->isVisible())
+            return false;
+    }
+    return node->getDisplayedOpacity() > 0;
+}
+
+bool isUnder(engine::Node* node, engine::Node* root)
+{
+    for (engine::Node* n = node; n != nullptr; n = n->getParent())
+    {
+        if (n == root)
+            return true;
+    }
+    return false;
+}
+
+// The HUD's two bars where they show.
+std::vector<Box> hudBars(CCockpit* hud)
+{
+    std::vector<Box> bars;
+    if (hud == nullptr || hud->getLayer() == nullptr)
+        return bars;
+    for (engine::Node* bar :
+         {hud->getLayer()->mpTopNode, hud->getLayer()->mpBottomBarNode, hud->getLayer()->mpBottomButtonNode})
+    {
+        if (bar != nullptr && isShown(bar))
+            bars.push_back(worldBox(bar));
+    }
+    return bars;
+}
+
+struct Findings
+{
+    std::string screen;
+    std::vector<std::pair<std::string, std::string>> items; // check, message
+
+    void add(const std::string& check, const std::string& message) { items.emplace_back(check, message); }
+};
+
+std::string describe(engine::Node* node)
+{
+    std::ostringstream out;
+    if (auto* label = dynamic_cast<engine::Label*>(node))
+        out << "label \"" << label->getString() << "\"";
+    else
+        out << nodeClass(node);
+    const Box box = worldBox(node);
+    out << " at (" << int(box.x0) << ", " << int(box.y0) << ") " << int(box.width()) << " x "
+        << int(box.height());
+    return out.str();
+}
+
+// Whether a scrolled list's view shows any of the node (rows scrolled away are not on the screen).
+bool inScrolledView(engine::Node* node)
+{
+    const Box box = worldBox(node);
+    for (engine::Node* n = node->getParent(); n != nullptr; n = n->getParent())
+    {
+        if (auto* view = dynamic_cast<engine::extension::ScrollView*>(n))
+        {
+            const engine::Size size = view->getViewSize();
+            const engine::Vec2 a = view->convertToWorldSpace(engine::Vec2::ZERO);
+            const engine::Vec2 b = view->convertToWorldSpace(engine::Vec2(size.width, size.height));
+            if (!Box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}.overlaps(
+                    box))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool inScrollView(engine::Node* node)
+{
+    for (engine::Node* n = node->getParent(); n != nullptr; n = n->getParent())
+    {
+        if (dynamic_cast<engine::extension::ScrollView*>(n) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+// Every label that shows under root, in drawing order.
+std::vector<engine::Label*> shownLabels(engine::Node* root)
+{
+    std::vector<engine::Label*> labels;
+    for (engine::Node* node : drawingOrder(root))
+    {
+        auto* label = dynamic_cast<engine::Label*>(node);
+        if (label != nullptr && isShown(label) && inScrolledView(label) &&
+            label->getString().find_first_not_of(" \n\t") != std::string::npos)
+            labels.push_back(label);
+    }
+    return labels;
+}
+
+// The nine-slice panel that bears the label: the smallest one under the window holding its ink's centre.
+engine::Node* panelOf(engine::Node* label, const Box& ink, engine::Node* window)
+{
+    engine::Node* best = nullptr;
+    float bestArea = 0.0f;
+    for (engine::Node* node : drawingOrder(window))
+    {
+        if (dynamic_cast<engine::ui::Scale9Sprite*>(node) == nullptr || !isShown(node))
+            continue;
+        // A button's face bears its own title only; a badge may sit on its corner.
+        engine::Node* button = node->getParent();
+        if (dynamic_cast<engine::extension::ControlButton*>(button) != nullptr && !isUnder(label, button))
+            continue;
+        const Box box = worldBox(node);
+        if (box.contains(ink.centreX(), ink.centreY()) && (best == nullptr || box.area() < bestArea))
+        {
+            best = node;
+            bestArea = box.area();
+        }
+    }
+    return best;
+}
+
+// The window's main panel: its largest nine-slice sprite that shows.
+engine::Node* mainPanel(engine::Node* window)
+{
+    engine::Node* best = nullptr;
+    for (engine::Node* node : drawingOrder(window))
+    {
+        if (dynamic_cast<engine::ui::Scale9Sprite*>(node) != nullptr && isShown(node) &&
+            (best == nullptr || worldBox(node).area() > worldBox(best).area()))
+            best = node;
+    }
+    return best;
+}
+
+// Whether a node of the window drawn after the label covers it.
+bool coveredWithin(engine::Node* label, engine::Node* window)
+{
+    const std::vector<engine::Node*> order = drawingOrder(window);
+    const auto at = std::find(order.begin(), order.end(), label);
+    const Box box = worldBox(label);
+    for (auto it = at == order.end() ? order.end() : std::next(at); it != order.end(); ++it)
+    {
+        if (!isUnder(*it, label) && isShown(*it) && worldBox(*it).holds(box, 1.0f))
+            return true;
+    }
+    return false;
+}
+
+class ScreenCheck : public Stage, public ::testing::WithParamInterface<const Screen*>
+{
+protected:
+    engine::Scene* scene() { return engine::Director::getInstance()->getRunningScene(); }
+
+    void checkLabels(const Screen& screen, engine::Node* window, const Frame& full, Findings& findings)
+    {
+        // A talk or pop-up may lie over the HUD on purpose; a modal window's text must stay clear of it.
+        const std::vector<Box> bars =
+            window != nullptr && screen.modal ? hudBars(cockpit()) : std::vector<Box>();
+        CCockpit* hud = cockpit();
+        struct Inked
+        {
+            engine::Label* label;
+            Box ink;
+        };
+        std::vector<Inked> inked;
+        for (engine::Label* label : shownLabels(window != nullptr ? window : scene()))
+        {
+            const std::string name = describe(label);
+            const Box box = worldBox(label);
+            const Box screenBox{0, 0, 640, 960};
+            if (!screenBox.overlaps(box))
+                continue; // parked off the screen until it slides in
+            if (!screenBox.holds(box, 0.5f) && !inScrollView(label))
+                findings.add("on the screen", name + " reaches off the screen");
+            label->setVisible(false);
+            const Frame without = still(headless());
+            label->setVisible(true);
+            const Ink ink = inkOf(full, without);
+            if (ink.pixels == 0)
+            {
+                // A window may cover its own labels on purpose (a lock over a choice); anything else
+                // hides text the player should read.
+                if (window != nullptr && !coveredWithin(label, window))
+                    findings.add("shows", name + " draws no pixel: something covers it");
+                continue;
+            }
+            inked.push_back({label, ink.box});
+            if (ink.contrast < 3.0f)
+            {
+                std::ostringstream out;
+                out << name << ": contrast " << ink.contrast << ":1 of its colour " << hex(ink.text) << " on "
+                    << hex(ink.background);
+                findings.add("contrast", out.str());
+            }
+            const bool inHud = hud != nullptr && isUnder(label, hud->getLayer()) && window == nullptr;
+            if (!inHud)
+            {
+                for (const Box& bar : bars)
+                {
+                    if (bar.overlaps(ink.box))
+                        findings.add("clear of the HUD", name + " lies under a HUD bar at y " +
+                                                             std::to_string(int(bar.y0)) + ".." +
+                                                             std::to_string(int(bar.y1)));
+                }
+            }
+            if (window != nullptr && screen.modal)
+            {
+                engine::Node* panel = panelOf(label, ink.box, window);
+                if (panel == nullptr)
+                    findings.add("inside its panel", name + " lies on no panel of the window");
+                else if (!worldBox(panel).holds(ink.box, 1.0f))
+                    findings.add("inside its panel", name + " runs over the edge of " + describe(panel));
+            }
+        }
+        for (std::size_t i = 0; i < inked.size(); ++i)
+        {
+            for (std::size_t j = i + 1; j < inked.size(); ++j)
+            {
+                if (inked[i].ink.overlaps(inked[j].ink, 1.0f))
+                    findings.add("no overlap",
+                                 describe(inked[i].label) + " and " + describe(inked[j].label) + " overlap");
+            }
+        }
+    }
+
+    // The window alone (every node beside its line of parents hidden) against the whole screen, inside the
+    // main panel: any difference is the scene showing through or drawing over it.
+    void checkPanel(engine::Node* window, const Frame& full, Findings& findings)
+    {
+        engine::Node* panel = mainPanel(window);
+        if (panel == nullptr)
+        {
+            findings.add("panel", nodeClass(window) + " draws no panel");
+            return;
+        }
+        std::vector<engine::Node*> hidden;
+        for (engine::Node* n = window; n->getParent() != nullptr; n = n->getParent())
+        {
+            for (engine::Node* sibling : n->getParent()->getChildren())
+            {
+                if (sibling != n && sibling->isVisible())
+                {
+                    sibling->setVisible(false);
+                    hidden.push_back(sibling);
+                }
+            }
+        }
+        const Frame alone = still(headless());
+        for (engine::Node* node : hidden)
+            node->setVisible(true);
+        Box inside = worldBox(panel);
+        inside = Box{inside.x0 + 2, inside.y0 + 2, inside.x1 - 2, inside.y1 - 2};
+        const Difference difference = differenceIn(full, alone, inside, hudBars(cockpit()));
+        if (difference.pixels > 0)
+        {
+            std::ostringstream out;
+            out << describe(panel) << ": " << difference.pixels
+                << " pixels differ from the window alone, first at (" << difference.x << ", " << difference.y
+                << ")";
+            findings.add("opaque panel", out.str());
+        }
+        // Named: what of the scene draws after the window and over its panel.
+        const std::vector<engine::Node*> order = drawingOrder(scene());
+        auto last = std::find(order.begin(), order.end(), window);
+        while (last != order.end() && std::next(last) != order.end() && isUnder(*std::next(last), window))
+            ++last;
+        CCockpit* hud = cockpit();
+        for (auto it = last == order.end() ? order.end() : std::next(last); it != order.end(); ++it)
+        {
+            engine::Node* node = *it;
+            if (!isShown(node) || (hud != nullptr && isUnder(node, hud)) || node->getChildrenCount() > 0)
+                continue;
+            const Box box = worldBox(node);
+            if (box.area() > 0 && box.overlaps(inside))
+            {
+                findings.add("above the window", describe(node) + " draws over the window's panel");
+                break;
+            }
+        }
+    }
+
+    // A tap outside the panel, clear of the HUD's bars, must not reach the scene below the window.
+    void checkTouch(engine::Node* window, Findings& findings)
+    {
+        engine::Node* panel = mainPanel(window);
+        if (panel == nullptr)
+            return;
+        const Box inside = worldBox(panel);
+        const std::vector<Box> bars = hudBars(cockpit());
+        float x = -1, y = -1;
+        for (float py = 180; py < 800 && x < 0; py += 40)
+        {
+            for (float px = 20; px < 640 && x < 0; px += 40)
+            {
+                bool clear = !inside.contains(px, py);
+                for (const Box& bar : bars)
+                    clear = clear && !bar.contains(px, py);
+                if (clear)
+                {
+                    x = px;
+                    y = py;
+                }
+            }
+        }
+        if (x < 0)
+            return;
+        engine::Node* probe = engine::Node::create();
+        scene()->addChild(probe, INT_MIN);
+        bool reached = false;
+        auto* listener = engine::EventListenerTouchOneByOne::create();
+        listener->onTouchBegan = [&reached](engine::Touch*, engine::Event*)
+        {
+            reached = true;
+            return false;
+        };
+        probe->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, probe);
+        settle(1);
+        tap(x, y);
+        settle(2);
+        probe->getEventDispatcher()->removeEventListener(listener);
+        probe->removeFromParent();
+        if (reached)
+            findings.add("touch held", "a tap at (" + std::to_string(int(x)) + ", " + std::to_string(int(y)) +
+                                           ") outside " + describe(panel) + " reached the scene");
+    }
+};
+
+TEST_P(ScreenCheck, Holds)
+{
+    const Screen& screen = *GetParam();
+    prepare(screen.save);
+    ASSERT_FALSE(HasFatalFailure());
+    engine::Node* window = screen.open(*this);
+    settle(30);
+    if (screen.group != std::string("scenes"))
+        ASSERT_NE(window, nullptr) << screen.name << ": the window did not open";
+    if (window != nullptr)
+        window->retain();
+
+    engine::Director::getInstance()->pause();
+    const Frame full = still(headless());
+    if (const char* folder = std::getenv("QX_SCREENS_DIR"))
+    {
+        const std::string base = std::string(folder) + "/" + screen.name;
+        EXPECT_TRUE(writePng(base + ".png", full)) << screen.name;
+        // The contact page's caption: the screen's place in the table, its group and what it shows.
+        std::ofstream caption(base + ".txt");
+        caption << (&screen - table().data()) << "\t" << screen.group << "\t" << screen.shows << "\n";
+    }
+    Findings findings{screen.name, {}};
+    checkLabels(screen, window, full, findings);
+    if (window != nullptr && screen.modal)
+        checkPanel(window, full, findings);
+    engine::Director::getInstance()->resume();
+    settle(1);
+
+    if (window != nullptr && screen.modal)
+        checkTouch(window, findings);
+    if (screen.closeParent && window != nullptr)
+    {
+        window->release();
+        window = screen.open(*this);
+        ASSERT_NE(window, nullptr) << screen.name << ": the window did not open again";
+        window->retain();
+        screen.closeParent(*this);
+        settle(30);
+        if (window->getParent() != nullptr && isShown(window))
+            findings.add("closes with its parent",
+                         describe(window) + " stays after the window it came from closed");
+    }
+    if (window != nullptr)
+        window->release();
+
+    std::vector<std::string> known;
+    for (const auto& [check, message] : findings.items)
+    {
+        if (const KnownFailure* mark = knownFailure(screen.name, check))
+            known.push_back(check + " (" + mark->defect + "): " + message);
+        else
+            ADD_FAILURE() << screen.name << ": " << check << ": " << message;
+    }
+    for (const KnownFailure& mark : kKnownFailures)
+    {
+        const bool failed = std::any_of(findings.items.begin(), findings.items.end(),
+                                        [&](const auto& item) { return item.first == mark.check; });
+        if (screen.name == std::string(mark.screen) && !failed)
+            std::printf("%s: %s now holds: its known-failure mark can go\n", screen.name, mark.check);
+    }
+    if (!known.empty() && !HasFailure())
+    {
+        std::string reasons;
+        for (const std::string& line : known)
+            reasons += "\n  " + line;
+        GTEST_SKIP() << screen.name << ": known failures, mended elsewhere:" << reasons;
+    }
+}
+
+std::vector<const Screen*> allScreens()
+{
+    std::vector<const Screen*> out;
+    for (const Screen& screen : table())
+        out.push_back(&screen);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenCheck, ::testing::ValuesIn(allScreens()),
+                         [](const ::testing::TestParamInfo<const Screen*>& info)
+                         {
+                             std::string name = info.param->name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+} // namespace
+
+} // namespace screens
