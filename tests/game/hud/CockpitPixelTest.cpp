@@ -98,9 +98,10 @@ TEST_F(CockpitPixelTest, TheLevelUpWindowStandsOverTheHudsTopRowAndItsGoddessHea
         engine::Vec2(title.getMidX(), title.getMidY()));
     EXPECT_GT(heading.y, 800.0f) << "the heading lies where the top row is";
     EXPECT_LT(count(40, 800, 560, 56, 74, 58, 90), 100) << "the top row is drawn over the window";
-    EXPECT_GT(
-        count(static_cast<int>(heading.x) - 150, static_cast<int>(heading.y) - 16, 300, 32, 224, 128, 16),
-        200)
+    const engine::Color3B ink = window->getLayout()->getLevelUpLabel()->getColor();
+    EXPECT_GT(count(static_cast<int>(heading.x) - 150, static_cast<int>(heading.y) - 16, 300, 32, ink.r, ink.g,
+                    ink.b),
+              200)
         << "the heading is hidden";
 }
 
