@@ -948,19 +948,7 @@ protected:
     {
         for (int i = 0; i < 120 && !done(); ++i)
         {
-            CMapData best;
-            float distance = 1e9f;
-            for (const CMapData& c : data()->getAllMapData())
-            {
-                if (!c.isLand || isGreen(c.gridPoint) || !save()->canGreen(c) || save()->isGimmickActive(c))
-                    continue;
-                const float d = c.gridPoint.distance(target);
-                if (d < distance)
-                {
-                    distance = d;
-                    best = c;
-                }
-            }
+            const CMapData best = nearestGreenable(target);
             ASSERT_NE(best.id, 0u);
             restFor(1);
             tapCell(best);
