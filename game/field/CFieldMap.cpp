@@ -850,7 +850,8 @@ void CFieldMap::revealPop(engine::Node* pop, const engine::Node* body, const eng
     const float top = pop->convertToWorldSpace(frameTop).y;
     const CSavedataUtility* utility = CSavedataUtility::sharedInstance();
     const float banner = utility ? utility->getAdBannerHeight() : 0.0f;
-    const float over = top - (getWindowHeight() - banner - kHudTopRow);
+    // A little air between the bubble and the bar, so the two do not read as one.
+    const float over = top - (getWindowHeight() - banner - kHudTopRow - 8.0f);
     mpTiledMap->stopActionByTag(kRevealActionTag);
     if (over <= 0.0f)
     {
