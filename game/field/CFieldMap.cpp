@@ -836,6 +836,32 @@ void CFieldMap::showVillagePop(unsigned villageId)
                               engine::Vec2(tile.width / 2.0f, tile.height / 2.0f));
     mpVillagePop->setMapScene(mpMapScene);
     mpVillagePop->show();
+    revealPop(mpVillagePop, mpVillagePop->getBody(), mpVillagePop->getBody()->getLayer());
+}
+
+void CFieldMap::revealPop(engine::Node* pop, const engine::Node* body, const engine::Node* frame)
+{
+    if (pop == nullptr || body == nullptr || frame == nullptr)
+    {
+        return;
+    }
+    // The body still pops in from scale 0: measure the frame as it will stand at full size.
+    const engine::Vec2 frameTop(0.0f, body->getPositionY() + frame->getBoundingBox().getMaxY());
+    const float top = pop->convertToWorldSpace(frameTop).y;
+    const CSavedataUtility* utility = CSavedataUtility::sharedInstance();
+    const float banner = utility ? utility->getAdBannerHeight() : 0.0f;
+    // A little air between the bubble and the bar, so the two do not read as one.
+    const float over = top - (getWindowHeight() - banner - kHudTopRow - 8.0f);
+    mpTiledMap->stopActionByTag(kRevealActionTag);
+    if (over <= 0.0f)
+    {
+        return;
+    }
+    engine::Vec2 target = mpTiledMap->getPosition() - engine::Vec2(0.0f, over);
+    target.y = std::max(target.y, getMinFieldPosition().y);
+    engine::Action* slide = engine::EaseSineOut::create(engine::MoveTo::create(0.25f, target));
+    slide->setTag(kRevealActionTag);
+    mpTiledMap->runAction(slide);
 }
 
 void CFieldMap::showPowerSpotPop(unsigned spotId)
@@ -1162,6 +1188,7 @@ void CFieldMap::setScrollRatio(const engine::Vec2& ratio)
 
 void CFieldMap::zoomTo(float scale)
 {
+    mpTiledMap->stopActionByTag(kRevealActionTag);
     const engine::Vec2 ratio = getScrollRatio();
     mpTiledMap->setScale(scale);
     setScrollRatio(ratio);
@@ -1245,6 +1272,8 @@ void CFieldMap::onTouchesBegan(const std::vector<engine::Touch*>& touches)
     {
         return;
     }
+    // The finger takes the map over from a running reveal slide.
+    mpTiledMap->stopActionByTag(kRevealActionTag);
     mTouchCount += static_cast<unsigned>(touches.size());
     if (mTouchCount == 1)
     {

@@ -83,6 +83,8 @@ public:
     void showStaminaCostPop(unsigned kind, const CMapData& cell);
     void showVillagePop(unsigned villageId);
     void showPowerSpotPop(unsigned spotId);
+    // Slides the map down, briefly, until a pop's frame (in its body) lies below the HUD's top row.
+    void revealPop(engine::Node* pop, const engine::Node* body, const engine::Node* frame);
     void showBoardPop(const CMapData& cell);
     void showTutorialArrows(const std::vector<CMapData>& cells);
     void removeTutorialArrows();
@@ -147,6 +149,9 @@ public:
     static constexpr float kTapSlopSquared = 300.0f;
     static constexpr int kChargeMarkerTag = 10000;
     static constexpr int kRefusedTag = 10001;
+    // The HUD's top row (counters and goddess hearts) covers this much of the window under the ad banner.
+    static constexpr float kHudTopRow = 136.0f;
+    static constexpr int kRevealActionTag = 10002;
     static constexpr int kOrderBubbleTag = 100;
 
 private:

@@ -8,6 +8,7 @@
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
 #include "game/character/CCharacter.h"
+#include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseMap.h"
 #include "game/data/CDatabaseUpgrade.h"
@@ -17,6 +18,7 @@
 #include "game/field/CMapButtons.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CCockpitLayer.h"
+#include "game/map/CInformationPops.h"
 #include "game/map/CListenWindow.h"
 #include "game/map/CMapScene.h"
 #include "game/map/CNewComboWindow.h"
@@ -28,6 +30,7 @@
 #include "game/menu/CMissionWindow.h"
 #include "game/menu/CQuestWindow.h"
 #include "game/savedata/CSavedataCombo.h"
+#include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataMap.h"
@@ -357,6 +360,54 @@ TEST_F(MapSceneTest, AVillageTapThenADesertTapNeedsTwoTapsAgain)
     tapCell(data()->getMapData(Vec2(5, 21))); // the start village between: another target
     tapCell(village);
     EXPECT_FALSE(CSavedataUtility::sharedSavedataVillage()->isRevived(uint32_t(village.objectId)));
+}
+
+// A village tapped just under the HUD's top row: its bubble must not open beneath the goddess hearts.
+TEST_F(MapSceneTest, AVillageBubbleUnderTheHudTopRowMovesTheMapUntilItsTitleIsClear)
+{
+    finishTutorial();
+    // A small village (not a town) away from the map's top edge, so the map can still move down.
+    const CMapData village = find(
+        [](const CMapData& c)
+        {
+            return c.objectType == 1 && c.isAnchor && c.gridPoint.y >= 8 &&
+                   !CDatabase::sharedDatabaseVillage()->getData(unsigned(c.objectId)).isTown();
+        });
+    ASSERT_NE(village.id, 0u);
+    save()->reviveVillage(unsigned(village.objectId));
+    makeReachable(village);
+    const struct
+    {
+        bool ad;
+    } cases[] = {{false}, {true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.ad ? "with the banner" : "without the banner");
+        CSavedataUtility::sharedSavedataConfig()->setAd(c.ad);
+        enter();
+        const float rowBottom = getWindowHeight() - save()->getAdBannerHeight() - 136.0f;
+        CFieldMap* field = scene->getFieldMap();
+        const float scale = field->getTiledMap()->getScale();
+        const Vec2 wanted(320.0f, rowBottom - 20.0f);
+        Vec2 position = wanted - field->getCellPosition(village.gridPoint) * scale;
+        field->setFieldPosition(position);
+        const Vec2 at = field->getCellWorldPosition(village);
+        ASSERT_NEAR(at.y, wanted.y, 1.0f);
+
+        tap(at.x, at.y);
+        wait(0.6f);
+        CVillagePop* pop = field->getVillagePop();
+        ASSERT_TRUE(pop->getBody()->isVisible());
+        engine::Label* title = pop->getBody()->getNameLabel();
+        EXPECT_EQ(title->getString(),
+                  "【" + CDatabase::sharedDatabaseVillage()->getData(unsigned(village.objectId)).name + "】");
+        const float titleTop = title->convertToWorldSpace(Vec2(0.0f, title->getContentSize().height)).y;
+        EXPECT_LE(titleTop, rowBottom);
+        // The village itself stays in sight under its bubble.
+        const Vec2 after = field->getCellWorldPosition(village);
+        EXPECT_GT(after.y, 0.0f);
+        EXPECT_LT(after.y, rowBottom);
+    }
 }
 
 TEST_F(MapSceneTest, ATreasureOfFivePaysFiveFeathersAndSaves)
