@@ -38,9 +38,6 @@ const KnownFailure kKnownFailures[] = {
     {"item-detail", "shows", "modal stacking: the HUD's top bar covers the window's close button"},
     {"mission", "clear of the HUD", "modal stacking: the HUD's top bar covers the window's title"},
     {"village-detail", "shows", "modal stacking: the HUD's top bar covers the window's close button"},
-    // Found here and not mended yet (see the report of this change): the rights text runs under the HUD's
-    // bottom bar.
-    {"rights", "clear of the HUD", "the rights window's panel reaches over the HUD's bottom bar"},
     // The level-up window: its title under the status bar, the hearts over it.
     {"level-up", "opaque panel", "level-up window under the status bar and the hearts"},
     {"level-up", "above the window", "level-up window under the status bar and the hearts"},
