@@ -36,7 +36,6 @@ struct KnownFailure
 const KnownFailure kKnownFailures[] = {
     // Modal stacking: the HUD's top bar draws over a window's close button.
     {"item-detail", "shows", "modal stacking: the HUD's top bar covers the window's close button"},
-    {"mission", "clear of the HUD", "modal stacking: the HUD's top bar covers the window's title"},
     {"village-detail", "shows", "modal stacking: the HUD's top bar covers the window's close button"},
     // The level-up window: its title under the status bar, the hearts over it.
     {"level-up", "opaque panel", "level-up window under the status bar and the hearts"},
