@@ -92,14 +92,14 @@ TEST_F(CockpitPixelTest, TheLevelUpWindowStandsOverTheHudsTopRowAndItsGoddessHea
     scene->getWindowParent()->addChild(window);
     window->show();
     wait(0.3f);
-    // The panel (with ads on, 880 points tall in the middle of the screen) hides the row it overlaps.
+    // The panel (with ads on, 840 points tall, up to the banner) hides the row it overlaps.
     const engine::Rect title = window->getLayout()->getLevelUpLabel()->getBoundingBox();
     const engine::Vec2 heading = window->getLayout()->getLevelUpLabel()->getParent()->convertToWorldSpace(
         engine::Vec2(title.getMidX(), title.getMidY()));
     EXPECT_GT(heading.y, 800.0f) << "the heading lies where the top row is";
     EXPECT_LT(count(40, 800, 560, 56, 74, 58, 90), 100) << "the top row is drawn over the window";
     EXPECT_GT(
-        count(static_cast<int>(heading.x) - 150, static_cast<int>(heading.y) - 16, 300, 32, 224, 128, 16),
+        count(static_cast<int>(heading.x) - 150, static_cast<int>(heading.y) - 16, 300, 32, 192, 90, 0),
         200)
         << "the heading is hidden";
 }
