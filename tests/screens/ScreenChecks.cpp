@@ -37,9 +37,6 @@ const KnownFailure kKnownFailures[] = {
     // Modal stacking: the HUD's top bar draws over a window's close button.
     {"item-detail", "shows", "modal stacking: the HUD's top bar covers the window's close button"},
     {"village-detail", "shows", "modal stacking: the HUD's top bar covers the window's close button"},
-    // The level-up window: its title under the status bar, the hearts over it.
-    {"level-up", "opaque panel", "level-up window under the status bar and the hearts"},
-    {"level-up", "above the window", "level-up window under the status bar and the hearts"},
     // The shop opens with the store's error over it.
     {"shop", "shows", "the shop's error covers the offers"},
     {"shop", "opaque panel", "the shop's error covers the offers"},
