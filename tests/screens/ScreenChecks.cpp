@@ -34,9 +34,6 @@ struct KnownFailure
     const char* defect;
 };
 const KnownFailure kKnownFailures[] = {
-    // Modal stacking: the HUD's top bar draws over a window's close button.
-    {"item-detail", "shows", "modal stacking: the HUD's top bar covers the window's close button"},
-    {"village-detail", "shows", "modal stacking: the HUD's top bar covers the window's close button"},
     // The shop opens with the store's error over it.
     {"shop", "shows", "the shop's error covers the offers"},
     {"shop", "opaque panel", "the shop's error covers the offers"},
