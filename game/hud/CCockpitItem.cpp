@@ -9,6 +9,7 @@
 #include "game/hud/CCockpit.h"
 #include "game/ui/CBaseLayer.h"
 
+#include <algorithm>
 #include <new>
 
 namespace
@@ -34,7 +35,41 @@ CBaseLayer* createClearLayer()
 } // namespace
 
 CCockpitItem::CCockpitItem() = default;
-CCockpitItem::~CCockpitItem() = default;
+CCockpitItem::~CCockpitItem()
+{
+    for (auto& kept : mKeptWindows)
+    {
+        kept.first->release();
+    }
+}
+
+void CCockpitItem::keepWindow(engine::Node* window, std::function<void()> close)
+{
+    // Windows closed on their own go first, so the list stays as short as the windows open.
+    auto gone = std::remove_if(mKeptWindows.begin(), mKeptWindows.end(),
+                               [](const auto& kept) { return kept.first->getParent() == nullptr; });
+    for (auto it = gone; it != mKeptWindows.end(); ++it)
+    {
+        it->first->release();
+    }
+    mKeptWindows.erase(gone, mKeptWindows.end());
+    window->retain();
+    mKeptWindows.emplace_back(window, std::move(close));
+}
+
+void CCockpitItem::closeKeptWindows()
+{
+    auto kept = std::move(mKeptWindows);
+    mKeptWindows.clear();
+    for (auto& [window, close] : kept)
+    {
+        if (window->getParent() != nullptr)
+        {
+            close();
+        }
+        window->release();
+    }
+}
 
 bool CCockpitItem::init()
 {
@@ -99,6 +134,7 @@ void CCockpitItem::onItemShown()
 
 void CCockpitItem::dismiss(bool animated)
 {
+    closeKeptWindows();
     onDismiss(animated);
     if (animated)
     {

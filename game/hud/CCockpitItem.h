@@ -2,6 +2,10 @@
 
 #include "engine/scene/Node.h"
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 class CBaseLayer;
 class CCockpit;
 
@@ -41,7 +45,31 @@ public:
     CBaseLayer* getBackdrop() const { return mpBackdrop; }
     CBaseLayer* getContentLayer() const { return mpContentLayer; }
 
+protected:
+    // A modal window opened from this menu: it closes when the menu does (scaling out if it stands, at once
+    // while it still grows or shrinks).
+    template <class Window> void closeWithThisMenu(Window* window)
+    {
+        keepWindow(window,
+                   [window]
+                   {
+                       if (window->getLayer() != nullptr && window->getLayer()->isReady())
+                       {
+                           window->dismiss();
+                       }
+                       else
+                       {
+                           window->removeFromParent();
+                       }
+                   });
+    }
+
 private:
+    void keepWindow(engine::Node* window, std::function<void()> close);
+    void closeKeptWindows();
+
+    // Retained until the menu closes; a window already gone from the tree is left alone.
+    std::vector<std::pair<engine::Node*, std::function<void()>>> mKeptWindows;
     CCockpit* mpCockpit = nullptr;
     CBaseLayer* mpBackdrop = nullptr;
     CBaseLayer* mpContentLayer = nullptr;

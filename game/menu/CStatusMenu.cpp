@@ -157,6 +157,7 @@ void CStatusMenu::onButtonPushed(unsigned kind)
     {
         // On the HUD itself: added later at the same z order, it stands above the HUD's layout.
         getCockpit()->addChild(window);
+        closeWithThisMenu(window);
         window->show();
     }
 }

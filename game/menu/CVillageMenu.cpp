@@ -171,5 +171,6 @@ void CVillageMenu::openDetailWindow(const CVillageData& village)
     }
     window->setup(village);
     getCockpit()->getWindowNode()->addChild(window);
+    closeWithThisMenu(window);
     window->show();
 }

@@ -34,26 +34,6 @@ struct KnownFailure
     const char* defect;
 };
 const KnownFailure kKnownFailures[] = {
-    // A window opened from a HUD menu stays after the HUD's close.
-    {"item-detail", "closes with its parent", "item detail stays after the HUD's close"},
-    {"statistics", "closes with its parent",
-     "a HUD menu's window stays after the HUD's close, as item detail"},
-    {"rights", "closes with its parent", "a HUD menu's window stays after the HUD's close, as item detail"},
-    // Modal stacking: the HUD's top bar draws over a window's close button.
-    {"item-detail", "shows", "modal stacking: the HUD's top bar covers the window's close button"},
-    {"mission", "shows", "modal stacking: the HUD's top bar covers the window's close button"},
-    {"mission", "opaque panel", "modal stacking: the map's objects draw over the window"},
-    {"mission", "clear of the HUD", "modal stacking: the HUD's top bar covers the window's title"},
-    {"village-detail", "shows", "modal stacking: the HUD's top bar covers the window's close button"},
-    {"village-detail", "closes with its parent",
-     "a HUD menu's window stays after the HUD's close, as item detail"},
-    // Found here and not mended yet (see the report of this change): the rights text runs under the HUD's
-    // bottom bar.
-    {"rights", "clear of the HUD", "the rights window's panel reaches over the HUD's bottom bar"},
-    // The level-up window: its title under the status bar, the hearts over it.
-    {"level-up", "opaque panel", "level-up window under the status bar and the hearts"},
-    {"level-up", "above the window", "level-up window under the status bar and the hearts"},
-    {"level-up", "clear of the HUD", "level-up window: its title under the status bar"},
     // The shop opens with the store's error over it.
     {"shop", "shows", "the shop's error covers the offers"},
     {"shop", "opaque panel", "the shop's error covers the offers"},

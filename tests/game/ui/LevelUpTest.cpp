@@ -161,7 +161,7 @@ TEST_F(LevelUpTest, WithAdsOffThePanelIsCompactAndNoAdIsShown)
     const engine::Size panel = layout->getWindowLayer()->getContentSize();
     EXPECT_NEAR(layout->getBackground()->getContentSize().height, panel.height * 0.42f, 0.5f);
     EXPECT_FALSE(layout->getCMLabel()->isVisible());
-    EXPECT_FLOAT_EQ(layout->getWindowLayer()->getPositionY(), 480.0f - 200.0f);
+    EXPECT_FLOAT_EQ(layout->getWindowLayer()->getPositionY(), 440.0f - 200.0f);
     wait(0.3f);
     EXPECT_TRUE(layout->isShown());
     for (const std::string& call : ads.calls)
@@ -186,7 +186,7 @@ TEST_F(LevelUpTest, TapsOnThePanelKeepItOpenAndTapsOutsideCloseItOnce)
 {
     CLevelUpWindow* window = openWindow(3);
     // During the scale-in a tap outside does nothing.
-    tap(320, 20);
+    tap(320, 8);
     wait(0.3f);
     EXPECT_EQ(window->getParent(), scene);
     // The panel itself (background) keeps the window open.
@@ -195,8 +195,8 @@ TEST_F(LevelUpTest, TapsOnThePanelKeepItOpenAndTapsOutsideCloseItOnce)
     EXPECT_EQ(window->getParent(), scene);
     EXPECT_EQ(closes, 0);
     // Two quick taps outside: closed once.
-    tap(320, 20);
-    tap(320, 20);
+    tap(320, 8);
+    tap(320, 8);
     EXPECT_TRUE(ads.has("rect off"));
     wait(0.3f);
     EXPECT_EQ(window->getParent(), nullptr);
@@ -218,7 +218,7 @@ TEST_F(LevelUpTest, CloseButtonClosesAndOnlyTheFirstCloseOfASaveBringsTalkFour)
 
     CLevelUpWindow* second = openWindow(4);
     wait(0.3f);
-    tap(320, 20);
+    tap(320, 8);
     wait(0.3f);
     EXPECT_EQ(second->getParent(), nullptr);
     EXPECT_EQ(closes, 2);
