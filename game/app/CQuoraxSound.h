@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/common/SoundEffect.h"
+
 #include "game/app/CSoundPlayer.h"
 #include "game/common/TSingleton.h"
 
@@ -12,7 +14,7 @@ class CQuoraxSound : public CSoundPlayer, public TSingleton<CQuoraxSound>
 {
 public:
     static constexpr unsigned kBGMCount = 7;
-    static constexpr unsigned kSECount = 19;
+    static constexpr unsigned kSECount = SoundEffect::kCount;
     static constexpr std::size_t kMaxEffects = 5;
 
     CQuoraxSound();
