@@ -24,18 +24,11 @@ uint32_t storeCount(engine::UserDefault* store, const char* key)
 
 CSavedataAccount::CSavedataAccount() = default;
 
-void CSavedataAccount::writeFields(FieldMap& fields)
+void CSavedataAccount::describeFields(FieldIO& io)
 {
-    setString(fields, "userid", mUserId);
-    setUInt(fields, "wingheld", mHeldWings);
-    setUInt(fields, "iapvalue", mPurchaseValue);
-}
-
-void CSavedataAccount::readFields(const FieldMap& fields)
-{
-    getString(fields, "userid", mUserId);
-    getUInt(fields, "wingheld", mHeldWings);
-    getUInt(fields, "iapvalue", mPurchaseValue);
+    io.field("userid", mUserId);
+    io.field("wingheld", mHeldWings);
+    io.field("iapvalue", mPurchaseValue);
 }
 
 void CSavedataAccount::takeFromStore()

@@ -20,8 +20,7 @@ public:
 
     CSavedataAccount();
 
-    void writeFields(FieldMap& fields) override;
-    void readFields(const FieldMap& fields) override;
+    void describeFields(FieldIO& io) override;
     std::string getFileName() const override { return "account.dat"; }
 
     // Takes the values the store holds (marks dirty when one changed); a value the store lacks is kept.

@@ -11,19 +11,11 @@ CSavedataAchievement::CSavedataAchievement()
     }
 }
 
-void CSavedataAchievement::writeFields(FieldMap& fields)
+void CSavedataAchievement::describeFields(FieldIO& io)
 {
-    for (const auto& pair : mUnits)
+    for (auto& [id, unit] : mUnits)
     {
-        setBoolWithId(fields, "cleared", pair.first, pair.second.cleared);
-    }
-}
-
-void CSavedataAchievement::readFields(const FieldMap& fields)
-{
-    for (auto& pair : mUnits)
-    {
-        getBoolWithId(fields, "cleared", pair.first, pair.second.cleared);
+        io.field("cleared", id, unit.cleared);
     }
 }
 

@@ -67,6 +67,20 @@ CSavedataBase::CSavedataBase() = default;
 
 CSavedataBase::~CSavedataBase() = default;
 
+void CSavedataBase::describeFields(FieldIO&) {}
+
+void CSavedataBase::writeFields(FieldMap& fields)
+{
+    FieldIO io(fields);
+    describeFields(io);
+}
+
+void CSavedataBase::readFields(const FieldMap& fields)
+{
+    FieldIO io(fields);
+    describeFields(io);
+}
+
 std::string CSavedataBase::makeStoredText()
 {
     FieldMap fields;
@@ -449,4 +463,44 @@ bool CSavedataBase::getBoolWithId(const FieldMap& fields, const std::string& key
 bool CSavedataBase::getFloatWithId(const FieldMap& fields, const std::string& key, uint32_t id, float& target)
 {
     return getFloat(fields, keyWithId(key, id), target);
+}
+
+void CSavedataBase::FieldIO::field(const std::string& key, uint32_t& value)
+{
+    if (mIn)
+        getUInt(*mIn, key, value);
+    else
+        setUInt(*mOut, key, value);
+}
+
+void CSavedataBase::FieldIO::field(const std::string& key, uint64_t& value)
+{
+    if (mIn)
+        getUInt64(*mIn, key, value);
+    else
+        setUInt64(*mOut, key, value);
+}
+
+void CSavedataBase::FieldIO::field(const std::string& key, bool& value)
+{
+    if (mIn)
+        getBool(*mIn, key, value);
+    else
+        setBool(*mOut, key, value);
+}
+
+void CSavedataBase::FieldIO::field(const std::string& key, float& value)
+{
+    if (mIn)
+        getFloat(*mIn, key, value);
+    else
+        setFloat(*mOut, key, value);
+}
+
+void CSavedataBase::FieldIO::field(const std::string& key, std::string& value)
+{
+    if (mIn)
+        getString(*mIn, key, value);
+    else
+        setString(*mOut, key, value);
 }

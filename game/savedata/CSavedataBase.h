@@ -30,8 +30,36 @@ public:
     // read or there is none; false when the only text there is cannot be read (defaults then stay).
     virtual bool load();
 
-    virtual void writeFields(FieldMap& fields) = 0;
-    virtual void readFields(const FieldMap& fields) = 0;
+    // One description of a section's stored fields, walked both to write them and to read them back, so the
+    // two can never drift apart. Reading leaves a field unchanged when its key is absent or of another kind,
+    // and limits numbers as the readers below do.
+    class FieldIO
+    {
+    public:
+        explicit FieldIO(FieldMap& out) : mOut(&out) {}
+        explicit FieldIO(const FieldMap& in) : mIn(&in) {}
+
+        bool isReading() const { return mIn != nullptr; }
+
+        void field(const std::string& key, uint32_t& value);
+        void field(const std::string& key, uint64_t& value);
+        void field(const std::string& key, bool& value);
+        void field(const std::string& key, float& value);
+        void field(const std::string& key, std::string& value);
+        // The field of one record: "<key>_<id>".
+        template <class T> void field(const std::string& key, uint32_t id, T& value)
+        {
+            field(keyWithId(key, id), value);
+        }
+
+    private:
+        FieldMap* mOut = nullptr;
+        const FieldMap* mIn = nullptr;
+    };
+
+    // Writes or reads every field through describeFields.
+    virtual void writeFields(FieldMap& fields);
+    virtual void readFields(const FieldMap& fields);
     virtual std::string getFileName() const = 0;
 
     bool isDirty() const { return mDirty; }
@@ -58,6 +86,9 @@ protected:
     CSavedataBase();
 
     void markDirty() { mDirty = true; }
+
+    // Names every stored field of the section once, for both directions.
+    virtual void describeFields(FieldIO& io);
 
     static void setUInt(FieldMap& fields, const std::string& key, uint32_t value);
     static void setUInt64(FieldMap& fields, const std::string& key, uint64_t value);

@@ -11,19 +11,11 @@ CSavedataCombo::CSavedataCombo()
     }
 }
 
-void CSavedataCombo::writeFields(FieldMap& fields)
+void CSavedataCombo::describeFields(FieldIO& io)
 {
-    for (const auto& pair : mUnits)
+    for (auto& [id, unit] : mUnits)
     {
-        setUIntWithId(fields, "state", pair.first, pair.second.state);
-    }
-}
-
-void CSavedataCombo::readFields(const FieldMap& fields)
-{
-    for (auto& pair : mUnits)
-    {
-        getUIntWithId(fields, "state", pair.first, pair.second.state);
+        io.field("state", id, unit.state);
     }
 }
 

@@ -18,8 +18,7 @@ public:
 
     CSavedataCombo();
 
-    void writeFields(FieldMap& fields) override;
-    void readFields(const FieldMap& fields) override;
+    void describeFields(FieldIO& io) override;
     std::string getFileName() const override { return "combo.dat"; }
 
     Unit* findUnit(uint32_t id);

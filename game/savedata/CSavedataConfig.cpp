@@ -2,30 +2,16 @@
 
 CSavedataConfig::CSavedataConfig() = default;
 
-void CSavedataConfig::writeFields(FieldMap& fields)
+void CSavedataConfig::describeFields(FieldIO& io)
 {
-    setBool(fields, "bgm", mBgm);
-    setBool(fields, "se", mSe);
-    setBool(fields, "item", mItem);
-    setBool(fields, "stamina", mStamina);
-    setBool(fields, "shrine", mShrine);
-    setFloat(fields, "bgmvolume", mBgmVolume);
-    setFloat(fields, "sevolume", mSeVolume);
-    setBool(fields, "ad", mAd);
-    setBool(fields, "popenable", mPopEnable);
-    setUInt(fields, "popfreq", mPopFreq);
-}
-
-void CSavedataConfig::readFields(const FieldMap& fields)
-{
-    getBool(fields, "bgm", mBgm);
-    getBool(fields, "se", mSe);
-    getBool(fields, "item", mItem);
-    getBool(fields, "stamina", mStamina);
-    getBool(fields, "shrine", mShrine);
-    getFloat(fields, "bgmvolume", mBgmVolume);
-    getFloat(fields, "sevolume", mSeVolume);
-    getBool(fields, "ad", mAd);
-    getBool(fields, "popenable", mPopEnable);
-    getUInt(fields, "popfreq", mPopFreq);
+    io.field("bgm", mBgm);
+    io.field("se", mSe);
+    io.field("item", mItem);
+    io.field("stamina", mStamina);
+    io.field("shrine", mShrine);
+    io.field("bgmvolume", mBgmVolume);
+    io.field("sevolume", mSeVolume);
+    io.field("ad", mAd);
+    io.field("popenable", mPopEnable);
+    io.field("popfreq", mPopFreq);
 }

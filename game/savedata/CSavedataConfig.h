@@ -11,8 +11,7 @@ class CSavedataConfig : public CSavedataBase
 public:
     CSavedataConfig();
 
-    void writeFields(FieldMap& fields) override;
-    void readFields(const FieldMap& fields) override;
+    void describeFields(FieldIO& io) override;
     std::string getFileName() const override { return "config.dat"; }
 
     QX_SAVEDATA_FLAG(Bgm, mBgm)

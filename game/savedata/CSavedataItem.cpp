@@ -14,27 +14,15 @@ CSavedataItem::CSavedataItem()
     }
 }
 
-void CSavedataItem::writeFields(FieldMap& fields)
-{
-    for (const auto& [id, unit] : mUnits)
-    {
-        setUIntWithId(fields, "stock", id, unit.stock);
-        setUIntWithId(fields, "get", id, unit.get);
-        setUIntWithId(fields, "sell", id, unit.sell);
-        setBoolWithId(fields, "new", id, unit.isNew);
-        setBoolWithId(fields, "bonus", id, unit.bonus);
-    }
-}
-
-void CSavedataItem::readFields(const FieldMap& fields)
+void CSavedataItem::describeFields(FieldIO& io)
 {
     for (auto& [id, unit] : mUnits)
     {
-        getUIntWithId(fields, "stock", id, unit.stock);
-        getUIntWithId(fields, "get", id, unit.get);
-        getUIntWithId(fields, "sell", id, unit.sell);
-        getBoolWithId(fields, "new", id, unit.isNew);
-        getBoolWithId(fields, "bonus", id, unit.bonus);
+        io.field("stock", id, unit.stock);
+        io.field("get", id, unit.get);
+        io.field("sell", id, unit.sell);
+        io.field("new", id, unit.isNew);
+        io.field("bonus", id, unit.bonus);
     }
 }
 

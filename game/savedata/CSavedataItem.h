@@ -29,8 +29,7 @@ public:
 
     CSavedataItem();
 
-    void writeFields(FieldMap& fields) override;
-    void readFields(const FieldMap& fields) override;
+    void describeFields(FieldIO& io) override;
     std::string getFileName() const override { return "item.dat"; }
 
     Unit* findUnit(uint32_t id);

@@ -13,8 +13,7 @@ public:
 
     CSavedataLog();
 
-    void writeFields(FieldMap& fields) override;
-    void readFields(const FieldMap& fields) override;
+    void describeFields(FieldIO& io) override;
     std::string getFileName() const override { return "log.dat"; }
 
     QX_SAVEDATA_SCALAR(Shrine, mShrine, uint32_t, kCap)

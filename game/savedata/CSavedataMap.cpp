@@ -26,24 +26,14 @@ std::string CSavedataMap::getFileName() const
     return engine::StringUtils::format("map%u.dat", mMapNo);
 }
 
-void CSavedataMap::writeFields(FieldMap& fields)
-{
-    for (const auto& [id, unit] : mUnits)
-    {
-        setBoolWithId(fields, "green", id, unit.green);
-        setBoolWithId(fields, "gimmick", id, unit.gimmick);
-    }
-    setBool(fields, "allrecover", mAllRecover);
-}
-
-void CSavedataMap::readFields(const FieldMap& fields)
+void CSavedataMap::describeFields(FieldIO& io)
 {
     for (auto& [id, unit] : mUnits)
     {
-        getBoolWithId(fields, "green", id, unit.green);
-        getBoolWithId(fields, "gimmick", id, unit.gimmick);
+        io.field("green", id, unit.green);
+        io.field("gimmick", id, unit.gimmick);
     }
-    getBool(fields, "allrecover", mAllRecover);
+    io.field("allrecover", mAllRecover);
 }
 
 CSavedataMap::Unit* CSavedataMap::findUnit(uint32_t id)

@@ -23,8 +23,7 @@ public:
     // One record per cell of that map's data (none when the map has no data).
     explicit CSavedataMap(unsigned mapNo);
 
-    void writeFields(FieldMap& fields) override;
-    void readFields(const FieldMap& fields) override;
+    void describeFields(FieldIO& io) override;
     std::string getFileName() const override;
 
     virtual bool isAllRecover() const { return mAllRecover; }

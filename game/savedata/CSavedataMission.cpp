@@ -6,30 +6,17 @@ CSavedataMission::CSavedataMission()
     mUnits[2].id = 2;
 }
 
-void CSavedataMission::writeFields(FieldMap& fields)
-{
-    for (const auto& [id, unit] : mUnits)
-    {
-        setFloatWithId(fields, "timelimit", id, unit.timelimit);
-        setUInt64WithId(fields, "populationnorm", id, unit.populationnorm);
-    }
-    setUInt(fields, "level", mLevel);
-    setFloat(fields, "timecurrent", mTimeCurrent);
-    setUInt64(fields, "populationcurrent", mPopulationCurrent);
-    setUInt(fields, "finish", mFinish);
-}
-
-void CSavedataMission::readFields(const FieldMap& fields)
+void CSavedataMission::describeFields(FieldIO& io)
 {
     for (auto& [id, unit] : mUnits)
     {
-        getFloatWithId(fields, "timelimit", id, unit.timelimit);
-        getUInt64WithId(fields, "populationnorm", id, unit.populationnorm);
+        io.field("timelimit", id, unit.timelimit);
+        io.field("populationnorm", id, unit.populationnorm);
     }
-    getUInt(fields, "level", mLevel);
-    getFloat(fields, "timecurrent", mTimeCurrent);
-    getUInt64(fields, "populationcurrent", mPopulationCurrent);
-    getUInt(fields, "finish", mFinish);
+    io.field("level", mLevel);
+    io.field("timecurrent", mTimeCurrent);
+    io.field("populationcurrent", mPopulationCurrent);
+    io.field("finish", mFinish);
 }
 
 CSavedataMission::Unit* CSavedataMission::findUnit(uint32_t id)

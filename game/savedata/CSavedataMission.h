@@ -20,8 +20,7 @@ public:
 
     CSavedataMission();
 
-    void writeFields(FieldMap& fields) override;
-    void readFields(const FieldMap& fields) override;
+    void describeFields(FieldIO& io) override;
     std::string getFileName() const override { return "mission.dat"; }
 
     QX_SAVEDATA_GETSET(Level, mLevel, uint32_t, std::numeric_limits<uint32_t>::max())

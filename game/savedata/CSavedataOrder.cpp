@@ -1,7 +1,5 @@
 #include "game/savedata/CSavedataOrder.h"
 
-#include <type_traits>
-
 unsigned CSavedataOrder::Unit::getState() const
 {
     if (timetoshow != 0)
@@ -28,54 +26,19 @@ CSavedataOrder::CSavedataOrder()
     }
 }
 
-namespace
-{
-
-// A unit's stored fields with their keys (the id is the key's suffix), for writing and reading alike.
-template <class Unit, class Visit> void visitFields(Unit& unit, Visit visit)
-{
-    visit("chara", unit.chara);
-    visit("item", unit.item);
-    visit("quantity", unit.quantity);
-    visit("exp", unit.exp);
-    visit("wing", unit.wing);
-    visit("timetoshow", unit.timetoshow);
-    visit("timelimit", unit.timelimit);
-    visit("hint", unit.hint);
-    visit("activated", unit.activated);
-}
-
-} // namespace
-
-void CSavedataOrder::writeFields(FieldMap& fields)
-{
-    for (const auto& [id, unit] : mUnits)
-    {
-        const uint32_t key = id;
-        visitFields(unit,
-                    [&fields, key](const char* name, const auto& value)
-                    {
-                        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, bool>)
-                            setBoolWithId(fields, name, key, value);
-                        else
-                            setUIntWithId(fields, name, key, value);
-                    });
-    }
-}
-
-void CSavedataOrder::readFields(const FieldMap& fields)
+void CSavedataOrder::describeFields(FieldIO& io)
 {
     for (auto& [id, unit] : mUnits)
     {
-        const uint32_t key = id;
-        visitFields(unit,
-                    [&fields, key](const char* name, auto& value)
-                    {
-                        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, bool>)
-                            getBoolWithId(fields, name, key, value);
-                        else
-                            getUIntWithId(fields, name, key, value);
-                    });
+        io.field("chara", id, unit.chara);
+        io.field("item", id, unit.item);
+        io.field("quantity", id, unit.quantity);
+        io.field("exp", id, unit.exp);
+        io.field("wing", id, unit.wing);
+        io.field("timetoshow", id, unit.timetoshow);
+        io.field("timelimit", id, unit.timelimit);
+        io.field("hint", id, unit.hint);
+        io.field("activated", id, unit.activated);
     }
 }
 

@@ -33,8 +33,7 @@ public:
 
     CSavedataOrder();
 
-    void writeFields(FieldMap& fields) override;
-    void readFields(const FieldMap& fields) override;
+    void describeFields(FieldIO& io) override;
     std::string getFileName() const override { return "order.dat"; }
 
     // A copy; a record with id 0 for a slot number outside 1 to 9.

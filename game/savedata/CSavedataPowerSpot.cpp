@@ -11,19 +11,11 @@ CSavedataPowerSpot::CSavedataPowerSpot()
     }
 }
 
-void CSavedataPowerSpot::writeFields(FieldMap& fields)
+void CSavedataPowerSpot::describeFields(FieldIO& io)
 {
-    for (const auto& pair : mUnits)
+    for (auto& [id, unit] : mUnits)
     {
-        setBoolWithId(fields, "enabled", pair.first, pair.second.enabled);
-    }
-}
-
-void CSavedataPowerSpot::readFields(const FieldMap& fields)
-{
-    for (auto& pair : mUnits)
-    {
-        getBoolWithId(fields, "enabled", pair.first, pair.second.enabled);
+        io.field("enabled", id, unit.enabled);
     }
 }
 

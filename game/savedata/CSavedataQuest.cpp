@@ -11,19 +11,11 @@ CSavedataQuest::CSavedataQuest()
     }
 }
 
-void CSavedataQuest::writeFields(FieldMap& fields)
+void CSavedataQuest::describeFields(FieldIO& io)
 {
-    for (const auto& pair : mUnits)
+    for (auto& [id, unit] : mUnits)
     {
-        setBoolWithId(fields, "cleared", pair.first, pair.second.cleared);
-    }
-}
-
-void CSavedataQuest::readFields(const FieldMap& fields)
-{
-    for (auto& pair : mUnits)
-    {
-        getBoolWithId(fields, "cleared", pair.first, pair.second.cleared);
+        io.field("cleared", id, unit.cleared);
     }
 }
 

@@ -19,8 +19,7 @@ public:
     // One record per row of the master table.
     CSavedataQuest();
 
-    void writeFields(FieldMap& fields) override;
-    void readFields(const FieldMap& fields) override;
+    void describeFields(FieldIO& io) override;
     std::string getFileName() const override { return "quest.dat"; }
 
     // The stored record, or null for an id without one.

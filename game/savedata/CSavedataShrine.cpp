@@ -22,29 +22,16 @@ CSavedataShrine::CSavedataShrine()
     }
 }
 
-void CSavedataShrine::writeFields(FieldMap& fields)
-{
-    for (const auto& [id, unit] : mUnits)
-    {
-        setFloatWithId(fields, "time", id, unit.time);
-        setUIntWithId(fields, "item1", id, unit.items[0]);
-        setUIntWithId(fields, "item2", id, unit.items[1]);
-        setUIntWithId(fields, "item3", id, unit.items[2]);
-        setFloatWithId(fields, "rate", id, unit.rate);
-        setBoolWithId(fields, "enabled", id, unit.enabled);
-    }
-}
-
-void CSavedataShrine::readFields(const FieldMap& fields)
+void CSavedataShrine::describeFields(FieldIO& io)
 {
     for (auto& [id, unit] : mUnits)
     {
-        getFloatWithId(fields, "time", id, unit.time);
-        getUIntWithId(fields, "item1", id, unit.items[0]);
-        getUIntWithId(fields, "item2", id, unit.items[1]);
-        getUIntWithId(fields, "item3", id, unit.items[2]);
-        getFloatWithId(fields, "rate", id, unit.rate);
-        getBoolWithId(fields, "enabled", id, unit.enabled);
+        io.field("time", id, unit.time);
+        io.field("item1", id, unit.items[0]);
+        io.field("item2", id, unit.items[1]);
+        io.field("item3", id, unit.items[2]);
+        io.field("rate", id, unit.rate);
+        io.field("enabled", id, unit.enabled);
     }
 }
 

@@ -24,8 +24,7 @@ public:
 
     CSavedataShrine();
 
-    void writeFields(FieldMap& fields) override;
-    void readFields(const FieldMap& fields) override;
+    void describeFields(FieldIO& io) override;
     std::string getFileName() const override { return "shrine.dat"; }
 
     Unit* findUnit(uint32_t id);

@@ -10,26 +10,15 @@ CSavedataTemple::CSavedataTemple()
 {
 }
 
-void CSavedataTemple::writeFields(FieldMap& fields)
+void CSavedataTemple::describeFields(FieldIO& io)
 {
     for (size_t i = 0; i < mSlots.size(); ++i)
     {
-        setUIntWithId(fields, "item", static_cast<uint32_t>(i), mSlots[i]);
+        io.field("item", static_cast<uint32_t>(i), mSlots[i]);
     }
-    setUInt(fields, "priority", mPriority);
-    setFloat(fields, "fevercharge", mFeverCharge);
-    setFloat(fields, "fevertime", mFeverTime);
-}
-
-void CSavedataTemple::readFields(const FieldMap& fields)
-{
-    for (size_t i = 0; i < mSlots.size(); ++i)
-    {
-        getUIntWithId(fields, "item", static_cast<uint32_t>(i), mSlots[i]);
-    }
-    getUInt(fields, "priority", mPriority);
-    getFloat(fields, "fevercharge", mFeverCharge);
-    getFloat(fields, "fevertime", mFeverTime);
+    io.field("priority", mPriority);
+    io.field("fevercharge", mFeverCharge);
+    io.field("fevertime", mFeverTime);
 }
 
 void CSavedataTemple::addItem(uint32_t itemId)

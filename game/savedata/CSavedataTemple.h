@@ -14,8 +14,7 @@ public:
     // As many slots as the largest table holds.
     CSavedataTemple();
 
-    void writeFields(FieldMap& fields) override;
-    void readFields(const FieldMap& fields) override;
+    void describeFields(FieldIO& io) override;
     std::string getFileName() const override { return "temple.dat"; }
 
     QX_SAVEDATA_GETSET(Priority, mPriority, uint32_t, std::numeric_limits<uint32_t>::max())

@@ -4,32 +4,17 @@
 
 CSavedataTime::CSavedataTime() : mStart(getDayNumber()), mUpdate(getUnixTime()) {}
 
-void CSavedataTime::writeFields(FieldMap& fields)
+void CSavedataTime::describeFields(FieldIO& io)
 {
-    setUInt(fields, "start", mStart);
-    setUInt(fields, "play", mPlay);
-    setUInt(fields, "update", mUpdate);
-    setUInt(fields, "heal", mHeal);
-    setUInt(fields, "twitter", mTwitter);
-    setUInt(fields, "twitterinvisible", mTwitterInvisible);
-    setUInt(fields, "bgitemstart", mBgItemStart);
-    setUInt(fields, "bgitemfinish", mBgItemFinish);
-    setUInt(fields, "bgpopulationstart", mBgPopulationStart);
-    setUInt(fields, "bgshrinefinish", mBgShrineFinish);
-    setUInt(fields, "video", mVideo);
-}
-
-void CSavedataTime::readFields(const FieldMap& fields)
-{
-    getUInt(fields, "start", mStart);
-    getUInt(fields, "play", mPlay);
-    getUInt(fields, "update", mUpdate);
-    getUInt(fields, "heal", mHeal);
-    getUInt(fields, "twitter", mTwitter);
-    getUInt(fields, "twitterinvisible", mTwitterInvisible);
-    getUInt(fields, "bgitemstart", mBgItemStart);
-    getUInt(fields, "bgitemfinish", mBgItemFinish);
-    getUInt(fields, "bgpopulationstart", mBgPopulationStart);
-    getUInt(fields, "bgshrinefinish", mBgShrineFinish);
-    getUInt(fields, "video", mVideo);
+    io.field("start", mStart);
+    io.field("play", mPlay);
+    io.field("update", mUpdate);
+    io.field("heal", mHeal);
+    io.field("twitter", mTwitter);
+    io.field("twitterinvisible", mTwitterInvisible);
+    io.field("bgitemstart", mBgItemStart);
+    io.field("bgitemfinish", mBgItemFinish);
+    io.field("bgpopulationstart", mBgPopulationStart);
+    io.field("bgshrinefinish", mBgShrineFinish);
+    io.field("video", mVideo);
 }

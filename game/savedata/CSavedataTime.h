@@ -15,8 +15,7 @@ public:
     // Start day and update time are taken from the clock now.
     CSavedataTime();
 
-    void writeFields(FieldMap& fields) override;
-    void readFields(const FieldMap& fields) override;
+    void describeFields(FieldIO& io) override;
     std::string getFileName() const override { return "time.dat"; }
 
     QX_SAVEDATA_GETSET(Start, mStart, uint32_t, kUnlimited)

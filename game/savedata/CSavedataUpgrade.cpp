@@ -13,21 +13,12 @@ CSavedataUpgrade::CSavedataUpgrade()
     }
 }
 
-void CSavedataUpgrade::writeFields(FieldMap& fields)
+void CSavedataUpgrade::describeFields(FieldIO& io)
 {
-    for (const auto& pair : mUnits)
+    for (auto& [id, unit] : mUnits)
     {
-        setBoolWithId(fields, "visible", pair.first, pair.second.visible);
-        setBoolWithId(fields, "new", pair.first, pair.second.isNew);
-    }
-}
-
-void CSavedataUpgrade::readFields(const FieldMap& fields)
-{
-    for (auto& pair : mUnits)
-    {
-        getBoolWithId(fields, "visible", pair.first, pair.second.visible);
-        getBoolWithId(fields, "new", pair.first, pair.second.isNew);
+        io.field("visible", id, unit.visible);
+        io.field("new", id, unit.isNew);
     }
 }
 

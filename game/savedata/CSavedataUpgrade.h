@@ -19,8 +19,7 @@ public:
 
     CSavedataUpgrade();
 
-    void writeFields(FieldMap& fields) override;
-    void readFields(const FieldMap& fields) override;
+    void describeFields(FieldIO& io) override;
     std::string getFileName() const override { return "upgrade.dat"; }
 
     Unit* findUnit(uint32_t id);

@@ -17,8 +17,7 @@ public:
 
     CSavedataUser();
 
-    void writeFields(FieldMap& fields) override;
-    void readFields(const FieldMap& fields) override;
+    void describeFields(FieldIO& io) override;
     std::string getFileName() const override { return "user.dat"; }
 
     virtual std::string getName() const { return mName; }

@@ -14,27 +14,15 @@ CSavedataVillage::CSavedataVillage()
     }
 }
 
-void CSavedataVillage::writeFields(FieldMap& fields)
-{
-    for (const auto& [id, unit] : mUnits)
-    {
-        setUIntWithId(fields, "level", id, unit.level);
-        setUIntWithId(fields, "item", id, unit.item);
-        setUIntWithId(fields, "eventtime", id, unit.eventtime);
-        setUIntWithId(fields, "itemtime", id, unit.itemtime);
-        setBoolWithId(fields, "new", id, unit.isNew);
-    }
-}
-
-void CSavedataVillage::readFields(const FieldMap& fields)
+void CSavedataVillage::describeFields(FieldIO& io)
 {
     for (auto& [id, unit] : mUnits)
     {
-        getUIntWithId(fields, "level", id, unit.level);
-        getUIntWithId(fields, "item", id, unit.item);
-        getUIntWithId(fields, "eventtime", id, unit.eventtime);
-        getUIntWithId(fields, "itemtime", id, unit.itemtime);
-        getBoolWithId(fields, "new", id, unit.isNew);
+        io.field("level", id, unit.level);
+        io.field("item", id, unit.item);
+        io.field("eventtime", id, unit.eventtime);
+        io.field("itemtime", id, unit.itemtime);
+        io.field("new", id, unit.isNew);
     }
 }
 

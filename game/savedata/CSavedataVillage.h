@@ -28,8 +28,7 @@ public:
 
     CSavedataVillage();
 
-    void writeFields(FieldMap& fields) override;
-    void readFields(const FieldMap& fields) override;
+    void describeFields(FieldIO& io) override;
     std::string getFileName() const override { return "village.dat"; }
 
     Unit* findUnit(uint32_t id);
