@@ -1,0 +1,310 @@
+// The access point's greening rules: which cell may green, which gimmick or object may recover, the
+// green that spreads across the borders of neighbouring maps, and what a newly opened map unlocks.
+//
+// Sections (each marked below as "// --- name ---"): across map borders, greening and reachability.
+
+#include "game/savedata/CSavedataUtility.h"
+
+#include "game/data/CDatabase.h"
+#include "game/data/CDatabaseMap.h"
+#include "game/savedata/CSavedataMap.h"
+#include "game/savedata/CSavedataPowerSpot.h"
+#include "game/savedata/CSavedataShrine.h"
+#include "game/savedata/CSavedataTime.h"
+#include "game/savedata/CSavedataUpgrade.h"
+#include "game/savedata/CSavedataUser.h"
+#include "game/savedata/CSavedataVillage.h"
+#include "game/savedata/SavedataUtilityShared.h"
+
+using savedatautility::parameters;
+
+namespace
+{
+
+// Every map of the game is this size; the border rules rely on it.
+constexpr int kMapWidth = 40;
+constexpr int kMapHeight = 30;
+
+// The world's maps form a grid of three columns.
+constexpr unsigned kWorldColumns = 3;
+
+constexpr unsigned kMissionTutorialFlag = 35;
+
+// Whole grid point of a cell.
+int cellX(const CMapData& cell)
+{
+    return static_cast<int>(cell.gridPoint.x);
+}
+
+int cellY(const CMapData& cell)
+{
+    return static_cast<int>(cell.gridPoint.y);
+}
+
+// Calls visit for the cell and its four orthogonal neighbours inside the map (the neighbourhood of
+// radius 2) until it returns true; true when one did.
+template <class Visit> bool anyAround(const CDatabaseMap& data, const CMapData& cell, const Visit& visit)
+{
+    const int x = cellX(cell);
+    const int y = cellY(cell);
+    const int points[5][2] = {{x, y}, {x, y - 1}, {x, y + 1}, {x - 1, y}, {x + 1, y}};
+    for (const auto& p : points)
+    {
+        const CMapData* near = data.findMapData(p[0], p[1]);
+        if (near && visit(*near))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// --- across map borders ---
+
+void CSavedataUtility::spreadGreenAcrossMapBorders()
+{
+    const unsigned mapCount = CDatabase::getMapCount();
+    const auto sized = [](const CDatabaseMap* data)
+    {
+        return data && static_cast<int>(data->mMapSize.width) == kMapWidth &&
+               static_cast<int>(data->mMapSize.height) == kMapHeight &&
+               data->mMapDataList.size() == static_cast<size_t>(kMapWidth * kMapHeight);
+    };
+    // Greens the touching cell (x, y) of map `to` when it is land and not yet green.
+    const auto spread = [&](unsigned to, int x, int y)
+    {
+        CSavedataMap* save = getSavedataMap(to);
+        const CDatabaseMap* data = CDatabase::sharedDatabaseMap(to);
+        if (!save || !sized(data))
+        {
+            return;
+        }
+        const uint32_t id = static_cast<uint32_t>(x + y * kMapWidth + 1);
+        CSavedataMap::Unit unit = save->getUnit(id);
+        if (unit.id != 0 && data->mMapDataList[id - 1].isLand && !unit.green)
+        {
+            unit.green = true;
+            save->setUnit(unit);
+        }
+    };
+    for (unsigned m = 1; m <= mapCount; ++m)
+    {
+        CSavedataMap* save = getSavedataMap(m);
+        if (!save || !sized(CDatabase::sharedDatabaseMap(m)))
+        {
+            continue;
+        }
+        const unsigned column = (m - 1) % kWorldColumns;
+        for (int x = 0; x < kMapWidth; ++x)
+        {
+            for (int y = 0; y < kMapHeight; ++y)
+            {
+                if (!save->getUnit(static_cast<uint32_t>(x + y * kMapWidth + 1)).green)
+                {
+                    continue;
+                }
+                if (x == 0 && column != 0)
+                {
+                    spread(m - 1, kMapWidth - 1, y);
+                }
+                if (x == kMapWidth - 1 && column != kWorldColumns - 1)
+                {
+                    spread(m + 1, 0, y);
+                }
+                if (y == 0 && m + kWorldColumns <= mapCount)
+                {
+                    spread(m + kWorldColumns, x, kMapHeight - 1);
+                }
+                if (y == kMapHeight - 1 && m > kWorldColumns)
+                {
+                    spread(m - kWorldColumns, x, 0);
+                }
+            }
+        }
+    }
+}
+
+// --- greening and reachability ---
+
+bool CSavedataUtility::mapPair(unsigned mapNo, const CDatabaseMap*& data, CSavedataMap*& save) const
+{
+    data = CDatabase::sharedDatabaseMap(mapNo);
+    save = getSavedataMap(mapNo);
+    return data && save;
+}
+
+bool CSavedataUtility::isCellGreen(const CSavedataMap& save, const CMapData& cell) const
+{
+    return save.getUnit(cell.id).green;
+}
+
+bool CSavedataUtility::hasFoothold(const CDatabaseMap& data, const CSavedataMap& save,
+                                   const CMapData& cell) const
+{
+    return anyAround(data, cell,
+                     [&](const CMapData& near)
+                     {
+                         if (near.isLand && isCellGreen(save, near))
+                         {
+                             return true;
+                         }
+                         const uint32_t id = static_cast<uint32_t>(near.objectId);
+                         switch (near.objectType)
+                         {
+                         case 1:
+                             return getSavedataVillage()->isRevived(id);
+                         case 2:
+                             return getSavedataPowerSpot()->isEnabled(id);
+                         case 3:
+                             return getSavedataShrine()->isEnabled(id);
+                         default:
+                             return false;
+                         }
+                     });
+}
+
+bool CSavedataUtility::canGreenOnMap(unsigned mapNo, const CMapData& cell) const
+{
+    const CDatabaseMap* data = nullptr;
+    CSavedataMap* save = nullptr;
+    if (!mapPair(mapNo, data, save) || cell.id == 0 || isCellGreen(*save, cell))
+    {
+        return false;
+    }
+    return hasFoothold(*data, *save, cell);
+}
+
+bool CSavedataUtility::canRecoverGimmickOnMap(unsigned mapNo, const CMapData& cell) const
+{
+    const CDatabaseMap* data = nullptr;
+    CSavedataMap* save = nullptr;
+    if (!mapPair(mapNo, data, save) || cell.groupNo == 0)
+    {
+        return false;
+    }
+    for (const CMapData& part : data->mMapDataList)
+    {
+        if (part.gimmickType != 0 && part.groupNo == cell.groupNo && hasFoothold(*data, *save, part))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CSavedataUtility::canRecoverObjectOnMap(unsigned mapNo, const CMapData& cell) const
+{
+    const CDatabaseMap* data = nullptr;
+    CSavedataMap* save = nullptr;
+    if (!mapPair(mapNo, data, save) || cell.objectType == 0)
+    {
+        return false;
+    }
+    for (const CMapData& part : data->mMapDataList)
+    {
+        if (part.objectType == cell.objectType && part.objectId == cell.objectId &&
+            anyAround(*data, part, [&](const CMapData& near) { return isCellGreen(*save, near); }))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CSavedataUtility::isGimmickActiveOnMap(unsigned mapNo, const CMapData& cell) const
+{
+    const CSavedataMap* save = getSavedataMap(mapNo);
+    if (cell.gimmickType == 0 || !save)
+    {
+        return false;
+    }
+    const uint32_t anchor = cell.anchor ? cell.anchor->id : cell.id;
+    return !save->getUnit(anchor).gimmick;
+}
+
+bool CSavedataUtility::isInactiveSpringOrBridgeOnMap(unsigned mapNo, const CMapData& cell) const
+{
+    const CSavedataMap* save = getSavedataMap(mapNo);
+    if (cell.springBridgeType == 0 || !save)
+    {
+        return false;
+    }
+    const uint32_t anchor = cell.anchor ? cell.anchor->id : cell.id;
+    return !save->getUnit(anchor).gimmick;
+}
+
+bool CSavedataUtility::canGreen(const CMapData& cell) const
+{
+    return canGreenOnMap(getSavedataUser()->getMap(), cell);
+}
+
+bool CSavedataUtility::canRecoverGimmick(const CMapData& cell) const
+{
+    return canRecoverGimmickOnMap(getSavedataUser()->getMap(), cell);
+}
+
+bool CSavedataUtility::canRecoverObject(const CMapData& cell) const
+{
+    return canRecoverObjectOnMap(getSavedataUser()->getMap(), cell);
+}
+
+bool CSavedataUtility::isGimmickActive(const CMapData& cell) const
+{
+    return isGimmickActiveOnMap(getSavedataUser()->getMap(), cell);
+}
+
+bool CSavedataUtility::isInactiveSpringOrBridge(const CMapData& cell) const
+{
+    return isInactiveSpringOrBridgeOnMap(getSavedataUser()->getMap(), cell);
+}
+
+bool CSavedataUtility::canBreakGimmick(const CMapData& cell) const
+{
+    // Ability kind that breaks each gimmick type 1 to 6.
+    constexpr unsigned kBreaker[] = {0, 5, 6, 9, 10, 7, 8};
+    if (cell.gimmickType == 7)
+    {
+        return true;
+    }
+    if (cell.gimmickType == 0 || cell.gimmickType > 6)
+    {
+        return false;
+    }
+    return getSavedataUpgrade()->getLevel(kBreaker[cell.gimmickType]) > 0;
+}
+
+bool CSavedataUtility::isMapNewlyOpened(unsigned mapNo) const
+{
+    if (mapNo <= 1)
+    {
+        return false;
+    }
+    const CSavedataUser* user = getSavedataUser();
+    if (user->getRank() < parameters()->getMapOpenRank(mapNo, user->isClear()))
+    {
+        return false;
+    }
+    return !user->isTutorialFlag(mapNo + 10);
+}
+
+bool CSavedataUtility::isMissionUnlocked() const
+{
+    return getSavedataUser()->isTutorialFlag(kMissionTutorialFlag) &&
+           getSavedataVillage()->hasRevivedVillage();
+}
+
+bool CSavedataUtility::canShowShareBonus() const
+{
+    return isMissionUnlocked() && getSavedataUser()->getGoddess() == 0 &&
+           getSavedataTime()->getTwitter() == 0 && getSavedataTime()->getPlay() > 1;
+}
+
+void CSavedataUtility::saveIfBasicTutorialDone()
+{
+    if (isBasicTutorialDone())
+    {
+        save(false);
+    }
+}
