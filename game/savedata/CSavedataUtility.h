@@ -119,6 +119,8 @@ public:
     // Charges checked at the moment they are taken. Each is refused (false, nothing changed) when the
     // balance or the stamina does not allow it.
     bool spendWing(unsigned amount);
+    // Whether spendWing would take amount feathers now: a window offering a price asks this.
+    bool canSpendWing(unsigned amount) const;
     bool spendStamina(unsigned amount);
     // Refills stamina for getStaminaHealAmount feathers; false when full or short of feathers.
     bool healStamina();

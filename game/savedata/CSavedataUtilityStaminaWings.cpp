@@ -174,14 +174,18 @@ float CSavedataUtility::getAdBannerHeight() const
     return getSavedataConfig()->isAd() ? 100.0f : 0.0f;
 }
 
+bool CSavedataUtility::canSpendWing(unsigned amount) const
+{
+    return getSavedataUser()->getWing() >= amount;
+}
+
 bool CSavedataUtility::spendWing(unsigned amount)
 {
-    CSavedataUser* user = getSavedataUser();
-    if (user->getWing() < amount)
+    if (!canSpendWing(amount))
     {
         return false;
     }
-    user->subWing(amount);
+    getSavedataUser()->subWing(amount);
     return true;
 }
 

@@ -458,7 +458,8 @@ void CRummyWindow::onChargeButtonPushed()
         return;
     }
     playSE(kSoundClick);
-    const unsigned cost = CSavedataUtility::sharedInstance()->getFeverChargeWingCost();
+    CSavedataUtility* save = CSavedataUtility::sharedInstance();
+    const unsigned cost = save->getFeverChargeWingCost();
     CMessageWindow* message = CMessageWindow::createOnRunningScene();
     if (message == nullptr)
     {
@@ -466,7 +467,7 @@ void CRummyWindow::onChargeButtonPushed()
     }
     CTempleScene* scene = mpScene;
     CRummyWindowLayer* layer = mpLayer;
-    if (CSavedataUtility::sharedSavedataUser()->getWing() < cost)
+    if (!save->canSpendWing(cost))
     {
         message->setMessage("天使之羽不足。是否购入？", "放弃", nullptr);
         message->setAddedButton("购入",

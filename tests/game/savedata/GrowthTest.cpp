@@ -133,6 +133,25 @@ TEST_F(GrowthTest, OutsideAmountsAreClampedAndCapsRefuseRatherThanCut)
     EXPECT_EQ(user()->getWing(), 0u);
 }
 
+TEST_F(GrowthTest, WhatMayBeSpentIsWhatSpendingTakes)
+{
+    struct Case
+    {
+        unsigned held;
+        unsigned amount;
+        bool spent;
+    };
+    const Case cases[] = {{0, 0, true}, {0, 1, false}, {5, 5, true}, {5, 6, false}, {9999, 10000, false}};
+    for (const Case& c : cases)
+    {
+        user()->setWing(c.held);
+        EXPECT_EQ(data().canSpendWing(c.amount), c.spent) << c.held << " " << c.amount;
+        EXPECT_EQ(user()->getWing(), c.held) << "asking spends nothing";
+        EXPECT_EQ(data().spendWing(c.amount), c.spent) << c.held << " " << c.amount;
+        EXPECT_EQ(user()->getWing(), c.spent ? c.held - c.amount : c.held);
+    }
+}
+
 TEST_F(GrowthTest, FixedValues)
 {
     EXPECT_EQ(CSavedataUtility::getListenWingCost(), 10u);
