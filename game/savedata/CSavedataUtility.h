@@ -27,6 +27,9 @@ class ITutorialTalkPresenter;
 //
 // The rules act on the object they are called on; the static getters act on the one instance. Tests
 // make their own instances. Main thread only.
+//
+// Written by job: CSavedataUtility.cpp (instance, clock, services, load) lists the CSavedataUtility*.cpp
+// files beside it, one per group of rules below.
 class CSavedataUtility : public CSavedata, public TSingleton<CSavedataUtility>
 {
 public:
