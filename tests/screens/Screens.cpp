@@ -340,6 +340,9 @@ engine::Node* order(Stage& stage, bool deliverable)
         CSavedataUtility::sharedSavedataItem()->addGet(first.id, 1);
         CSavedataUtility::sharedSavedataItem()->setNew(first.id, false);
     }
+    // Rested after the greening.
+    CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
+    user->setStamina(user->getStaminaMax());
     CSavedataOrder* orders = CSavedataUtility::sharedSavedataOrder();
     uint32_t id = 0;
     for (int hour = 0; hour < 24 && id == 0; ++hour)
