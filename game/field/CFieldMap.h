@@ -149,8 +149,9 @@ public:
     static constexpr float kTapSlopSquared = 300.0f;
     static constexpr int kChargeMarkerTag = 10000;
     static constexpr int kRefusedTag = 10001;
-    // The HUD's top row (counters and goddess hearts) covers this much of the window under the ad banner.
-    static constexpr float kHudTopRow = 136.0f;
+    // The HUD's top row (counters, goddess hearts and the trial button beside them) covers this much of the
+    // window under the ad banner.
+    static constexpr float kHudTopRow = 168.0f;
     static constexpr int kRevealActionTag = 10002;
     static constexpr int kOrderBubbleTag = 100;
 

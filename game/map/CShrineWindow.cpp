@@ -38,6 +38,7 @@ constexpr float kBlinkSeconds = 0.75f;
 const engine::Color3B kBlack(0, 0, 0);
 const engine::Color3B kRed(255, 0, 0);
 const engine::Color3B kOutOfStock(255, 127, 64);
+const char* const kChooseItemTitle = "选择道具";
 
 uint32_t stockOf(unsigned itemId)
 {
@@ -248,11 +249,16 @@ void CShrineWindowLayer::updateItemButtons(bool locked)
         engine::Node* minus = slot->getChildByTag(kMinusButtonTag);
         auto* picture = dynamic_cast<engine::Sprite*>(slot->getChildByTag(kPictureTag));
         auto* count = dynamic_cast<engine::Label*>(slot->getChildByTag(kCountTag));
+        engine::Node* plate = slot->getChildByTag(kCountPlateTag);
         const tItemUnit& unit = mUnits[i];
+        // An empty slot asks for an item rather than showing a blank frame over an empty count plate.
+        itemButton->setTitleForState(unit.item.id == 0 && !locked ? kChooseItemTitle : "",
+                                     engine::extension::Control::State::NORMAL);
         if (unit.item.id == 0)
         {
             picture->setVisible(false);
             count->setVisible(false);
+            plate->setVisible(false);
             plus->setVisible(false);
             minus->setVisible(false);
             itemButton->setEnabled(!locked);
@@ -263,6 +269,7 @@ void CShrineWindowLayer::updateItemButtons(bool locked)
         if (locked)
         {
             count->setVisible(false);
+            plate->setVisible(false);
             plus->setVisible(false);
             minus->setVisible(false);
             itemButton->setEnabled(false);
@@ -273,6 +280,7 @@ void CShrineWindowLayer::updateItemButtons(bool locked)
         count->setString(text);
         count->setColor(stock != 0 ? engine::Color3B::WHITE : kOutOfStock);
         count->setVisible(true);
+        plate->setVisible(true);
         plus->setVisible(unit.count < stock);
         minus->setVisible(unit.count > 1);
         itemButton->setEnabled(true);

@@ -29,6 +29,7 @@ public:
     static constexpr int kMinusButtonTag = 103;
     static constexpr int kPictureTag = 104;
     static constexpr int kCountTag = 105;
+    static constexpr int kCountPlateTag = 106;
     // Once a plus or minus button has been held this long, the count moves every frame.
     static constexpr float kRepeatDelay = 0.5f;
 

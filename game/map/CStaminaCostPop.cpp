@@ -12,7 +12,8 @@
 namespace
 {
 constexpr unsigned kShrineCost = 20;
-const engine::Color3B kCostColor(255, 120, 120);
+// Deep enough to read on the balloon's white.
+const engine::Color3B kCostColor(200, 40, 40);
 } // namespace
 
 bool CPopNode::onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node)

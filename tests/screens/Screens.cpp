@@ -1,11 +1,24 @@
 #include "Screens.h"
 
+#include "engine/controls/ControlButton.h"
 #include "game/data/CDatabaseAchievement.h"
+#include "game/data/CDatabaseCombo.h"
 #include "game/data/CDatabaseItem.h"
+#include "game/data/CDatabaseMap.h"
+#include "game/data/CDatabaseQuest.h"
+#include "game/data/CDatabaseUpgrade.h"
 #include "game/data/CDatabaseVillage.h"
+#include "game/field/CFieldMap.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CCockpitLayer.h"
+#include "game/map/CComboWindow.h"
+#include "game/map/CIconPop.h"
+#include "game/map/CInformationPops.h"
 #include "game/map/CMapScene.h"
+#include "game/map/COrderWindow.h"
+#include "game/map/CShrineWindow.h"
+#include "game/map/CStaminaCostPop.h"
+#include "game/map/CStaminaHealWindow.h"
 #include "game/menu/CAchievementMenu.h"
 #include "game/menu/CConfigMenu.h"
 #include "game/menu/CInformationMenu.h"
@@ -13,6 +26,7 @@
 #include "game/menu/CItemMenu.h"
 #include "game/menu/CMainMenu.h"
 #include "game/menu/CMissionWindow.h"
+#include "game/menu/CQuestWindow.h"
 #include "game/menu/CRummyMissionWindow.h"
 #include "game/menu/CShopMenu.h"
 #include "game/menu/CStatusMenu.h"
@@ -21,8 +35,12 @@
 #include "game/menu/CVillageMenu.h"
 #include "game/menu/CWorldMapMenu.h"
 #include "game/savedata/CSavedataAchievement.h"
+#include "game/savedata/CSavedataCombo.h"
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataOrder.h"
+#include "game/savedata/CSavedataPowerSpot.h"
+#include "game/savedata/CSavedataShrine.h"
+#include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataVillage.h"
 #include "game/scene/CCongratsScene.h"
@@ -37,6 +55,8 @@
 #include "game/ui/CLevelUpWindow.h"
 #include "game/ui/CMessageWindow.h"
 #include "game/ui/CWindowBase.h"
+
+#include <algorithm>
 
 namespace screens
 {
@@ -275,6 +295,301 @@ engine::Node* talk(Stage& stage, unsigned talkId)
     return Stage::shown<CTalkWindow>();
 }
 
+engine::Node* talkOnMap(Stage& stage, unsigned talkId)
+{
+    if (stage.map() == nullptr)
+        return nullptr;
+    CSavedataUtility::sharedSavedataUser()->setTutorialFlag(talkId, false);
+    CSavedataUtility::sharedInstance()->showTutorialTalk(talkId);
+    stage.settle(150);
+    return Stage::shown<CTalkWindow>();
+}
+
+// The first open order of the day, its goods in stock to give or short of the quantity asked.
+engine::Node* order(Stage& stage, bool deliverable)
+{
+    constexpr unsigned kOpen = 2;
+    constexpr unsigned kOrdersAbility = 16;
+    // The ability that brings villagers' orders, bought at its first level; then the hours until one comes.
+    for (const CUpgradeData& upgrade : CDatabase::sharedDatabaseUpgrade()->getDataList())
+    {
+        if (upgrade.kind == kOrdersAbility)
+        {
+            CSavedataUtility::sharedInstance()->unlockUpgrade(upgrade.id);
+            break;
+        }
+    }
+    // Villagers come to order where their meadow is green.
+    for (int i = 0; i < 400 && CSavedataUtility::sharedInstance()->getOrderCharacters().empty(); ++i)
+    {
+        const auto greenable = [](const CMapData& c)
+        { return c.isLand && !Stage::isGreen(c) && CSavedataUtility::sharedInstance()->canGreen(c); };
+        CMapData next =
+            Stage::findCell([&](const CMapData& c) { return greenable(c) && c.characterPositionNo != 0; });
+        if (next.id == 0)
+            next = Stage::findCell(greenable);
+        if (next.id == 0)
+            break;
+        stage.greenByTheRules(next);
+    }
+    // and ask for goods of kinds the player has found.
+    for (const CItemData::Category category : {CItemData::Food, CItemData::Nature, CItemData::Industry,
+                                               CItemData::Entertainment, CItemData::Medicine})
+    {
+        const CItemData first = CDatabase::sharedDatabaseItem()->getDataListByCategory(category).front();
+        CSavedataUtility::sharedSavedataItem()->addGet(first.id, 1);
+        CSavedataUtility::sharedSavedataItem()->setNew(first.id, false);
+    }
+    // Rested after the greening.
+    CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
+    user->setStamina(user->getStaminaMax());
+    CSavedataOrder* orders = CSavedataUtility::sharedSavedataOrder();
+    uint32_t id = 0;
+    for (int hour = 0; hour < 24 && id == 0; ++hour)
+    {
+        CSavedataUtility::sharedInstance()->updateOrders(3600);
+        for (uint32_t slot = 1; slot <= CSavedataOrder::kSlotCount && id == 0; ++slot)
+        {
+            if (orders->getUnit(slot).getState() == kOpen)
+                id = slot;
+        }
+    }
+    if (id == 0)
+        return nullptr;
+    const CSavedataOrder::Unit unit = orders->getUnit(id);
+    CSavedataItem* items = CSavedataUtility::sharedSavedataItem();
+    items->addGet(unit.item, 1);
+    items->setStock(unit.item, deliverable ? unit.quantity + 2 : unit.quantity / 2);
+    CMapScene* scene = stage.map();
+    if (scene == nullptr)
+        return nullptr;
+    scene->onOrderSelected(id, nullptr);
+    stage.settle(40);
+    return Stage::shown<COrderWindow>();
+}
+
+// The first town of map 1, revived and rested, its first request open; the answer and another good in stock.
+CMapData townWithRequest()
+{
+    const CMapData town = Stage::findCell(
+        [](const CMapData& c)
+        {
+            return c.objectType == 1 && c.isAnchor &&
+                   CDatabase::sharedDatabaseVillage()->getData(unsigned(c.objectId)).isTown();
+        });
+    if (town.id == 0)
+        return town;
+    const unsigned village = unsigned(town.objectId);
+    CSavedataUtility* save = CSavedataUtility::sharedInstance();
+    if (!CSavedataUtility::sharedSavedataVillage()->isRevived(village))
+        save->reviveVillage(village);
+    CSavedataUtility::sharedSavedataVillage()->setEventTime(village, 0);
+    const CQuestData request = save->getCurrentQuest(village);
+    CSavedataItem* items = CSavedataUtility::sharedSavedataItem();
+    for (const unsigned item : {request.answerId, request.answerId == 1 ? 2u : 1u})
+    {
+        items->addGet(item, 1);
+        items->setStock(item, std::max(1u, items->getStock(item)));
+    }
+    return town;
+}
+
+enum class Answer
+{
+    None,
+    Right,
+    Wrong,
+};
+
+// The town's request as a tap on the town opens it; then, when answered, the item given from the book.
+engine::Node* quest(Stage& stage, Answer answer)
+{
+    const CMapData town = townWithRequest();
+    const CQuestData request = CSavedataUtility::sharedInstance()->getCurrentQuest(unsigned(town.objectId));
+    if (request.id == 0)
+        return nullptr;
+    CMapScene* scene = stage.map();
+    if (scene == nullptr)
+        return nullptr;
+    stage.bringIntoView(town);
+    scene->onQuestSelected(unsigned(town.objectId));
+    stage.settle(40);
+    auto* window = Stage::shown<CQuestWindow>();
+    if (window == nullptr || answer == Answer::None)
+        return window;
+    stage.tapNode(window->getLayer()->getActionButton());
+    stage.settle(40);
+    auto* book = dynamic_cast<CItemMenu*>(stage.cockpit()->getItem());
+    if (book == nullptr)
+        return nullptr;
+    const unsigned given = answer == Answer::Right ? request.answerId : request.answerId == 1 ? 2u : 1u;
+    book->onItemSelected(CDatabase::sharedDatabaseItem()->getData(given));
+    stage.settle(40);
+    auto* detail = Stage::shown<CItemDetailWindow>();
+    if (detail == nullptr)
+        return nullptr;
+    stage.tapNode(detail->getLayer()->getGiveButton());
+    stage.settle(60);
+    return Stage::shown<CQuestWindow>();
+}
+
+// The first shrine of the maps, revived; its last offering a known festival in stock, or nothing offered yet.
+engine::Node* shrine(Stage& stage, bool offered)
+{
+    CMapData cell;
+    unsigned mapNo = 0;
+    for (unsigned m = 1; m <= CDatabase::getMapCount() && cell.id == 0; ++m)
+    {
+        const std::vector<CMapData> found = CDatabase::sharedDatabaseMap(m)->getObjectMapData(3, 0, true);
+        if (!found.empty())
+        {
+            cell = found.front();
+            mapNo = m;
+        }
+    }
+    if (cell.id == 0)
+        return nullptr;
+    const unsigned id = unsigned(cell.objectId);
+    CSavedataUtility::sharedSavedataUser()->setMap(mapNo);
+    CSavedataShrine* shrines = CSavedataUtility::sharedSavedataShrine();
+    shrines->setEnabled(id, true);
+    if (offered)
+    {
+        for (const CComboData& festival : CDatabase::sharedDatabaseCombo()->getDataList())
+        {
+            if (festival.items.size() != 3)
+                continue;
+            for (unsigned slot = 0; slot < 3; ++slot)
+            {
+                const unsigned item = festival.items[slot];
+                CSavedataUtility::sharedSavedataItem()->addGet(item, 1);
+                CSavedataUtility::sharedSavedataItem()->setStock(item, 4);
+                shrines->setItem(id, slot, item);
+            }
+            CSavedataUtility::sharedSavedataCombo()->setState(festival.id, 2);
+            break;
+        }
+    }
+    CMapScene* scene = stage.map();
+    if (scene == nullptr)
+        return nullptr;
+    scene->showShrineWindow(cell);
+    stage.settle(40);
+    return Stage::shown<CShrineWindow>();
+}
+
+engine::Node* festivals(Stage& stage)
+{
+    auto* window = dynamic_cast<CShrineWindow*>(shrine(stage, true));
+    if (window == nullptr)
+        return nullptr;
+    // The list's button: the frame's one control button besides OK.
+    for (engine::Node* child : window->getLayer()->getWindowLayer()->getChildren())
+    {
+        auto* button = dynamic_cast<engine::extension::ControlButton*>(child);
+        if (button != nullptr && button != window->getLayer()->getOKButton())
+        {
+            stage.tapNode(button);
+            stage.settle(40);
+            return Stage::shown<CComboWindow>();
+        }
+    }
+    return nullptr;
+}
+
+// A tap on an object of map 1 as the player makes it, and the pop it brings up over the field.
+engine::Node* tapForPop(Stage& stage, const CMapData& cell, engine::Node* (*pop)(CFieldMap*))
+{
+    if (cell.id == 0)
+        return nullptr;
+    CMapScene* scene = stage.map();
+    if (scene == nullptr)
+        return nullptr;
+    stage.tapCell(cell);
+    stage.settle(40);
+    return pop(scene->getFieldMap());
+}
+
+engine::Node* villageBubble(Stage& stage)
+{
+    const CMapData village = Stage::findCell(
+        [](const CMapData& c)
+        {
+            return c.objectType == 1 && c.isAnchor &&
+                   CSavedataUtility::sharedSavedataVillage()->isRevived(uint32_t(c.objectId)) &&
+                   !CDatabase::sharedDatabaseVillage()->getData(unsigned(c.objectId)).isTown();
+        });
+    return tapForPop(stage, village,
+                     [](CFieldMap* field) -> engine::Node* { return field->getVillagePop(); });
+}
+
+engine::Node* powerSpotBubble(Stage& stage)
+{
+    const CMapData spot = Stage::findCell([](const CMapData& c) { return c.objectType == 2 && c.isAnchor; });
+    if (spot.id != 0)
+        CSavedataUtility::sharedSavedataPowerSpot()->setEnabled(uint32_t(spot.objectId), true);
+    return tapForPop(stage, spot, [](CFieldMap* field) -> engine::Node* { return field->getPowerSpotPop(); });
+}
+
+engine::Node* staminaCost(Stage& stage)
+{
+    return tapForPop(stage, Stage::ruinInReach(),
+                     [](CFieldMap* field) -> engine::Node* { return field->getStaminaCostPop(); });
+}
+
+// The quest icon over a rested town with a request.
+engine::Node* questIcon(Stage& stage)
+{
+    const CMapData town = townWithRequest();
+    if (town.id == 0 || stage.map() == nullptr)
+        return nullptr;
+    stage.bringIntoView(town);
+    stage.settle(20);
+    CFieldMap* field = Stage::shown<CFieldMap>();
+    if (field == nullptr)
+        return nullptr;
+    return dynamic_cast<CIconPop*>(field->getIconPopLayer()->getChildByTag(int(town.objectId)));
+}
+
+engine::Node* staminaShortage(Stage& stage)
+{
+    CMapScene* scene = stage.map();
+    if (scene == nullptr)
+        return nullptr;
+    CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
+    user->setStamina(2);
+    scene->onStaminaShortage(5);
+    stage.settle(40);
+    return Stage::shown<CStaminaHealWindow>();
+}
+
+engine::Node* worldMap(Stage& stage, int category)
+{
+    stage.temple();
+    stage.cockpit()->onButtonPushed(CCockpit::kButtonWorldMap);
+    stage.settle(60);
+    auto* menu = dynamic_cast<CWorldMapMenu*>(stage.cockpit()->getItem());
+    if (menu == nullptr || category == 0)
+        return menu;
+    std::function<engine::Node*(engine::Node*)> find = [&](engine::Node* node) -> engine::Node*
+    {
+        if (dynamic_cast<engine::extension::ControlButton*>(node) != nullptr && node->getTag() == category)
+            return node;
+        for (engine::Node* child : node->getChildren())
+        {
+            if (engine::Node* found = find(child))
+                return found;
+        }
+        return nullptr;
+    };
+    engine::Node* tab = find(menu->getLayer());
+    if (tab == nullptr)
+        return nullptr;
+    stage.tapNode(tab);
+    stage.settle(30);
+    return menu;
+}
+
 engine::Node* restartQuestion(Stage& stage)
 {
     engine::Director::getInstance()->replaceScene(CTitleScene::create());
@@ -389,24 +704,13 @@ const std::vector<Screen>& table()
         {"information", "menus", Save::Mid, [](Stage& s) { return menu(s, CMainMenu::kInformation); },
          "help, mail, rights and review links"},
         {"rights", "menus", Save::Mid, rights, "the rights notices over the information", closeHud},
-        {"world-map-new-game", "menus", Save::New,
-         [](Stage& s)
-         {
-             s.temple();
-             s.cockpit()->onButtonPushed(CCockpit::kButtonWorldMap);
-             s.settle(60);
-             return s.cockpit()->getItem();
-         },
+        {"world-map-new-game", "menus", Save::New, [](Stage& s) { return worldMap(s, 0); },
          "the world map with the first area open"},
-        {"world-map-late-game", "menus", Save::Late,
-         [](Stage& s)
-         {
-             s.temple();
-             s.cockpit()->onButtonPushed(CCockpit::kButtonWorldMap);
-             s.settle(60);
-             return s.cockpit()->getItem();
-         },
+        {"world-map-late-game", "menus", Save::Late, [](Stage& s) { return worldMap(s, 0); },
          "the world map with areas open and their shares"},
+        {"world-map-recovery", "menus", Save::Late,
+         [](Stage& s) { return worldMap(s, CWorldMapMenuLayer::kCategoryRecovery); },
+         "each open area's green share, 0% where nothing is green yet"},
 
         // ---- windows
         {"level-up", "windows", Save::Mid, levelUp, "the level reached and what it brings"},
@@ -440,6 +744,34 @@ const std::vector<Screen>& table()
          "the offer to restore stamina for feathers"},
         {"listen", "map", Save::Mid, [](Stage& s) { return mapWindow(s, &CMapScene::onListenButtonPushed); },
          "the offer to listen to the villagers"},
+        {"stamina-shortage", "map", Save::Mid, staminaShortage,
+         "stamina too low for the action, and the offer to restore it"},
+        {"order-deliverable", "map", Save::Mid, [](Stage& s) { return order(s, true); },
+         "a villager's order with the goods in stock, its give button enabled"},
+        {"order-short", "map", Save::Mid, [](Stage& s) { return order(s, false); },
+         "a villager's order with too few goods in stock, its give button greyed"},
+        {"quest-request", "map", Save::Mid, [](Stage& s) { return quest(s, Answer::None); },
+         "a town's request and the button to choose a good"},
+        {"quest-right", "map", Save::Mid, [](Stage& s) { return quest(s, Answer::Right); },
+         "the town's thanks for the right good"},
+        {"quest-wrong", "map", Save::Mid, [](Stage& s) { return quest(s, Answer::Wrong); },
+         "the town's disappointment at the wrong good"},
+        {"shrine-offering", "map", Save::Late, [](Stage& s) { return shrine(s, true); },
+         "the shrine with a known festival's goods offered and in stock"},
+        {"shrine-empty", "map", Save::Late, [](Stage& s) { return shrine(s, false); },
+         "the shrine with nothing offered yet, no festival to start"},
+        {"festivals", "map", Save::Late, festivals, "the festival list opened from the shrine"},
+        {"village-bubble", "map", Save::Mid, villageBubble,
+         "a revived village's name and its goods over the field", nullptr, false},
+        {"power-spot-bubble", "map", Save::Mid, powerSpotBubble,
+         "a revived power spot's bubble over the field", nullptr, false},
+        {"stamina-cost", "map", Save::Mid, staminaCost, "the cost of reviving a ruin, over the ruin", nullptr,
+         false},
+        {"quest-icon", "map", Save::Mid, questIcon, "the request's icon over a rested town", nullptr, false},
+        {"talk-map-guide", "windows", Save::Mid, [](Stage& s) { return talkOnMap(s, 29); },
+         "the guide's talk on the map, her portrait beside her name", nullptr, false},
+        {"talk-map-goddess", "windows", Save::Mid, [](Stage& s) { return talkOnMap(s, 6); },
+         "the goddess's talk on the map, her portrait beside her name", nullptr, false},
     };
     return screens;
 }

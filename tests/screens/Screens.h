@@ -68,7 +68,13 @@ public:
     template <class T> static T* shown() { return shownInRunning<T>(); }
 
     qxtest::HeadlessApp& headless() { return *app; }
+    using Playthrough::bringIntoView;
+    using Playthrough::findCell;
+    using Playthrough::greenByTheRules;
+    using Playthrough::isGreen;
+    using Playthrough::ruinInReach;
     using Playthrough::tap;
+    using Playthrough::tapCell;
     using Playthrough::tapNode;
 };
 

@@ -228,6 +228,32 @@ protected:
         wait(0.4f);
     }
 
+    // The lowest edge of what the HUD draws along the top of the screen.
+    float hudTopRowBottom() const
+    {
+        float bottom = getWindowHeight();
+        std::function<void(engine::Node*)> visit = [&](engine::Node* node)
+        {
+            if (!node->isVisible())
+                return;
+            const engine::Size size = node->getContentSize();
+            if (node->getChildrenCount() == 0 && size.width > 0.0f && size.height > 0.0f)
+            {
+                for (const Vec2 corner : {Vec2::ZERO, Vec2(size.width, 0.0f)})
+                    bottom = std::min(bottom, node->convertToWorldSpace(corner).y);
+            }
+            for (engine::Node* child : node->getChildren())
+                visit(child);
+        };
+        CCockpitLayer* hud = scene->getCockpit()->getLayer();
+        for (engine::Node* row : {hud->mpTopNode, hud->mpGoddessNode, hud->mpRummyNode})
+        {
+            if (row != nullptr)
+                visit(row);
+        }
+        return bottom;
+    }
+
     CMapScene* scene = nullptr;
 };
 
@@ -403,6 +429,11 @@ TEST_F(MapSceneTest, AVillageBubbleUnderTheHudTopRowMovesTheMapUntilItsTitleIsCl
                   "【" + CDatabase::sharedDatabaseVillage()->getData(unsigned(village.objectId)).name + "】");
         const float titleTop = title->convertToWorldSpace(Vec2(0.0f, title->getContentSize().height)).y;
         EXPECT_LE(titleTop, rowBottom);
+        // The whole bubble stands clear of all the HUD draws along the top.
+        const engine::Node* frame = pop->getBody()->getLayer();
+        const float frameTop =
+            frame->getParent()->convertToWorldSpace(Vec2(0.0f, frame->getBoundingBox().getMaxY())).y;
+        EXPECT_LE(frameTop, hudTopRowBottom());
         // The village itself stays in sight under its bubble.
         const Vec2 after = field->getCellWorldPosition(village);
         EXPECT_GT(after.y, 0.0f);

@@ -424,6 +424,14 @@ TEST_F(ShrineWindowTest, AnEmptySlotOrAnItemOutOfStockLeavesNoFestival)
     EXPECT_FALSE(layer->getOKButton()->isEnabled());
     EXPECT_FALSE(slotChild(2, CShrineWindowLayer::kPictureTag)->isVisible());
     EXPECT_FALSE(slotChild(2, CShrineWindowLayer::kCountTag)->isVisible());
+    // The empty slot asks for an item, with no count plate under nothing.
+    ASSERT_NE(slotChild(2, CShrineWindowLayer::kCountPlateTag), nullptr);
+    EXPECT_FALSE(slotChild(2, CShrineWindowLayer::kCountPlateTag)->isVisible());
+    EXPECT_TRUE(slotChild(1, CShrineWindowLayer::kCountPlateTag)->isVisible());
+    const auto* itemButton =
+        dynamic_cast<engine::extension::ControlButton*>(slotChild(2, CShrineWindowLayer::kItemButtonTag));
+    ASSERT_NE(itemButton, nullptr);
+    EXPECT_EQ(itemButton->getTitleForState(engine::extension::Control::State::NORMAL), "选择道具");
     runTestScene();
 
     items()->setStock(3, 0);
