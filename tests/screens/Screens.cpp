@@ -1,5 +1,6 @@
 #include "Screens.h"
 
+#include "game/app/CPurchaseManager.h"
 #include "game/data/CDatabaseAchievement.h"
 #include "game/data/CDatabaseItem.h"
 #include "game/data/CDatabaseVillage.h"
@@ -21,6 +22,7 @@
 #include "game/menu/CVillageMenu.h"
 #include "game/menu/CWorldMapMenu.h"
 #include "game/savedata/CSavedataAchievement.h"
+#include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataOrder.h"
 #include "game/savedata/CSavedataUser.h"
@@ -37,6 +39,7 @@
 #include "game/ui/CLevelUpWindow.h"
 #include "game/ui/CMessageWindow.h"
 #include "game/ui/CWindowBase.h"
+#include "shell/platform/CStoreKitManager.h"
 
 namespace screens
 {
@@ -45,6 +48,16 @@ void Stage::SetUp()
 {
     Playthrough::SetUp();
     clock = kNow;
+    // The store as the shell installs it without a settings file: prices answered, payments refused.
+    CStoreKitManager::sharedInstance()->reset();
+    setStoreService(CStoreKitManager::sharedInstance());
+}
+
+void Stage::TearDown()
+{
+    setStoreService(nullptr);
+    CStoreKitManager::sharedInstance()->reset();
+    Playthrough::TearDown();
 }
 
 void Stage::prepare(Save kind)
@@ -410,6 +423,13 @@ const std::vector<Screen>& table()
 
         // ---- windows
         {"level-up", "windows", Save::Mid, levelUp, "the level reached and what it brings"},
+        {"level-up-no-ads", "windows", Save::Mid,
+         [](Stage& s)
+         {
+             CSavedataUtility::sharedSavedataConfig()->setAd(false);
+             return levelUp(s);
+         },
+         "the level-up window after ads were bought away"},
         {"title-restart-question", "windows", Save::Cleared, restartQuestion,
          "the restart question's second page with its two buttons"},
         {"talk-guide", "windows", Save::New, [](Stage& s) { return talk(s, 2); },
