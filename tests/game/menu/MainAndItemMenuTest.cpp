@@ -1,11 +1,13 @@
 // The main menu and the item book with its item page, driven through the HUD with scripted touches.
 
 #include "MenuTestSupport.h"
+#include "support/NodeBounds.h"
 
 #include "engine/controls/ControlButton.h"
 #include "engine/controls/ScrollView.h"
 #include "engine/platform/Application.h"
 #include "engine/text/Label.h"
+#include "engine/widgets/Scale9Sprite.h"
 #include "game/app/CRankingManager.h"
 #include "game/app/PlatformBridge.h"
 #include "game/data/CDatabase.h"
@@ -358,6 +360,24 @@ TEST_F(ItemMenuTest, GivingToTheGuideTakesTheQuotaAndRaisesTheMaximumStaminaOnce
     window->giveToGuide();
     EXPECT_EQ(items()->getStock(1), 2u);
     EXPECT_EQ(save()->sharedSavedataUser()->getStaminaMax(), 43u);
+}
+
+TEST_F(ItemMenuTest, TheItemPageStandsAboveTheHudsBottomBarAndBelowTheBannerStrip)
+{
+    CItemMenu* menu = openItemMenu(CItemMenu::kModeBook);
+    tap(centreOf(buttons(menu)[0]));
+    wait(0.5f);
+    CItemDetailWindow* window = detailWindow();
+    ASSERT_NE(window, nullptr);
+    auto* panel = findNode<engine::ui::Scale9Sprite>(window);
+    ASSERT_NE(panel, nullptr);
+    const engine::Rect page = qxtest::worldBounds(panel);
+    CCockpitLayer* hud = cockpit->getLayer();
+    for (engine::Node* bar : {hud->mpBottomBarNode, hud->mpBottomButtonNode})
+    {
+        EXPECT_FALSE(qxtest::overlap(page, qxtest::worldBounds(bar))) << page.getMinY();
+    }
+    EXPECT_LE(page.getMaxY(), 960.0f - 100.0f) << "the banner's strip stays free";
 }
 
 TEST_F(ItemMenuTest, MaximumStaminaStopsAt999)
