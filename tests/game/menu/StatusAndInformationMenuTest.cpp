@@ -86,6 +86,26 @@ TEST_F(StatusMenuTest, ThePlayersCharacterStandsOnTheCardClearOfEveryLabel)
                             });
 }
 
+TEST_F(StatusMenuTest, TheStatisticsWindowCoversTheStatusCardsHeadingWhole)
+{
+    CStatusMenu* menu = CStatusMenu::create();
+    openMenu(menu);
+    auto* heading = findNode<engine::Label>(menu->getLayer(), [](engine::Label* label)
+                                            { return label->getString() == "状态"; });
+    ASSERT_NE(heading, nullptr);
+    menu->onButtonPushed(CStatusMenu::kButtonStats);
+    wait(0.5f);
+    CStatsWindow* window = findNode<CStatsWindow>(cockpit);
+    ASSERT_NE(window, nullptr);
+    auto* panel = findNode<engine::ui::Scale9Sprite>(window);
+    ASSERT_NE(panel, nullptr);
+    const engine::Rect page = qxtest::worldBounds(panel);
+    const engine::Rect covered = qxtest::worldBounds(heading);
+    EXPECT_TRUE(page.containsPoint(engine::Vec2(covered.getMinX(), covered.getMaxY())) &&
+                page.containsPoint(engine::Vec2(covered.getMaxX(), covered.getMaxY())))
+        << "the heading's top reaches " << covered.getMaxY() << ", the window's " << page.getMaxY();
+}
+
 TEST_F(StatusMenuTest, TheTitleIsTheLastEarnedInARowFromTheStart)
 {
     const std::vector<CAchievementData> line = CDatabase::sharedDatabaseAchievement()->getDataListByType(1);
