@@ -77,6 +77,26 @@ TEST_F(MainMenuTest, NewItemWinsOverReadyBonusOnTheItemButton)
     EXPECT_FALSE(menu->getLayer()->getItemProgressNode()->isVisible());
 }
 
+// White letters need their red badge: on the cream panel or an orange button alone they do not read as "NEW".
+TEST_F(MainMenuTest, EveryNewMarkStandsOnItsBadge)
+{
+    CMainMenu* menu = openMainMenu();
+    CMainMenuLayer* layer = menu->getLayer();
+    ASSERT_NE(layer, nullptr);
+    const struct
+    {
+        const char* name;
+        engine::Node* node;
+    } marks[] = {{"abilities", layer->getUpgradeNewNode()},
+                 {"towns", layer->getVillageNewNode()},
+                 {"items", layer->getItemNewNode()}};
+    for (const auto& mark : marks)
+    {
+        auto* badge = findNode<engine::Sprite>(mark.node);
+        EXPECT_TRUE(menutest::showsFrame(badge, "badge_new.png")) << mark.name;
+    }
+}
+
 TEST_F(MainMenuTest, ReadyBonusAloneShowsTheBonusMark)
 {
     items()->addGet(1, 1);

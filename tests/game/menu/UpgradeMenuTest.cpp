@@ -100,6 +100,15 @@ TEST_F(UpgradeMenuTest, ThePointBalanceStandsClearOfTheTabsAndTheHeading)
     }
 }
 
+TEST_F(UpgradeMenuTest, AnAbilitysNewMarkStandsOnItsBadge)
+{
+    CUpgradeMenu* menu = open();
+    CUpgradeCell* cell = cellOf(menu, offered.front().id);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(
+        menutest::showsFrame(findNode<engine::Sprite>(cell->getNode()->getNewNode()), "badge_new.png"));
+}
+
 TEST_F(UpgradeMenuTest, UnlockingWhatThePointsExactlyPayLeavesZeroAndRebuildsTheListInPlace)
 {
     CUpgradeMenu* menu = open();
