@@ -27,9 +27,10 @@ namespace
 const float kPopSeconds = 0.1f;
 const unsigned kFirstLevelUpTalk = 4;
 
-bool adsOn()
+// The rectangle's slot shows only where an ad view can fill it; elsewhere the panel fits its content.
+bool adSlotShows()
 {
-    return CSavedataUtility::sharedSavedataConfig()->isAd();
+    return CSavedataUtility::sharedSavedataConfig()->isAd() && getAdService() != nullptr;
 }
 
 } // namespace
@@ -87,7 +88,7 @@ void CLevelUpWindowLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::Nod
         mpLevelUpLabel->setAdditionalKerning(1.0f);
         hopLetters(mpLevelUpLabel);
     }
-    if (adsOn() || mpWindowLayer == nullptr)
+    if (adSlotShows() || mpWindowLayer == nullptr)
     {
         return;
     }
@@ -227,7 +228,7 @@ void CLevelUpWindow::show()
 void CLevelUpWindow::onShown()
 {
     mpLayout->showButton();
-    if (adsOn())
+    if (adSlotShows())
     {
         const engine::Vec2 point = mpLayout->getAdPoint();
         showRectangleAd(point.x, getWindowHeight() - point.y);

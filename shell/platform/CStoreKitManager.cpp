@@ -14,11 +14,11 @@ namespace
 constexpr const char* kRequestKey = "store-products-request";
 constexpr const char* kTimeoutKey = "store-products-timeout";
 
-// What the store stand-in shows when nothing else is set: the packs at the prices a person expects.
+// What the store stand-in answers when nothing else is set: the four packs at local prices, in the store's
+// own form (the fullwidth yen sign). It answers prices even where payments are not allowed, as a store does.
 std::vector<CStoreKitManager::Product> defaultCatalogue()
 {
-    static const char* const kPrices[CPurchaseManager::kProductCount] = {"￥120", "￥600", "￥1,200",
-                                                                         "￥2,400"};
+    static const char* const kPrices[CPurchaseManager::kProductCount] = {"￥6", "￥30", "￥68", "￥128"};
     std::vector<CStoreKitManager::Product> products;
     for (unsigned pack = 0; pack < CPurchaseManager::kProductCount; ++pack)
     {

@@ -33,11 +33,8 @@ struct KnownFailure
     const char* check;
     const char* defect;
 };
-const KnownFailure kKnownFailures[] = {
-    // The shop opens with the store's error over it.
-    {"shop", "shows", "the shop's error covers the offers"},
-    {"shop", "opaque panel", "the shop's error covers the offers"},
-};
+// None at present.
+const std::vector<KnownFailure> kKnownFailures = {};
 
 const KnownFailure* knownFailure(const std::string& screen, const std::string& check)
 {

@@ -1,6 +1,7 @@
 #include "Screens.h"
 
 #include "engine/controls/ControlButton.h"
+#include "game/app/CPurchaseManager.h"
 #include "game/data/CDatabaseAchievement.h"
 #include "game/data/CDatabaseCombo.h"
 #include "game/data/CDatabaseItem.h"
@@ -36,6 +37,7 @@
 #include "game/menu/CWorldMapMenu.h"
 #include "game/savedata/CSavedataAchievement.h"
 #include "game/savedata/CSavedataCombo.h"
+#include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataOrder.h"
 #include "game/savedata/CSavedataPowerSpot.h"
@@ -55,6 +57,7 @@
 #include "game/ui/CLevelUpWindow.h"
 #include "game/ui/CMessageWindow.h"
 #include "game/ui/CWindowBase.h"
+#include "shell/platform/CStoreKitManager.h"
 
 #include <algorithm>
 
@@ -65,6 +68,16 @@ void Stage::SetUp()
 {
     Playthrough::SetUp();
     clock = kNow;
+    // The store as the shell installs it without a settings file: prices answered, payments refused.
+    CStoreKitManager::sharedInstance()->reset();
+    setStoreService(CStoreKitManager::sharedInstance());
+}
+
+void Stage::TearDown()
+{
+    setStoreService(nullptr);
+    CStoreKitManager::sharedInstance()->reset();
+    Playthrough::TearDown();
 }
 
 void Stage::prepare(Save kind)
@@ -714,6 +727,13 @@ const std::vector<Screen>& table()
 
         // ---- windows
         {"level-up", "windows", Save::Mid, levelUp, "the level reached and what it brings"},
+        {"level-up-no-ads", "windows", Save::Mid,
+         [](Stage& s)
+         {
+             CSavedataUtility::sharedSavedataConfig()->setAd(false);
+             return levelUp(s);
+         },
+         "the level-up window after ads were bought away"},
         {"title-restart-question", "windows", Save::Cleared, restartQuestion,
          "the restart question's second page with its two buttons"},
         {"talk-guide", "windows", Save::New, [](Stage& s) { return talk(s, 2); },

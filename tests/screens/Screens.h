@@ -51,6 +51,7 @@ class Stage : public scenetest::Playthrough
 public:
     void TestBody() override {}
     void SetUp() override;
+    void TearDown() override;
 
     // The save of that kind, by the rules' own calls; the title is running afterwards.
     void prepare(Save save);

@@ -1,11 +1,13 @@
 // The main menu and the item book with its item page, driven through the HUD with scripted touches.
 
 #include "MenuTestSupport.h"
+#include "support/NodeBounds.h"
 
 #include "engine/controls/ControlButton.h"
 #include "engine/controls/ScrollView.h"
 #include "engine/platform/Application.h"
 #include "engine/text/Label.h"
+#include "engine/widgets/Scale9Sprite.h"
 #include "game/app/CRankingManager.h"
 #include "game/app/PlatformBridge.h"
 #include "game/data/CDatabase.h"
@@ -73,6 +75,26 @@ TEST_F(MainMenuTest, NewItemWinsOverReadyBonusOnTheItemButton)
     ASSERT_NE(menu->getLayer(), nullptr);
     EXPECT_TRUE(menu->getLayer()->getItemNewNode()->isVisible());
     EXPECT_FALSE(menu->getLayer()->getItemProgressNode()->isVisible());
+}
+
+// White letters need their red badge: on the cream panel or an orange button alone they do not read as "NEW".
+TEST_F(MainMenuTest, EveryNewMarkStandsOnItsBadge)
+{
+    CMainMenu* menu = openMainMenu();
+    CMainMenuLayer* layer = menu->getLayer();
+    ASSERT_NE(layer, nullptr);
+    const struct
+    {
+        const char* name;
+        engine::Node* node;
+    } marks[] = {{"abilities", layer->getUpgradeNewNode()},
+                 {"towns", layer->getVillageNewNode()},
+                 {"items", layer->getItemNewNode()}};
+    for (const auto& mark : marks)
+    {
+        auto* badge = findNode<engine::Sprite>(mark.node);
+        EXPECT_TRUE(menutest::showsFrame(badge, "badge_new.png")) << mark.name;
+    }
 }
 
 TEST_F(MainMenuTest, ReadyBonusAloneShowsTheBonusMark)
@@ -358,6 +380,24 @@ TEST_F(ItemMenuTest, GivingToTheGuideTakesTheQuotaAndRaisesTheMaximumStaminaOnce
     window->giveToGuide();
     EXPECT_EQ(items()->getStock(1), 2u);
     EXPECT_EQ(save()->sharedSavedataUser()->getStaminaMax(), 43u);
+}
+
+TEST_F(ItemMenuTest, TheItemPageStandsAboveTheHudsBottomBarAndBelowTheBannerStrip)
+{
+    CItemMenu* menu = openItemMenu(CItemMenu::kModeBook);
+    tap(centreOf(buttons(menu)[0]));
+    wait(0.5f);
+    CItemDetailWindow* window = detailWindow();
+    ASSERT_NE(window, nullptr);
+    auto* panel = findNode<engine::ui::Scale9Sprite>(window);
+    ASSERT_NE(panel, nullptr);
+    const engine::Rect page = qxtest::worldBounds(panel);
+    CCockpitLayer* hud = cockpit->getLayer();
+    for (engine::Node* bar : {hud->mpBottomBarNode, hud->mpBottomButtonNode})
+    {
+        EXPECT_FALSE(qxtest::overlap(page, qxtest::worldBounds(bar))) << page.getMinY();
+    }
+    EXPECT_LE(page.getMaxY(), 960.0f - 100.0f) << "the banner's strip stays free";
 }
 
 TEST_F(ItemMenuTest, MaximumStaminaStopsAt999)

@@ -1,9 +1,12 @@
 #include "MenuTestSupport.h"
+#include "support/NodeBounds.h"
 
 #include "engine/controls/ControlButton.h"
 #include "engine/text/Label.h"
 #include "game/common/Utility.h"
+#include "game/hud/CCockpitLayer.h"
 #include "game/menu/CMissionWindow.h"
+#include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataMission.h"
 #include "game/ui/CMessageWindow.h"
 
@@ -53,6 +56,33 @@ protected:
         trial()->setLevel(1);
     }
 };
+
+// With the banner's strip kept free the HUD's top row hangs lowest: the close tab must still clear it.
+TEST_F(MissionWindowTest, TheCloseTabStandsClearOfTheHudsTopRow)
+{
+    CSavedataUtility::sharedSavedataConfig()->setAd(true);
+    cockpit->setupTopNodePosition();
+    cockpit->getLayer()->setGoddessPoint(4, false);
+    cockpit->showGoddessNode();
+    CMissionWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    auto* close = findNode<engine::extension::ControlButton>(
+        window, [](engine::extension::ControlButton* button)
+        { return button->getTitleForState(engine::extension::Control::State::NORMAL) == "关闭"; });
+    ASSERT_NE(close, nullptr);
+    const engine::Rect tab = qxtest::worldBounds(close);
+    CCockpitLayer* hud = cockpit->getLayer();
+    const struct
+    {
+        const char* name;
+        engine::Node* node;
+    } rows[] = {
+        {"top row", hud->mpTopNode}, {"hearts", hud->mpGoddessNode}, {"snapshot button", hud->mpSnapNode}};
+    for (const auto& row : rows)
+    {
+        EXPECT_FALSE(qxtest::overlap(tab, qxtest::worldBounds(row.node))) << row.name;
+    }
+}
 
 TEST_F(MissionWindowTest, AFirstOpeningDrawsTheLevelsBeforeFilling)
 {

@@ -1,4 +1,5 @@
 #include "MenuTestSupport.h"
+#include "support/NodeBounds.h"
 
 #include "engine/controls/ControlButton.h"
 #include "engine/text/Label.h"
@@ -59,6 +60,20 @@ protected:
                                            });
     }
 };
+
+TEST_F(RummyMissionWindowTest, TheGuidesPortraitStandsWholeBesideTheCloseButton)
+{
+    CRummyMissionWindow* window = open(1);
+    ASSERT_NE(window, nullptr);
+    auto* close = findNode<engine::extension::ControlButton>(
+        window, [](engine::extension::ControlButton* button)
+        { return button->getTitleForState(engine::extension::Control::State::NORMAL) == "关闭"; });
+    auto* portrait = findNode<engine::Sprite>(window, [](engine::Sprite* sprite)
+                                              { return menutest::showsFrame(sprite, "button_rummy.png"); });
+    ASSERT_NE(close, nullptr);
+    ASSERT_NE(portrait, nullptr);
+    EXPECT_FALSE(qxtest::overlap(qxtest::worldBounds(portrait), qxtest::worldBounds(close)));
+}
 
 TEST_F(RummyMissionWindowTest, AGreeningMissionShowsItsProgressThenItsReward)
 {

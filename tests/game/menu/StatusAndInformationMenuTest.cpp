@@ -1,11 +1,14 @@
 #include "MenuTestSupport.h"
+#include "support/NodeBounds.h"
 
 #include "engine/controls/ControlButton.h"
 #include "engine/controls/ScrollView.h"
 #include "engine/platform/linux/UrlOpener.h"
 #include "engine/text/Label.h"
+#include "engine/widgets/Scale9Sprite.h"
 #include "game/app/Analytics.h"
 #include "game/app/PlatformBridge.h"
+#include "game/character/CCharacter.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseAchievement.h"
 #include "game/menu/CInformationMenu.h"
@@ -60,6 +63,47 @@ TEST_F(StatusMenuTest, TheCardShowsThePlayersValues)
         static_cast<unsigned>(CSavedataUtility::sharedInstance()->getTotalRecoveryRate().first * 100.0f);
     EXPECT_EQ(layer->getRecoverLabel()->getString(), std::to_string(percent) + "%");
     EXPECT_EQ(layer->getAchievementLabel()->getString(), "") << "no title earned";
+}
+
+TEST_F(StatusMenuTest, ThePlayersCharacterStandsOnTheCardClearOfEveryLabel)
+{
+    CStatusMenu* menu = CStatusMenu::create();
+    openMenu(menu);
+    CStatusMenuLayer* layer = menu->getLayer();
+    auto* player = findNode<CCharacter>(layer);
+    ASSERT_NE(player, nullptr);
+    const engine::Rect figure = qxtest::worldBounds(player);
+    ASSERT_GT(figure.size.width, 0.0f);
+    auto* panel = findNode<engine::ui::Scale9Sprite>(layer);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(qxtest::worldBounds(panel).containsPoint(engine::Vec2(figure.getMidX(), figure.getMidY())));
+    findNode<engine::Label>(layer,
+                            [&](engine::Label* label)
+                            {
+                                EXPECT_FALSE(qxtest::overlap(figure, qxtest::worldBounds(label)))
+                                    << label->getString();
+                                return false;
+                            });
+}
+
+TEST_F(StatusMenuTest, TheStatisticsWindowCoversTheStatusCardsHeadingWhole)
+{
+    CStatusMenu* menu = CStatusMenu::create();
+    openMenu(menu);
+    auto* heading = findNode<engine::Label>(menu->getLayer(), [](engine::Label* label)
+                                            { return label->getString() == "状态"; });
+    ASSERT_NE(heading, nullptr);
+    menu->onButtonPushed(CStatusMenu::kButtonStats);
+    wait(0.5f);
+    CStatsWindow* window = findNode<CStatsWindow>(cockpit);
+    ASSERT_NE(window, nullptr);
+    auto* panel = findNode<engine::ui::Scale9Sprite>(window);
+    ASSERT_NE(panel, nullptr);
+    const engine::Rect page = qxtest::worldBounds(panel);
+    const engine::Rect covered = qxtest::worldBounds(heading);
+    EXPECT_TRUE(page.containsPoint(engine::Vec2(covered.getMinX(), covered.getMaxY())) &&
+                page.containsPoint(engine::Vec2(covered.getMaxX(), covered.getMaxY())))
+        << "the heading's top reaches " << covered.getMaxY() << ", the window's " << page.getMaxY();
 }
 
 TEST_F(StatusMenuTest, TheTitleIsTheLastEarnedInARowFromTheStart)

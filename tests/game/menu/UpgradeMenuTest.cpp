@@ -1,4 +1,5 @@
 #include "MenuTestSupport.h"
+#include "support/NodeBounds.h"
 
 #include "engine/controls/ControlButton.h"
 #include "engine/text/Label.h"
@@ -73,6 +74,39 @@ TEST_F(UpgradeMenuTest, CellsShowPricesEnabledByTheGpHeldAndTheTalkStarts)
         }
         EXPECT_EQ(prices, 1);
     }
+}
+
+TEST_F(UpgradeMenuTest, ThePointBalanceStandsClearOfTheTabsAndTheHeading)
+{
+    CSavedataUtility::sharedSavedataUser()->setGp(9999);
+    CUpgradeMenu* menu = open();
+    CUpgradeMenuLayer* layer = menu->getLayer();
+    layer->getGpIndicator()->setValue(9999); // the widest balance
+    const engine::Rect balance = qxtest::worldBounds(layer->getGpIndicator());
+    ASSERT_GT(balance.size.width, 0.0f);
+    auto* heading =
+        findNode<engine::Label>(layer, [](engine::Label* label) { return label->getString() == "能力"; });
+    ASSERT_NE(heading, nullptr);
+    const struct
+    {
+        const char* name;
+        engine::Node* node;
+    } neighbours[] = {{"untaken tab", layer->getUntakenButton()},
+                      {"taken tab", layer->getTakenButton()},
+                      {"heading", heading}};
+    for (const auto& neighbour : neighbours)
+    {
+        EXPECT_FALSE(qxtest::overlap(balance, qxtest::worldBounds(neighbour.node))) << neighbour.name;
+    }
+}
+
+TEST_F(UpgradeMenuTest, AnAbilitysNewMarkStandsOnItsBadge)
+{
+    CUpgradeMenu* menu = open();
+    CUpgradeCell* cell = cellOf(menu, offered.front().id);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(
+        menutest::showsFrame(findNode<engine::Sprite>(cell->getNode()->getNewNode()), "badge_new.png"));
 }
 
 TEST_F(UpgradeMenuTest, UnlockingWhatThePointsExactlyPayLeavesZeroAndRebuildsTheListInPlace)

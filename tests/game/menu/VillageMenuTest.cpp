@@ -1,13 +1,16 @@
 #include "MenuTestSupport.h"
+#include "support/NodeBounds.h"
 
 #include "engine/controls/ControlButton.h"
 #include "engine/controls/ScrollView.h"
 #include "engine/scene/MenuItem.h"
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
+#include "engine/widgets/Scale9Sprite.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseQuest.h"
 #include "game/data/CDatabaseVillage.h"
+#include "game/hud/CCockpitLayer.h"
 #include "game/menu/CQuestWindow.h"
 #include "game/menu/CVillageButton.h"
 #include "game/menu/CVillageDetailWindow.h"
@@ -147,6 +150,24 @@ TEST_F(VillageMenuTest, CategoryButtonsCarryTheItemCategoriesAndTheCurrentOneIsD
     EXPECT_TRUE(button(1)->isEnabled());
     EXPECT_EQ(view->getContentOffset(), view->minContainerOffset());
     EXPECT_EQ(buttons(menu).size(), 30u);
+}
+
+TEST_F(VillageMenuTest, ATownsPageStandsAboveTheHudsBottomBarAndBelowTheBannerStrip)
+{
+    CVillageMenu* menu = open();
+    menu->openDetailWindow(buttons(menu)[0]->getVillage());
+    wait(0.5f);
+    auto* window = findNode<CVillageDetailWindow>(cockpit->getWindowNode());
+    ASSERT_NE(window, nullptr);
+    auto* panel = findNode<engine::ui::Scale9Sprite>(window);
+    ASSERT_NE(panel, nullptr);
+    const engine::Rect page = qxtest::worldBounds(panel);
+    CCockpitLayer* hud = cockpit->getLayer();
+    for (engine::Node* bar : {hud->mpBottomBarNode, hud->mpBottomButtonNode})
+    {
+        EXPECT_FALSE(qxtest::overlap(page, qxtest::worldBounds(bar))) << page.getMinY();
+    }
+    EXPECT_LE(page.getMaxY(), 960.0f - 100.0f) << "the banner's strip stays free";
 }
 
 TEST_F(VillageMenuTest, ReleasingOnARevivedTownOpensItsPageAndClearsItsNewMark)

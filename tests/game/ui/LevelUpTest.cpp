@@ -170,6 +170,26 @@ TEST_F(LevelUpTest, WithAdsOffThePanelIsCompactAndNoAdIsShown)
     }
 }
 
+// Where no ad view can fill the slot, ads on or not, the panel fits its content.
+TEST_F(LevelUpTest, WithoutAnAdViewThePanelIsCompactEvenWithAdsOn)
+{
+    setAds(true);
+    setAdService(nullptr);
+    CLevelUpWindow* window = openWindow(2);
+    CLevelUpWindowLayer* layout = window->getLayout();
+    const engine::Size panel = layout->getWindowLayer()->getContentSize();
+    EXPECT_NEAR(layout->getBackground()->getContentSize().height, panel.height * 0.42f, 0.5f);
+    EXPECT_FALSE(layout->getCMLabel()->isVisible()) << "no caption over an empty slot";
+    wait(0.3f);
+    // The panel still holds everything it shows, the close button included.
+    const engine::Rect background = layout->getBackground()->getBoundingBox();
+    for (engine::Node* part : {static_cast<engine::Node*>(layout->getTitleLabel()), layout->getGpNode(),
+                               static_cast<engine::Node*>(layout->getCloseButton())})
+    {
+        EXPECT_TRUE(background.containsPoint(part->getPosition())) << part->getPositionY();
+    }
+}
+
 TEST_F(LevelUpTest, WithAdsOnTheRectangleAdStandsOnItsAnchor)
 {
     setAds(true);

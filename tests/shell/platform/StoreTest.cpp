@@ -132,6 +132,17 @@ TEST_F(StoreTest, PricesArriveInTheStoresOrderWithTheYenSign)
     EXPECT_EQ(shop.ends, 1);
 }
 
+// With no script the stand-in refuses payments yet prices the four packs, in pack order and local form.
+TEST_F(StoreTest, UnscriptedTheStorePricesEveryPackWhilePaymentsAreRefused)
+{
+    engine::PlatformSettings::loadText("");
+    store->loadScriptFromSettings();
+    EXPECT_FALSE(store->canMakePayments());
+    loadAllProducts();
+    EXPECT_EQ(shop.prices, (std::vector<std::string>{"¥6", "¥30", "¥68", "¥128"}));
+    EXPECT_EQ(shop.events, std::vector<std::string>{"prices"});
+}
+
 TEST_F(StoreTest, TheSettingsFileNamesTheProductsAndPricesTheStoreAnswersWith)
 {
     engine::PlatformSettings::loadText("StoreProducts = tarvilopeng.quorax.02,tarvilopeng.quorax.01\n"

@@ -196,4 +196,17 @@ TEST_F(ShopMenuTest, WithoutPaymentsThePacksStillShowAndABuyIsRefusedWithTheShop
     EXPECT_EQ(cockpit->getItem(), menu) << "OK closes the message, not the shop";
 }
 
+TEST_F(ShopMenuTest, PricesTheStoreCannotGiveAreSaidAndOkClosesTheShop)
+{
+    store->setProductsAnswer(CStoreKitManager::ProductsAnswer::NoResponse);
+    open();
+    EXPECT_EQ(messageShown(), "获取价格情报失败。");
+    auto* message = findNode<CMessageWindow>(cockpit);
+    ASSERT_NE(message, nullptr);
+    tapNode(message->getLayout()->getCancelButton());
+    wait(0.6f);
+    EXPECT_EQ(findNode<CMessageWindow>(cockpit), nullptr);
+    EXPECT_EQ(cockpit->getItem(), nullptr) << "the shop closes with the message";
+}
+
 } // namespace
