@@ -185,16 +185,6 @@ void countClearedGimmick(unsigned gimmickType)
     }
 }
 
-bool hasWestNeighbour(unsigned m)
-{
-    return m != 1 && m != 4 && m != 7;
-}
-
-bool hasEastNeighbour(unsigned m)
-{
-    return m != 3 && m != 6 && m != 9;
-}
-
 } // namespace
 
 CMapScene* CMapScene::create()
@@ -999,7 +989,7 @@ void CMapScene::onChargeChanged(unsigned charges, bool goddess)
         cockpit->startGoddessChargeMotion();
     }
     hideMapButtons();
-    if (user()->getStamina() > 0)
+    if (save()->canSpendStamina(1))
     {
         playSEWithPitch(kChargeSound, 1.0f + 0.3f * static_cast<float>(charges - 1));
     }
@@ -1025,7 +1015,7 @@ void CMapScene::onDesertTouched(const CMapData& cell)
         refuseTap(cell);
         return;
     }
-    if (user()->getStamina() == 0)
+    if (!save()->canSpendStamina(1))
     {
         onStaminaShortage(1);
         return;
@@ -1138,7 +1128,7 @@ void CMapScene::greenStep(const CMapData& cell, bool goddess)
     {
         return;
     }
-    if (!goddess && user()->getStamina() == 0)
+    if (!goddess && !save()->canSpendStamina(1))
     {
         return;
     }
@@ -1148,7 +1138,7 @@ void CMapScene::greenStep(const CMapData& cell, bool goddess)
     }
     if (!goddess)
     {
-        user()->subStamina(1);
+        save()->spendStamina(1);
     }
     const unsigned exp = CDatabase::sharedDatabaseGameParameter()->getGreenExp();
     const bool levelUp = save()->addExp(exp);
@@ -1223,24 +1213,13 @@ bool CMapScene::greenCell(const CMapData& cell)
     unit.green = true;
     map->setUnit(unit);
 
-    const unsigned m = user()->getMap();
-    const float x = cell.gridPoint.x;
-    const float y = cell.gridPoint.y;
-    if (x == 0.0f && hasWestNeighbour(m))
+    const CSavedataUtility::BorderCells touching = CSavedataUtility::getBorderNeighbours(
+        user()->getMap(), static_cast<int>(cell.gridPoint.x), static_cast<int>(cell.gridPoint.y));
+    for (unsigned i = 0; i < touching.count; ++i)
     {
-        greenNeighbourMapCell(m - 1, engine::Vec2(39.0f, y));
-    }
-    if (x == 39.0f && hasEastNeighbour(m))
-    {
-        greenNeighbourMapCell(m + 1, engine::Vec2(0.0f, y));
-    }
-    if (y == 0.0f && m <= 6)
-    {
-        greenNeighbourMapCell(m + 3, engine::Vec2(x, 29.0f));
-    }
-    if (y == 29.0f && m >= 4)
-    {
-        greenNeighbourMapCell(m - 3, engine::Vec2(x, 0.0f));
+        const CSavedataUtility::BorderCell& other = touching.cells[i];
+        greenNeighbourMapCell(other.mapNo,
+                              engine::Vec2(static_cast<float>(other.x), static_cast<float>(other.y)));
     }
     return true;
 }
@@ -1356,12 +1335,11 @@ void CMapScene::onActiveGimmickActivated(const CMapData& cell, bool free)
     const CMapData anchor = cell.anchor != nullptr ? *cell.anchor : cell;
     const unsigned cost =
         free ? 0 : CDatabase::sharedDatabaseGameParameter()->getGimmickStaminaCost(anchor.gimmickType);
-    if (user()->getStamina() < cost)
+    if (!save()->spendStamina(cost))
     {
         onStaminaShortage(cost);
         return;
     }
-    user()->subStamina(cost);
     const unsigned exp = CDatabase::sharedDatabaseGameParameter()->getGimmickExp(cost);
     const bool levelUp = save()->addExp(exp);
 
@@ -1467,12 +1445,11 @@ void CMapScene::onObjectRecoverSelected(const CMapData& cell)
     default:
         return;
     }
-    if (user()->getStamina() < cost)
+    if (!save()->spendStamina(cost))
     {
         onStaminaShortage(cost);
         return;
     }
-    user()->subStamina(cost);
     const unsigned exp = CDatabase::sharedDatabaseGameParameter()->getRecoverExp(cost);
     const bool levelUp = save()->addExp(exp);
     const std::string toast = engine::StringUtils::format("再生%s！", name.c_str());
