@@ -1,3 +1,12 @@
+// The field map: the tile map of the current map, its hidden data layers and everything drawn over it.
+// Sections (each marked below by a ruled line "// -----..." with its name on the line below):
+//   (first, unnamed)     creation, the tile map, cell positions
+//   Drawing the cells    desert tiles, villages, ruins, shrines and gimmicks
+//   Overlays             clouds, charge and green-helper markers, effects, pops over cells
+//   Map characters       villagers on the map, their events, the tutorial arrows
+//   Scroll and zoom      panning, pinch zoom and their limits
+//   Touches              the all-at-once touch listener and what it tells the scene
+
 #include "game/field/CFieldMap.h"
 
 #include "engine/actions/ActionEase.h"
