@@ -120,7 +120,7 @@ void CMapScene::onChargeFreed(const std::vector<CMapData>& cells, bool goddess)
     if (!basicTutorialDone())
     {
         const unsigned step = user()->getStep();
-        if (step <= kLastTutorialStep)
+        if (step <= CMapTutorial::kLastTutorialStep)
         {
             if (cells.size() != 1 || cells.front().flagType != 5 ||
                 cells.front().flagNo != static_cast<int32_t>(step + 1))
@@ -250,7 +250,7 @@ void CMapScene::greenStep(const CMapData& cell, bool goddess)
         activateSpringOrBridge(cell);
     }
     const unsigned step = user()->getStep();
-    if (step <= kLastTutorialStep)
+    if (step <= CMapTutorial::kLastTutorialStep)
     {
         if (cell.flagType == 5 && cell.flagNo == static_cast<int32_t>(step + 1))
         {

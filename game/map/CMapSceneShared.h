@@ -26,6 +26,7 @@
 #include "game/field/CMapButtons.h"
 #include "game/hud/CCockpit.h"
 #include "game/map/CListenWindow.h"
+#include "game/map/CMapTutorial.h"
 #include "game/map/COrderWindow.h"
 #include "game/map/CShareBonusPop.h"
 #include "game/map/CShrineWindow.h"
@@ -85,10 +86,6 @@ constexpr unsigned kAbilityPowerSpot = 3;
 constexpr unsigned kAbilityShrine = 4;
 constexpr unsigned kAbilityStrengthened = 22;
 
-// Tutorial flags and talks.
-constexpr unsigned kFlagBasicTutorial = 9;
-constexpr unsigned kLastTutorialStep = 10;
-
 const char* const kNeedAbility = "要去除这个障碍，需要新的能力。";
 const char* const kOutOfReach = "现在似乎\n还够不到……";
 const char* const kUpgradeButton = "能力解放";
@@ -111,7 +108,7 @@ inline const CDatabaseMap* currentMap()
 
 inline bool basicTutorialDone()
 {
-    return user()->isTutorialFlag(kFlagBasicTutorial);
+    return user()->isTutorialFlag(CMapTutorial::kFlagBasicTutorial);
 }
 
 inline unsigned chargeLevel()

@@ -10,156 +10,117 @@ using namespace mapscene;
 // ---------------------------------------------------------------------------------------------------------------
 // Map tutorial
 
-void CMapScene::checkTutorial()
+CMapTutorialState CMapScene::readTutorialState() const
 {
     CSavedataUtility* s = save();
     CSavedataUser* u = user();
-    const unsigned m = u->getMap();
-    if (m >= 2)
+    CMapTutorialState state;
+    state.map = u->getMap();
+    state.level = s->getLevelInfo().level;
+    state.step = u->getStep();
+    state.rank = u->getRank();
+    state.stamina = u->getStamina();
+    CSavedataVillage* villages = CSavedataUtility::sharedSavedataVillage();
+    state.villageRevived = villages->hasRevivedVillage();
+    state.townRevived = villages->hasRevivedTown();
+    state.shrineEnabled = !CSavedataUtility::sharedSavedataShrine()->getEnabledUnits().empty();
+    state.ruinEnabled = !CSavedataUtility::sharedSavedataPowerSpot()->getEnabledUnits().empty();
+    state.openOrder = CSavedataUtility::sharedSavedataOrder()->hasOpenOrder();
+    state.missionUnlocked = s->isMissionUnlocked();
+    for (unsigned n = 1; n <= CSavedataUser::kTutorialFlagCount; ++n)
     {
-        if (s->showTutorialTalk(m + 10))
-        {
-            return;
-        }
+        state.flags[n] = u->isTutorialFlag(n);
     }
-    else if (m == 1)
-    {
-        if (s->showTutorialTalk(2,
-                                [this]
-                                {
-                                    CInstantMessageWindow::show("点击沙漠进行绿化！", 0.0f, 5.0f);
-                                    checkTutorial();
-                                }))
-        {
-            return;
-        }
-    }
+    return state;
+}
 
-    const unsigned level = s->getLevelInfo().level;
-    if (level >= 3)
+void CMapScene::checkTutorial()
+{
+    const CMapTutorialState state = readTutorialState();
+    for (const CMapTutorial::Row* row : CMapTutorial::getRowsToRun(state))
     {
-        if (!u->isTutorialFlag(kFlagBasicTutorial))
-        {
-            s->showTutorialTalk(kFlagBasicTutorial,
-                                [this]
-                                {
-                                    checkSpecialReward();
-                                    if (CCockpit* cockpit = getCockpit())
-                                    {
-                                        cockpit->setButtonsEnabled(true);
-                                    }
-                                    sendAnalyticsEvent("游戏行进", "教程结束", "", 0);
-                                });
-            return;
-        }
+        runTutorialRow(*row, CMapTutorial::getTalk(*row, state));
     }
-    else if (level == 2 && !u->isTutorialFlag(4))
-    {
-        s->showTutorialTalk(4);
-    }
+}
 
-    if (u->isTutorialFlag(2) && u->getStep() <= kLastTutorialStep)
+void CMapScene::runTutorialRow(const CMapTutorial::Row& row, unsigned talk)
+{
+    switch (row.action)
     {
-        if (u->getStep() == 6 && !u->isTutorialFlag(3))
-        {
-            s->showTutorialTalk(3, [this] { checkTutorial(); });
-        }
-        else if (mpFieldMap != nullptr && currentMap() != nullptr)
+    case CMapTutorial::Action::WAIT:
+        return;
+    case CMapTutorial::Action::ARROWS:
+        if (mpFieldMap != nullptr && currentMap() != nullptr)
         {
             mpFieldMap->showTutorialArrows(currentMap()->getLandMapData());
         }
         return;
+    case CMapTutorial::Action::TALK:
+        break;
     }
-    if (!u->isTutorialFlag(5))
+    const CMapTutorial::Closing closing = row.closing;
+    if (row.delay > 0.0f)
     {
-        s->showTutorialTalk(5, [] { CInstantMessageWindow::show("双击废墟！", 0.0f, 3.0f); });
+        runAfter(row.delay,
+                 [this, talk, closing] { save()->showTutorialTalk(talk, tutorialClosing(closing)); });
         return;
     }
-    CSavedataVillage* villages = CSavedataUtility::sharedSavedataVillage();
-    if (!u->isTutorialFlag(6) && villages->hasRevivedVillage())
+    save()->showTutorialTalk(talk, tutorialClosing(closing));
+}
+
+std::function<void()> CMapScene::tutorialClosing(CMapTutorial::Closing closing)
+{
+    switch (closing)
     {
-        runAfter(3.0f,
-                 [this]
-                 {
-                     save()->showTutorialTalk(6,
-                                              [this]
-                                              {
-                                                  user()->addGoddess(5);
-                                                  if (CCockpit* cockpit = getCockpit())
-                                                  {
-                                                      cockpit->updateGoddessPoint(true);
-                                                  }
-                                                  checkTutorial();
-                                              });
-                 });
-        return;
+    case CMapTutorial::Closing::NONE:
+        break;
+    case CMapTutorial::Closing::CHECK_AGAIN:
+        return [this] { checkTutorial(); };
+    case CMapTutorial::Closing::GREEN_DESERT_TOAST:
+        return [this]
+        {
+            CInstantMessageWindow::show("点击沙漠进行绿化！", 0.0f, 5.0f);
+            checkTutorial();
+        };
+    case CMapTutorial::Closing::BASIC_TUTORIAL_DONE:
+        return [this]
+        {
+            checkSpecialReward();
+            if (CCockpit* cockpit = getCockpit())
+            {
+                cockpit->setButtonsEnabled(true);
+            }
+            sendAnalyticsEvent("游戏行进", "教程结束", "", 0);
+        };
+    case CMapTutorial::Closing::TAP_RUIN_TOAST:
+        return [] { CInstantMessageWindow::show("双击废墟！", 0.0f, 3.0f); };
+    case CMapTutorial::Closing::GODDESS_GIFT:
+        return [this]
+        {
+            user()->addGoddess(5);
+            if (CCockpit* cockpit = getCockpit())
+            {
+                cockpit->updateGoddessPoint(true);
+            }
+            checkTutorial();
+        };
+    case CMapTutorial::Closing::HOLD_DESERT_TOAST:
+        return [] { CInstantMessageWindow::show("长按沙漠！", 0.0f, 3.0f); };
+    case CMapTutorial::Closing::FEATHER_GIFT:
+        return [this]
+        {
+            user()->addWing(50);
+            if (CCockpit* cockpit = getCockpit())
+            {
+                cockpit->updateWing();
+            }
+            CMessageWindow* box = CMessageWindow::createOnRunningScene();
+            if (box != nullptr)
+            {
+                box->setMessage("从拉米\n得到了50枚天使之羽！", kOk, [this] { checkTutorial(); });
+                box->show(true);
+            }
+        };
     }
-    if (u->isTutorialFlag(6) && !u->isTutorialFlag(7))
-    {
-        s->showTutorialTalk(7, [] { CInstantMessageWindow::show("长按沙漠！", 0.0f, 3.0f); });
-        return;
-    }
-    if (!u->isTutorialFlag(kFlagBasicTutorial))
-    {
-        return;
-    }
-    if (u->getRank() >= 9 && s->showTutorialTalk(11))
-    {
-        return;
-    }
-    if (u->getRank() > 0 && s->showTutorialTalk(10))
-    {
-        return;
-    }
-    if (CSavedataUtility::sharedSavedataOrder()->hasOpenOrder() && s->showTutorialTalk(29))
-    {
-        return;
-    }
-    if (!u->isTutorialFlag(36) && villages->hasRevivedTown())
-    {
-        s->showTutorialTalk(36);
-        return;
-    }
-    if (!u->isTutorialFlag(38) && !CSavedataUtility::sharedSavedataShrine()->getEnabledUnits().empty())
-    {
-        s->showTutorialTalk(38);
-        return;
-    }
-    if (!u->isTutorialFlag(37) && !CSavedataUtility::sharedSavedataPowerSpot()->getEnabledUnits().empty())
-    {
-        s->showTutorialTalk(37);
-        return;
-    }
-    if (!s->isMissionUnlocked() && u->getRank() > 0 && s->showTutorialTalk(35))
-    {
-        return;
-    }
-    if (u->isTutorialFlag(21) && s->showTutorialTalk(20))
-    {
-        return;
-    }
-    if (!u->isTutorialFlag(39) && u->getStamina() == 0)
-    {
-        s->showTutorialTalk(39,
-                            [this]
-                            {
-                                user()->addWing(50);
-                                if (CCockpit* cockpit = getCockpit())
-                                {
-                                    cockpit->updateWing();
-                                }
-                                CMessageWindow* box = CMessageWindow::createOnRunningScene();
-                                if (box != nullptr)
-                                {
-                                    box->setMessage("从拉米\n得到了50枚天使之羽！", kOk,
-                                                    [this] { checkTutorial(); });
-                                    box->show(true);
-                                }
-                            });
-        return;
-    }
-    if (u->isTutorialFlag(39) && !u->isTutorialFlag(40))
-    {
-        s->showTutorialTalk(40);
-    }
+    return {};
 }
