@@ -1,12 +1,13 @@
-// The map scene, the main play screen. One class, its jobs defined in files named after them:
-//   CMapScene.cpp          creation, entry and exit, the frame update, map buttons, background and share
-//   events CMapSceneTouches.cpp   touches and what a tapped cell opens CMapSceneGreening.cpp  the charge,
-//   greening, map borders, springs and bridges CMapSceneGimmicks.cpp  clearing gimmicks and treasure
+// The map scene, the main play screen: one class, its jobs defined in files named after them.
+//   CMapScene.cpp          creation, entry and exit, frame update, map buttons, background and sharing
+//   CMapSceneTouches.cpp   touches and what a tapped cell opens
+//   CMapSceneGreening.cpp  the charge, greening, map borders, springs and bridges
+//   CMapSceneGimmicks.cpp  clearing gimmicks and treasure
 //   CMapSceneReviving.cpp  reviving villages, ruins and shrines
 //   CMapSceneTowns.cpp     quests, villagers' orders, festivals, listening
 //   CMapSceneStamina.cpp   stamina shortage and healing, the map buttons
 //   CMapSceneRankUp.cpp    rank-up and area completion
-//   CMapSceneTutorial.cpp  the map tutorial
+//   CMapSceneTutorial.cpp  the map tutorial (its ladder of talks: CMapTutorial)
 // What they share (the save data, the map, the constants): CMapSceneShared.h.
 
 #include "game/map/CMapScene.h"
@@ -311,7 +312,7 @@ bool CMapScene::updateMission()
         }
         CMessageWindow::showMessage(engine::StringUtils::format("女神能量可以\n使用%u次了！", n));
         CInstantMessageWindow::show("完成女神的考验！", 0.0f, 2.0f);
-        playSE(kMissionSound);
+        playSE(SoundEffect::kUpgrade);
         CSavedataUtility::sharedSavedataLog()->addMission(1);
         checkAchievementsByKind(15);
         sendAnalyticsEvent("女神的考验", label, "成功", 0);

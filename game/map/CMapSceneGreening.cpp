@@ -64,7 +64,7 @@ void CMapScene::onChargeChanged(unsigned charges, bool goddess)
     hideMapButtons();
     if (save()->canSpendStamina(1))
     {
-        playSEWithPitch(kChargeSound, 1.0f + 0.3f * static_cast<float>(charges - 1));
+        playSEWithPitch(SoundEffect::kCharge, 1.0f + 0.3f * static_cast<float>(charges - 1));
     }
     else
     {
@@ -238,7 +238,7 @@ void CMapScene::greenStep(const CMapData& cell, bool goddess)
         mpFieldMap->updateDesertTiles({cell});
     }
     armButtonTimer();
-    playSE(kGreenSound);
+    playSE(SoundEffect::kGreen);
     redrawAround(cell);
     if (save()->isGimmickActive(cell))
     {
@@ -252,7 +252,7 @@ void CMapScene::greenStep(const CMapData& cell, bool goddess)
     const unsigned step = user()->getStep();
     if (step <= CMapTutorial::kLastTutorialStep)
     {
-        if (cell.flagType == 5 && cell.flagNo == static_cast<int32_t>(step + 1))
+        if (cell.flagType == kFlagTutorial && cell.flagNo == static_cast<int32_t>(step + 1))
         {
             user()->addStep(1);
             if (mpFieldMap != nullptr)
@@ -324,11 +324,11 @@ void CMapScene::activateSpringOrBridge(const CMapData& cell)
             map->setUnit(unit);
         }
     }
-    if (cell.springBridgeType == 2)
+    if (cell.springBridgeType == kWaterBridge)
     {
         activateBridge(cell);
     }
-    else if (cell.springBridgeType == 1)
+    else if (cell.springBridgeType == kWaterSpring)
     {
         activateSpring(cell);
     }
@@ -396,6 +396,6 @@ void CMapScene::springStep(const CMapData& cell, bool bridge)
         }
         mpFieldMap->updateDesertTiles({cell});
     }
-    playSE(kGreenSound);
+    playSE(SoundEffect::kGreen);
     redrawAround(cell);
 }

@@ -64,7 +64,7 @@ void CMapScene::checkRankUp()
 
 void CMapScene::celebrateAreaCompletion()
 {
-    playSE(kCompletionSound);
+    playSE(SoundEffect::kCall);
     const std::string area = CDatabase::sharedDatabaseGameParameter()->getAreaName(user()->getMap());
     CInstantMessageWindow::show(engine::StringUtils::format("%s 完全再生！", area.c_str()), 0.0f, 2.0f);
     const float half = getDesignHalfWidth();
@@ -73,7 +73,7 @@ void CMapScene::celebrateAreaCompletion()
         return engine::CallFunc::create(
             [this, at]
             {
-                playSE(kFireworksSound);
+                playSE(SoundEffect::kFireworks);
                 showFireworks(at);
             });
     };

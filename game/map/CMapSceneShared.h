@@ -14,6 +14,7 @@
 #include "game/app/CQuoraxSound.h"
 #include "game/app/PlatformBridge.h"
 #include "game/character/CCharacter.h"
+#include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseCombo.h"
@@ -54,6 +55,7 @@
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CMessageWindow.h"
 #include "game/ui/CProgressBar.h"
+
 #include <memory>
 #include <new>
 #include <utility>
@@ -61,15 +63,8 @@
 namespace mapscene
 {
 
-constexpr int kClickSound = 0;
+// The map's music track (music has its own table, apart from the effects).
 constexpr int kMapMusic = 4;
-constexpr int kMissionSound = 5;
-constexpr int kHealSound = 6;
-constexpr int kChargeSound = 7;
-constexpr int kGreenSound = 9;
-constexpr int kFireworksSound = 14;
-constexpr int kCompletionSound = 17;
-constexpr int kQuestFailSound = 18;
 
 constexpr unsigned kGuideCharacter = 303;
 constexpr unsigned kShrineCost = 20;
@@ -80,11 +75,45 @@ constexpr float kListenFlashHold = 0.2f;
 constexpr float kListenFlashOut = 0.3f;
 constexpr unsigned kQuestWrongTalk = 33;
 
+// Gimmick kinds (CMapData::gimmickType).
+constexpr uint32_t kGimmickRock = 1;
+constexpr uint32_t kGimmickBigRock = 2;
+constexpr uint32_t kGimmickIce = 3;
+constexpr uint32_t kGimmickBigIce = 4;
+constexpr uint32_t kGimmickMagma = 5;
+constexpr uint32_t kGimmickBigMagma = 6;
+constexpr uint32_t kGimmickTreasure = 7;
+
+// Object kinds (CMapData::objectType).
+constexpr uint32_t kObjectVillage = 1;
+constexpr uint32_t kObjectPowerSpot = 2;
+constexpr uint32_t kObjectShrine = 3;
+
+// Water kinds (CMapData::springBridgeType).
+constexpr uint32_t kWaterSpring = 1;
+constexpr uint32_t kWaterBridge = 2;
+
+// Flag kinds (CMapData::flagType).
+constexpr int32_t kFlagEventGimmick = 1;
+constexpr int32_t kFlagSignboard = 3;
+constexpr int32_t kFlagTutorial = 5;
+
+// Achievement kinds that count cleared gimmicks.
+constexpr unsigned kAchievementRocks = 12;
+constexpr unsigned kAchievementMagma = 13;
+constexpr unsigned kAchievementIce = 14;
+constexpr unsigned kAchievementTreasure = 16;
+
 // Upgrade kinds the map reads.
 constexpr unsigned kAbilityCharge = 1;
 constexpr unsigned kAbilityPowerSpot = 3;
 constexpr unsigned kAbilityShrine = 4;
 constexpr unsigned kAbilityStrengthened = 22;
+constexpr unsigned kAbilityBreakBigRock = 6;
+constexpr unsigned kAbilityBreakMagma = 7;
+constexpr unsigned kAbilityBreakBigMagma = 8;
+constexpr unsigned kAbilityBreakIce = 9;
+constexpr unsigned kAbilityBreakBigIce = 10;
 
 const char* const kNeedAbility = "要去除这个障碍，需要新的能力。";
 const char* const kOutOfReach = "现在似乎\n还够不到……";
@@ -138,16 +167,16 @@ inline unsigned gimmickAbility(unsigned gimmickType)
 {
     switch (gimmickType)
     {
-    case 2:
-        return 6;
-    case 3:
-        return 9;
-    case 4:
-        return 10;
-    case 5:
-        return 7;
-    case 6:
-        return 8;
+    case kGimmickBigRock:
+        return kAbilityBreakBigRock;
+    case kGimmickIce:
+        return kAbilityBreakIce;
+    case kGimmickBigIce:
+        return kAbilityBreakBigIce;
+    case kGimmickMagma:
+        return kAbilityBreakMagma;
+    case kGimmickBigMagma:
+        return kAbilityBreakBigMagma;
     default:
         return 0;
     }
@@ -158,24 +187,24 @@ inline void countClearedGimmick(unsigned gimmickType)
     CSavedataLog* log = CSavedataUtility::sharedSavedataLog();
     switch (gimmickType)
     {
-    case 1:
-    case 2:
+    case kGimmickRock:
+    case kGimmickBigRock:
         log->addRock(1);
-        checkAchievementsByKind(12);
+        checkAchievementsByKind(kAchievementRocks);
         break;
-    case 3:
-    case 4:
+    case kGimmickIce:
+    case kGimmickBigIce:
         log->addIce(1);
-        checkAchievementsByKind(14);
+        checkAchievementsByKind(kAchievementIce);
         break;
-    case 5:
-    case 6:
+    case kGimmickMagma:
+    case kGimmickBigMagma:
         log->addMagma(1);
-        checkAchievementsByKind(13);
+        checkAchievementsByKind(kAchievementMagma);
         break;
-    case 7:
+    case kGimmickTreasure:
         log->addTreasure(1);
-        checkAchievementsByKind(16);
+        checkAchievementsByKind(kAchievementTreasure);
         break;
     default:
         break;

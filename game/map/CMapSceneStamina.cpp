@@ -50,7 +50,7 @@ void CMapScene::healStamina()
     {
         return;
     }
-    playSE(kHealSound);
+    playSE(SoundEffect::kHeal);
     if (CCockpit* cockpit = getCockpit())
     {
         cockpit->updateWing();
@@ -61,19 +61,19 @@ void CMapScene::healStamina()
 
 void CMapScene::onStaminaHealButtonPushed()
 {
-    playSE(kClickSound);
+    playSE(SoundEffect::kClick);
     showHealWindow(CStaminaHealWindow::KIND_RECOVER);
 }
 
 void CMapScene::onListenButtonPushed()
 {
-    playSE(kClickSound);
+    playSE(SoundEffect::kClick);
     showListenWindow();
 }
 
 void CMapScene::onMissionButtonPushed()
 {
-    playSE(kClickSound);
+    playSE(SoundEffect::kClick);
     CMissionWindow* window = CMissionWindow::create();
     if (window == nullptr || getCockpit() == nullptr)
     {
@@ -87,7 +87,7 @@ void CMapScene::onMissionButtonPushed()
 
 void CMapScene::onZoomInButtonPushed()
 {
-    playSE(kClickSound);
+    playSE(SoundEffect::kClick);
     if (mpFieldMap != nullptr)
     {
         mpFieldMap->zoomIn();
@@ -96,7 +96,7 @@ void CMapScene::onZoomInButtonPushed()
 
 void CMapScene::onZoomOutButtonPushed()
 {
-    playSE(kClickSound);
+    playSE(SoundEffect::kClick);
     if (mpFieldMap != nullptr)
     {
         mpFieldMap->zoomOut();

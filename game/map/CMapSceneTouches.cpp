@@ -112,7 +112,7 @@ void CMapScene::onLandTouched(const CMapData& cell)
         onDesertTouched(cell);
         return;
     }
-    if (cell.flagType == 3 && mpFieldMap != nullptr)
+    if (cell.flagType == kFlagSignboard && mpFieldMap != nullptr)
     {
         mpFieldMap->showBoardPop(cell);
     }
@@ -122,13 +122,13 @@ void CMapScene::onObjectTouched(const CMapData& cell)
 {
     switch (cell.objectType)
     {
-    case 1:
+    case kObjectVillage:
         onVillageTouched(cell);
         break;
-    case 2:
+    case kObjectPowerSpot:
         onPowerSpotTouched(cell);
         break;
-    case 3:
+    case kObjectShrine:
         onShrineTouched(cell);
         break;
     default:
@@ -178,7 +178,7 @@ void CMapScene::onGimmickTouched(const CMapData& cell)
         refuseTap(cell);
         return;
     }
-    if (isSameGimmick(cell) || cell.gimmickType == 7)
+    if (isSameGimmick(cell) || cell.gimmickType == kGimmickTreasure)
     {
         onActiveGimmickActivated(cell, false);
         clearSelection();
@@ -193,7 +193,7 @@ void CMapScene::onGimmickTouched(const CMapData& cell)
         return;
     }
     const bool upgrade =
-        cell.gimmickType == 1 || save()->hasAvailableUpgrade(gimmickAbility(cell.gimmickType));
+        cell.gimmickType == kGimmickRock || save()->hasAvailableUpgrade(gimmickAbility(cell.gimmickType));
     clearSelection();
     showAbilityMessage(upgrade ? kNeedAbility : kOutOfReach, upgrade);
 }

@@ -12,7 +12,7 @@ using namespace mapscene;
 
 void CMapScene::onQuestSelected(unsigned villageId)
 {
-    playSE(kClickSound);
+    playSE(SoundEffect::kClick);
     const CQuestData quest = save()->getCurrentQuest(villageId);
     CCockpit* cockpit = getCockpit();
     if (quest.id == 0 || cockpit == nullptr)
@@ -82,7 +82,7 @@ void CMapScene::answerQuest(const CQuestData& quest, const CItemData& item)
                              { onQuestAnswerClosed(villageId, right); });
     cockpit->getWindowNode()->addChild(window);
     window->show();
-    playSE(right ? kMissionSound : kQuestFailSound);
+    playSE(right ? SoundEffect::kUpgrade : SoundEffect::kQuestFail);
 }
 
 void CMapScene::onQuestAnswerClosed(unsigned villageId, bool right)
@@ -130,7 +130,7 @@ void CMapScene::receiveVillageFeather(const CMapData& cell)
                                 getWindowHeight() - 80.0f - 200.0f, 2.0f);
     CSavedataUtility::sharedSavedataLog()->addHello(1);
     checkAchievementsByKind(17);
-    playSE(kMissionSound);
+    playSE(SoundEffect::kUpgrade);
 }
 
 void CMapScene::onOrderSelected(unsigned orderId, CCharacter* character)
@@ -141,7 +141,7 @@ void CMapScene::onOrderSelected(unsigned orderId, CCharacter* character)
     {
         return;
     }
-    playSE(kClickSound);
+    playSE(SoundEffect::kClick);
     COrderWindow* window = COrderWindow::create();
     if (window == nullptr)
     {
@@ -223,7 +223,7 @@ void CMapScene::giveOrder(COrderWindow* window, unsigned orderId, CCharacter* vi
     CSavedataUtility::sharedSavedataUser()->save(false);
     CSavedataUtility::sharedSavedataOrder()->save(false);
     CSavedataUtility::sharedSavedataItem()->save(false);
-    playSE(kCompletionSound);
+    playSE(SoundEffect::kCall);
 }
 
 void CMapScene::tellFestivalRumour(unsigned comboId)
@@ -259,7 +259,7 @@ void CMapScene::showShrineWindow(const CMapData& cell)
     window->setup(static_cast<unsigned>(cell.objectId));
     cockpit->getWindowNode()->addChild(window);
     window->show();
-    playSE(kClickSound);
+    playSE(SoundEffect::kClick);
 }
 
 void CMapScene::startFestival(const std::vector<unsigned>& itemIds)
@@ -282,7 +282,7 @@ void CMapScene::startFestival(const std::vector<unsigned>& itemIds)
     CSavedataUtility::sharedSavedataLog()->addShrine(1);
     checkAchievementsByKind(2);
     checkAchievementsByKind(3);
-    playSE(kCompletionSound);
+    playSE(SoundEffect::kCall);
     CInstantMessageWindow::show("祭典开始了！", 0.0f, 2.0f);
 }
 
