@@ -1,3 +1,12 @@
+// The field map: the tile map of the current map, its hidden data layers and everything drawn over it.
+// Sections (each marked below by a ruled line "// -----..." with its name on the line below):
+//   (first, unnamed)     creation, the tile map, cell positions
+//   Drawing the cells    desert tiles, villages, ruins, shrines and gimmicks
+//   Overlays             clouds, charge and green-helper markers, effects, pops over cells
+//   Map characters       villagers on the map, their events, the tutorial arrows
+//   Scroll and zoom      panning, pinch zoom and their limits
+//   Touches              the all-at-once touch listener and what it tells the scene
+
 #include "game/field/CFieldMap.h"
 
 #include "engine/actions/ActionEase.h"
@@ -17,6 +26,7 @@
 #include "engine/widgets/Scale9Sprite.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/character/CMovableCharacter.h"
+#include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseGameParameter.h"
@@ -54,11 +64,6 @@ const char* const kDesertBridgeLayer = "砂漠_橋";
 const char* const kHiddenLayers[] = {"土地フラグ", "ギミックフラグ", "建物", "ギミック"};
 
 // Sound ids.
-constexpr int kSoundCrash = 10;
-constexpr int kSoundMelt = 11;
-constexpr int kSoundRecover = 15;
-constexpr int kSoundTreasure = 16;
-constexpr int kSoundCall = 17;
 
 // Upgrade kind of the treasure-finding ability.
 constexpr unsigned kTreasureFinderKind = 19;
@@ -638,31 +643,31 @@ void CFieldMap::playGimmickBreakEffect(const CMapData& cell)
     switch (cell.gimmickType)
     {
     case 1:
-        playSE(kSoundCrash);
+        playSE(SoundEffect::kCrash);
         addEffect(CMapEffect::kStoneCrash, c, mpEffectLayer);
         break;
     case 2:
-        playSE(kSoundCrash);
+        playSE(SoundEffect::kCrash);
         addEffect(CMapEffect::kRockCrash, c + engine::Vec2(w / 2.0f, -h / 2.0f), mpEffectLayer);
         break;
     case 3:
-        playSE(kSoundMelt);
+        playSE(SoundEffect::kMelt);
         addEffect(CMapEffect::kIceCrash, c + engine::Vec2(0.0f, -h / 2.0f), mpEffectLayer);
         break;
     case 4:
-        playSE(kSoundMelt);
+        playSE(SoundEffect::kMelt);
         addEffect(CMapEffect::kBigIceCrash, c + engine::Vec2(w / 2.0f, -1.5f * h), mpEffectLayer);
         break;
     case 5:
-        playSE(kSoundMelt);
+        playSE(SoundEffect::kMelt);
         addEffect(CMapEffect::kMagmaCrash, c, mpEffectLayer);
         break;
     case 6:
-        playSE(kSoundMelt);
+        playSE(SoundEffect::kMelt);
         addEffect(CMapEffect::kBigMagmaCrash, c + engine::Vec2(w / 2.0f, -h / 2.0f), mpEffectLayer);
         break;
     case 7:
-        playSE(kSoundTreasure);
+        playSE(SoundEffect::kTreasure);
         addEffect(cell.isTreasureVisible ? CMapEffect::kVisibleTreasure : CMapEffect::kInvisibleTreasure,
                   c + engine::Vec2(0.0f, -h / 2.0f), mpEffectLayer);
         break;
@@ -743,8 +748,8 @@ void CFieldMap::playObjectRecoverEffect(const CMapData& cell)
                                                       engine::RemoveSelf::create(), nullptr));
         }
     }
-    playSE(kSoundRecover);
-    playSE(kSoundCall);
+    playSE(SoundEffect::kRecover);
+    playSE(SoundEffect::kCall);
 }
 
 void CFieldMap::showGreenHelperEffects(const std::vector<CMapData>& cells)

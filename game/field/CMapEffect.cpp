@@ -11,12 +11,12 @@
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "game/app/CQuoraxSound.h"
+#include "game/common/SoundEffect.h"
 
 namespace
 {
 
 // Sound ids of the effects.
-constexpr int kSoundFireworks = 14;
 
 // Halves of a rock's frame that fly apart (kinds 5 and 6).
 void playCrash(CMapEffect* effect, const char* frameName)
@@ -393,7 +393,7 @@ void CFireworksEffect::play()
         particles->runAction(
             engine::Sequence::create(engine::DelayTime::create(2.0f), engine::RemoveSelf::create(), nullptr));
     }
-    playSE(kSoundFireworks);
+    playSE(SoundEffect::kFireworks);
 }
 
 void CTreasureSignEffect::play()

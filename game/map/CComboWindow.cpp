@@ -6,6 +6,7 @@
 #include "game/app/CQuoraxSound.h"
 #include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseCombo.h"
@@ -20,7 +21,6 @@
 namespace
 {
 
-constexpr int kClickSound = 0;
 constexpr unsigned kSlotCount = 3;
 constexpr uint32_t kUndiscovered = 0;
 constexpr uint32_t kHinted = 1;
@@ -283,7 +283,7 @@ void CComboWindowLayer::onSortButtonPushed(engine::Ref* sender,
     {
         return;
     }
-    playSE(kClickSound);
+    playSE(SoundEffect::kClick);
     changeSort(static_cast<Sort>(button->getTag()));
 }
 

@@ -4,6 +4,7 @@
 #include "game/common/CTimer.h"
 #include "game/data/CMapData.h"
 #include "game/field/CMapSceneCallbacks.h"
+#include "game/map/CMapTutorial.h"
 #include "game/map/CStaminaHealWindow.h"
 #include "game/ui/CBaseScene.h"
 
@@ -150,6 +151,9 @@ private:
     void waterRun(const std::vector<CMapData>& cells, bool bridge);
     void celebrateAreaCompletion();
     void runAfter(float seconds, std::function<void()> callback);
+    CMapTutorialState readTutorialState() const;
+    void runTutorialRow(const CMapTutorial::Row& row, unsigned talk);
+    std::function<void()> tutorialClosing(CMapTutorial::Closing closing);
     bool isSameObject(const CMapData& cell) const;
     bool isSameGimmick(const CMapData& cell) const;
     bool updateMission();

@@ -9,13 +9,13 @@
 #include "game/app/PlatformBridge.h"
 #include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseItem.h"
 
 namespace
 {
 
-constexpr int kClickSound = 0;
 // The screenshot is written when the frame's commands run: the share waits for it.
 constexpr float kScreenshotDelay = 0.1f;
 
@@ -140,7 +140,7 @@ void CNewComboWindow::runCloseCallback()
 
 void CNewComboWindow::onShareButtonPushed()
 {
-    playSE(kClickSound);
+    playSE(SoundEffect::kClick);
     captureScreenshot();
     std::string names[3];
     for (size_t i = 0; i < 3 && i < mItemIds.size(); ++i)

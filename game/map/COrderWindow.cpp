@@ -7,6 +7,7 @@
 #include "engine/widgets/Scale9Sprite.h"
 #include "game/character/CCharacter.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseItem.h"
@@ -281,7 +282,7 @@ void COrderWindow::onGive()
     {
         return;
     }
-    playSE(0);
+    playSE(SoundEffect::kClick);
     unscheduleAllCallbacks();
     if (mGiveCallback)
     {
@@ -295,7 +296,7 @@ void COrderWindow::onPass()
     {
         return;
     }
-    playSE(0);
+    playSE(SoundEffect::kClick);
     if (mPassCallback)
     {
         mPassCallback();

@@ -7,6 +7,7 @@
 #include "engine/text/Label.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseCombo.h"
@@ -29,8 +30,6 @@
 namespace
 {
 
-constexpr int kClickSound = 0;
-constexpr int kFanfareSound = 17;
 constexpr unsigned kShrineTalk = 34;
 constexpr unsigned kHeldState = 2;
 constexpr float kBlinkSeconds = 0.75f;
@@ -425,7 +424,7 @@ void CShrineWindowLayer::onItemButtonPushed(engine::Ref* sender,
     {
         return;
     }
-    playSE(kClickSound);
+    playSE(SoundEffect::kClick);
     mpWindow->chooseItem(index);
 }
 
@@ -454,7 +453,7 @@ void CShrineWindowLayer::pushCountButton(engine::Ref* sender, engine::extension:
     case Event::TOUCH_DOWN:
     case Event::DRAG_ENTER:
         unit.pushState = state;
-        playSE(kClickSound);
+        playSE(SoundEffect::kClick);
         if (state == 1)
         {
             plusUnitItem(index);
@@ -600,7 +599,7 @@ void CShrineWindow::chooseItem(unsigned index)
 
 void CShrineWindow::onComboButtonPushed()
 {
-    playSE(kClickSound);
+    playSE(SoundEffect::kClick);
     CComboWindow* list = CComboWindow::create();
     if (list == nullptr || getParent() == nullptr)
     {
@@ -613,7 +612,7 @@ void CShrineWindow::onComboButtonPushed()
         list->setCallback(
             [layer, list](std::vector<unsigned> itemIds)
             {
-                playSE(kClickSound);
+                playSE(SoundEffect::kClick);
                 layer->setItems(itemIds);
                 list->dismiss();
             });
@@ -628,7 +627,7 @@ void CShrineWindow::onOKButtonPushed(const CComboData& combo, const std::vector<
     {
         return;
     }
-    playSE(kClickSound);
+    playSE(SoundEffect::kClick);
     CSavedataUtility::sharedInstance()->updatePopulationRate();
     CSavedataCombo* combos = CSavedataUtility::sharedSavedataCombo();
     if (combo.id == 0 || combos->getState(combo.id) == kHeldState)
@@ -650,7 +649,7 @@ void CShrineWindow::onOKButtonPushed(const CComboData& combo, const std::vector<
     announcement->show();
     // It stays ready underneath, so that its dismissal works once the announcement closes.
     setVisible(false);
-    playSE(kFanfareSound);
+    playSE(SoundEffect::kCall);
 }
 
 void CShrineWindow::startFestival(const std::vector<unsigned>& items)

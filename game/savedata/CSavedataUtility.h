@@ -9,6 +9,7 @@
 #include "game/savedata/CSavedata.h"
 #include "game/savedata/CSavedataOrder.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -45,6 +46,22 @@ public:
     static constexpr uint32_t kOrderWaitAfterClear = 300;
     static constexpr uint32_t kOrderRetryWait = 5;
     static constexpr uint32_t kHintTimeLimit = 3599;
+    // The world's maps, three to a row.
+    static constexpr unsigned kWorldMapCount = 9;
+
+    // A cell on a map's edge touches one cell of the map beside it (two at a corner): green on one
+    // side is copied to the other.
+    struct BorderCell
+    {
+        unsigned mapNo;
+        int x;
+        int y;
+    };
+    struct BorderCells
+    {
+        std::array<BorderCell, 2> cells;
+        unsigned count = 0;
+    };
 
     CSavedataUtility();
     ~CSavedataUtility() override;
@@ -125,6 +142,8 @@ public:
     // Whether spendWing would take amount feathers now: a window offering a price asks this.
     bool canSpendWing(unsigned amount) const;
     bool spendStamina(unsigned amount);
+    // Whether spendStamina(amount) would be accepted now.
+    bool canSpendStamina(unsigned amount) const;
     // Refills stamina for getStaminaHealAmount feathers; false when full or short of feathers.
     bool healStamina();
     // Pays getListenWingCost feathers and listens; false when short or when there is nothing to listen to.
@@ -138,6 +157,8 @@ public:
     bool addOutsideWing(double amount);
 
     // ---- Greening and reachability (cells of the current map) -----------------------------------------
+    // The cells of the neighbouring maps that the cell (x, y) of mapNo touches, in a world of mapCount maps.
+    static BorderCells getBorderNeighbours(unsigned mapNo, int x, int y, unsigned mapCount = kWorldMapCount);
     bool canGreen(const CMapData& cell) const;
     bool canRecoverGimmick(const CMapData& cell) const;
     bool canRecoverObject(const CMapData& cell) const;

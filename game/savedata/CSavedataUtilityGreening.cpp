@@ -96,7 +96,6 @@ void CSavedataUtility::spreadGreenAcrossMapBorders()
         {
             continue;
         }
-        const unsigned column = (m - 1) % kWorldColumns;
         for (int x = 0; x < kMapWidth; ++x)
         {
             for (int y = 0; y < kMapHeight; ++y)
@@ -105,21 +104,10 @@ void CSavedataUtility::spreadGreenAcrossMapBorders()
                 {
                     continue;
                 }
-                if (x == 0 && column != 0)
+                const BorderCells touching = getBorderNeighbours(m, x, y, mapCount);
+                for (unsigned i = 0; i < touching.count; ++i)
                 {
-                    spread(m - 1, kMapWidth - 1, y);
-                }
-                if (x == kMapWidth - 1 && column != kWorldColumns - 1)
-                {
-                    spread(m + 1, 0, y);
-                }
-                if (y == 0 && m + kWorldColumns <= mapCount)
-                {
-                    spread(m + kWorldColumns, x, kMapHeight - 1);
-                }
-                if (y == kMapHeight - 1 && m > kWorldColumns)
-                {
-                    spread(m - kWorldColumns, x, 0);
+                    spread(touching.cells[i].mapNo, touching.cells[i].x, touching.cells[i].y);
                 }
             }
         }
@@ -127,6 +115,38 @@ void CSavedataUtility::spreadGreenAcrossMapBorders()
 }
 
 // --- greening and reachability ---
+
+CSavedataUtility::BorderCells CSavedataUtility::getBorderNeighbours(unsigned mapNo, int x, int y,
+                                                                    unsigned mapCount)
+{
+    BorderCells touching;
+    if (mapNo == 0 || mapNo > mapCount)
+    {
+        return touching;
+    }
+    const auto add = [&](unsigned to, int toX, int toY) {
+        touching.cells[touching.count++] = {to, toX, toY};
+    };
+    const unsigned column = (mapNo - 1) % kWorldColumns;
+    // A cell is on at most one of the left and right edges and one of the top and bottom ones.
+    if (x == 0 && column != 0)
+    {
+        add(mapNo - 1, kMapWidth - 1, y);
+    }
+    if (x == kMapWidth - 1 && column != kWorldColumns - 1)
+    {
+        add(mapNo + 1, 0, y);
+    }
+    if (y == 0 && mapNo + kWorldColumns <= mapCount)
+    {
+        add(mapNo + kWorldColumns, x, kMapHeight - 1);
+    }
+    if (y == kMapHeight - 1 && mapNo > kWorldColumns)
+    {
+        add(mapNo - kWorldColumns, x, 0);
+    }
+    return touching;
+}
 
 bool CSavedataUtility::mapPair(unsigned mapNo, const CDatabaseMap*& data, CSavedataMap*& save) const
 {

@@ -189,14 +189,18 @@ bool CSavedataUtility::spendWing(unsigned amount)
     return true;
 }
 
+bool CSavedataUtility::canSpendStamina(unsigned amount) const
+{
+    return getSavedataUser()->getStamina() >= amount;
+}
+
 bool CSavedataUtility::spendStamina(unsigned amount)
 {
-    CSavedataUser* user = getSavedataUser();
-    if (user->getStamina() < amount)
+    if (!canSpendStamina(amount))
     {
         return false;
     }
-    user->subStamina(amount);
+    getSavedataUser()->subStamina(amount);
     return true;
 }
 

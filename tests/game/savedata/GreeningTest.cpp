@@ -48,6 +48,57 @@ TEST_F(GreeningTest, DesertNextToAFootholdCanBeGreened)
     EXPECT_FALSE(canGreen(4, 3));
 }
 
+TEST(BorderNeighbourTest, AnEdgeCellTouchesTheMapBesideIt)
+{
+    // Maps 1 to 9 in rows of three; cells 40 x 30.
+    using Cell = CSavedataUtility::BorderCell;
+    const struct
+    {
+        unsigned map;
+        int x;
+        int y;
+        std::vector<Cell> touching;
+    } cases[] = {
+        {5, 10, 10, {}},
+        {5, 0, 10, {{4, 39, 10}}},
+        {5, 39, 10, {{6, 0, 10}}},
+        {5, 10, 0, {{8, 10, 29}}},
+        {5, 10, 29, {{2, 10, 0}}},
+        {5, 0, 0, {{4, 39, 0}, {8, 0, 29}}},
+        {5, 39, 29, {{6, 0, 29}, {2, 39, 0}}},
+        {1, 0, 10, {}},
+        {4, 0, 10, {}},
+        {7, 0, 10, {}},
+        {3, 39, 10, {}},
+        {6, 39, 10, {}},
+        {9, 39, 10, {}},
+        {7, 10, 0, {}},
+        {9, 10, 0, {}},
+        {1, 10, 29, {}},
+        {3, 10, 29, {}},
+        {6, 10, 0, {{9, 10, 29}}},
+        {4, 10, 29, {{1, 10, 0}}},
+        {0, 0, 0, {}},
+        {10, 0, 0, {}},
+    };
+    for (const auto& c : cases)
+    {
+        const CSavedataUtility::BorderCells got = CSavedataUtility::getBorderNeighbours(c.map, c.x, c.y);
+        std::vector<Cell> cells(got.cells.begin(), got.cells.begin() + got.count);
+        ASSERT_EQ(cells.size(), c.touching.size()) << "map " << c.map << " (" << c.x << ", " << c.y << ")";
+        for (size_t i = 0; i < cells.size(); ++i)
+        {
+            EXPECT_EQ(cells[i].mapNo, c.touching[i].mapNo)
+                << "map " << c.map << " (" << c.x << ", " << c.y << ")";
+            EXPECT_EQ(cells[i].x, c.touching[i].x) << "map " << c.map << " (" << c.x << ", " << c.y << ")";
+            EXPECT_EQ(cells[i].y, c.touching[i].y) << "map " << c.map << " (" << c.x << ", " << c.y << ")";
+        }
+    }
+    // A world of fewer maps has no neighbour beyond its last one.
+    EXPECT_EQ(CSavedataUtility::getBorderNeighbours(1, 10, 0, 2).count, 0u);
+    EXPECT_EQ(CSavedataUtility::getBorderNeighbours(1, 39, 10, 2).count, 1u);
+}
+
 TEST_F(GreeningTest, RevivedObjectsAreFootholds)
 {
     EXPECT_FALSE(canGreen(12, 10));

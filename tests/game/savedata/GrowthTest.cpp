@@ -69,6 +69,20 @@ TEST_F(GrowthTest, HealingChecksTheFeathersWhenItIsTaken)
     EXPECT_EQ(user()->getWing(), 2u);
 }
 
+TEST_F(GrowthTest, StaminaIsSpentOnlyWhenItCoversTheWholeCost)
+{
+    user()->setStaminaMax(10);
+    user()->setStamina(3);
+    EXPECT_TRUE(data().canSpendStamina(3));
+    EXPECT_FALSE(data().canSpendStamina(4));
+    EXPECT_FALSE(data().spendStamina(4));
+    EXPECT_EQ(user()->getStamina(), 3u) << "a refused cost takes nothing";
+    EXPECT_TRUE(data().spendStamina(3));
+    EXPECT_EQ(user()->getStamina(), 0u);
+    EXPECT_TRUE(data().canSpendStamina(0)) << "a free action needs no stamina";
+    EXPECT_FALSE(data().canSpendStamina(1));
+}
+
 TEST_F(GrowthTest, UnlockingTakesGpAndAStaminaUpgradeRaisesBoth)
 {
     user()->setGp(10);

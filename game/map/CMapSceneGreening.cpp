@@ -1,0 +1,401 @@
+// The map scene's charge and greening: the charge timer, greening steps, copying green across map borders,
+// springs and bridges.
+// Part of CMapScene; CMapScene.cpp lists where its other jobs are.
+
+#include "game/map/CMapScene.h"
+
+#include "game/map/CMapSceneShared.h"
+
+using namespace mapscene;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Charge and greening
+
+void CMapScene::setChargeRatio(float ratio)
+{
+    if (mpChargeBar != nullptr)
+    {
+        mpChargeBar->setRatio(ratio);
+    }
+}
+
+void CMapScene::onChargeChanged(unsigned charges, bool goddess)
+{
+    const bool hide = user()->getGoddess() > 0 ? false : chargeLevel() < 2;
+    CCockpit* cockpit = getCockpit();
+    if (charges == 0 || hide)
+    {
+        if (mpChargeBar != nullptr)
+        {
+            mpChargeBar->setVisible(false);
+        }
+        if (mpFieldMap != nullptr)
+        {
+            mpFieldMap->removeChargeMarkers();
+        }
+        if (cockpit != nullptr)
+        {
+            cockpit->stopGoddessChargeMotion();
+        }
+        return;
+    }
+    if (mpChargeBar != nullptr)
+    {
+        mpChargeBar->setVisible(true);
+    }
+    const std::vector<CMapData> cells = desertAround(mSelectedData, goddess ? 7u : charges, goddess);
+    if (mpFieldMap != nullptr)
+    {
+        mpFieldMap->removeChargeMarkers();
+        if (goddess)
+        {
+            mpFieldMap->showGoddessChargeMarkers(cells);
+        }
+        else
+        {
+            mpFieldMap->showChargeMarkers(cells);
+        }
+        mpFieldMap->hidePops();
+    }
+    if (goddess && cockpit != nullptr)
+    {
+        cockpit->startGoddessChargeMotion();
+    }
+    hideMapButtons();
+    if (save()->canSpendStamina(1))
+    {
+        playSEWithPitch(SoundEffect::kCharge, 1.0f + 0.3f * static_cast<float>(charges - 1));
+    }
+    else
+    {
+        onFieldTouchCancelled();
+        onStaminaShortage(1);
+    }
+}
+
+void CMapScene::refuseTap(const CMapData& cell)
+{
+    if (mpFieldMap != nullptr)
+    {
+        mpFieldMap->playRefusedEffect(cell);
+    }
+}
+
+void CMapScene::onDesertTouched(const CMapData& cell)
+{
+    if (!save()->canGreen(cell))
+    {
+        refuseTap(cell);
+        return;
+    }
+    if (!save()->canSpendStamina(1))
+    {
+        onStaminaShortage(1);
+        return;
+    }
+    unsigned charges = mpChargeTimer != nullptr ? mpChargeTimer->getChargeCount() : 0;
+    if (charges < 1)
+    {
+        charges = 1;
+    }
+    const bool goddess = charges > chargeLevel();
+    onChargeFreed(desertAround(cell, goddess ? 7u : charges, goddess), goddess);
+    if (goddess)
+    {
+        user()->subGoddess(1);
+        if (CCockpit* cockpit = getCockpit())
+        {
+            cockpit->updateGoddessPoint(true);
+        }
+    }
+}
+
+void CMapScene::onChargeFreed(const std::vector<CMapData>& cells, bool goddess)
+{
+    if (mpFieldMap != nullptr)
+    {
+        mpFieldMap->removeEffects();
+    }
+    mSpringActivated = false;
+    if (!basicTutorialDone())
+    {
+        const unsigned step = user()->getStep();
+        if (step <= CMapTutorial::kLastTutorialStep)
+        {
+            if (cells.size() != 1 || cells.front().flagType != 5 ||
+                cells.front().flagNo != static_cast<int32_t>(step + 1))
+            {
+                // The nearest cell first: the one the finger was on.
+                if (!cells.empty())
+                {
+                    refuseTap(cells.front());
+                }
+                return;
+            }
+        }
+        else
+        {
+            if (!user()->isTutorialFlag(7))
+            {
+                if (!cells.empty())
+                {
+                    refuseTap(cells.front());
+                }
+                return;
+            }
+            if (!goddess && user()->getGoddess() >= 5)
+            {
+                user()->setTutorialFlag(8, false);
+                save()->showTutorialTalk(8);
+                return;
+            }
+        }
+    }
+    const CSavedataMap* map = CSavedataUtility::sharedCurrentSavedataMap();
+    unsigned k = 0;
+    for (const CMapData& cell : cells)
+    {
+        if (map != nullptr && map->getUnit(cell.id).green)
+        {
+            continue;
+        }
+        runAfter(kGreenStepDelay * static_cast<float>(k),
+                 [this, cell, goddess] { greenStep(cell, goddess); });
+        ++k;
+    }
+}
+
+void CMapScene::requestRankCheck(bool levelUp, bool thenTutorial)
+{
+    if (levelUp)
+    {
+        onLevelUpped(
+            [this, thenTutorial]
+            {
+                mRankCheckRequested = true;
+                if (thenTutorial)
+                {
+                    checkTutorial();
+                }
+            });
+        return;
+    }
+    mRankCheckRequested = true;
+}
+
+void CMapScene::redrawAround(const CMapData& cell)
+{
+    const CDatabaseMap* map = currentMap();
+    if (map == nullptr || mpFieldMap == nullptr)
+    {
+        return;
+    }
+    const std::vector<CMapData> around = map->getDataAroundGridPoint(cell.gridPoint, 2);
+    mpFieldMap->updateObjects(around);
+    mpFieldMap->updateGimmicks(around);
+}
+
+void CMapScene::greenStep(const CMapData& cell, bool goddess)
+{
+    if (mSpringActivated && save()->isInactiveSpringOrBridge(cell))
+    {
+        return;
+    }
+    if (!goddess && !save()->canSpendStamina(1))
+    {
+        return;
+    }
+    if (!greenCell(cell))
+    {
+        return;
+    }
+    if (!goddess)
+    {
+        save()->spendStamina(1);
+    }
+    const unsigned exp = CDatabase::sharedDatabaseGameParameter()->getGreenExp();
+    const bool levelUp = save()->addExp(exp);
+    CCockpit* cockpit = getCockpit();
+    if (cockpit != nullptr)
+    {
+        cockpit->updateStamina();
+        if (mpFieldMap != nullptr)
+        {
+            cockpit->popExpIcon(exp, mpFieldMap->getCellWorldPosition(cell));
+        }
+    }
+    if (levelUp)
+    {
+        requestRankCheck(true, true);
+    }
+    else
+    {
+        mRankCheckRequested = true;
+    }
+    if (mpFieldMap != nullptr)
+    {
+        mpFieldMap->playGreenEffect(cell);
+        mpFieldMap->updateDesertTiles({cell});
+    }
+    armButtonTimer();
+    playSE(SoundEffect::kGreen);
+    redrawAround(cell);
+    if (save()->isGimmickActive(cell))
+    {
+        onActiveGimmickActivated(cell, true);
+    }
+    if (save()->isInactiveSpringOrBridge(cell))
+    {
+        mSpringActivated = true;
+        activateSpringOrBridge(cell);
+    }
+    const unsigned step = user()->getStep();
+    if (step <= CMapTutorial::kLastTutorialStep)
+    {
+        if (cell.flagType == kFlagTutorial && cell.flagNo == static_cast<int32_t>(step + 1))
+        {
+            user()->addStep(1);
+            if (mpFieldMap != nullptr)
+            {
+                mpFieldMap->removeTutorialArrows();
+            }
+            if (!levelUp)
+            {
+                checkTutorial();
+            }
+        }
+    }
+    else if (!user()->isTutorialFlag(39) && user()->getStamina() == 0)
+    {
+        checkTutorial();
+    }
+}
+
+bool CMapScene::greenCell(const CMapData& cell)
+{
+    CSavedataMap* map = CSavedataUtility::sharedCurrentSavedataMap();
+    if (map == nullptr)
+    {
+        return false;
+    }
+    CSavedataMap::Unit unit = map->getUnit(cell.id);
+    if (unit.id == 0 || unit.green)
+    {
+        return false;
+    }
+    unit.green = true;
+    map->setUnit(unit);
+
+    const CSavedataUtility::BorderCells touching = CSavedataUtility::getBorderNeighbours(
+        user()->getMap(), static_cast<int>(cell.gridPoint.x), static_cast<int>(cell.gridPoint.y));
+    for (unsigned i = 0; i < touching.count; ++i)
+    {
+        const CSavedataUtility::BorderCell& other = touching.cells[i];
+        greenNeighbourMapCell(other.mapNo,
+                              engine::Vec2(static_cast<float>(other.x), static_cast<float>(other.y)));
+    }
+    return true;
+}
+
+void CMapScene::greenNeighbourMapCell(unsigned mapNo, const engine::Vec2& gridPoint)
+{
+    CSavedataMap* map = CSavedataUtility::sharedSavedataMap(mapNo);
+    if (map == nullptr)
+    {
+        return;
+    }
+    CSavedataMap::Unit unit = map->getUnitAtGridPoint(gridPoint);
+    if (unit.id != 0 && unit.land && !unit.green)
+    {
+        unit.green = true;
+        map->setUnit(unit);
+    }
+}
+
+void CMapScene::activateSpringOrBridge(const CMapData& cell)
+{
+    CSavedataMap* map = CSavedataUtility::sharedCurrentSavedataMap();
+    if (map != nullptr)
+    {
+        CSavedataMap::Unit unit = map->getUnit(cell.id);
+        if (unit.id != 0)
+        {
+            unit.gimmick = true;
+            map->setUnit(unit);
+        }
+    }
+    if (cell.springBridgeType == kWaterBridge)
+    {
+        activateBridge(cell);
+    }
+    else if (cell.springBridgeType == kWaterSpring)
+    {
+        activateSpring(cell);
+    }
+}
+
+void CMapScene::activateSpring(const CMapData& cell)
+{
+    if (const CDatabaseMap* data = currentMap())
+    {
+        waterRun(data->getSpringMapDataAroundGridPoint(cell.gridPoint), false);
+    }
+}
+
+void CMapScene::activateBridge(const CMapData& cell)
+{
+    if (const CDatabaseMap* data = currentMap())
+    {
+        waterRun(data->getBridgeMapDataAroundGridPoint(cell.gridPoint), true);
+    }
+}
+
+void CMapScene::waterRun(const std::vector<CMapData>& cells, bool bridge)
+{
+    const CSavedataMap* map = CSavedataUtility::sharedCurrentSavedataMap();
+    if (map == nullptr)
+    {
+        return;
+    }
+    unsigned k = 0;
+    for (const CMapData& c : cells)
+    {
+        if (!map->getUnit(c.id).green)
+        {
+            runAfter(kSpringStepDelay * static_cast<float>(k), [this, c, bridge] { springStep(c, bridge); });
+            ++k;
+        }
+    }
+}
+
+void CMapScene::springStep(const CMapData& cell, bool bridge)
+{
+    if (!greenCell(cell))
+    {
+        return;
+    }
+    const unsigned exp = CDatabase::sharedDatabaseGameParameter()->getGreenExp();
+    const bool levelUp = save()->addExp(exp);
+    if (CCockpit* cockpit = getCockpit(); cockpit != nullptr && mpFieldMap != nullptr)
+    {
+        cockpit->popExpIcon(exp, mpFieldMap->getCellWorldPosition(cell));
+    }
+    if (levelUp)
+    {
+        onLevelUpped(nullptr);
+    }
+    if (mpFieldMap != nullptr)
+    {
+        if (bridge)
+        {
+            mpFieldMap->playBridgeEffect(cell);
+        }
+        else
+        {
+            mpFieldMap->playSpringEffect(cell);
+        }
+        mpFieldMap->updateDesertTiles({cell});
+    }
+    playSE(SoundEffect::kGreen);
+    redrawAround(cell);
+}

@@ -1,0 +1,92 @@
+// The map scene's reviving of villages, ruins and shrines.
+// Part of CMapScene; CMapScene.cpp lists where its other jobs are.
+
+#include "game/map/CMapScene.h"
+
+#include "game/map/CMapSceneShared.h"
+
+using namespace mapscene;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Reviving
+
+void CMapScene::onObjectRecoverSelected(const CMapData& cell)
+{
+    const unsigned id = static_cast<unsigned>(cell.objectId);
+    unsigned cost = 0;
+    std::string name;
+    switch (cell.objectType)
+    {
+    case kObjectVillage:
+    {
+        const CVillageData village = CDatabase::sharedDatabaseVillage()->getData(id);
+        cost = village.cost;
+        name = village.name;
+        break;
+    }
+    case kObjectPowerSpot:
+        cost = CDatabase::sharedDatabasePowerSpot()->getData(id).cost;
+        name = "遗迹";
+        break;
+    case kObjectShrine:
+        cost = kShrineCost;
+        name = "神社";
+        break;
+    default:
+        return;
+    }
+    if (!save()->spendStamina(cost))
+    {
+        onStaminaShortage(cost);
+        return;
+    }
+    const unsigned exp = CDatabase::sharedDatabaseGameParameter()->getRecoverExp(cost);
+    const bool levelUp = save()->addExp(exp);
+    const std::string toast = engine::StringUtils::format("再生%s！", name.c_str());
+    switch (cell.objectType)
+    {
+    case kObjectVillage:
+        save()->reviveVillage(id);
+        break;
+    case kObjectPowerSpot:
+        CSavedataUtility::sharedSavedataPowerSpot()->setEnabled(id, true);
+        break;
+    default:
+        CSavedataUtility::sharedSavedataShrine()->setEnabled(id, true);
+        break;
+    }
+    if (CCockpit* cockpit = getCockpit())
+    {
+        cockpit->updateStamina();
+        if (mpFieldMap != nullptr)
+        {
+            cockpit->popExpIcon(exp, mpFieldMap->getCellWorldPosition(cell));
+        }
+        cockpit->updateRummyMissionBadge();
+    }
+    const CDatabaseMap* data = currentMap();
+    if (data != nullptr && mpFieldMap != nullptr)
+    {
+        const std::vector<CMapData> cells = data->getObjectMapData(cell.objectType, id, false);
+        mpFieldMap->updateDesertTiles(cells);
+        for (const CMapData& c : cells)
+        {
+            if (c.isAnchor)
+            {
+                mpFieldMap->updateObjects({c});
+                mpFieldMap->playObjectRecoverEffect(c);
+            }
+        }
+    }
+    if (levelUp)
+    {
+        requestRankCheck(true, true);
+    }
+    else
+    {
+        mRankCheckRequested = true;
+        checkTutorial();
+    }
+    armButtonTimer();
+    CInstantMessageWindow::show(toast, 0.0f, 2.0f);
+}

@@ -1,0 +1,375 @@
+// The map scene's touches: selection, taps and what a tapped cell opens (gimmicks, villages, ruins,
+// shrines, the balloons over cells).
+// Part of CMapScene; CMapScene.cpp lists where its other jobs are.
+
+#include "game/map/CMapScene.h"
+
+#include "game/map/CMapSceneShared.h"
+
+using namespace mapscene;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Touches and selection
+
+void CMapScene::onFieldTouchBegan(const CMapData& cell, const engine::Vec2& location)
+{
+    if (cell.isLand && !save()->isGimmickActive(cell) && save()->canGreen(cell) && mpChargeTimer != nullptr)
+    {
+        mpChargeTimer->start();
+        if (mpChargeBar != nullptr)
+        {
+            mpChargeBar->setPosition(location + engine::Vec2(0.0f, kChargeBarOffset));
+        }
+    }
+    mSelectedData = cell;
+}
+
+void CMapScene::onFieldDragged()
+{
+    hideMapButtons();
+}
+
+void CMapScene::onFieldTouchCancelled()
+{
+    if (mSelectedData.id == 0)
+    {
+        return;
+    }
+    if (mpChargeTimer != nullptr)
+    {
+        mpChargeTimer->stop();
+    }
+    if (mpFieldMap != nullptr)
+    {
+        mpFieldMap->removeChargeMarkers();
+        mpFieldMap->removeGreenHelperEffects();
+        mpFieldMap->hidePops();
+    }
+    clearSelection();
+}
+
+void CMapScene::clearSelection()
+{
+    mSelectedData = CMapData();
+    mLastSelectedData = CMapData();
+}
+
+void CMapScene::onFieldTapped()
+{
+    if (mpFieldMap != nullptr)
+    {
+        mpFieldMap->hidePops();
+    }
+    if (mSelectedData.id != 0)
+    {
+        if (mpFieldMap != nullptr)
+        {
+            mpFieldMap->removeEffects();
+        }
+        // The handlers may clear the selection (or replace the scene's state): work on a copy.
+        const CMapData cell = mSelectedData;
+        if (cell.isLand)
+        {
+            onLandTouched(cell);
+        }
+        else if (cell.objectType != 0 && save()->canRecoverObject(cell))
+        {
+            onObjectTouched(cell);
+        }
+        else if (cell.objectType != 0)
+        {
+            refuseTap(cell);
+        }
+        mLastSelectedData = mSelectedData;
+        mSelectedData = CMapData();
+    }
+    if (mpChargeTimer != nullptr)
+    {
+        mpChargeTimer->stop();
+    }
+}
+
+void CMapScene::onFieldTouchEnded()
+{
+    hideMapButtons();
+    mButtonTimer.setDuration(1.0f);
+    if (mpChargeTimer != nullptr)
+    {
+        mpChargeTimer->stop();
+    }
+}
+
+void CMapScene::onLandTouched(const CMapData& cell)
+{
+    if (save()->isGimmickActive(cell))
+    {
+        onGimmickTouched(cell);
+        return;
+    }
+    const CSavedataMap* map = CSavedataUtility::sharedCurrentSavedataMap();
+    if (map == nullptr || !map->getUnit(cell.id).green)
+    {
+        onDesertTouched(cell);
+        return;
+    }
+    if (cell.flagType == kFlagSignboard && mpFieldMap != nullptr)
+    {
+        mpFieldMap->showBoardPop(cell);
+    }
+}
+
+void CMapScene::onObjectTouched(const CMapData& cell)
+{
+    switch (cell.objectType)
+    {
+    case kObjectVillage:
+        onVillageTouched(cell);
+        break;
+    case kObjectPowerSpot:
+        onPowerSpotTouched(cell);
+        break;
+    case kObjectShrine:
+        onShrineTouched(cell);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CMapScene::isSameObject(const CMapData& cell) const
+{
+    return mLastSelectedData.id != 0 && mLastSelectedData.objectType == cell.objectType &&
+           mLastSelectedData.objectId == cell.objectId;
+}
+
+bool CMapScene::isSameGimmick(const CMapData& cell) const
+{
+    return mLastSelectedData.anchor != nullptr && cell.anchor != nullptr &&
+           mLastSelectedData.anchor->id == cell.anchor->id;
+}
+
+void CMapScene::openUpgradeMenu()
+{
+    if (CCockpit* cockpit = getCockpit())
+    {
+        cockpit->showItem(CUpgradeMenu::create(), true);
+    }
+}
+
+void CMapScene::showAbilityMessage(const std::string& text, bool withUpgrade)
+{
+    CMessageWindow* window = CMessageWindow::createOnRunningScene();
+    if (window == nullptr)
+    {
+        return;
+    }
+    window->setMessage(text, kOk, nullptr);
+    if (withUpgrade)
+    {
+        window->setAddedButton(kUpgradeButton, [this] { openUpgradeMenu(); });
+    }
+    window->show(true);
+}
+
+void CMapScene::onGimmickTouched(const CMapData& cell)
+{
+    if (!save()->canRecoverGimmick(cell))
+    {
+        refuseTap(cell);
+        return;
+    }
+    if (isSameGimmick(cell) || cell.gimmickType == kGimmickTreasure)
+    {
+        onActiveGimmickActivated(cell, false);
+        clearSelection();
+        return;
+    }
+    if (save()->canBreakGimmick(cell))
+    {
+        if (mpFieldMap != nullptr)
+        {
+            mpFieldMap->showStaminaCostPop(4, cell);
+        }
+        return;
+    }
+    const bool upgrade =
+        cell.gimmickType == kGimmickRock || save()->hasAvailableUpgrade(gimmickAbility(cell.gimmickType));
+    clearSelection();
+    showAbilityMessage(upgrade ? kNeedAbility : kOutOfReach, upgrade);
+}
+
+void CMapScene::onVillageTouched(const CMapData& cell)
+{
+    const unsigned v = static_cast<unsigned>(cell.objectId);
+    CSavedataVillage* villages = CSavedataUtility::sharedSavedataVillage();
+    if (villages->isRevived(v))
+    {
+        const bool town = CDatabase::sharedDatabaseVillage()->getData(v).isTown();
+        if (!town)
+        {
+            if (mpFieldMap != nullptr)
+            {
+                mpFieldMap->showVillagePop(v);
+            }
+            return;
+        }
+        if (villages->getEventTime(v) > 0)
+        {
+            if (isSameObject(cell) && save()->hasQuest(v))
+            {
+                showListenWindow();
+            }
+            else if (mpFieldMap != nullptr)
+            {
+                mpFieldMap->showVillagePop(v);
+            }
+            return;
+        }
+        clearSelection();
+        if (save()->hasQuest(v))
+        {
+            onQuestSelected(v);
+        }
+        else if (save()->canGreet())
+        {
+            receiveVillageFeather(cell);
+        }
+        else if (mpFieldMap != nullptr)
+        {
+            mpFieldMap->showVillagePop(v);
+        }
+        return;
+    }
+    if (isSameObject(cell))
+    {
+        onObjectRecoverSelected(cell);
+        clearSelection();
+        return;
+    }
+    if (save()->canReviveVillage())
+    {
+        if (mpFieldMap != nullptr)
+        {
+            mpFieldMap->showStaminaCostPop(1, cell);
+        }
+        return;
+    }
+    clearSelection();
+    showAbilityMessage("再生村子需要新的能力。", true);
+}
+
+void CMapScene::onPowerSpotTouched(const CMapData& cell)
+{
+    const unsigned s = static_cast<unsigned>(cell.objectId);
+    const bool same = isSameObject(cell);
+    if (CSavedataUtility::sharedSavedataPowerSpot()->isEnabled(s))
+    {
+        if (!same)
+        {
+            if (mpFieldMap != nullptr)
+            {
+                mpFieldMap->showPowerSpotPop(s);
+            }
+            return;
+        }
+        clearSelection();
+        openUpgradeMenu();
+        return;
+    }
+    if (same)
+    {
+        onObjectRecoverSelected(cell);
+        clearSelection();
+        return;
+    }
+    if (CSavedataUtility::sharedSavedataUpgrade()->getLevel(kAbilityPowerSpot) > 0)
+    {
+        if (mpFieldMap != nullptr)
+        {
+            mpFieldMap->showStaminaCostPop(2, cell);
+        }
+        return;
+    }
+    clearSelection();
+    showAbilityMessage("再生遗迹需要新的能力。", true);
+}
+
+void CMapScene::onShrineTouched(const CMapData& cell)
+{
+    const unsigned h = static_cast<unsigned>(cell.objectId);
+    if (CSavedataUtility::sharedSavedataShrine()->isEnabled(h))
+    {
+        showShrineWindow(cell);
+        return;
+    }
+    if (isSameObject(cell))
+    {
+        onObjectRecoverSelected(cell);
+        clearSelection();
+        return;
+    }
+    if (CSavedataUtility::sharedSavedataUpgrade()->getLevel(kAbilityShrine) > 0)
+    {
+        if (mpFieldMap != nullptr)
+        {
+            mpFieldMap->showStaminaCostPop(3, cell);
+        }
+        return;
+    }
+    clearSelection();
+    if (save()->hasAvailableUpgrade(kAbilityShrine))
+    {
+        showAbilityMessage("再生神社需要新的能力。", true);
+    }
+    else
+    {
+        showAbilityMessage("现在还不能再生……", false);
+    }
+}
+
+void CMapScene::onStaminaCostPopPushed(unsigned kind)
+{
+    const CMapData last = mLastSelectedData;
+    if (kind >= 1 && kind <= 3 && last.objectType == kind)
+    {
+        onObjectRecoverSelected(last);
+    }
+    else if (kind == 4 && last.gimmickType != 0)
+    {
+        onActiveGimmickActivated(last, false);
+    }
+    if (mpFieldMap != nullptr)
+    {
+        mpFieldMap->hidePops();
+    }
+    clearSelection();
+}
+
+void CMapScene::onIconPopPushed(unsigned kind, const CMapData& cell)
+{
+    if (cell.objectType != 1)
+    {
+        return;
+    }
+    if (kind == 1)
+    {
+        receiveVillageFeather(cell);
+    }
+    else if (kind == 0)
+    {
+        onQuestSelected(static_cast<unsigned>(cell.objectId));
+    }
+}
+
+void CMapScene::onOrderPopPushed(unsigned orderId, CCharacter* character)
+{
+    onOrderSelected(orderId, character);
+}
+
+void CMapScene::updateMapCharacters()
+{
+    if (mpFieldMap != nullptr)
+    {
+        mpFieldMap->updateMapCharacters();
+    }
+}
