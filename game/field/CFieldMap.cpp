@@ -822,6 +822,7 @@ void CFieldMap::showStaminaCostPop(unsigned kind, const CMapData& cell)
                                   engine::Vec2(wide ? tile.width / 2.0f : 0.0f, tile.height / 2.0f));
     mpStaminaCostPop->setMapScene(mpMapScene);
     mpStaminaCostPop->show();
+    revealPop(mpStaminaCostPop, mpStaminaCostPop->getBody(), mpStaminaCostPop->getBody()->getLayer());
 }
 
 void CFieldMap::showVillagePop(unsigned villageId)
@@ -884,6 +885,7 @@ void CFieldMap::showPowerSpotPop(unsigned spotId)
                                 engine::Vec2(0.0f, tileSize().height / 2.0f));
     mpPowerSpotPop->setMapScene(mpMapScene);
     mpPowerSpotPop->show();
+    revealPop(mpPowerSpotPop, mpPowerSpotPop->getBody(), mpPowerSpotPop->getBody()->getLayer());
 }
 
 void CFieldMap::showBoardPop(const CMapData& cell)

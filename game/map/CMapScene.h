@@ -119,6 +119,9 @@ public:
     void receiveBackgroundPopulation();
     void showFireworks(const engine::Vec2& position);
 
+    // The field, timer, bar and buttons, built now rather than on the first entry (once either way).
+    void setupMapNodes();
+
     CFieldMap* getFieldMap() const { return mpFieldMap; }
     CChargeTimer* getChargeTimer() const { return mpChargeTimer; }
     CProgressBar* getChargeBar() const { return mpChargeBar; }
@@ -138,7 +141,6 @@ public:
     static constexpr float kChargeBarOffset = 128.0f;
 
 private:
-    void setupMapNodes();
     void updateShrineSprite();
     void greenStep(const CMapData& cell, bool goddess);
     void springStep(const CMapData& cell, bool bridge);

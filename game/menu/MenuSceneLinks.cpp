@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "game/map/CMapScene.h"
+#include "game/map/CMapScenePreloader.h"
 
 namespace
 {
@@ -9,7 +10,11 @@ namespace
 MapSceneFactory& mapSceneFactory()
 {
     // Named here rather than installed by a static object in the map scene's file, which the linker may drop.
-    static MapSceneFactory factory = [] { return static_cast<engine::Scene*>(CMapScene::create()); };
+    static MapSceneFactory factory = []
+    {
+        CMapScene* ahead = CMapScenePreloader::instance().take();
+        return static_cast<engine::Scene*>(ahead != nullptr ? ahead : CMapScene::create());
+    };
     return factory;
 }
 

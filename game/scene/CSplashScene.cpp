@@ -18,11 +18,20 @@
 #include "game/scene/CreateScene.h"
 
 #include <optional>
+#include <string>
 
 namespace
 {
 
 std::optional<uint32_t> gFixedSeed;
+// Far longer than any decode takes on a machine that keeps its frames; a loader that never answers still
+// cannot hold the splash.
+unsigned gDecodeWaitFrames = 120;
+
+std::string pictureOfSheet(const std::string& sheet)
+{
+    return sheet.substr(0, sheet.rfind('.')) + ".png";
+}
 
 } // namespace
 
@@ -68,15 +77,74 @@ void CSplashScene::setRandomSeed(uint32_t seed)
     gFixedSeed = seed;
 }
 
-std::vector<std::function<void()>> CSplashScene::makeLoadingSteps()
+void CSplashScene::setDecodeWaitFrames(unsigned frames)
 {
-    std::vector<std::function<void()>> steps;
+    gDecodeWaitFrames = frames;
+}
+
+std::vector<CSplashScene::LoadingStep> CSplashScene::makeLoadingSteps(bool decodeAhead)
+{
+    std::vector<LoadingStep> steps;
+    auto once = [&steps](std::function<void()> work)
+    {
+        steps.push_back(
+            [work = std::move(work)]
+            {
+                work();
+                return true;
+            });
+    };
+    if (decodeAhead)
+    {
+        // The loader decodes the pictures in turn while the splash keeps drawing; the cache uploads one a
+        // frame as they come.
+        once(
+            []
+            {
+                engine::TextureCache* textures = engine::Director::getInstance()->getTextureCache();
+                for (const char* sheet : kSheets)
+                {
+                    textures->addImageAsync(pictureOfSheet(sheet), nullptr);
+                }
+                for (const char* name : kPixelTextures)
+                {
+                    textures->addImageAsync(name, nullptr);
+                }
+            });
+    }
     // A sheet is a picture to decode and upload: one a step.
     for (const char* sheet : kSheets)
     {
-        steps.push_back([sheet] { engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet); });
+        if (!decodeAhead)
+        {
+            once([sheet] { engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet); });
+            continue;
+        }
+        steps.push_back(
+            [sheet, waited = 0u]() mutable
+            {
+                engine::TextureCache* textures = engine::Director::getInstance()->getTextureCache();
+                // A picture that cannot be decoded is answered without a texture; the sheet's own load then
+                // reports it.
+                if (textures->getTextureForKey(pictureOfSheet(sheet)) == nullptr &&
+                    textures->getAsyncRefCount() > 0 && waited++ < gDecodeWaitFrames)
+                {
+                    return false;
+                }
+                engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
+                return true;
+            });
     }
-    steps.push_back(
+    if (decodeAhead)
+    {
+        steps.push_back(
+            [waited = 0u]() mutable
+            {
+                return engine::Director::getInstance()->getTextureCache()->getAsyncRefCount() == 0 ||
+                       waited++ >= gDecodeWaitFrames;
+            });
+    }
+    once(
         []
         {
             engine::TextureCache* textures = engine::Director::getInstance()->getTextureCache();
@@ -100,19 +168,19 @@ std::vector<std::function<void()>> CSplashScene::makeLoadingSteps()
     // step, and the tables then find them there.
     for (unsigned mapNo = 1; CDatabase::isMapFileExist(mapNo); ++mapNo)
     {
-        steps.push_back([mapNo] { TSingleton<CMapManager>::getInstance()->getTMX(mapNo); });
+        once([mapNo] { TSingleton<CMapManager>::getInstance()->getTMX(mapNo); });
     }
-    steps.push_back([] { CDatabase::sharedInstance(); });
+    once([] { CDatabase::sharedInstance(); });
     // The save reads the map and table sizes of the master data.
-    steps.push_back([] { CSavedataUtility::sharedInstance()->load(); });
-    steps.push_back([] { CQuoraxSound::getInstance()->unloadAllSE(); });
+    once([] { CSavedataUtility::sharedInstance()->load(); });
+    once([] { CQuoraxSound::getInstance()->unloadAllSE(); });
     constexpr unsigned kEffectsPerStep = 5;
     for (unsigned first = 0; first < CQuoraxSound::kSECount; first += kEffectsPerStep)
     {
-        steps.push_back([first] { CQuoraxSound::getInstance()->preloadSE(first, first + kEffectsPerStep); });
+        once([first] { CQuoraxSound::getInstance()->preloadSE(first, first + kEffectsPerStep); });
     }
     // The volumes come from the save.
-    steps.push_back(
+    once(
         []
         {
             CQuoraxSound::getInstance()->applyConfigVolumes();
@@ -123,7 +191,7 @@ std::vector<std::function<void()>> CSplashScene::makeLoadingSteps()
 
 void CSplashScene::loadGameResources()
 {
-    for (const std::function<void()>& step : makeLoadingSteps())
+    for (const LoadingStep& step : makeLoadingSteps(false))
     {
         step();
     }
@@ -131,7 +199,7 @@ void CSplashScene::loadGameResources()
 
 void CSplashScene::setUp()
 {
-    mSteps = makeLoadingSteps();
+    mSteps = makeLoadingSteps(true);
     mNextStep = 0;
     mLoading = true;
     scheduleUpdate();
@@ -152,7 +220,10 @@ void CSplashScene::update(float dt)
         // One step a frame: the picture is drawn again between them.
         if (mNextStep < mSteps.size())
         {
-            mSteps[mNextStep++]();
+            if (mSteps[mNextStep]())
+            {
+                ++mNextStep;
+            }
             return;
         }
         finishSetUp();

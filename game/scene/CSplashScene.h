@@ -28,9 +28,15 @@ public:
     // A fixed seed for the random generator instead of the time (a run that must repeat itself).
     static void setRandomSeed(uint32_t seed);
 
+    // A loading step answers whether it is done; one that is not runs again on the next frame.
+    using LoadingStep = std::function<bool()>;
+
     // The loading cut into steps, in the order the game needs them (the master data before the save, both
-    // before any volume is read); each takes a part small enough that a frame waits for no more.
-    static std::vector<std::function<void()>> makeLoadingSteps();
+    // before any volume is read); each takes a part small enough that a frame waits for no more. With
+    // `decodeAhead` the pictures are decoded on the texture cache's loader thread and made into textures one
+    // a frame; a sheet's step waits for its picture, at most the frames given here, then loads it itself.
+    static std::vector<LoadingStep> makeLoadingSteps(bool decodeAhead);
+    static void setDecodeWaitFrames(unsigned frames);
     // Every step at once; the start-up benchmark runs it on its own.
     static void loadGameResources();
 
@@ -43,7 +49,7 @@ private:
     void finishSetUp();
 
     CTimer mShowTimer;
-    std::vector<std::function<void()>> mSteps;
+    std::vector<LoadingStep> mSteps;
     size_t mNextStep = 0;
     bool mLoading = false;
 };

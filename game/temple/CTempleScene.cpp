@@ -18,6 +18,7 @@
 #include "game/common/CreateUtility.h"
 #include "game/common/Utility.h"
 #include "game/hud/CCockpit.h"
+#include "game/map/CMapScenePreloader.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataTemple.h"
 #include "game/savedata/CSavedataUser.h"
@@ -194,6 +195,8 @@ void CTempleScene::onEnterTransitionDidFinish()
     mpVisitorSelector->restart(true);
     mpVisitorSelector->scheduleUpdate();
     mpItemManager->scheduleUpdate();
+    // The map is where the temple's HUD leads most: built a piece a frame while the temple runs.
+    CMapScenePreloader::instance().start();
     if (templeSave()->isFeverTime())
     {
         startFeverMode();
@@ -217,10 +220,13 @@ void CTempleScene::onExit()
     kizuna->setRewardCallback([] {});
     kizuna->setStateCallback([] {});
     CSavedataUtility::sharedInstance()->startBackgroundItemCollection();
+    // Taken already when the way out is the map; a scene built for any other way would go stale.
+    CMapScenePreloader::instance().cancel();
 }
 
 void CTempleScene::update(float dt)
 {
+    CMapScenePreloader::instance().step();
     updateFever(dt);
     mClockTimer.update(dt);
     if (mClockTimer.getDuration() > 0.0f && mClockTimer.getElapsed() / mClockTimer.getDuration() >= 1.0f)

@@ -85,9 +85,8 @@ bool CBaseScene::init()
     return true;
 }
 
-void CBaseScene::onEnter()
+void CBaseScene::prepareCockpit()
 {
-    engine::Scene::onEnter();
     if (mHasCockpit && mpCockpit == nullptr)
     {
         mpCockpit = CCockpit::create();
@@ -105,6 +104,12 @@ void CBaseScene::onEnter()
             mpCockpit->updateExp(false);
         }
     }
+}
+
+void CBaseScene::onEnter()
+{
+    engine::Scene::onEnter();
+    prepareCockpit();
     if (!mShowsAdBanner)
     {
         dismissBannerAd();

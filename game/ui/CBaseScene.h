@@ -65,6 +65,8 @@ public:
     bool isTransitionAllowed() const { return mTransitionAllowed; }
     bool isCelebrationBusy() const { return mCelebrationBusy; }
 
+    // Makes the HUD now, as onEnter does once when there is none yet.
+    void prepareCockpit();
     // The HUD, null until onEnter made it (and in scenes without one).
     CCockpit* getCockpit() const { return mpCockpit; }
     // The HUD as a node (what effects and windows are added to), null when there is none.

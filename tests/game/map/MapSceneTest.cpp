@@ -24,6 +24,7 @@
 #include "game/map/CNewComboWindow.h"
 #include "game/map/COrderWindow.h"
 #include "game/map/CShrineWindow.h"
+#include "game/map/CStaminaCostPop.h"
 #include "game/map/CStaminaHealWindow.h"
 #include "game/menu/CItemDetailWindow.h"
 #include "game/menu/CItemMenu.h"
@@ -36,6 +37,7 @@
 #include "game/savedata/CSavedataMap.h"
 #include "game/savedata/CSavedataMission.h"
 #include "game/savedata/CSavedataOrder.h"
+#include "game/savedata/CSavedataPowerSpot.h"
 #include "game/savedata/CSavedataQuest.h"
 #include "game/savedata/CSavedataShrine.h"
 #include "game/savedata/CSavedataUpgrade.h"
@@ -436,6 +438,68 @@ TEST_F(MapSceneTest, AVillageBubbleUnderTheHudTopRowMovesTheMapUntilItsTitleIsCl
         EXPECT_LE(frameTop, hudTopRowBottom());
         // The village itself stays in sight under its bubble.
         const Vec2 after = field->getCellWorldPosition(village);
+        EXPECT_GT(after.y, 0.0f);
+        EXPECT_LT(after.y, rowBottom);
+    }
+}
+
+// The other bubbles of a first tap open as the village's does: never beneath the HUD's top row.
+TEST_F(MapSceneTest, CostAndPowerSpotBubblesUnderTheHudTopRowMoveTheMapUntilTheyAreClear)
+{
+    finishTutorial();
+    CFieldMap* field = nullptr;
+    const struct
+    {
+        const char* name;
+        std::function<bool(const CMapData&)> cell;
+        std::function<void(const CMapData&)> prepare;
+        std::function<engine::Node*()> frame;
+    } cases[] = {
+        {"a village's revival cost",
+         [](const CMapData& c)
+         {
+             return c.objectType == 1 && c.isAnchor && c.objectId != 67 && c.gridPoint.y >= 8 &&
+                    !CDatabase::sharedDatabaseVillage()->getData(unsigned(c.objectId)).isTown();
+         },
+         [](const CMapData&) {},
+         [&field]() -> engine::Node* { return field->getStaminaCostPop()->getBody()->getLayer(); }},
+        {"a revived power spot",
+         [](const CMapData& c) { return c.objectType == 2 && c.isAnchor && c.gridPoint.y >= 8; },
+         [](const CMapData& c)
+         { CSavedataUtility::sharedSavedataPowerSpot()->setEnabled(uint32_t(c.objectId), true); },
+         [&field]() -> engine::Node* { return field->getPowerSpotPop()->getBody()->getLayer(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        unsigned mapNo = 0;
+        CMapData cell;
+        for (unsigned m = 1; m <= 9 && cell.id == 0; ++m)
+        {
+            cell = find(c.cell, m);
+            mapNo = m;
+        }
+        ASSERT_NE(cell.id, 0u);
+        user()->setMap(mapNo);
+        c.prepare(cell);
+        makeReachable(cell, mapNo);
+        enter();
+        const float rowBottom = getWindowHeight() - save()->getAdBannerHeight() - 136.0f;
+        field = scene->getFieldMap();
+        const float scale = field->getTiledMap()->getScale();
+        const Vec2 wanted(320.0f, rowBottom - 20.0f);
+        Vec2 position = wanted - field->getCellPosition(cell.gridPoint) * scale;
+        field->setFieldPosition(position);
+        const Vec2 at = field->getCellWorldPosition(cell);
+        ASSERT_NEAR(at.y, wanted.y, 1.0f);
+
+        tap(at.x, at.y);
+        wait(0.6f);
+        engine::Node* frame = c.frame();
+        ASSERT_TRUE(frame->getParent()->isVisible());
+        const float frameTop = frame->convertToWorldSpace(Vec2(0.0f, frame->getContentSize().height)).y;
+        EXPECT_LE(frameTop, rowBottom);
+        const Vec2 after = field->getCellWorldPosition(cell);
         EXPECT_GT(after.y, 0.0f);
         EXPECT_LT(after.y, rowBottom);
     }

@@ -3,6 +3,7 @@
 
 #include "engine/core/EventListenerCustom.h"
 #include "engine/director/EventDispatcher.h"
+#include "engine/renderer/TextureCache.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "game/app/CPurchaseManager.h"
 #include "game/app/CQuoraxSound.h"
@@ -15,6 +16,8 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace
@@ -133,6 +136,76 @@ TEST_F(AppLifecycleTest, TheSplashIsDrawnBeforeTheLoadingAndAgainBetweenItsSteps
     }
     EXPECT_EQ(frames.back().steps, stepCount);
     EXPECT_TRUE(frames.back().masterData);
+}
+
+// The sheets' pictures are decoded off the frame: each becomes a texture on an earlier frame than the one
+// that reads its sheet, and no frame makes more than one picture into a texture.
+TEST_F(AppLifecycleTest, TheSplashDecodesItsPicturesAheadAndUploadsOneAFrame)
+{
+    engine::SpriteFrameCache::destroyInstance();
+    engine::TextureCache* textures = engine::Director::getInstance()->getTextureCache();
+    textures->removeAllTextures();
+    // However slow the loader is here, the sheets wait for it.
+    CSplashScene::setDecodeWaitFrames(1000000);
+
+    std::vector<std::string> pictures;
+    for (const char* sheet : CSplashScene::kSheets)
+    {
+        const std::string name(sheet);
+        pictures.push_back(name.substr(0, name.rfind('.')) + ".png");
+    }
+    for (const char* name : CSplashScene::kPixelTextures)
+    {
+        if (std::find(pictures.begin(), pictures.end(), name) == pictures.end())
+            pictures.emplace_back(name);
+    }
+    struct SplashFrame
+    {
+        std::vector<bool> uploaded;
+        bool characterFrames;
+    };
+    std::vector<SplashFrame> frames;
+    engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
+    engine::EventListenerCustom* listener = events->addCustomEventListener(
+        engine::Director::EVENT_AFTER_DRAW,
+        [&](engine::EventCustom*)
+        {
+            if (running<CSplashScene>() == nullptr)
+                return;
+            SplashFrame frame;
+            for (const std::string& picture : pictures)
+                frame.uploaded.push_back(textures->getTextureForKey(picture) != nullptr);
+            frame.characterFrames =
+                engine::SpriteFrameCache::getInstance()->getSpriteFrameByName("chara_100_0_0.png") != nullptr;
+            frames.push_back(frame);
+        });
+    launch();
+    const bool reached = reach<CTitleScene>(100000);
+    events->removeEventListener(listener);
+    CSplashScene::setDecodeWaitFrames(120);
+    ASSERT_TRUE(reached);
+    ASSERT_FALSE(frames.empty());
+
+    for (size_t p = 0; p < pictures.size(); ++p)
+    {
+        SCOPED_TRACE(pictures[p]);
+        EXPECT_TRUE(frames.back().uploaded[p]);
+    }
+    for (size_t i = 1; i < frames.size(); ++i)
+    {
+        int made = 0;
+        for (size_t p = 0; p < pictures.size(); ++p)
+            made += frames[i].uploaded[p] && !frames[i - 1].uploaded[p];
+        EXPECT_LE(made, 1) << "frame " << i;
+    }
+    // The character sheet's picture stood ready before its frames were read.
+    const size_t character = 1;
+    ASSERT_EQ(pictures[character], "characterAtlas.png");
+    const auto read =
+        std::find_if(frames.begin(), frames.end(), [](const SplashFrame& f) { return f.characterFrames; });
+    ASSERT_NE(read, frames.end());
+    ASSERT_NE(read, frames.begin());
+    EXPECT_TRUE(std::prev(read)->uploaded[character]);
 }
 
 TEST_F(AppLifecycleTest, WithTheGameServerDownTheTitleIsStillReachedAndUsable)

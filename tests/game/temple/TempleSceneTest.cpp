@@ -1,9 +1,13 @@
 #include "TempleTestSupport.h"
 
 #include "engine/scene/Sprite.h"
+#include "engine/scene/TMXTiledMap.h"
 #include "game/app/CQuoraxSound.h"
+#include "game/field/CFieldMap.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CCockpitLayer.h"
+#include "game/map/CMapScene.h"
+#include "game/map/CMapScenePreloader.h"
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataTime.h"
 #include "game/temple/CTempleBackground.h"
@@ -18,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -340,6 +346,80 @@ TEST_F(TempleTest, TheHudsTempleButtonOpensANewTemple)
     // The new temple laid its table out and plays its music.
     EXPECT_NE(running->getItemManager(), nullptr);
     EXPECT_EQ(sound->music.back(), std::string(CQuoraxSound::getBGMFile(3)) + " loop");
+}
+
+} // namespace
+
+namespace
+{
+
+struct AheadState
+{
+    bool scene;
+    bool field;
+    bool cockpit;
+};
+
+AheadState aheadState()
+{
+    const CMapScene* ahead = CMapScenePreloader::instance().peek();
+    return {ahead != nullptr, ahead != nullptr && ahead->getFieldMap() != nullptr,
+            ahead != nullptr && ahead->getCockpit() != nullptr};
+}
+
+// While the temple runs, the map scene is built ahead one piece a frame, and the HUD's map button runs that
+// scene as long as it still fits the save; one that no longer fits is dropped for a new one.
+TEST_F(TempleTest, TheMapSceneIsBuiltAheadAPieceAFrameAndTheMapButtonRunsItWhileItFits)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> meanwhile;
+        bool runsTheOneBuiltAhead;
+    } cases[] = {
+        {"nothing changed", [] {}, true},
+        {"the save moved to another map", [] { user()->setMap(2); }, false},
+        {"another map scene took the tile map",
+         []
+         {
+             CMapScene* other = CMapScene::create();
+             other->setupMapNodes();
+         },
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        user()->setMap(1);
+        CTempleScene* temple = enterTemple();
+        std::vector<AheadState> states;
+        for (int i = 0; i < 10; ++i)
+        {
+            states.push_back(aheadState());
+            frames(1);
+        }
+        ASSERT_TRUE(CMapScenePreloader::instance().isReady());
+        // Never two pieces in one frame: a frame saw the scene without its field, one the field without the
+        // HUD.
+        EXPECT_TRUE(std::any_of(states.begin(), states.end(),
+                                [](const AheadState& s) { return s.scene && !s.field; }));
+        EXPECT_TRUE(std::any_of(states.begin(), states.end(),
+                                [](const AheadState& s) { return s.field && !s.cockpit; }));
+
+        CMapScene* ahead = CMapScenePreloader::instance().peek();
+        ahead->retain();
+        c.meanwhile();
+        temple->getCockpit()->onButtonPushed(CCockpit::kButtonMap);
+        wait(1.0f);
+        auto* map = dynamic_cast<CMapScene*>(engine::Director::getInstance()->getRunningScene());
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map == ahead, c.runsTheOneBuiltAhead);
+        ahead->release();
+        // Whichever it is, its field stands on the save's map and holds the tile map.
+        ASSERT_NE(map->getFieldMap(), nullptr);
+        EXPECT_EQ(map->getFieldMap()->getTiledMap()->getParent(), map->getFieldMap());
+        EXPECT_EQ(CMapScenePreloader::instance().peek(), nullptr);
+    }
 }
 
 } // namespace
