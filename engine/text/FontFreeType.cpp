@@ -33,6 +33,35 @@ struct FontData
     int useCount = 0;
 };
 
+// Full-width punctuation as Simplified Chinese sets it: the comma, full stop and enumeration comma in the
+// bottom left corner of the em box, the colon, semicolon and exclamation and question marks in its left half.
+// Fonts drawn for several CJK locales (the game's among them) centre or raise these marks.
+enum class PunctuationPlace
+{
+    None,
+    BottomLeft,
+    Left
+};
+
+PunctuationPlace punctuationPlace(unsigned short letter)
+{
+    switch (letter)
+    {
+    case 0x3001: // 、
+    case 0x3002: // 。
+    case 0xFF0C: // ，
+    case 0xFF0E: // ．
+        return PunctuationPlace::BottomLeft;
+    case 0xFF01: // ！
+    case 0xFF1A: // ：
+    case 0xFF1B: // ；
+    case 0xFF1F: // ？
+        return PunctuationPlace::Left;
+    default:
+        return PunctuationPlace::None;
+    }
+}
+
 uint32_t be16(const unsigned char* p)
 {
     return (uint32_t(p[0]) << 8) | uint32_t(p[1]);
@@ -519,6 +548,20 @@ unsigned char* FontFreeType::getGlyphBitmap(unsigned short letter, long& outWidt
     outRect.size.width = static_cast<float>(slot->metrics.width >> 6);
     outRect.size.height = static_cast<float>(slot->metrics.height >> 6);
     xAdvance = static_cast<int>(slot->metrics.horiAdvance >> 6);
+    const PunctuationPlace place = punctuationPlace(letter);
+    // Only a mark that fills a full em is moved; a narrow one already stands where its font put it.
+    if (place != PunctuationPlace::None && xAdvance >= _fontRef->size->metrics.x_ppem * 9 / 10 &&
+        outRect.size.width < xAdvance / 2.0f)
+    {
+        const float side = std::round(xAdvance * 0.1f);
+        outRect.origin.x = std::min(outRect.origin.x, side);
+        if (place == PunctuationPlace::BottomLeft)
+        {
+            // Its ink ends at the em box's bottom, where the ideographs end.
+            const float descender = static_cast<float>(_fontRef->size->metrics.descender >> 6);
+            outRect.origin.y = -(outRect.size.height + descender);
+        }
+    }
     const long glyphWidth = slot->bitmap.width;
     const long glyphHeight = slot->bitmap.rows;
     unsigned char* image = slot->bitmap.buffer;

@@ -189,6 +189,49 @@ TEST_F(GameFontTest, TextFontCoversSimplifiedChinese)
     font->release();
 }
 
+// Full-width punctuation stands where a Simplified Chinese font sets it: the comma, full stop and enumeration
+// comma in the bottom left of the em box, ending where the ideographs end; the exclamation mark, colon and
+// semicolon in its left half. The game's font centres or raises them, which reads as misplaced in Chinese.
+TEST_F(GameFontTest, FullWidthMarksStandWhereChineseSetsThem)
+{
+    struct Mark
+    {
+        char16_t letter;
+        bool onTheBottom;
+    };
+    const Mark marks[] = {{u'，', true},  {u'。', true},  {u'、', true},
+                          {u'！', false}, {u'：', false}, {u'；', false}};
+    for (const int size : {16, 32})
+    {
+        engine::FontFreeType* font = engine::FontFreeType::create(ROOT + "PixelMplus10-Regular.ttf", size,
+                                                                  engine::GlyphCollection::DYNAMIC, nullptr);
+        ASSERT_NE(font, nullptr);
+        long width = 0;
+        long height = 0;
+        int advance = 0;
+        engine::Rect ideograph;
+        ASSERT_NE(font->getGlyphBitmap(u'人', width, height, ideograph, advance), nullptr);
+        // Rects run downwards from the baseline: the ink's bottom is origin.y + height.
+        const float ideographBottom = ideograph.getMaxY();
+        for (const Mark& mark : marks)
+        {
+            SCOPED_TRACE(::testing::Message() << "U+" << std::hex << static_cast<unsigned>(mark.letter)
+                                              << std::dec << " at " << size);
+            engine::Rect rect;
+            ASSERT_NE(font->getGlyphBitmap(mark.letter, width, height, rect, advance), nullptr);
+            EXPECT_EQ(advance, size);
+            EXPECT_LE(rect.getMaxX(), advance / 2.0f) << "the mark is not in the left half";
+            EXPECT_GE(rect.getMinX(), 0.0f);
+            if (mark.onTheBottom)
+            {
+                EXPECT_EQ(rect.getMaxY(), ideographBottom)
+                    << "the mark does not end where the ideographs end";
+            }
+        }
+        font->release();
+    }
+}
+
 // A label in the text font loads through the font atlas cache and draws its text.
 TEST_F(GameFontTest, TextFontLabelsDraw)
 {
