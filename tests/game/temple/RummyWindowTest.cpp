@@ -6,6 +6,7 @@
 #include "game/character/CCharacter.h"
 #include "game/data/CDatabaseVillage.h"
 #include "game/hud/CCockpit.h"
+#include "game/hud/CValueIndicator.h"
 #include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataTime.h"
 #include "game/temple/CKizunaButton.h"
@@ -134,6 +135,31 @@ TEST_F(RummyWindowTest, DuringAFeverTheGaugeShowsTheTimeLeft)
     EXPECT_EQ(layer->getCost(), 0u);
     EXPECT_FALSE(layer->getChargeButtonNode()->isVisible());
     EXPECT_FALSE(layer->getFeverButton()->isVisible());
+}
+
+// The feather price shows beside the charge button only: at a full charge and during a fever there is nothing
+// to pay, and a lone feather (or a 0) would read as a price.
+TEST_F(RummyWindowTest, TheFeatherPriceShowsOnlyBesideTheChargeButton)
+{
+    struct Case
+    {
+        float charge;
+        float feverTime;
+        bool priced;
+    };
+    const Case cases[] = {{1800.0f, 0.0f, true}, {3600.0f, 0.0f, false}, {0.0f, 6.0f, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "charge " << c.charge << ", fever " << c.feverTime);
+        temple()->setFeverCharge(c.charge);
+        temple()->setFeverTime(c.feverTime);
+        CRummyWindow* window = open();
+        ASSERT_NE(window, nullptr);
+        CRummyWindowLayer* layer = window->getLayer();
+        EXPECT_EQ(layer->getCostIndicator()->isVisible(), c.priced);
+        EXPECT_EQ(layer->getChargeButtonNode()->isVisible(), c.priced);
+        window->removeFromParent();
+    }
 }
 
 TEST_F(RummyWindowTest, ChoosingAPrioritySavesItAndDressesTheGuide)
