@@ -6,6 +6,7 @@
 #include "game/character/CCharacter.h"
 #include "game/data/CDatabaseVillage.h"
 #include "game/hud/CCockpit.h"
+#include "game/hud/CCockpitLayer.h"
 #include "game/hud/CValueIndicator.h"
 #include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataTime.h"
@@ -160,6 +161,28 @@ TEST_F(RummyWindowTest, TheFeatherPriceShowsOnlyBesideTheChargeButton)
         EXPECT_EQ(layer->getChargeButtonNode()->isVisible(), c.priced);
         window->removeFromParent();
     }
+}
+
+// The frame stands between the top banner and the HUD's bottom buttons: it hides neither the menu button nor
+// its NEW badge.
+TEST_F(RummyWindowTest, TheFrameLeavesTheHudsBottomButtonsAndBadgeInSight)
+{
+    CRummyWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    engine::Node* frame = window->getLayer()->getWindowLayer();
+    const engine::Rect box = frame->getBoundingBox();
+    const float bottom = frame->getParent()->convertToWorldSpace(box.origin).y;
+    CCockpitLayer* hud = scene->getCockpit()->getLayer();
+    for (engine::Node* node :
+         {static_cast<engine::Node*>(hud->mpLeftButton), hud->mpNewNode->getChildren().at(0)})
+    {
+        const engine::Rect part = node->getBoundingBox();
+        const float top =
+            node->getParent()->convertToWorldSpace(engine::Vec2(part.getMinX(), part.getMaxY())).y;
+        EXPECT_LE(top, bottom) << "the frame's bottom at " << bottom << " covers a HUD part reaching " << top;
+    }
+    EXPECT_LE(bottom + box.size.height,
+              getWindowHeight() - CSavedataUtility::sharedInstance()->getAdBannerHeight());
 }
 
 TEST_F(RummyWindowTest, ChoosingAPrioritySavesItAndDressesTheGuide)
