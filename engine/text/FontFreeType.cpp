@@ -5,6 +5,7 @@
 #include "engine/core/StringUtils.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/PunctuationPlace.h"
 #include "engine/text/FontAtlas.h"
 
 #include <ft2build.h>
@@ -32,35 +33,6 @@ struct FontData
     Data bytes;
     int useCount = 0;
 };
-
-// Full-width punctuation as Simplified Chinese sets it: the comma, full stop and enumeration comma in the
-// bottom left corner of the em box, the colon, semicolon and exclamation and question marks in its left half.
-// Fonts drawn for several CJK locales (the game's among them) centre or raise these marks.
-enum class PunctuationPlace
-{
-    None,
-    BottomLeft,
-    Left
-};
-
-PunctuationPlace punctuationPlace(unsigned short letter)
-{
-    switch (letter)
-    {
-    case 0x3001: // 、
-    case 0x3002: // 。
-    case 0xFF0C: // ，
-    case 0xFF0E: // ．
-        return PunctuationPlace::BottomLeft;
-    case 0xFF01: // ！
-    case 0xFF1A: // ：
-    case 0xFF1B: // ；
-    case 0xFF1F: // ？
-        return PunctuationPlace::Left;
-    default:
-        return PunctuationPlace::None;
-    }
-}
 
 uint32_t be16(const unsigned char* p)
 {
@@ -548,19 +520,15 @@ unsigned char* FontFreeType::getGlyphBitmap(unsigned short letter, long& outWidt
     outRect.size.width = static_cast<float>(slot->metrics.width >> 6);
     outRect.size.height = static_cast<float>(slot->metrics.height >> 6);
     xAdvance = static_cast<int>(slot->metrics.horiAdvance >> 6);
-    const PunctuationPlace place = punctuationPlace(letter);
-    // Only a mark that fills a full em is moved; a narrow one already stands where its font put it.
-    if (place != PunctuationPlace::None && xAdvance >= _fontRef->size->metrics.x_ppem * 9 / 10 &&
-        outRect.size.width < xAdvance / 2.0f)
     {
-        const float side = std::round(xAdvance * 0.1f);
-        outRect.origin.x = std::min(outRect.origin.x, side);
-        if (place == PunctuationPlace::BottomLeft)
-        {
-            // Its ink ends at the em box's bottom, where the ideographs end.
-            const float descender = static_cast<float>(_fontRef->size->metrics.descender >> 6);
-            outRect.origin.y = -(outRect.size.height + descender);
-        }
+        int left = static_cast<int>(outRect.origin.x);
+        int top = static_cast<int>(-outRect.origin.y);
+        placeFullWidthPunctuation(letter, xAdvance, _fontRef->size->metrics.x_ppem,
+                                  static_cast<int>(_fontRef->size->metrics.descender >> 6),
+                                  static_cast<int>(outRect.size.width), static_cast<int>(outRect.size.height),
+                                  left, top);
+        outRect.origin.x = static_cast<float>(left);
+        outRect.origin.y = static_cast<float>(-top);
     }
     const long glyphWidth = slot->bitmap.width;
     const long glyphHeight = slot->bitmap.rows;

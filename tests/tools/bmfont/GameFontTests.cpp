@@ -13,6 +13,7 @@
 #include "engine/text/FontFreeType.h"
 #include "engine/text/Label.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,37 @@ TEST_F(GameFontTest, FullWidthMarksStandWhereChineseSetsThem)
         }
         font->release();
     }
+}
+
+// The same marks drawn by the system-font path (a whole text rasterised at once): the comma after an
+// ideograph stands in the left half of its em box, its bottom beside the ideograph's.
+TEST_F(GameFontTest, SystemFontTextPlacesFullWidthMarksAsChineseDoes)
+{
+    engine::Label* label = engine::Label::createWithSystemFont("人，", ROOT + "PixelMplus10-Regular.ttf", 32);
+    ASSERT_NE(label, nullptr);
+    show(label);
+    const int width = 64;
+    const int height = static_cast<int>(label->getContentSize().height);
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(app->readPixels(100, 100, width, height, pixels));
+    // Lowest lit row (rows count up from the bottom) and the columns lit, for each of the two em boxes.
+    int lowest[2] = {height, height};
+    int right[2] = {-1, -1};
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            if (pixels[(y * width + x) * 4] > 40)
+            {
+                const int box = x / 32;
+                lowest[box] = std::min(lowest[box], y);
+                right[box] = std::max(right[box], x % 32);
+            }
+        }
+    }
+    ASSERT_GE(right[1], 0) << "the comma drew nothing";
+    EXPECT_LE(std::abs(lowest[1] - lowest[0]), 1) << "the comma does not end where the ideograph ends";
+    EXPECT_LT(right[1], 16) << "the comma is not in the left half of its em box";
 }
 
 // A label in the text font loads through the font atlas cache and draws its text.
