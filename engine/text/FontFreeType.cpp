@@ -5,6 +5,7 @@
 #include "engine/core/StringUtils.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/PunctuationPlace.h"
 #include "engine/text/FontAtlas.h"
 
 #include <ft2build.h>
@@ -519,6 +520,16 @@ unsigned char* FontFreeType::getGlyphBitmap(unsigned short letter, long& outWidt
     outRect.size.width = static_cast<float>(slot->metrics.width >> 6);
     outRect.size.height = static_cast<float>(slot->metrics.height >> 6);
     xAdvance = static_cast<int>(slot->metrics.horiAdvance >> 6);
+    {
+        int left = static_cast<int>(outRect.origin.x);
+        int top = static_cast<int>(-outRect.origin.y);
+        placeFullWidthPunctuation(letter, xAdvance, _fontRef->size->metrics.x_ppem,
+                                  static_cast<int>(_fontRef->size->metrics.descender >> 6),
+                                  static_cast<int>(outRect.size.width), static_cast<int>(outRect.size.height),
+                                  left, top);
+        outRect.origin.x = static_cast<float>(left);
+        outRect.origin.y = static_cast<float>(-top);
+    }
     const long glyphWidth = slot->bitmap.width;
     const long glyphHeight = slot->bitmap.rows;
     unsigned char* image = slot->bitmap.buffer;

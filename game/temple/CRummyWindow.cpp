@@ -232,6 +232,12 @@ void CRummyWindowLayer::updateFever()
             setCost(save->getFeverChargeWingCost());
         }
     }
+    // The feather price belongs to the charge button: beside the fever button, or during a fever, a feather
+    // with no number or a 0 reads as a price that is not there.
+    if (mpCostIndicator != nullptr)
+    {
+        mpCostIndicator->setVisible(mpChargeButtonNode->isVisible());
+    }
     mGaugeRatio = std::max(0.0f, std::min(mGaugeRatio, 1.0f));
     if (mpFeverGauge != nullptr)
     {

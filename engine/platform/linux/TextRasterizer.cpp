@@ -1,6 +1,7 @@
 #include "engine/platform/linux/TextRasterizer.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/PunctuationPlace.h"
 #include "engine/platform/linux/PlatformPaths.h"
 
 #include <fontconfig/fontconfig.h>
@@ -657,6 +658,18 @@ bool TextRasterizer::render(const Request& request, int maxSide, Bitmap& out)
                 {
                     continue;
                 }
+                // Where the font's own ink box would stand, and where a full-width mark is moved to: only
+                // sideways here, as the hinted outlines' bottoms do not follow the face's descender.
+                const FT_Glyph_Metrics& metrics = info.face->glyph->metrics;
+                int left = static_cast<int>(metrics.horiBearingX >> 6);
+                int top = static_cast<int>(metrics.horiBearingY >> 6);
+                const int fontLeft = left;
+                const int fontTop = top;
+                placeFullWidthPunctuation(c, info.advance, info.face->size->metrics.x_ppem,
+                                          static_cast<int>(info.face->size->metrics.descender >> 6),
+                                          static_cast<int>(metrics.width >> 6),
+                                          static_cast<int>(metrics.height >> 6), left, top);
+                top = fontTop;
                 FT_Glyph glyph = nullptr;
                 if (FT_Get_Glyph(info.face->glyph, &glyph) == 0)
                 {
@@ -667,7 +680,8 @@ bool TextRasterizer::render(const Request& request, int maxSide, Bitmap& out)
                     if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0)
                     {
                         auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(glyph);
-                        blend(bitmapGlyph->bitmap, x + bitmapGlyph->left, baseline - bitmapGlyph->top,
+                        blend(bitmapGlyph->bitmap, x + bitmapGlyph->left + (left - fontLeft),
+                              baseline - bitmapGlyph->top - (top - fontTop),
                               pass == 0 ? request.strokeColor : request.fill, pixels, w, h);
                     }
                     FT_Done_Glyph(glyph);

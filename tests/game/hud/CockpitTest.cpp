@@ -5,12 +5,16 @@
 #include "engine/director/EventDispatcher.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrame.h"
 #include "engine/text/Label.h"
+#include "engine/widgets/Scale9Sprite.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseGameParameter.h"
+#include "game/field/CMapButtons.h"
 #include "game/hud/CPopEffect.h"
 #include "game/hud/CValueIndicator.h"
+#include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/ui/CProgressBar.h"
 #include "game/ui/CTutorialArrow.h"
@@ -411,6 +415,101 @@ TEST_F(CockpitTest, NewBadgeWaitsForTheBasicTutorial)
     CCockpit* cockpit = runHudScene()->getCockpit();
     EXPECT_FALSE(cockpit->getLayer()->mpNewNode->isVisible());
     EXPECT_FALSE(cockpit->getLayer()->mpRummyMissionNewNode->isVisible());
+}
+
+// A node's bounding box in world coordinates (no parent on the way is scaled or rotated).
+engine::Rect worldBox(engine::Node* node)
+{
+    const engine::Rect box = node->getBoundingBox();
+    return engine::Rect(node->getParent()->convertToWorldSpace(box.origin), box.size);
+}
+
+engine::extension::ControlButton* onlyButton(engine::Node* node)
+{
+    std::vector<engine::extension::ControlButton*> buttons;
+    uitest::collect(node, buttons);
+    return buttons.size() == 1 ? buttons[0] : nullptr;
+}
+
+// The HUD's buttons are nine-sliced to their layout size: art smaller than that stretches its middle into a
+// blob on a square, so each image is drawn at the size it is shown.
+TEST_F(CockpitTest, ButtonArtIsAsLargeAsTheButtons)
+{
+    CCockpitLayer* layer = runHudScene()->getCockpit()->getLayer();
+    const engine::Size bottom = layer->mpLeftButton->getPreferredSize();
+    for (const char* name : {"button_menu.png", "button_map.png", "button_temple.png", "button_worldmap.png",
+                             "button_close.png"})
+    {
+        SCOPED_TRACE(name);
+        engine::SpriteFrame* frame = engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->getOriginalSize().width, bottom.width);
+        EXPECT_EQ(frame->getOriginalSize().height, bottom.height);
+    }
+    for (engine::Node* holder : {layer->mpSnapNode, layer->mpRummyNode})
+    {
+        engine::extension::ControlButton* button = onlyButton(holder);
+        ASSERT_NE(button, nullptr);
+        const engine::Size art = button->getBackgroundSprite()->getOriginalSize();
+        EXPECT_EQ(art.width, button->getPreferredSize().width);
+        EXPECT_EQ(art.height, button->getPreferredSize().height);
+    }
+}
+
+// A badge's text lies inside the badge's outline (one art pixel at the badge's scale), never on it.
+TEST_F(CockpitTest, BadgeTextLiesInsideItsBadge)
+{
+    CCockpitLayer* layer = runHudScene()->getCockpit()->getLayer();
+    for (engine::Node* badge : {layer->mpNewNode, layer->mpRummyMissionNewNode})
+    {
+        SCOPED_TRACE(badge == layer->mpNewNode ? "NEW" : "missions");
+        std::vector<engine::Sprite*> sprites;
+        std::vector<engine::Label*> labels;
+        uitest::collect(badge, sprites);
+        uitest::collect(badge, labels);
+        ASSERT_EQ(labels.size(), 1u);
+        ASSERT_FALSE(sprites.empty());
+        engine::Sprite* back = sprites[0];
+        const float rim = back->getScaleX();
+        const engine::Rect plate = worldBox(back);
+        const engine::Rect text = worldBox(labels[0]);
+        EXPECT_GE(text.getMinX(), plate.getMinX() + rim) << "the text starts on the badge's outline";
+        EXPECT_LE(text.getMaxX(), plate.getMaxX() - rim) << "the text ends on the badge's outline";
+        EXPECT_GE(text.getMinY(), plate.getMinY() + rim);
+        EXPECT_LE(text.getMaxY(), plate.getMaxY() - rim);
+    }
+}
+
+// On the map the guide's missions button stands clear of the trial, heal and listen buttons (with and without
+// the banner), so neither hides the other's text.
+TEST_F(CockpitTest, GuideButtonStandsClearOfTheMapButtons)
+{
+    for (const bool ads : {true, false})
+    {
+        SCOPED_TRACE(ads ? "banner" : "no banner");
+        CSavedataUtility::sharedSavedataConfig()->setAd(ads);
+        HudScene* scene = runHudScene(CCockpit::kModeMap);
+        CCockpit* cockpit = scene->getCockpit();
+        cockpit->showRummyButton();
+        cockpit->showSnapButton();
+        cockpit->setupTopNodePosition();
+        engine::Node* mapButtons[] = {CMissionButton::create(), CStaminaHealButton::create(),
+                                      CListenButton::create()};
+        for (engine::Node* button : mapButtons)
+            scene->addChild(button);
+        const engine::Rect guide = worldBox(onlyButton(cockpit->getLayer()->mpRummyNode));
+        EXPECT_FALSE(guide.intersectsRect(worldBox(onlyButton(cockpit->getLayer()->mpSnapNode))));
+        for (engine::Node* button : mapButtons)
+        {
+            const engine::Rect other = worldBox(onlyButton(button));
+            EXPECT_FALSE(guide.intersectsRect(other))
+                << "guide button at " << guide.getMinX() << "," << guide.getMinY() << " over a map button at "
+                << other.getMinX() << "," << other.getMinY();
+        }
+        // It stays on the screen.
+        EXPECT_GE(guide.getMinX(), 0.0f);
+        EXPECT_LE(guide.getMaxY(), getWindowHeight());
+    }
 }
 
 } // namespace

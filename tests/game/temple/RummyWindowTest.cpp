@@ -6,6 +6,8 @@
 #include "game/character/CCharacter.h"
 #include "game/data/CDatabaseVillage.h"
 #include "game/hud/CCockpit.h"
+#include "game/hud/CCockpitLayer.h"
+#include "game/hud/CValueIndicator.h"
 #include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataTime.h"
 #include "game/temple/CKizunaButton.h"
@@ -134,6 +136,53 @@ TEST_F(RummyWindowTest, DuringAFeverTheGaugeShowsTheTimeLeft)
     EXPECT_EQ(layer->getCost(), 0u);
     EXPECT_FALSE(layer->getChargeButtonNode()->isVisible());
     EXPECT_FALSE(layer->getFeverButton()->isVisible());
+}
+
+// The feather price shows beside the charge button only: at a full charge and during a fever there is nothing
+// to pay, and a lone feather (or a 0) would read as a price.
+TEST_F(RummyWindowTest, TheFeatherPriceShowsOnlyBesideTheChargeButton)
+{
+    struct Case
+    {
+        float charge;
+        float feverTime;
+        bool priced;
+    };
+    const Case cases[] = {{1800.0f, 0.0f, true}, {3600.0f, 0.0f, false}, {0.0f, 6.0f, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "charge " << c.charge << ", fever " << c.feverTime);
+        temple()->setFeverCharge(c.charge);
+        temple()->setFeverTime(c.feverTime);
+        CRummyWindow* window = open();
+        ASSERT_NE(window, nullptr);
+        CRummyWindowLayer* layer = window->getLayer();
+        EXPECT_EQ(layer->getCostIndicator()->isVisible(), c.priced);
+        EXPECT_EQ(layer->getChargeButtonNode()->isVisible(), c.priced);
+        window->removeFromParent();
+    }
+}
+
+// The frame stands between the top banner and the HUD's bottom buttons: it hides neither the menu button nor
+// its NEW badge.
+TEST_F(RummyWindowTest, TheFrameLeavesTheHudsBottomButtonsAndBadgeInSight)
+{
+    CRummyWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    engine::Node* frame = window->getLayer()->getWindowLayer();
+    const engine::Rect box = frame->getBoundingBox();
+    const float bottom = frame->getParent()->convertToWorldSpace(box.origin).y;
+    CCockpitLayer* hud = scene->getCockpit()->getLayer();
+    for (engine::Node* node :
+         {static_cast<engine::Node*>(hud->mpLeftButton), hud->mpNewNode->getChildren().at(0)})
+    {
+        const engine::Rect part = node->getBoundingBox();
+        const float top =
+            node->getParent()->convertToWorldSpace(engine::Vec2(part.getMinX(), part.getMaxY())).y;
+        EXPECT_LE(top, bottom) << "the frame's bottom at " << bottom << " covers a HUD part reaching " << top;
+    }
+    EXPECT_LE(bottom + box.size.height,
+              getWindowHeight() - CSavedataUtility::sharedInstance()->getAdBannerHeight());
 }
 
 TEST_F(RummyWindowTest, ChoosingAPrioritySavesItAndDressesTheGuide)

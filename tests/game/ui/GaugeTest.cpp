@@ -147,6 +147,32 @@ TEST_F(GaugeTest, HalfFullBarShowsItsFillOnTheLeft)
     }
 }
 
+// A full bar is its owner's colour across its middle (the fever gauge's orange, the HUD's blue, the charge's
+// yellow), not that colour darkened by the bar's own art into a dark olive that reads as empty.
+TEST_F(GaugeTest, FullBarShowsTheColourItIsGiven)
+{
+    const engine::Color3B colours[] = {{255, 127, 0}, {0, 200, 255}, {255, 255, 0}};
+    engine::Scene* running = scene();
+    for (const engine::Color3B& colour : colours)
+    {
+        SCOPED_TRACE(::testing::Message() << int(colour.r) << "," << int(colour.g) << "," << int(colour.b));
+        CProgressBar* bar = CProgressBar::create();
+        running->addChild(bar);
+        bar->setPosition(320.0f, 480.0f);
+        bar->setWidth(300.0f);
+        bar->setBarColor(colour);
+        bar->setBackColor(engine::Color3B(0, 0, 0));
+        bar->setRatio(1.0f);
+        frames(2);
+        for (const int x : {200, 320, 440})
+        {
+            SCOPED_TRACE(x);
+            EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(x, 481), {colour.r, colour.g, colour.b, 255}, 12));
+        }
+        bar->removeFromParent();
+    }
+}
+
 TEST_F(GaugeTest, TutorialArrowBlinksWhereItIsShown)
 {
     engine::Scene* running = scene();

@@ -13,6 +13,7 @@
 #include "engine/text/FontFreeType.h"
 #include "engine/text/Label.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,80 @@ TEST_F(GameFontTest, TextFontCoversSimplifiedChinese)
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(grey, 0) << "a pixel font at its native size has only full and empty pixels";
     font->release();
+}
+
+// Full-width punctuation stands where a Simplified Chinese font sets it: the comma, full stop and enumeration
+// comma in the bottom left of the em box, ending where the ideographs end; the exclamation mark, colon and
+// semicolon in its left half. The game's font centres or raises them, which reads as misplaced in Chinese.
+TEST_F(GameFontTest, FullWidthMarksStandWhereChineseSetsThem)
+{
+    struct Mark
+    {
+        char16_t letter;
+        bool onTheBottom;
+    };
+    const Mark marks[] = {{u'，', true},  {u'。', true},  {u'、', true},
+                          {u'！', false}, {u'：', false}, {u'；', false}};
+    for (const int size : {16, 32})
+    {
+        engine::FontFreeType* font = engine::FontFreeType::create(ROOT + "PixelMplus10-Regular.ttf", size,
+                                                                  engine::GlyphCollection::DYNAMIC, nullptr);
+        ASSERT_NE(font, nullptr);
+        long width = 0;
+        long height = 0;
+        int advance = 0;
+        engine::Rect ideograph;
+        ASSERT_NE(font->getGlyphBitmap(u'人', width, height, ideograph, advance), nullptr);
+        // Rects run downwards from the baseline: the ink's bottom is origin.y + height.
+        const float ideographBottom = ideograph.getMaxY();
+        for (const Mark& mark : marks)
+        {
+            SCOPED_TRACE(::testing::Message() << "U+" << std::hex << static_cast<unsigned>(mark.letter)
+                                              << std::dec << " at " << size);
+            engine::Rect rect;
+            ASSERT_NE(font->getGlyphBitmap(mark.letter, width, height, rect, advance), nullptr);
+            EXPECT_EQ(advance, size);
+            EXPECT_LE(rect.getMaxX(), advance / 2.0f) << "the mark is not in the left half";
+            EXPECT_GE(rect.getMinX(), 0.0f);
+            if (mark.onTheBottom)
+            {
+                EXPECT_EQ(rect.getMaxY(), ideographBottom)
+                    << "the mark does not end where the ideographs end";
+            }
+        }
+        font->release();
+    }
+}
+
+// The same marks drawn by the system-font path (a whole text rasterised at once): the comma after an
+// ideograph stands in the left half of its em box, its bottom beside the ideograph's.
+TEST_F(GameFontTest, SystemFontTextPlacesFullWidthMarksAsChineseDoes)
+{
+    engine::Label* label = engine::Label::createWithSystemFont("人，", ROOT + "PixelMplus10-Regular.ttf", 32);
+    ASSERT_NE(label, nullptr);
+    show(label);
+    const int width = 64;
+    const int height = static_cast<int>(label->getContentSize().height);
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(app->readPixels(100, 100, width, height, pixels));
+    // Lowest lit row (rows count up from the bottom) and the columns lit, for each of the two em boxes.
+    int lowest[2] = {height, height};
+    int right[2] = {-1, -1};
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            if (pixels[(y * width + x) * 4] > 40)
+            {
+                const int box = x / 32;
+                lowest[box] = std::min(lowest[box], y);
+                right[box] = std::max(right[box], x % 32);
+            }
+        }
+    }
+    ASSERT_GE(right[1], 0) << "the comma drew nothing";
+    EXPECT_LE(std::abs(lowest[1] - lowest[0]), 1) << "the comma does not end where the ideograph ends";
+    EXPECT_LT(right[1], 16) << "the comma is not in the left half of its em box";
 }
 
 // A label in the text font loads through the font atlas cache and draws its text.
