@@ -16,6 +16,7 @@
 #include "game/app/CVideoAdManager.h"
 #include "game/app/PlatformBridge.h"
 #include "game/common/CreateUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
 #include "game/hud/CCockpit.h"
 #include "game/savedata/CSavedataConfig.h"
@@ -48,8 +49,6 @@ namespace
 {
 constexpr int kBgmTemple = 3;
 constexpr int kBgmFever = 5;
-constexpr int kSoundClick = 0;
-constexpr int kSoundItem = 1;
 constexpr int kBackKey = 6;
 constexpr int kAchievementTemple = 1;
 constexpr int kAchievementFever = 4;
@@ -332,7 +331,7 @@ void CTempleScene::onVisitorThrowsItem(CTempleVisitor* visitor, const engine::Ve
                                                  engine::CallFunc::create(
                                                      [this, item]
                                                      {
-                                                         playSE(kSoundItem);
+                                                         playSE(SoundEffect::kItem);
                                                          item->bounce();
                                                          mpItemManager->addItem(item);
                                                      }),
@@ -432,7 +431,7 @@ void CTempleScene::showSnapButton()
 
 void CTempleScene::openUpgradeMenu()
 {
-    playSE(kSoundClick);
+    playSE(SoundEffect::kClick);
     if (CCockpit* cockpit = getCockpit())
     {
         cockpit->showItem(CUpgradeMenu::create(), true);
@@ -452,7 +451,7 @@ void CTempleScene::hideSnapButtonForWindow()
 
 void CTempleScene::openRummyWindow()
 {
-    playSE(kSoundClick);
+    playSE(SoundEffect::kClick);
     CRummyWindow* window = CRummyWindow::create();
     if (window == nullptr)
     {
