@@ -837,13 +837,13 @@ bool CSavedataUtility::isInactiveSpringOrBridge(const CMapData& cell) const
 
 bool CSavedataUtility::canBreakGimmick(const CMapData& cell) const
 {
-    // Ability kind that breaks each gimmick type 1 to 6.
+    // Ability kind that breaks each gimmick kind from rock to big magma.
     constexpr unsigned kBreaker[] = {0, 5, 6, 9, 10, 7, 8};
-    if (cell.gimmickType == 7)
+    if (cell.gimmickType == GimmickKind::kTreasure)
     {
         return true;
     }
-    if (cell.gimmickType == 0 || cell.gimmickType > 6)
+    if (cell.gimmickType == 0 || cell.gimmickType > GimmickKind::kBigMagma)
     {
         return false;
     }
@@ -1719,7 +1719,8 @@ bool CSavedataUtility::isMissionAreaGreen(unsigned mapNo, unsigned areaNo) const
     }
     for (const CMapData& cell : data->mMapDataList)
     {
-        if (cell.flagType == 4 && static_cast<unsigned>(cell.flagNo) == areaNo && !isCellGreen(*save, cell))
+        if (cell.flagType == FlagKind::kMissionArea && static_cast<unsigned>(cell.flagNo) == areaNo &&
+            !isCellGreen(*save, cell))
         {
             return false;
         }
@@ -1739,8 +1740,15 @@ bool CSavedataUtility::isRummyMissionCleared(unsigned missionId) const
     const CDatabaseMap* data = nullptr;
     CSavedataMap* save = nullptr;
     const bool hasMap = mapPair(map, data, save);
-    // Gimmick type counted by the condition types 2 to 7.
-    constexpr unsigned kGimmickOfType[] = {0, 0, 1, 2, 5, 6, 3, 4};
+    // Gimmick kind counted by the condition types 2 to 7.
+    constexpr unsigned kGimmickOfType[] = {0,
+                                           0,
+                                           GimmickKind::kRock,
+                                           GimmickKind::kBigRock,
+                                           GimmickKind::kMagma,
+                                           GimmickKind::kBigMagma,
+                                           GimmickKind::kIce,
+                                           GimmickKind::kBigIce};
     switch (mission->type)
     {
     case 1:
@@ -1765,7 +1773,7 @@ bool CSavedataUtility::isRummyMissionCleared(unsigned missionId) const
         {
             for (const CMapData& cell : data->mMapDataList)
             {
-                if (cell.flagType == 1 && static_cast<unsigned>(cell.flagNo) == value)
+                if (cell.flagType == FlagKind::kEventGimmick && static_cast<unsigned>(cell.flagNo) == value)
                 {
                     return save->getUnit(cell.id).gimmick;
                 }
