@@ -5,8 +5,9 @@
 namespace engine
 {
 
-// The engine's one random source (particles, the shaders' random uniform, the game's draws). Seed it and a
-// headless run repeats exactly; unseeded it starts from the clock. Main thread only.
+// The engine's random source (particles, the shaders' random uniform). The game draws from its own generator
+// (game/common/Utility.h), whose seeding seeds this one with the same number. Seed it and a headless run
+// repeats exactly; unseeded it starts from the clock. Main thread only.
 class Random
 {
 public:

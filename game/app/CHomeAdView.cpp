@@ -5,6 +5,7 @@
 #include "engine/scene/Sprite.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/app/PlatformBridge.h"
+#include "game/common/SoundEffect.h"
 
 #include <cstdio>
 
@@ -94,6 +95,6 @@ void CHomeAdView::onItemPushed(engine::Ref* sender)
     {
         return;
     }
-    playSE(0);
+    playSE(SoundEffect::kClick);
     openURL(getStoreURL(item->getTag()));
 }

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/app/PlatformBridge.h"
+#include "game/common/SoundEffect.h"
 #include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataTime.h"
 #include "game/savedata/CSavedataUser.h"
@@ -111,6 +112,6 @@ void CVideoAdManager::onAdColonyV4VCReward(bool success, const char* /*currencyN
     }
     else
     {
-        playSE(5);
+        playSE(SoundEffect::kUpgrade);
     }
 }

@@ -4,9 +4,10 @@
 #include <ctime>
 #include <string>
 
-// Random numbers: one MT19937 for the whole game (standard default seed 5489 until seeded). Main thread.
+// The game's random draws: one MT19937 (standard default seed 5489 until seeded), apart from the engine's
+// source (engine::Random) that particles and shaders draw from. Main thread.
 uint32_t getRandomUInt32();
-// Seeds the generator and the C library's rand with the current time.
+// Seeds the game's generator and the engine's source with the current time.
 void seedRandom();
 // Seeds both with a fixed number, so that a run (or a test) can be replayed.
 void seedRandom(uint32_t seed);

@@ -25,12 +25,17 @@ struct NamedCode
     uint32_t code;
 };
 
-constexpr NamedCode kGimmicks[] = {{"rock", 1},  {"big_rock", 2},  {"ice", 3},     {"big_ice", 4},
-                                   {"magma", 5}, {"big_magma", 6}, {"treasure", 7}};
+constexpr NamedCode kGimmicks[] = {{"rock", GimmickKind::kRock},        {"big_rock", GimmickKind::kBigRock},
+                                   {"ice", GimmickKind::kIce},          {"big_ice", GimmickKind::kBigIce},
+                                   {"magma", GimmickKind::kMagma},      {"big_magma", GimmickKind::kBigMagma},
+                                   {"treasure", GimmickKind::kTreasure}};
 constexpr NamedCode kSpringBridges[] = {{"spring", 1}, {"bridge", 2}};
 constexpr NamedCode kObjects[] = {{"village", 1}, {"power_spot", 2}, {"shrine", 3}};
-constexpr NamedCode kFlags[] = {
-    {"event_gimmick", 1}, {"treasure", 2}, {"board", 3}, {"mission_area", 4}, {"tutorial", 5}};
+constexpr NamedCode kFlags[] = {{"event_gimmick", FlagKind::kEventGimmick},
+                                {"treasure", FlagKind::kTreasure},
+                                {"board", FlagKind::kBoard},
+                                {"mission_area", FlagKind::kMissionArea},
+                                {"tutorial", FlagKind::kTutorial}};
 
 template <size_t N> uint32_t codeFor(const NamedCode (&table)[N], const std::string& name)
 {
@@ -52,7 +57,7 @@ int cellCoord(float value)
 
 bool isBigGimmick(uint32_t type)
 {
-    return type == 2 || type == 4 || type == 6;
+    return type == GimmickKind::kBigRock || type == GimmickKind::kBigIce || type == GimmickKind::kBigMagma;
 }
 
 const engine::Value* find(const engine::ValueMap& map, const char* key)
@@ -394,13 +399,13 @@ void CDatabaseMap::readFlag(const engine::ValueMap& object, unsigned mapNo)
     const int32_t flag = static_cast<int32_t>(codeFor(kFlags, textOf(object, "flag_type")));
     switch (flag)
     {
-    case 1:
-    case 4:
-    case 5:
+    case FlagKind::kEventGimmick:
+    case FlagKind::kMissionArea:
+    case FlagKind::kTutorial:
         cell->flagType = flag;
         cell->flagNo = intOf(object, "no");
         break;
-    case 2:
+    case FlagKind::kTreasure:
     {
         cell->flagType = flag;
         const std::string visible = textOf(object, "is_visible");
@@ -408,7 +413,7 @@ void CDatabaseMap::readFlag(const engine::ValueMap& object, unsigned mapNo)
         cell->treasureValue = intOf(object, "value");
         break;
     }
-    case 3:
+    case FlagKind::kBoard:
         cell->flagType = flag;
         cell->boardName = textOf(object, "name");
         cell->boardText = textOf(object, "text");

@@ -5,6 +5,28 @@
 #include <cstdint>
 #include <string>
 
+// The kinds of a cell's gimmick (CMapData::gimmickType); 0 none.
+namespace GimmickKind
+{
+constexpr uint32_t kRock = 1;
+constexpr uint32_t kBigRock = 2;
+constexpr uint32_t kIce = 3;
+constexpr uint32_t kBigIce = 4;
+constexpr uint32_t kMagma = 5;
+constexpr uint32_t kBigMagma = 6;
+constexpr uint32_t kTreasure = 7;
+} // namespace GimmickKind
+
+// The kinds of a cell's special flag (CMapData::flagType); 0 none.
+namespace FlagKind
+{
+constexpr int32_t kEventGimmick = 1;
+constexpr int32_t kTreasure = 2;
+constexpr int32_t kBoard = 3;
+constexpr int32_t kMissionArea = 4;
+constexpr int32_t kTutorial = 5;
+} // namespace FlagKind
+
 // The fixed description of one map cell; a plain value copied freely. Records order by id alone, so an
 // ordered set of cells runs in row-major order.
 struct CMapData
@@ -13,7 +35,7 @@ struct CMapData
     uint32_t id = 0;
     // (column from the left, row from the top).
     engine::Vec2 gridPoint;
-    // 1 rock, 2 big rock, 3 ice, 4 big ice, 5 magma, 6 big magma, 7 treasure chest; 0 none.
+    // A GimmickKind; 0 none.
     uint32_t gimmickType = 0;
     // 1 spring, 2 bridge; 0 none.
     uint32_t springBridgeType = 0;
@@ -21,7 +43,7 @@ struct CMapData
     // 1 village, 2 power spot, 3 shrine; 0 none.
     uint32_t objectType = 0;
     int32_t objectId = 0;
-    // 1 event gimmick, 2 treasure, 3 signboard, 4 mission area, 5 tutorial; 0 none.
+    // A FlagKind; 0 none.
     int32_t flagType = 0;
     int32_t flagNo = 0;
     bool isTreasureVisible = false;
@@ -41,18 +63,25 @@ struct CMapData
 
     bool operator<(const CMapData& other) const { return id < other.id; }
 
-    // The frame of the cell's gimmick while it stands; empty for a type outside 1 to 7.
+    // The frame of the cell's gimmick while it stands; empty for none or an unknown kind.
     std::string getActiveGimmickImageName() const
     {
         switch (gimmickType)
         {
-        case 1: return "gimmick_rock.png";
-        case 2: return "gimmick_rock_big.png";
-        case 3: return "gimmick_ice.png";
-        case 4: return "gimmick_ice_big.png";
-        case 5: return "gimmick_magma.png";
-        case 6: return "gimmick_magma_big.png";
-        case 7: return isTreasureVisible ? "gimmick_treasure_1.png" : "gimmick_treasure_2.png";
+        case GimmickKind::kRock:
+            return "gimmick_rock.png";
+        case GimmickKind::kBigRock:
+            return "gimmick_rock_big.png";
+        case GimmickKind::kIce:
+            return "gimmick_ice.png";
+        case GimmickKind::kBigIce:
+            return "gimmick_ice_big.png";
+        case GimmickKind::kMagma:
+            return "gimmick_magma.png";
+        case GimmickKind::kBigMagma:
+            return "gimmick_magma_big.png";
+        case GimmickKind::kTreasure:
+            return isTreasureVisible ? "gimmick_treasure_1.png" : "gimmick_treasure_2.png";
         default: return std::string();
         }
     }

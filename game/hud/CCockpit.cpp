@@ -9,6 +9,7 @@
 #include "game/app/GameSettings.h"
 #include "game/app/PlatformBridge.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseRummyMission.h"
 #include "game/hud/CCockpitItem.h"
@@ -39,8 +40,6 @@
 
 namespace
 {
-
-constexpr int kClickSound = 0;
 
 std::map<unsigned, CCockpit::MenuFactory>& menuFactories()
 {
@@ -204,7 +203,7 @@ void CCockpit::onItemBackgroundTouched()
     {
         return;
     }
-    playSE(kClickSound);
+    playSE(SoundEffect::kClick);
     dismissItem(mpItem->isDismissAnimated());
     if (mpScene != nullptr)
     {
@@ -455,7 +454,7 @@ void CCockpit::updateRummyMissionBadge()
 
 void CCockpit::onButtonPushed(unsigned kind)
 {
-    playSE(kClickSound);
+    playSE(SoundEffect::kClick);
     switch (kind)
     {
     case kButtonMainMenu:
@@ -514,7 +513,7 @@ void CCockpit::onSnapButtonPushed()
     {
         mpScene->onSnapshot();
     }
-    playSE(kClickSound);
+    playSE(SoundEffect::kClick);
     shareSnapshot();
 }
 
@@ -543,7 +542,7 @@ void CCockpit::shareSnapshot()
 
 void CCockpit::onRummyButtonPushed()
 {
-    playSE(kClickSound);
+    playSE(SoundEffect::kClick);
     CRummyMissionWindow* window = CRummyMissionWindow::create();
     if (window != nullptr)
     {

@@ -8,6 +8,7 @@
 #include "game/app/CQuoraxSound.h"
 #include "game/app/PlatformBridge.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/menu/MenuTouch.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -200,7 +201,7 @@ bool CConfigMenu::init()
 
 void CConfigMenu::onButtonPushed(unsigned which)
 {
-    playSE(0);
+    playSE(SoundEffect::kClick);
     CSavedataConfig* config = CSavedataUtility::sharedSavedataConfig();
     switch (which)
     {

@@ -11,6 +11,7 @@
 #include "game/app/GameSettings.h"
 #include "game/app/PlatformBridge.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/hud/CCockpit.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -134,7 +135,7 @@ bool CInformationMenu::init()
 
 void CInformationMenu::onButtonPushed(unsigned kind)
 {
-    playSE(0);
+    playSE(SoundEffect::kClick);
     switch (kind)
     {
     case kButtonFaq:

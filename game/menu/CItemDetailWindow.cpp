@@ -6,6 +6,7 @@
 #include "engine/widgets/Scale9Sprite.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/hud/CCockpit.h"
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataUser.h"
@@ -20,7 +21,6 @@ namespace
 {
 
 const unsigned kGiveTalk = 27;
-const int kGiveSound = 5;
 const int kAllBonusAchievementKind = 18;
 
 std::string formatUnsigned(const char* pattern, unsigned value)
@@ -193,7 +193,7 @@ void CItemDetailWindow::onDecide()
     {
         return;
     }
-    playSE(0);
+    playSE(SoundEffect::kClick);
     if (mDecideCallback)
     {
         mDecideCallback();
@@ -208,7 +208,7 @@ void CItemDetailWindow::giveToGuide()
     {
         return;
     }
-    playSE(0);
+    playSE(SoundEffect::kClick);
     items->subStock(mItem.id, mItem.norma);
     items->setBonus(mItem.id, true);
     CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
@@ -225,7 +225,7 @@ void CItemDetailWindow::giveToGuide()
     std::snprintf(text, sizeof text, "得到\n「%s」的拉米！\n体力最大值+%u！", mItem.name.c_str(),
                   mItem.bonus);
     CMessageWindow::showMessage(text);
-    playSE(kGiveSound);
+    playSE(SoundEffect::kUpgrade);
     mpLayer->update(mItem);
     if (mGiveCallback)
     {

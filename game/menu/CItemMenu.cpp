@@ -7,6 +7,7 @@
 #include "engine/widgets/Scale9Sprite.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseItem.h"
 #include "game/hud/CCockpit.h"
@@ -363,7 +364,7 @@ void CItemMenu::onDismiss(bool /*animated*/)
 
 void CItemMenu::onItemSelected(CItemData item)
 {
-    playSE(0);
+    playSE(SoundEffect::kClick);
     CItemDetailWindow* window = CItemDetailWindow::create();
     if (window == nullptr)
     {

@@ -6,6 +6,7 @@
 #include "game/app/CQuoraxSound.h"
 #include "game/app/CRankingManager.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/hud/CCockpit.h"
 #include "game/menu/CAchievementMenu.h"
 #include "game/menu/CConfigMenu.h"
@@ -166,7 +167,7 @@ bool CMainMenu::init()
 
 void CMainMenu::onButtonPushed(unsigned kind)
 {
-    playSE(0);
+    playSE(SoundEffect::kClick);
     CCockpitItem* next = nullptr;
     switch (kind)
     {

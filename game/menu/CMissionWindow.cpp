@@ -7,6 +7,7 @@
 #include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
 #include "game/savedata/CSavedataMission.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -161,7 +162,7 @@ void CMissionWindowLayer::onActionButtonPushed(engine::Ref* /*sender*/,
     {
         return;
     }
-    playSE(0);
+    playSE(SoundEffect::kClick);
     if (trial()->canStart())
     {
         mpWindow->onMissionStartButtonPushed(mSelectedLevel);
@@ -179,7 +180,7 @@ void CMissionWindowLayer::onLevelButtonPushed(engine::Ref* sender,
     {
         return;
     }
-    playSE(0);
+    playSE(SoundEffect::kClick);
     if (auto* button = dynamic_cast<engine::Node*>(sender))
     {
         changeLevel(static_cast<unsigned>(button->getTag()));

@@ -3,6 +3,7 @@
 #include "engine/text/Label.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
+#include "game/common/SoundEffect.h"
 #include "game/menu/MenuFactory.h"
 #include "game/savedata/CSavedataUtility.h"
 
@@ -118,11 +119,11 @@ void CQuestWindowLayer::onActionButtonPushed(engine::Ref* /*sender*/,
         mpWindow->close();
         break;
     case CQuestWindow::kKindReadRequest:
-        playSE(0);
+        playSE(SoundEffect::kClick);
         update(mpWindow->getQuest(), CQuestWindow::kKindReadAnswer);
         break;
     case CQuestWindow::kKindReadAnswer:
-        playSE(0);
+        playSE(SoundEffect::kClick);
         update(mpWindow->getQuest(), CQuestWindow::kKindReadRequest);
         break;
     default:
@@ -155,7 +156,7 @@ void CQuestWindow::setup(const CQuestData& quest, unsigned kind)
 
 void CQuestWindow::onAction()
 {
-    playSE(0);
+    playSE(SoundEffect::kClick);
     if (mActionCallback)
     {
         mActionCallback();

@@ -6,11 +6,13 @@
 #include "engine/text/Label.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseGameParameter.h"
 #include "game/data/CDatabaseRummyMission.h"
 #include "game/data/CDatabaseVillage.h"
+#include "game/data/CMapData.h"
 #include "game/hud/CCockpit.h"
 #include "game/savedata/CSavedataMap.h"
 #include "game/savedata/CSavedataRummyMission.h"
@@ -25,14 +27,20 @@ namespace
 {
 
 const unsigned kMissionTalk = 41;
-const unsigned kRewardSound = 5;
 const unsigned kVillageMission = 8;
 const float kViewBottom = 30.0f;
 const int kTableZ = 1;
 const float kMessageSeconds = 2.0f;
 
 // Gimmick type counted by each mission type from 2 to 7.
-const unsigned kGimmickOfMission[] = {0, 0, 1, 2, 5, 6, 3, 4};
+const unsigned kGimmickOfMission[] = {0,
+                                      0,
+                                      GimmickKind::kRock,
+                                      GimmickKind::kBigRock,
+                                      GimmickKind::kMagma,
+                                      GimmickKind::kBigMagma,
+                                      GimmickKind::kIce,
+                                      GimmickKind::kBigIce};
 
 } // namespace
 
@@ -88,7 +96,7 @@ std::string CRummyMissionNode::progressText(const CRummyMissionData& mission)
     }
     else if (mission.type >= 2 && mission.type <= 7)
     {
-        count = save->countClearedGimmicks(mission.map, kGimmickOfMission[mission.type]);
+        count = save->getClearedGimmickCount(mission.map, kGimmickOfMission[mission.type]);
         goal = mission.value;
     }
     char text[32];
@@ -162,7 +170,7 @@ engine::Vec2 CRummyMissionCell::getCenterPoint() const
 
 void CRummyMissionCell::onGet()
 {
-    playSE(0);
+    playSE(SoundEffect::kClick);
     if (mGetCallback)
     {
         // The callback sets this cell up again: run a copy.
@@ -307,7 +315,7 @@ void CRummyMissionWindow::close()
     {
         return;
     }
-    playSE(0);
+    playSE(SoundEffect::kClick);
     if (CBaseScene* scene = getScene())
     {
         scene->onCockpitMenuClosed(1);
@@ -325,6 +333,6 @@ void CRummyMissionWindow::onGetReward(const CRummyMissionData& mission, const en
         scene->getCockpit()->popWingIcon(mission.reward, position);
         scene->getCockpit()->updateRummyMissionBadge();
     }
-    playSE(kRewardSound);
+    playSE(SoundEffect::kUpgrade);
     CInstantMessageWindow::show("任务完成！", 0.0f, kMessageSeconds);
 }

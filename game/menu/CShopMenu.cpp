@@ -9,6 +9,7 @@
 #include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/data/CDatabase.h"
 #include "game/hud/CCockpit.h"
 #include "game/menu/MenuFactory.h"
@@ -389,7 +390,7 @@ void CShopMenu::onDismiss(bool /*animated*/)
 
 void CShopMenu::buy(ShopWingKind kind)
 {
-    playSE(0);
+    playSE(SoundEffect::kClick);
     if (mpLayer != nullptr && mpLayer->arePaymentsRefused())
     {
         CMessageWindow::showMessage("无法打开游戏内课金。");

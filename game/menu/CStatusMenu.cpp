@@ -7,6 +7,7 @@
 #include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseAchievement.h"
@@ -111,7 +112,7 @@ std::string CStatusMenuLayer::currentTitle()
 void CStatusMenuLayer::onChangeNameButtonPushed(engine::Ref* /*sender*/,
                                                 engine::extension::Control::EventType /*event*/)
 {
-    playSE(0);
+    playSE(SoundEffect::kClick);
 }
 
 void CStatusMenuLayer::onStatsButtonPushed(engine::Ref* /*sender*/,
@@ -148,7 +149,7 @@ bool CStatusMenu::init()
 
 void CStatusMenu::onButtonPushed(unsigned kind)
 {
-    playSE(0);
+    playSE(SoundEffect::kClick);
     if (kind != kButtonStats || getCockpit() == nullptr)
     {
         return;

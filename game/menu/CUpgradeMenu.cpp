@@ -5,6 +5,7 @@
 #include "engine/text/Label.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CValueIndicator.h"
 #include "game/menu/MenuFactory.h"
@@ -290,7 +291,7 @@ void CUpgradeMenu::onDismiss(bool /*animated*/)
 
 void CUpgradeMenu::onGetButtonPushed(const CUpgradeData& upgrade)
 {
-    playSE(0);
+    playSE(SoundEffect::kClick);
     CMessageWindow* window = CMessageWindow::createOnRunningScene();
     if (window == nullptr)
     {
@@ -330,7 +331,7 @@ void CUpgradeMenu::unlock(const CUpgradeData& upgrade)
     mpLayer->setup(CUpgradeMenuLayer::kKindUntaken, true);
     mpLayer->getGpIndicator()->setValue(static_cast<int>(CSavedataUtility::sharedSavedataUser()->getGp()));
     CInstantMessageWindow::show("解放了能力！", 0.0f, 2.0f);
-    playSE(5);
+    playSE(SoundEffect::kUpgrade);
     checkAchievementsByKind(5);
     checkAchievementsByKind(6);
     checkAchievementsByKind(20);

@@ -7,6 +7,7 @@
 #include "engine/widgets/Scale9Sprite.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
+#include "game/common/SoundEffect.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseItem.h"
 #include "game/data/CDatabaseQuest.h"
@@ -181,7 +182,7 @@ void CVillageDetailWindow::openQuestWindow(const CQuestData& quest)
     {
         return;
     }
-    playSE(0);
+    playSE(SoundEffect::kClick);
     CQuestWindow* window = CQuestWindow::create();
     if (window == nullptr)
     {

@@ -6,6 +6,7 @@
 #include "engine/platform/Touch.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseItem.h"
 #include "game/data/CDatabaseVillage.h"
@@ -163,7 +164,7 @@ bool CVillageMenu::init()
 
 void CVillageMenu::openDetailWindow(const CVillageData& village)
 {
-    playSE(0);
+    playSE(SoundEffect::kClick);
     CVillageDetailWindow* window = CVillageDetailWindow::create();
     if (window == nullptr)
     {

@@ -14,6 +14,7 @@
 #include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseGameParameter.h"
@@ -417,7 +418,7 @@ void CWorldMapMenu::update(float /*dt*/)
 
 void CWorldMapMenu::changeMap(unsigned mapNo)
 {
-    playSE(0);
+    playSE(SoundEffect::kClick);
     CSavedataUtility::sharedSavedataUser()->setMap(mapNo);
     CCockpit* cockpit = getCockpit();
     engine::Scene* next = createMapScene();

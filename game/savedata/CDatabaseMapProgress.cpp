@@ -46,11 +46,11 @@ bool acceptDesert(const CMapData& cell, const void* context)
     }
     switch (cell.gimmickType)
     {
-    case 1:
+    case GimmickKind::kRock:
         return filter.breaksRock;
-    case 3:
+    case GimmickKind::kIce:
         return filter.breaksIce;
-    case 5:
+    case GimmickKind::kMagma:
         return filter.breaksMagma;
     default:
         // Big gimmicks and treasure chests always stop the spread.

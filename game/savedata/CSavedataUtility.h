@@ -254,10 +254,6 @@ public:
 
     bool isRummyMissionCleared(unsigned missionId) const;
     unsigned getClearedGimmickCount(unsigned mapNo, unsigned gimmickType) const;
-    unsigned countClearedGimmicks(unsigned mapNo, unsigned gimmickType) const
-    {
-        return getClearedGimmickCount(mapNo, gimmickType);
-    }
     bool isMissionAreaGreen(unsigned mapNo, unsigned areaNo) const;
 
     // ---- New game and replay -------------------------------------------------------------------------

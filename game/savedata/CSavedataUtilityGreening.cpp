@@ -282,13 +282,13 @@ bool CSavedataUtility::isInactiveSpringOrBridge(const CMapData& cell) const
 
 bool CSavedataUtility::canBreakGimmick(const CMapData& cell) const
 {
-    // Ability kind that breaks each gimmick type 1 to 6.
+    // Ability kind that breaks each gimmick kind from rock to big magma.
     constexpr unsigned kBreaker[] = {0, 5, 6, 9, 10, 7, 8};
-    if (cell.gimmickType == 7)
+    if (cell.gimmickType == GimmickKind::kTreasure)
     {
         return true;
     }
-    if (cell.gimmickType == 0 || cell.gimmickType > 6)
+    if (cell.gimmickType == 0 || cell.gimmickType > GimmickKind::kBigMagma)
     {
         return false;
     }

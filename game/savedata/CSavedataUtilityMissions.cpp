@@ -100,7 +100,8 @@ bool CSavedataUtility::isMissionAreaGreen(unsigned mapNo, unsigned areaNo) const
     }
     for (const CMapData& cell : data->mMapDataList)
     {
-        if (cell.flagType == 4 && static_cast<unsigned>(cell.flagNo) == areaNo && !isCellGreen(*save, cell))
+        if (cell.flagType == FlagKind::kMissionArea && static_cast<unsigned>(cell.flagNo) == areaNo &&
+            !isCellGreen(*save, cell))
         {
             return false;
         }
@@ -120,8 +121,15 @@ bool CSavedataUtility::isRummyMissionCleared(unsigned missionId) const
     const CDatabaseMap* data = nullptr;
     CSavedataMap* save = nullptr;
     const bool hasMap = mapPair(map, data, save);
-    // Gimmick type counted by the condition types 2 to 7.
-    constexpr unsigned kGimmickOfType[] = {0, 0, 1, 2, 5, 6, 3, 4};
+    // Gimmick kind counted by the condition types 2 to 7.
+    constexpr unsigned kGimmickOfType[] = {0,
+                                           0,
+                                           GimmickKind::kRock,
+                                           GimmickKind::kBigRock,
+                                           GimmickKind::kMagma,
+                                           GimmickKind::kBigMagma,
+                                           GimmickKind::kIce,
+                                           GimmickKind::kBigIce};
     switch (mission->type)
     {
     case 1:
@@ -146,7 +154,7 @@ bool CSavedataUtility::isRummyMissionCleared(unsigned missionId) const
         {
             for (const CMapData& cell : data->mMapDataList)
             {
-                if (cell.flagType == 1 && static_cast<unsigned>(cell.flagNo) == value)
+                if (cell.flagType == FlagKind::kEventGimmick && static_cast<unsigned>(cell.flagNo) == value)
                 {
                     return save->getUnit(cell.id).gimmick;
                 }

@@ -6,6 +6,7 @@
 #include "game/app/Analytics.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/app/PlatformBridge.h"
+#include "game/common/SoundEffect.h"
 #include "game/savedata/CSavedataAccount.h"
 #include "game/savedata/CSavedataTime.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -121,7 +122,7 @@ void CCongratsScene::onEnterTransitionDidFinish()
 
 void CCongratsScene::onReviewButtonPushed()
 {
-    playSE(0);
+    playSE(SoundEffect::kClick);
     mReviewed = true;
     openReviewPage();
 }
@@ -136,14 +137,14 @@ const std::string& CCongratsScene::getShareMessage()
 
 void CCongratsScene::onShareButtonPushed()
 {
-    playSE(0);
+    playSE(SoundEffect::kClick);
     const std::string image = engine::FileUtils::getInstance()->fullPathForFilename("twitter_post_image.jpg");
     shareOnTwitter(getShareMessage(), image);
 }
 
 void CCongratsScene::onNextButtonPushed()
 {
-    playSE(0);
+    playSE(SoundEffect::kClick);
     changeScene(CReplayScene::create());
     sendAnalyticsEvent("评论", mReviewed ? "通关时 写" : "通关时 不写", "", 0);
 }

@@ -2,6 +2,7 @@
 
 #include "game/app/Analytics.h"
 #include "game/app/CQuoraxSound.h"
+#include "game/common/SoundEffect.h"
 #include "game/scene/CTitleScene.h"
 #include "game/scene/CreateScene.h"
 #include "game/scene/SceneFigure.h"
@@ -69,6 +70,6 @@ bool CReplayScene::init()
 
 void CReplayScene::onNextButtonPushed()
 {
-    playSE(0);
+    playSE(SoundEffect::kClick);
     changeScene(CTitleScene::create());
 }

@@ -14,6 +14,7 @@
 #include "game/app/Analytics.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/app/PlatformBridge.h"
+#include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
@@ -34,7 +35,6 @@ constexpr int kLogoTag = 2;
 constexpr int kLogoImageTag = 1;
 constexpr float kWingInterval = 0.75f;
 constexpr float kWingFallSeconds = 17.0f;
-constexpr unsigned kSecretSound = 15;
 
 } // namespace
 
@@ -221,7 +221,7 @@ void CTitleScene::onEnterTransitionDidFinish()
 
 void CTitleScene::onStartButtonPushed()
 {
-    playSE(0);
+    playSE(SoundEffect::kClick);
     if (CSavedataUtility::sharedSavedataUser()->isInit())
     {
         changeScene(CTempleScene::create());
@@ -239,7 +239,7 @@ void CTitleScene::startNewGame()
 
 void CTitleScene::onRestartButtonPushed()
 {
-    playSE(0);
+    playSE(SoundEffect::kClick);
     CMessageWindow* window = CMessageWindow::createOnRunningScene();
     if (!window)
     {
@@ -272,6 +272,6 @@ void CTitleScene::onSecretButtonPushed()
     }
     mpLayout->showUrawazaEffect();
     user->setUrawaza(1);
-    playSE(kSecretSound);
+    playSE(SoundEffect::kRecover);
     sendAnalyticsEvent("秘技", "开始后实行", "", 0);
 }

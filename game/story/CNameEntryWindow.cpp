@@ -10,6 +10,7 @@
 #include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/story/CNameEntryScene.h"
@@ -248,7 +249,7 @@ void CNameEntryWindow::onOKButtonPushed()
     {
         return;
     }
-    playSE(0);
+    playSE(SoundEffect::kClick);
     CMessageWindow* message = CMessageWindow::createOnRunningScene();
     if (message == nullptr)
     {

@@ -10,6 +10,7 @@
 #include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
 #include "game/character/CMovableCharacter.h"
+#include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -378,7 +379,7 @@ void CTalkWindow::next()
     switch (mState)
     {
     case State::Waiting:
-        playSE(kClickSound);
+        playSE(SoundEffect::kClick);
         if (!isLastStep())
         {
             showNextMessage();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/common/CTimer.h"
+#include "game/common/SoundEffect.h"
 #include "game/ui/CWindowBase.h"
 
 #include <functional>
@@ -55,8 +56,8 @@ public:
     static constexpr unsigned kCharacterGuide = 303;
     static constexpr float kTypingInterval = 0.03f;
     static constexpr int kHaloTag = 100;
-    static constexpr int kTalkSound = 13;
-    static constexpr int kClickSound = 0;
+    // The blip of each typed character.
+    static constexpr int kTalkSound = SoundEffect::kTalk2;
 
     ~CTalkWindow() override;
 

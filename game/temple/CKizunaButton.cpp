@@ -8,6 +8,7 @@
 #include "game/app/CVideoAdManager.h"
 #include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
 #include "game/savedata/CSavedataTime.h"
 #include "game/savedata/CSavedataUser.h"
@@ -17,7 +18,6 @@
 namespace
 {
 constexpr unsigned kTutorialKizuna = 21;
-constexpr int kSoundClick = 0;
 } // namespace
 
 CKizunaButton* CKizunaButton::create()
@@ -88,7 +88,7 @@ void CKizunaButton::hide()
 
 void CKizunaButton::onButtonPushed(engine::Ref* /*sender*/, engine::extension::Control::EventType /*event*/)
 {
-    playSE(kSoundClick);
+    playSE(SoundEffect::kClick);
     if (CMessageWindow* window = CMessageWindow::createOnRunningScene())
     {
         window->setMessage("【奖励机会！】\n观看了商业动画，\n体力就能够\n回复一点！", "放弃",

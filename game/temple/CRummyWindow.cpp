@@ -13,6 +13,7 @@
 #include "game/character/CCharacter.h"
 #include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CValueIndicator.h"
@@ -39,7 +40,6 @@ constexpr float kLabelPulseScale = 3.5f;
 constexpr float kPulseSeconds = 0.25f;
 constexpr float kGaugeWidth = 400.0f;
 constexpr float kRefreshInterval = 1.0f;
-constexpr int kSoundClick = 0;
 constexpr unsigned kTalkGuide = 23;
 constexpr unsigned kTalkGuideIntroduction = 22;
 
@@ -443,7 +443,7 @@ void CRummyWindow::onPriorityButtonPushed(unsigned priority)
     {
         return;
     }
-    playSE(kSoundClick);
+    playSE(SoundEffect::kClick);
     templeSave()->setPriority(priority);
     mpLayer->setupButtons();
     mpLayer->changeRummy(CSavedataUtility::sharedInstance()->getHelperCharacterId());
@@ -463,7 +463,7 @@ void CRummyWindow::onChargeButtonPushed()
     {
         return;
     }
-    playSE(kSoundClick);
+    playSE(SoundEffect::kClick);
     CSavedataUtility* save = CSavedataUtility::sharedInstance();
     const unsigned cost = save->getFeverChargeWingCost();
     CMessageWindow* message = CMessageWindow::createOnRunningScene();
@@ -518,7 +518,7 @@ void CRummyWindow::onFeverButtonPushed()
     {
         return;
     }
-    playSE(kSoundClick);
+    playSE(SoundEffect::kClick);
     if (mpScene != nullptr)
     {
         mpScene->startFever();
@@ -536,7 +536,7 @@ void CRummyWindow::onCloseButtonPushed()
     {
         return;
     }
-    playSE(kSoundClick);
+    playSE(SoundEffect::kClick);
     mpLayer->dismiss();
     if (mpScene != nullptr)
     {

@@ -8,6 +8,7 @@
 #include "game/app/CQuoraxSound.h"
 #include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseItem.h"
 #include "game/temple/CTempleScene.h"
@@ -18,7 +19,6 @@
 namespace
 {
 constexpr float kItemScale = 3.0f;
-constexpr int kSoundPick = 2;
 // Radians to degrees with the constant written as the flight has always used it.
 constexpr float kPi = 3.141592f;
 } // namespace
@@ -152,7 +152,7 @@ void CTempleItemManager::collectItemsAt(const engine::Vec2& point)
     }
     if (!mCollectedNow.empty())
     {
-        playSE(kSoundPick);
+        playSE(SoundEffect::kPick);
     }
     for (CTempleItem* item : mCollectedNow)
     {

@@ -9,6 +9,7 @@
 #include "game/app/CQuoraxSound.h"
 #include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -19,7 +20,6 @@ namespace
 {
 constexpr int kPlatformAndroid = 3;
 constexpr float kBaseY = 260.0f;
-constexpr int kSoundHit = 3;
 } // namespace
 
 CTemplePlayer* CTemplePlayer::create()
@@ -67,7 +67,7 @@ void CTemplePlayer::refresh()
 
 void CTemplePlayer::onGetItem(float angle)
 {
-    playSEWithPitch(kSoundHit, 1.0f + 0.05f * static_cast<float>(mCatchCount));
+    playSEWithPitch(SoundEffect::kHit, 1.0f + 0.05f * static_cast<float>(mCatchCount));
 
     engine::Application* application = engine::Application::getInstance();
     if (application == nullptr || application->getTargetPlatform() != kPlatformAndroid)

@@ -16,6 +16,7 @@
 #include "game/app/CVideoAdManager.h"
 #include "game/app/PlatformBridge.h"
 #include "game/common/CreateUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
 #include "game/hud/CCockpit.h"
 #include "game/map/CMapScenePreloader.h"
@@ -49,8 +50,6 @@ namespace
 {
 constexpr int kBgmTemple = 3;
 constexpr int kBgmFever = 5;
-constexpr int kSoundClick = 0;
-constexpr int kSoundItem = 1;
 constexpr int kBackKey = 6;
 constexpr int kAchievementTemple = 1;
 constexpr int kAchievementFever = 4;
@@ -338,7 +337,7 @@ void CTempleScene::onVisitorThrowsItem(CTempleVisitor* visitor, const engine::Ve
                                                  engine::CallFunc::create(
                                                      [this, item]
                                                      {
-                                                         playSE(kSoundItem);
+                                                         playSE(SoundEffect::kItem);
                                                          item->bounce();
                                                          mpItemManager->addItem(item);
                                                      }),
@@ -438,7 +437,7 @@ void CTempleScene::showSnapButton()
 
 void CTempleScene::openUpgradeMenu()
 {
-    playSE(kSoundClick);
+    playSE(SoundEffect::kClick);
     if (CCockpit* cockpit = getCockpit())
     {
         cockpit->showItem(CUpgradeMenu::create(), true);
@@ -458,7 +457,7 @@ void CTempleScene::hideSnapButtonForWindow()
 
 void CTempleScene::openRummyWindow()
 {
-    playSE(kSoundClick);
+    playSE(SoundEffect::kClick);
     CRummyWindow* window = CRummyWindow::create();
     if (window == nullptr)
     {

@@ -10,6 +10,7 @@
 #include "game/app/CQuoraxSound.h"
 #include "game/app/CVideoAdManager.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
 #include "game/hud/CCockpit.h"
 #include "game/savedata/CSavedataConfig.h"
@@ -44,7 +45,7 @@ void presentVideoReward(int amount)
     CBaseScene* scene = CBaseScene::getRunningScene();
     if (scene == nullptr)
     {
-        playSE(5);
+        playSE(SoundEffect::kUpgrade);
         return;
     }
     if (scene->getCockpit() != nullptr)
@@ -56,7 +57,7 @@ void presentVideoReward(int amount)
         engine::CallFunc::create(
             [amount]
             {
-                playSE(5);
+                playSE(SoundEffect::kUpgrade);
                 CInstantMessageWindow::show(CVideoAdManager::getRewardMessage(amount), 0.0f, 2.0f);
             }),
         nullptr));

@@ -8,6 +8,7 @@
 #include "engine/text/Label.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 
 #include <algorithm>
 #include <new>
@@ -15,7 +16,6 @@
 namespace
 {
 
-const unsigned kLevelUpSound = 17;
 const float kLetterStagger = 0.04f;
 
 } // namespace
@@ -73,7 +73,7 @@ void CLevelUpEffect::play(std::function<void()> done)
                 nullptr));
         }
     }
-    playSE(kLevelUpSound);
+    playSE(SoundEffect::kCall);
     // Every letter's timeline ends together, kSeconds after play.
     runAction(engine::Sequence::create(engine::DelayTime::create(kSeconds),
                                        engine::CallFunc::create(

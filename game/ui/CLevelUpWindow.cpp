@@ -11,6 +11,7 @@
 #include "game/app/AdBridge.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseGameParameter.h"
@@ -241,7 +242,7 @@ void CLevelUpWindow::close()
     {
         return;
     }
-    playSE(0);
+    playSE(SoundEffect::kClick);
     mpLayout->dismiss();
     dismissRectangleAd();
 }

@@ -9,6 +9,7 @@
 #include "engine/text/Label.h"
 #include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/ui/CBaseScene.h"
 
 namespace
@@ -307,7 +308,7 @@ void CMessageWindow::onTouchNext()
     {
         return;
     }
-    playSE(0);
+    playSE(SoundEffect::kClick);
     showNextPage();
 }
 
@@ -330,7 +331,7 @@ void CMessageWindow::close(const std::function<void()>& callback)
     mClosing = true;
     // Keeps the window while its callback runs: the callback may open another window or change the scene.
     retain();
-    playSE(0);
+    playSE(SoundEffect::kClick);
     if (callback)
     {
         callback();

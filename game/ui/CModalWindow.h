@@ -8,6 +8,7 @@
 #include "game/app/CQuoraxSound.h"
 #include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/ui/CLayoutLayer.h"
 #include "game/ui/CWindowBase.h"
 
@@ -184,7 +185,7 @@ public:
     {
         if (mpLayer != nullptr && mpLayer->isReady())
         {
-            playSE(0);
+            playSE(SoundEffect::kClick);
             dismiss();
         }
     }

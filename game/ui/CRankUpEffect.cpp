@@ -11,6 +11,7 @@
 #include "game/app/CQuoraxSound.h"
 #include "game/character/CMovableCharacter.h"
 #include "game/common/NodeUtility.h"
+#include "game/common/SoundEffect.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseVillage.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -23,8 +24,6 @@
 namespace
 {
 
-const unsigned kRankLetterSound = 4;
-const unsigned kFireworkSound = 14;
 // The blank after "RANK" makes no sound.
 const int kSilentLetter = 4;
 const float kPanelHold = 6.5f;
@@ -134,7 +133,7 @@ void CRankUpEffect::play(unsigned rank, std::function<void()> done)
                     {
                         if (sounds)
                         {
-                            playSE(kRankLetterSound);
+                            playSE(SoundEffect::kText);
                         }
                     }),
                 engine::DelayTime::create(kPanelHold - start), engine::ScaleTo::create(0.2f, 0.0f), nullptr));
@@ -155,7 +154,7 @@ void CRankUpEffect::play(unsigned rank, std::function<void()> done)
         steps.push_back(engine::CallFunc::create(
             [this, position]
             {
-                playSE(kFireworkSound);
+                playSE(SoundEffect::kFireworks);
                 launchFirework(position);
             }));
     }

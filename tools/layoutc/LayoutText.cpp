@@ -4,6 +4,7 @@
 
 #include "engine/layoutreader/LBTypes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -251,120 +252,41 @@ public:
 
     bool lex(const std::string& text)
     {
-        size_t i = 0;
-        int number = 1;
-        while (i <= text.size())
+        Cursor at{text, 0, 1};
+        while (at.i <= text.size())
         {
             Line line;
-            line.number = number;
-            for (;;)
+            line.number = at.number;
+            while (at.i < text.size() && text[at.i] != '\n')
             {
-                if (i >= text.size() || text[i] == '\n')
+                if (!token(at, line))
                 {
-                    ++i;
-                    break;
-                }
-                const char c = text[i];
-                if (c == ' ' || c == '\t' || c == '\r')
-                {
-                    ++i;
-                }
-                else if (c == '#')
-                {
-                    while (i < text.size() && text[i] != '\n')
-                    {
-                        ++i;
-                    }
-                }
-                else if (c == ':')
-                {
-                    line.tokens.push_back({Token::COLON, ":"});
-                    ++i;
-                }
-                else if (c == '"')
-                {
-                    std::string value;
-                    ++i;
-                    for (;;)
-                    {
-                        if (i >= text.size() || text[i] == '\n')
-                        {
-                            return failAt(number, "unterminated string");
-                        }
-                        char d = text[i++];
-                        if (d == '"')
-                        {
-                            break;
-                        }
-                        if (d == '\\')
-                        {
-                            if (i >= text.size())
-                            {
-                                return failAt(number, "unterminated string");
-                            }
-                            const char e = text[i++];
-                            if (e == 'n')
-                            {
-                                d = '\n';
-                            }
-                            else if (e == 't')
-                            {
-                                d = '\t';
-                            }
-                            else if (e == '"' || e == '\\')
-                            {
-                                d = e;
-                            }
-                            else if (e == 'x' && i + 1 < text.size() && hexDigit(text[i]) >= 0 &&
-                                     hexDigit(text[i + 1]) >= 0)
-                            {
-                                d = static_cast<char>(hexDigit(text[i]) * 16 + hexDigit(text[i + 1]));
-                                i += 2;
-                            }
-                            else
-                            {
-                                return failAt(number,
-                                              "unknown escape in string (use \\\" \\\\ \\n \\t \\xHH)");
-                            }
-                        }
-                        if (d == '\0')
-                        {
-                            // The reader would cut the string there.
-                            return failAt(number, "a string cannot hold a NUL byte");
-                        }
-                        value.push_back(d);
-                    }
-                    line.tokens.push_back({Token::STRING, value});
-                }
-                else if (c == '\0')
-                {
-                    return failAt(number, "a NUL byte outside a string");
-                }
-                else
-                {
-                    const size_t start = i;
-                    // strchr would also match the list's own terminator: a NUL ends the word, never
-                    // starts one.
-                    while (i < text.size() && text[i] != '\0' &&
-                           std::strchr(" \t\r\n#:\"", text[i]) == nullptr)
-                    {
-                        ++i;
-                    }
-                    line.tokens.push_back({Token::WORD, text.substr(start, i - start)});
+                    return false;
                 }
             }
+            ++at.i;
             if (!line.tokens.empty())
             {
                 lines.push_back(std::move(line));
             }
-            ++number;
+            ++at.number;
         }
         return true;
     }
 
     bool document(Document& d)
     {
-        bool haveRoot = false;
+        using Read = bool (Parser::*)(const Line&, Document&);
+        static const struct
+        {
+            const char* name;
+            Read read;
+        } kStatements[] = {
+            {"version", &Parser::readVersion},   {"scripted", &Parser::readScripted},
+            {"strings", &Parser::readStrings},   {"autoplay", &Parser::readAutoplay},
+            {"sequence", &Parser::readSequence}, {"node", &Parser::readRoot},
+            {"end", &Parser::readStrayEnd},
+        };
         while (next < lines.size())
         {
             const Line& line = lines[next++];
@@ -374,70 +296,15 @@ public:
             {
                 return fail("expected a statement");
             }
-            if (head == "version")
-            {
-                int64_t v;
-                if (!arity(line, 2) || !integer(line.tokens[1], v, 0, UINT32_MAX))
-                {
-                    return false;
-                }
-                d.version = static_cast<uint32_t>(v);
-            }
-            else if (head == "scripted")
-            {
-                if (!arity(line, 1))
-                {
-                    return false;
-                }
-                d.scriptControlled = true;
-            }
-            else if (head == "strings")
-            {
-                for (size_t i = 1; i < line.tokens.size(); ++i)
-                {
-                    if (line.tokens[i].kind != Token::STRING)
-                    {
-                        return fail("strings takes quoted strings");
-                    }
-                    d.strings.push_back(line.tokens[i].text);
-                }
-            }
-            else if (head == "autoplay")
-            {
-                int64_t v;
-                if (!arity(line, 2) || !integer(line.tokens[1], v, INT32_MIN, INT32_MAX))
-                {
-                    return false;
-                }
-                d.autoPlayId = static_cast<int32_t>(v);
-            }
-            else if (head == "sequence")
-            {
-                d.sequences.emplace_back();
-                if (!sequence(line, d.sequences.back()))
-                {
-                    return false;
-                }
-            }
-            else if (head == "node")
-            {
-                if (haveRoot)
-                {
-                    return fail("a document has one root node");
-                }
-                haveRoot = true;
-                if (!node(line, d.root, 0))
-                {
-                    return false;
-                }
-            }
-            else if (head == "end")
-            {
-                return fail("'end' without a block to close");
-            }
-            else
+            const auto* entry = std::find_if(std::begin(kStatements), std::end(kStatements),
+                                             [&](const auto& e) { return head == e.name; });
+            if (entry == std::end(kStatements))
             {
                 return fail("unknown statement '" + head + "'");
+            }
+            if (!(this->*entry->read)(line, d))
+            {
+                return false;
             }
         }
         if (!haveRoot)
@@ -451,6 +318,206 @@ public:
     std::string error;
 
 private:
+    // ---- Statements of a document -------------------------------------------------------------------------
+
+    bool readVersion(const Line& line, Document& d)
+    {
+        int64_t v;
+        if (!arity(line, 2) || !integer(line.tokens[1], v, 0, UINT32_MAX))
+        {
+            return false;
+        }
+        d.version = static_cast<uint32_t>(v);
+        return true;
+    }
+
+    bool readScripted(const Line& line, Document& d)
+    {
+        if (!arity(line, 1))
+        {
+            return false;
+        }
+        d.scriptControlled = true;
+        return true;
+    }
+
+    bool readStrings(const Line& line, Document& d)
+    {
+        for (size_t i = 1; i < line.tokens.size(); ++i)
+        {
+            if (line.tokens[i].kind != Token::STRING)
+            {
+                return fail("strings takes quoted strings");
+            }
+            d.strings.push_back(line.tokens[i].text);
+        }
+        return true;
+    }
+
+    bool readAutoplay(const Line& line, Document& d)
+    {
+        int64_t v;
+        if (!arity(line, 2) || !integer(line.tokens[1], v, INT32_MIN, INT32_MAX))
+        {
+            return false;
+        }
+        d.autoPlayId = static_cast<int32_t>(v);
+        return true;
+    }
+
+    bool readSequence(const Line& line, Document& d)
+    {
+        d.sequences.emplace_back();
+        return sequence(line, d.sequences.back());
+    }
+
+    bool readRoot(const Line& line, Document& d)
+    {
+        if (haveRoot)
+        {
+            return fail("a document has one root node");
+        }
+        haveRoot = true;
+        return node(line, d.root, 0);
+    }
+
+    bool readStrayEnd(const Line&, Document&) { return fail("'end' without a block to close"); }
+
+    // ---- Lexing a line ------------------------------------------------------------------------------------
+
+    // Where the lexer stands: the text, the next character and its line.
+    struct Cursor
+    {
+        const std::string& text;
+        size_t i;
+        int number;
+    };
+
+    // One token, or a blank or comment, chosen by the character it starts with; anything else starts a word.
+    bool token(Cursor& at, Line& line)
+    {
+        using Lex = bool (Parser::*)(Cursor&, Line&);
+        static const struct
+        {
+            bool (*starts)(char c);
+            Lex lex;
+        } kTokens[] = {
+            {[](char c) { return c == ' ' || c == '\t' || c == '\r'; }, &Parser::lexBlank},
+            {[](char c) { return c == '#'; }, &Parser::lexComment},
+            {[](char c) { return c == ':'; }, &Parser::lexColon},
+            {[](char c) { return c == '"'; }, &Parser::lexString},
+            {[](char c) { return c == '\0'; }, &Parser::lexNul},
+        };
+        const char c = at.text[at.i];
+        for (const auto& kind : kTokens)
+        {
+            if (kind.starts(c))
+            {
+                return (this->*kind.lex)(at, line);
+            }
+        }
+        return lexWord(at, line);
+    }
+
+    bool lexBlank(Cursor& at, Line&)
+    {
+        ++at.i;
+        return true;
+    }
+
+    // Runs to the end of the line, leaving the newline to the line loop.
+    bool lexComment(Cursor& at, Line&)
+    {
+        while (at.i < at.text.size() && at.text[at.i] != '\n')
+        {
+            ++at.i;
+        }
+        return true;
+    }
+
+    bool lexColon(Cursor& at, Line& line)
+    {
+        line.tokens.push_back({Token::COLON, ":"});
+        ++at.i;
+        return true;
+    }
+
+    bool lexString(Cursor& at, Line& line)
+    {
+        std::string value;
+        ++at.i;
+        for (;;)
+        {
+            if (at.i >= at.text.size() || at.text[at.i] == '\n')
+            {
+                return failAt(at.number, "unterminated string");
+            }
+            char d = at.text[at.i++];
+            if (d == '"')
+            {
+                break;
+            }
+            if (d == '\\' && !lexEscape(at, d))
+            {
+                return false;
+            }
+            if (d == '\0')
+            {
+                // The reader would cut the string there.
+                return failAt(at.number, "a string cannot hold a NUL byte");
+            }
+            value.push_back(d);
+        }
+        line.tokens.push_back({Token::STRING, value});
+        return true;
+    }
+
+    // The character after a backslash, and the two hex digits of \xHH.
+    bool lexEscape(Cursor& at, char& out)
+    {
+        static const struct
+        {
+            char letter;
+            char value;
+        } kEscapes[] = {{'n', '\n'}, {'t', '\t'}, {'"', '"'}, {'\\', '\\'}};
+        if (at.i >= at.text.size())
+        {
+            return failAt(at.number, "unterminated string");
+        }
+        const std::string& text = at.text;
+        const char e = text[at.i++];
+        for (const auto& escape : kEscapes)
+        {
+            if (e == escape.letter)
+            {
+                out = escape.value;
+                return true;
+            }
+        }
+        if (e == 'x' && at.i + 1 < text.size() && hexDigit(text[at.i]) >= 0 && hexDigit(text[at.i + 1]) >= 0)
+        {
+            out = static_cast<char>(hexDigit(text[at.i]) * 16 + hexDigit(text[at.i + 1]));
+            at.i += 2;
+            return true;
+        }
+        return failAt(at.number, "unknown escape in string (use \\\" \\\\ \\n \\t \\xHH)");
+    }
+
+    bool lexNul(Cursor& at, Line&) { return failAt(at.number, "a NUL byte outside a string"); }
+
+    bool lexWord(Cursor& at, Line& line)
+    {
+        const size_t start = at.i;
+        // strchr would also match the list's own terminator: a NUL ends the word, never starts one.
+        while (at.i < at.text.size() && at.text[at.i] != '\0' &&
+               std::strchr(" \t\r\n#:\"", at.text[at.i]) == nullptr)
+        {
+            ++at.i;
+        }
+        line.tokens.push_back({Token::WORD, at.text.substr(start, at.i - start)});
+        return true;
+    }
+
     bool failAt(int line, const std::string& message)
     {
         if (error.empty())
@@ -980,6 +1047,7 @@ private:
     std::vector<Line> lines;
     size_t next = 0;
     int current = 1;
+    bool haveRoot = false;
 };
 
 // ---- Printing -------------------------------------------------------------------------------------------

@@ -134,104 +134,135 @@ public:
 
     bool parse(const std::string& text, const std::string& file, int depth, std::string& error)
     {
+        Reading reading{file, depth, error};
         std::istringstream in(text);
         std::string line;
-        int lineNo = 0;
-        std::vector<std::string>* grid = nullptr;
-        int gridStart = 0;
-        std::vector<std::string> words;
         while (std::getline(in, line))
         {
-            ++lineNo;
+            ++reading.lineNo;
             if (!line.empty() && line.back() == '\r')
             {
                 line.pop_back();
             }
-            if (grid)
+            if (!(reading.grid ? gridRow(reading, line) : sourceLine(reading, line)))
             {
-                const size_t end = line.find_last_not_of(" \t");
-                const std::string row = end == std::string::npos ? std::string() : line.substr(0, end + 1);
-                const size_t start = row.find_first_not_of(" \t");
-                const std::string trimmed = start == std::string::npos ? std::string() : row.substr(start);
-                if (trimmed == "end")
-                {
-                    grid = nullptr;
-                    continue;
-                }
-                if (trimmed.empty() || trimmed[0] == ';')
-                {
-                    continue;
-                }
-                if (grid->size() >= static_cast<size_t>(kMaxSide) ||
-                    trimmed.size() > static_cast<size_t>(kMaxSide))
-                {
-                    error = located(file, lineNo, "grid larger than " + std::to_string(kMaxSide) + " cells");
-                    return false;
-                }
-                grid->push_back(trimmed);
-                continue;
-            }
-            if (!tokenize(line, words))
-            {
-                error = located(file, lineNo, "unclosed quote");
-                return false;
-            }
-            if (words.empty())
-            {
-                continue;
-            }
-            std::string why;
-            const std::string& op = words[0];
-            if (op == "include")
-            {
-                if (words.size() != 2)
-                {
-                    error = located(file, lineNo, "include takes one file name");
-                    return false;
-                }
-                if (depth >= kMaxIncludeDepth)
-                {
-                    error = located(file, lineNo, "includes nested too deep");
-                    return false;
-                }
-                std::string included;
-                if (!_include || !_include(words[1], included))
-                {
-                    error = located(file, lineNo, "cannot read '" + words[1] + "'");
-                    return false;
-                }
-                if (!parse(included, words[1], depth + 1, error))
-                {
-                    return false;
-                }
-                continue;
-            }
-            if ((op == "ground" || op == "gimmicks") && words.size() == 1)
-            {
-                grid = op == "ground" ? &_out.ground : &_out.gimmicks;
-                if (!grid->empty())
-                {
-                    error = located(file, lineNo, "second " + op + " grid");
-                    return false;
-                }
-                gridStart = lineNo;
-                continue;
-            }
-            if (!statement(words, lineNo, why))
-            {
-                error = located(file, lineNo, why);
                 return false;
             }
         }
-        if (grid)
+        if (reading.grid)
         {
-            error = located(file, gridStart, "grid without 'end'");
-            return false;
+            return reading.fail(reading.gridStart, "grid without 'end'");
         }
         return true;
     }
 
 private:
+    using Words = std::vector<std::string>;
+
+    // One source being read (an included one has its own): where it stands and the grid it is inside, if any.
+    struct Reading
+    {
+        const std::string& file;
+        int depth;
+        std::string& error;
+        int lineNo = 0;
+        std::vector<std::string>* grid = nullptr;
+        int gridStart = 0;
+
+        bool fail(int line, const std::string& why)
+        {
+            error = located(file, line, why);
+            return false;
+        }
+    };
+
+    // A line inside a ground or gimmicks grid: a row, a comment, or the grid's end.
+    bool gridRow(Reading& reading, const std::string& line)
+    {
+        const size_t end = line.find_last_not_of(" \t");
+        const std::string row = end == std::string::npos ? std::string() : line.substr(0, end + 1);
+        const size_t start = row.find_first_not_of(" \t");
+        const std::string trimmed = start == std::string::npos ? std::string() : row.substr(start);
+        if (trimmed == "end")
+        {
+            reading.grid = nullptr;
+            return true;
+        }
+        if (trimmed.empty() || trimmed[0] == ';')
+        {
+            return true;
+        }
+        if (reading.grid->size() >= static_cast<size_t>(kMaxSide) ||
+            trimmed.size() > static_cast<size_t>(kMaxSide))
+        {
+            return reading.fail(reading.lineNo, "grid larger than " + std::to_string(kMaxSide) + " cells");
+        }
+        reading.grid->push_back(trimmed);
+        return true;
+    }
+
+    // A line outside a grid: an include, the start of a grid, or a statement.
+    bool sourceLine(Reading& reading, const std::string& line)
+    {
+        using Read = bool (Parser::*)(Reading&, const Words&);
+        static const struct
+        {
+            bool (*matches)(const Words& words);
+            Read read;
+        } kLines[] = {
+            {[](const Words& w) { return w[0] == "include"; }, &Parser::readInclude},
+            {[](const Words& w) { return (w[0] == "ground" || w[0] == "gimmicks") && w.size() == 1; },
+             &Parser::startGrid},
+        };
+        Words words;
+        if (!tokenize(line, words))
+        {
+            return reading.fail(reading.lineNo, "unclosed quote");
+        }
+        if (words.empty())
+        {
+            return true;
+        }
+        for (const auto& kind : kLines)
+        {
+            if (kind.matches(words))
+            {
+                return (this->*kind.read)(reading, words);
+            }
+        }
+        std::string why;
+        return statement(words, reading.lineNo, why) || reading.fail(reading.lineNo, why);
+    }
+
+    bool readInclude(Reading& reading, const Words& words)
+    {
+        if (words.size() != 2)
+        {
+            return reading.fail(reading.lineNo, "include takes one file name");
+        }
+        if (reading.depth >= kMaxIncludeDepth)
+        {
+            return reading.fail(reading.lineNo, "includes nested too deep");
+        }
+        std::string included;
+        if (!_include || !_include(words[1], included))
+        {
+            return reading.fail(reading.lineNo, "cannot read '" + words[1] + "'");
+        }
+        return parse(included, words[1], reading.depth + 1, reading.error);
+    }
+
+    bool startGrid(Reading& reading, const Words& words)
+    {
+        reading.grid = words[0] == "ground" ? &_out.ground : &_out.gimmicks;
+        if (!reading.grid->empty())
+        {
+            return reading.fail(reading.lineNo, "second " + words[0] + " grid");
+        }
+        reading.gridStart = reading.lineNo;
+        return true;
+    }
+
     // "at X Y [size W H]" from words[from]; the rest of the line must be empty unless allowRest.
     bool block(const std::vector<std::string>& words, size_t from, bool sized, MapBlock& out,
                std::string& why, int defaultSide = 1)
@@ -270,8 +301,6 @@ private:
         }
         return true;
     }
-
-    using Words = std::vector<std::string>;
 
     bool statement(const Words& words, int lineNo, std::string& why)
     {

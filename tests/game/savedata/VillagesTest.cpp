@@ -190,7 +190,6 @@ TEST_F(VillagesTest, GuideMissionConditions)
     setGimmickCleared(1, 10, 16); // a covered cell of the big ice: not its anchor
     EXPECT_EQ(data().getClearedGimmickCount(1, 1), 1u);
     EXPECT_EQ(data().getClearedGimmickCount(1, 4), 0u);
-    EXPECT_EQ(data().countClearedGimmicks(1, 1), 1u);
 
     EXPECT_FALSE(data().isMissionAreaGreen(1, 2));
     setGreen(1, 15, 15);

@@ -68,14 +68,16 @@ TEST_F(AdViewTest, TheViewStaysWhileABannerOrRectangleIsUpAndIconsRideOnIt)
 TEST_F(AdViewTest, AnInterstitialShowsOnlyWhenReadyAndReloadsAfterwards)
 {
     resetInterstitialAd();
+    // The stand-in lives for the whole program: count from what earlier tests left.
     const int loads = ads->getPopupLoadCount();
+    const int shows = ads->getPopupShowCount();
     showInterstitialAd(); // not ready yet: only reloads
-    EXPECT_EQ(ads->getPopupShowCount(), 0);
+    EXPECT_EQ(ads->getPopupShowCount(), shows);
     EXPECT_EQ(ads->getPopupLoadCount(), loads + 1);
     app->stepFrames(12, 0.1);
     ASSERT_TRUE(ads->isPopupReady());
     showInterstitialAd();
-    EXPECT_EQ(ads->getPopupShowCount(), 1);
+    EXPECT_EQ(ads->getPopupShowCount(), shows + 1);
     EXPECT_TRUE(ads->isPopupShowing());
     EXPECT_NE(engine::plugin::PluginWindow::getKeyWindow(),
               engine::plugin::PluginWindow::getApplicationWindow());
@@ -127,11 +129,17 @@ TEST_F(AdViewTest, TheRectangleStandInShowsAFramedAdSlotNotAFlatBlock)
 
 TEST_F(AdViewTest, NothingHappensWithoutAnAdService)
 {
+    // A ready interstitial, so that only the missing service can keep it from showing.
+    resetInterstitialAd();
+    app->stepFrames(12, 0.1);
+    ASSERT_TRUE(ads->isPopupReady());
+    const int shows = ads->getPopupShowCount();
     setAdService(nullptr);
     showBannerAd();
     showInterstitialAd();
     EXPECT_FALSE(ads->isBannerShown());
-    EXPECT_EQ(ads->getPopupShowCount(), 0);
+    EXPECT_EQ(ads->getPopupShowCount(), shows);
+    EXPECT_TRUE(ads->isPopupReady());
 }
 
 TEST(LeaderboardTest, ScoresAndTheBoardNeedASignedInPlayer)
