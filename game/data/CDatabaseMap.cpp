@@ -363,7 +363,7 @@ void CDatabaseMap::readObject(const engine::ValueMap& object, unsigned mapNo)
             if (cell == origin)
             {
                 cell->isAnchor = true;
-                if (cell->objectType == 1)
+                if (cell->objectType == ObjectKind::kVillage)
                 {
                     mVillageIdList.push_back(static_cast<uint32_t>(id));
                 }

@@ -60,7 +60,7 @@ unsigned CDatabaseMap::getShrineID() const
 {
     for (const CMapData& cell : mMapDataList)
     {
-        if (cell.objectType == 3 && cell.isAnchor)
+        if (cell.objectType == ObjectKind::kShrine && cell.isAnchor)
         {
             return static_cast<unsigned>(cell.objectId);
         }

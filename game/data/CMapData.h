@@ -27,6 +27,21 @@ constexpr int32_t kMissionArea = 4;
 constexpr int32_t kTutorial = 5;
 } // namespace FlagKind
 
+// The kinds of object standing on a cell (CMapData::objectType); 0 none.
+namespace ObjectKind
+{
+constexpr uint32_t kVillage = 1;
+constexpr uint32_t kPowerSpot = 2;
+constexpr uint32_t kShrine = 3;
+} // namespace ObjectKind
+
+// The kinds of water works on a cell (CMapData::springBridgeType); 0 none.
+namespace WaterKind
+{
+constexpr uint32_t kSpring = 1;
+constexpr uint32_t kBridge = 2;
+} // namespace WaterKind
+
 // The fixed description of one map cell; a plain value copied freely. Records order by id alone, so an
 // ordered set of cells runs in row-major order.
 struct CMapData
@@ -37,10 +52,10 @@ struct CMapData
     engine::Vec2 gridPoint;
     // A GimmickKind; 0 none.
     uint32_t gimmickType = 0;
-    // 1 spring, 2 bridge; 0 none.
+    // A WaterKind; 0 none.
     uint32_t springBridgeType = 0;
     bool isLand = false;
-    // 1 village, 2 power spot, 3 shrine; 0 none.
+    // An ObjectKind; 0 none.
     uint32_t objectType = 0;
     int32_t objectId = 0;
     // A FlagKind; 0 none.

@@ -469,13 +469,13 @@ void CFieldMap::updateGimmicks(const std::vector<CMapData>& cells)
             continue;
         }
         const bool unseen =
-            cell.gimmickType == 7 && !cell.isTreasureVisible && !utility->canRecoverGimmick(cell);
+            cell.gimmickType == GimmickKind::kTreasure && !cell.isTreasureVisible && !utility->canRecoverGimmick(cell);
         const engine::Vec2 c = getCellPosition(cell.gridPoint);
         if (!unseen)
         {
             if (engine::Sprite* sprite = frameSprite(cell.getActiveGimmickImageName()))
             {
-                if (cell.gimmickType == 7)
+                if (cell.gimmickType == GimmickKind::kTreasure)
                 {
                     sprite->setAnchorPoint(engine::Vec2(0.0f, 0.0f));
                     sprite->setPosition(c + engine::Vec2(-tile.width / 2.0f, -tile.height / 2.0f));
@@ -815,7 +815,8 @@ void CFieldMap::showStaminaCostPop(unsigned kind, const CMapData& cell)
     const CMapData& anchor = (!cell.isAnchor && cell.anchor) ? *cell.anchor : cell;
     const engine::Size tile = tileSize();
     const bool wide =
-        kind == 1 || (kind == 4 && (cell.gimmickType == 2 || cell.gimmickType == 4 || cell.gimmickType == 6));
+        kind == 1 || (kind == 4 && (cell.gimmickType == GimmickKind::kBigRock || cell.gimmickType == GimmickKind::kBigIce ||
+                        cell.gimmickType == GimmickKind::kBigMagma));
     mpStaminaCostPop->setup(kind, cell);
     mpStaminaCostPop->setScale(0.25f);
     mpStaminaCostPop->setPosition(getCellPosition(anchor.gridPoint) +
@@ -1093,7 +1094,7 @@ void CFieldMap::showTutorialArrows(const std::vector<CMapData>& cells)
     {
         const int tag = static_cast<int>(cell.id);
         removeTagged(mpTutorialLayer, tag);
-        if (cell.flagType != 5 || static_cast<uint32_t>(cell.flagNo) != user->getStep() + 1)
+        if (cell.flagType != FlagKind::kTutorial || static_cast<uint32_t>(cell.flagNo) != user->getStep() + 1)
         {
             continue;
         }

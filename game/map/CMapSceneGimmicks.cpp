@@ -64,7 +64,7 @@ void CMapScene::onActiveGimmickActivated(const CMapData& cell, bool free)
         redrawAround(cell);
         mpFieldMap->playGimmickBreakEffect(anchor);
     }
-    if (anchor.flagType == kFlagEventGimmick)
+    if (anchor.flagType == FlagKind::kEventGimmick)
     {
         if (mpFieldMap != nullptr)
         {
@@ -73,7 +73,7 @@ void CMapScene::onActiveGimmickActivated(const CMapData& cell, bool free)
         CSavedataUtility::sharedSavedataLog()->addEvent(1);
         checkAchievementsByKind(10);
     }
-    if (anchor.gimmickType == kGimmickTreasure)
+    if (anchor.gimmickType == GimmickKind::kTreasure)
     {
         const unsigned value = cell.treasureValue > 0 ? static_cast<unsigned>(cell.treasureValue) : 0u;
         user()->addWing(value);

@@ -122,7 +122,7 @@ void CMapScene::onChargeFreed(const std::vector<CMapData>& cells, bool goddess)
         const unsigned step = user()->getStep();
         if (step <= CMapTutorial::kLastTutorialStep)
         {
-            if (cells.size() != 1 || cells.front().flagType != 5 ||
+            if (cells.size() != 1 || cells.front().flagType != FlagKind::kTutorial ||
                 cells.front().flagNo != static_cast<int32_t>(step + 1))
             {
                 // The nearest cell first: the one the finger was on.
@@ -252,7 +252,7 @@ void CMapScene::greenStep(const CMapData& cell, bool goddess)
     const unsigned step = user()->getStep();
     if (step <= CMapTutorial::kLastTutorialStep)
     {
-        if (cell.flagType == kFlagTutorial && cell.flagNo == static_cast<int32_t>(step + 1))
+        if (cell.flagType == FlagKind::kTutorial && cell.flagNo == static_cast<int32_t>(step + 1))
         {
             user()->addStep(1);
             if (mpFieldMap != nullptr)
@@ -324,11 +324,11 @@ void CMapScene::activateSpringOrBridge(const CMapData& cell)
             map->setUnit(unit);
         }
     }
-    if (cell.springBridgeType == kWaterBridge)
+    if (cell.springBridgeType == WaterKind::kBridge)
     {
         activateBridge(cell);
     }
-    else if (cell.springBridgeType == kWaterSpring)
+    else if (cell.springBridgeType == WaterKind::kSpring)
     {
         activateSpring(cell);
     }

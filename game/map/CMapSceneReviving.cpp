@@ -17,18 +17,18 @@ void CMapScene::onObjectRecoverSelected(const CMapData& cell)
     std::string name;
     switch (cell.objectType)
     {
-    case kObjectVillage:
+    case ObjectKind::kVillage:
     {
         const CVillageData village = CDatabase::sharedDatabaseVillage()->getData(id);
         cost = village.cost;
         name = village.name;
         break;
     }
-    case kObjectPowerSpot:
+    case ObjectKind::kPowerSpot:
         cost = CDatabase::sharedDatabasePowerSpot()->getData(id).cost;
         name = "遗迹";
         break;
-    case kObjectShrine:
+    case ObjectKind::kShrine:
         cost = kShrineCost;
         name = "神社";
         break;
@@ -45,10 +45,10 @@ void CMapScene::onObjectRecoverSelected(const CMapData& cell)
     const std::string toast = engine::StringUtils::format("再生%s！", name.c_str());
     switch (cell.objectType)
     {
-    case kObjectVillage:
+    case ObjectKind::kVillage:
         save()->reviveVillage(id);
         break;
-    case kObjectPowerSpot:
+    case ObjectKind::kPowerSpot:
         CSavedataUtility::sharedSavedataPowerSpot()->setEnabled(id, true);
         break;
     default:

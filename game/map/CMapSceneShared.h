@@ -75,29 +75,6 @@ constexpr float kListenFlashHold = 0.2f;
 constexpr float kListenFlashOut = 0.3f;
 constexpr unsigned kQuestWrongTalk = 33;
 
-// Gimmick kinds (CMapData::gimmickType).
-constexpr uint32_t kGimmickRock = 1;
-constexpr uint32_t kGimmickBigRock = 2;
-constexpr uint32_t kGimmickIce = 3;
-constexpr uint32_t kGimmickBigIce = 4;
-constexpr uint32_t kGimmickMagma = 5;
-constexpr uint32_t kGimmickBigMagma = 6;
-constexpr uint32_t kGimmickTreasure = 7;
-
-// Object kinds (CMapData::objectType).
-constexpr uint32_t kObjectVillage = 1;
-constexpr uint32_t kObjectPowerSpot = 2;
-constexpr uint32_t kObjectShrine = 3;
-
-// Water kinds (CMapData::springBridgeType).
-constexpr uint32_t kWaterSpring = 1;
-constexpr uint32_t kWaterBridge = 2;
-
-// Flag kinds (CMapData::flagType).
-constexpr int32_t kFlagEventGimmick = 1;
-constexpr int32_t kFlagSignboard = 3;
-constexpr int32_t kFlagTutorial = 5;
-
 // Achievement kinds that count cleared gimmicks.
 constexpr unsigned kAchievementRocks = 12;
 constexpr unsigned kAchievementMagma = 13;
@@ -167,15 +144,15 @@ inline unsigned gimmickAbility(unsigned gimmickType)
 {
     switch (gimmickType)
     {
-    case kGimmickBigRock:
+    case GimmickKind::kBigRock:
         return kAbilityBreakBigRock;
-    case kGimmickIce:
+    case GimmickKind::kIce:
         return kAbilityBreakIce;
-    case kGimmickBigIce:
+    case GimmickKind::kBigIce:
         return kAbilityBreakBigIce;
-    case kGimmickMagma:
+    case GimmickKind::kMagma:
         return kAbilityBreakMagma;
-    case kGimmickBigMagma:
+    case GimmickKind::kBigMagma:
         return kAbilityBreakBigMagma;
     default:
         return 0;
@@ -187,22 +164,22 @@ inline void countClearedGimmick(unsigned gimmickType)
     CSavedataLog* log = CSavedataUtility::sharedSavedataLog();
     switch (gimmickType)
     {
-    case kGimmickRock:
-    case kGimmickBigRock:
+    case GimmickKind::kRock:
+    case GimmickKind::kBigRock:
         log->addRock(1);
         checkAchievementsByKind(kAchievementRocks);
         break;
-    case kGimmickIce:
-    case kGimmickBigIce:
+    case GimmickKind::kIce:
+    case GimmickKind::kBigIce:
         log->addIce(1);
         checkAchievementsByKind(kAchievementIce);
         break;
-    case kGimmickMagma:
-    case kGimmickBigMagma:
+    case GimmickKind::kMagma:
+    case GimmickKind::kBigMagma:
         log->addMagma(1);
         checkAchievementsByKind(kAchievementMagma);
         break;
-    case kGimmickTreasure:
+    case GimmickKind::kTreasure:
         log->addTreasure(1);
         checkAchievementsByKind(kAchievementTreasure);
         break;

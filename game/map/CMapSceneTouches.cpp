@@ -112,7 +112,7 @@ void CMapScene::onLandTouched(const CMapData& cell)
         onDesertTouched(cell);
         return;
     }
-    if (cell.flagType == kFlagSignboard && mpFieldMap != nullptr)
+    if (cell.flagType == FlagKind::kBoard && mpFieldMap != nullptr)
     {
         mpFieldMap->showBoardPop(cell);
     }
@@ -122,13 +122,13 @@ void CMapScene::onObjectTouched(const CMapData& cell)
 {
     switch (cell.objectType)
     {
-    case kObjectVillage:
+    case ObjectKind::kVillage:
         onVillageTouched(cell);
         break;
-    case kObjectPowerSpot:
+    case ObjectKind::kPowerSpot:
         onPowerSpotTouched(cell);
         break;
-    case kObjectShrine:
+    case ObjectKind::kShrine:
         onShrineTouched(cell);
         break;
     default:
@@ -178,7 +178,7 @@ void CMapScene::onGimmickTouched(const CMapData& cell)
         refuseTap(cell);
         return;
     }
-    if (isSameGimmick(cell) || cell.gimmickType == kGimmickTreasure)
+    if (isSameGimmick(cell) || cell.gimmickType == GimmickKind::kTreasure)
     {
         onActiveGimmickActivated(cell, false);
         clearSelection();
@@ -193,7 +193,7 @@ void CMapScene::onGimmickTouched(const CMapData& cell)
         return;
     }
     const bool upgrade =
-        cell.gimmickType == kGimmickRock || save()->hasAvailableUpgrade(gimmickAbility(cell.gimmickType));
+        cell.gimmickType == GimmickKind::kRock || save()->hasAvailableUpgrade(gimmickAbility(cell.gimmickType));
     clearSelection();
     showAbilityMessage(upgrade ? kNeedAbility : kOutOfReach, upgrade);
 }
@@ -347,7 +347,7 @@ void CMapScene::onStaminaCostPopPushed(unsigned kind)
 
 void CMapScene::onIconPopPushed(unsigned kind, const CMapData& cell)
 {
-    if (cell.objectType != 1)
+    if (cell.objectType != ObjectKind::kVillage)
     {
         return;
     }

@@ -230,7 +230,7 @@ float CSavedataUtility::getMapRecoveryRate(unsigned mapNo) const
             continue;
         }
         const uint32_t id = static_cast<uint32_t>(cell.objectId);
-        if (cell.objectType == 1)
+        if (cell.objectType == ObjectKind::kVillage)
         {
             levels += getSavedataVillage()->getLevel(id);
             const CVillageData* row = villageTable()->findData(id);
@@ -239,7 +239,7 @@ float CSavedataUtility::getMapRecoveryRate(unsigned mapNo) const
         else
         {
             ++count;
-            const bool revived = cell.objectType == 2 ? getSavedataPowerSpot()->isEnabled(id)
+            const bool revived = cell.objectType == ObjectKind::kPowerSpot ? getSavedataPowerSpot()->isEnabled(id)
                                                       : getSavedataShrine()->isEnabled(id);
             enabled += revived ? 1 : 0;
         }
@@ -286,7 +286,7 @@ unsigned CSavedataUtility::getVillageGrowthRate(unsigned mapNo) const
     uint64_t maxLevels = 0;
     for (const CMapData& cell : data->mMapDataList)
     {
-        if (cell.objectType == 1 && cell.isAnchor)
+        if (cell.objectType == ObjectKind::kVillage && cell.isAnchor)
         {
             const uint32_t id = static_cast<uint32_t>(cell.objectId);
             levels += getSavedataVillage()->getLevel(id);
