@@ -15,7 +15,6 @@
 #include "engine/scene/TMXLayer.h"
 #include "engine/scene/TMXTiledMap.h"
 #include "engine/widgets/Scale9Sprite.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/character/CMovableCharacter.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
@@ -40,6 +39,7 @@
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/services/CQuoraxSound.h"
 #include "game/ui/CTutorialArrow.h"
 
 #include <algorithm>

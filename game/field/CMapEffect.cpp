@@ -10,7 +10,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
-#include "game/app/CQuoraxSound.h"
+#include "game/services/CQuoraxSound.h"
 
 namespace
 {

@@ -5,7 +5,6 @@
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseItem.h"
@@ -16,6 +15,7 @@
 #include "game/savedata/CSavedataQuest.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/services/CQuoraxSound.h"
 
 #include <cstdio>
 #include <new>

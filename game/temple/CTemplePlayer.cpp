@@ -6,12 +6,12 @@
 #include "engine/platform/Touch.h"
 #include "engine/scene/ParticleSystemQuad.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/Utility.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/CQuoraxSound.h"
 #include "game/temple/CTempleScene.h"
 #include "game/temple/TempleGeometry.h"
 

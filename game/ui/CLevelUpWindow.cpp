@@ -8,8 +8,6 @@
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
-#include "game/app/AdBridge.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
@@ -17,6 +15,8 @@
 #include "game/hud/CValueIndicator.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/AdBridge.h"
+#include "game/services/CQuoraxSound.h"
 
 #include <cstdio>
 #include <new>

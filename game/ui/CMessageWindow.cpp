@@ -7,8 +7,8 @@
 #include "engine/platform/Touch.h"
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
+#include "game/services/CQuoraxSound.h"
 #include "game/ui/CBaseScene.h"
 
 namespace

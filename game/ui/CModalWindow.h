@@ -5,9 +5,9 @@
 #include "engine/controls/ControlButton.h"
 #include "engine/platform/Touch.h"
 #include "engine/scene/Layer.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
+#include "game/services/CQuoraxSound.h"
 #include "game/ui/CLayoutLayer.h"
 #include "game/ui/CWindowBase.h"
 

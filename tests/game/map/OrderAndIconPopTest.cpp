@@ -3,7 +3,6 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/text/Label.h"
-#include "game/app/PlatformBridge.h"
 #include "game/character/CCharacter.h"
 #include "game/map/CIconPop.h"
 #include "game/map/COrderPop.h"
@@ -11,6 +10,7 @@
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataOrder.h"
 #include "game/savedata/CSavedataTime.h"
+#include "game/services/PlatformBridge.h"
 
 namespace
 {

@@ -4,14 +4,14 @@
 #include "engine/controls/ScrollView.h"
 #include "engine/platform/linux/UrlOpener.h"
 #include "engine/text/Label.h"
-#include "game/app/Analytics.h"
-#include "game/app/PlatformBridge.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseAchievement.h"
 #include "game/menu/CInformationMenu.h"
 #include "game/menu/CStatusMenu.h"
 #include "game/savedata/CSavedataAchievement.h"
 #include "game/savedata/CSavedataUser.h"
+#include "game/services/Analytics.h"
+#include "game/services/PlatformBridge.h"
 #include "game/ui/CInstantMessageWindow.h"
 
 #include <fstream>

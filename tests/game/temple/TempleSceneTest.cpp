@@ -1,11 +1,11 @@
 #include "TempleTestSupport.h"
 
 #include "engine/scene/Sprite.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CCockpitLayer.h"
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataTime.h"
+#include "game/services/CQuoraxSound.h"
 #include "game/temple/CTempleBackground.h"
 #include "game/temple/CTempleItem.h"
 #include "game/temple/CTempleLayer.h"

@@ -1,12 +1,12 @@
-#include "game/app/CVideoAdManager.h"
+#include "game/services/CVideoAdManager.h"
 
 #include "engine/core/Log.h"
-#include "game/app/CQuoraxSound.h"
-#include "game/app/PlatformBridge.h"
 #include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataTime.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/CQuoraxSound.h"
+#include "game/services/PlatformBridge.h"
 
 #include <vector>
 

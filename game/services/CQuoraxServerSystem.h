@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/core/Ref.h"
-#include "game/app/CTarvilopServerManager.h"
 #include "game/common/TSingleton.h"
+#include "game/services/CTarvilopServerManager.h"
 
 #include <picojson.h>
 

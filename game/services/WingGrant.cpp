@@ -1,4 +1,4 @@
-#include "game/app/WingGrant.h"
+#include "game/services/WingGrant.h"
 
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/UserDefault.h"

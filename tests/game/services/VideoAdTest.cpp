@@ -1,4 +1,4 @@
-#include "game/app/CVideoAdManager.h"
+#include "game/services/CVideoAdManager.h"
 
 #include "engine/platform/UserDefault.h"
 #include "engine/platform/linux/PlatformSettings.h"

@@ -2,8 +2,8 @@
 
 #include "game/common/SoundEffect.h"
 
-#include "game/app/CSoundPlayer.h"
 #include "game/common/TSingleton.h"
+#include "game/services/CSoundPlayer.h"
 
 #include <cstddef>
 #include <deque>

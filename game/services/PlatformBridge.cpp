@@ -1,4 +1,4 @@
-#include "game/app/PlatformBridge.h"
+#include "game/services/PlatformBridge.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/StringUtils.h"
@@ -6,9 +6,9 @@
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/linux/PlatformSettings.h"
 #include "engine/platform/linux/UrlOpener.h"
-#include "game/app/GameSettings.h"
 #include "game/savedata/CLocalNotificationRecorder.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/GameSettings.h"
 
 #include <cstdio>
 #include <ctime>

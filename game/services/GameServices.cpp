@@ -1,10 +1,10 @@
-#include "game/app/GameServices.h"
+#include "game/services/GameServices.h"
 
-#include "game/app/Analytics.h"
-#include "game/app/CQuoraxServerSystem.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/SavedataLoadReport.h"
 #include "game/savedata/SavedataServices.h"
+#include "game/services/Analytics.h"
+#include "game/services/CQuoraxServerSystem.h"
 
 namespace
 {

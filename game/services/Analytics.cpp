@@ -1,8 +1,8 @@
-#include "game/app/Analytics.h"
+#include "game/services/Analytics.h"
 
 #include "engine/core/Log.h"
 #include "engine/platform/linux/PlatformPaths.h"
-#include "game/app/PlatformBridge.h"
+#include "game/services/PlatformBridge.h"
 
 #include <picojson.h>
 

@@ -1,4 +1,4 @@
-#include "game/app/CRankingManager.h"
+#include "game/services/CRankingManager.h"
 
 namespace
 {

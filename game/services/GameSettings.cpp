@@ -1,4 +1,4 @@
-#include "game/app/GameSettings.h"
+#include "game/services/GameSettings.h"
 
 #include "engine/platform/linux/PlatformSettings.h"
 

@@ -1,4 +1,4 @@
-#include "game/app/AdBridge.h"
+#include "game/services/AdBridge.h"
 
 namespace
 {

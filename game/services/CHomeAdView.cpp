@@ -1,10 +1,10 @@
-#include "game/app/CHomeAdView.h"
+#include "game/services/CHomeAdView.h"
 
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItem.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/CQuoraxSound.h"
-#include "game/app/PlatformBridge.h"
+#include "game/services/CQuoraxSound.h"
+#include "game/services/PlatformBridge.h"
 
 #include <cstdio>
 

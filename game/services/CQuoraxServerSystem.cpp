@@ -1,4 +1,4 @@
-#include "game/app/CQuoraxServerSystem.h"
+#include "game/services/CQuoraxServerSystem.h"
 
 #include "engine/core/Log.h"
 #include "engine/network/HttpClient.h"
@@ -6,13 +6,13 @@
 #include "engine/network/HttpResponse.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/UserDefault.h"
-#include "game/app/GameSettings.h"
-#include "game/app/WingGrant.h"
 #include "game/common/Utility.h"
 #include "game/savedata/CSavedataAccount.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/GameSettings.h"
+#include "game/services/WingGrant.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "game/app/CHomeAdView.h"
+#include "game/services/CHomeAdView.h"
 
 #include "engine/core/AutoreleasePool.h"
 #include "engine/platform/FileUtils.h"

@@ -1,4 +1,4 @@
-#include "game/app/CTarvilopServerManager.h"
+#include "game/services/CTarvilopServerManager.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
@@ -8,10 +8,10 @@
 #include "engine/network/HttpResponse.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/plugin/platform/ParseUtils.h"
-#include "game/app/GameSettings.h"
-#include "game/app/PlatformBridge.h"
 #include "game/library/SHA1.h"
 #include "game/savedata/CSavedataAccount.h"
+#include "game/services/GameSettings.h"
+#include "game/services/PlatformBridge.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
-#include "game/app/PlatformBridge.h"
-#include "game/app/Analytics.h"
+#include "game/services/PlatformBridge.h"
 #include "game/savedata/CLocalNotificationRecorder.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/Analytics.h"
 
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/linux/PlatformPaths.h"

@@ -1,4 +1,4 @@
-#include "game/app/CQuoraxSound.h"
+#include "game/services/CQuoraxSound.h"
 
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUtility.h"

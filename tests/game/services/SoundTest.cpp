@@ -1,4 +1,4 @@
-#include "game/app/CQuoraxSound.h"
+#include "game/services/CQuoraxSound.h"
 
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/platform/FileUtils.h"

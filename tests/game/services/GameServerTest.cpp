@@ -1,12 +1,12 @@
 #include "GameServerTestSupport.h"
 
-#include "game/app/CQuoraxServerSystem.h"
-#include "game/app/CTarvilopServerManager.h"
-#include "game/app/PlatformBridge.h"
-#include "game/app/WingGrant.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/SavedataLoadReport.h"
+#include "game/services/CQuoraxServerSystem.h"
+#include "game/services/CTarvilopServerManager.h"
+#include "game/services/PlatformBridge.h"
+#include "game/services/WingGrant.h"
 
 #include <string>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "game/app/CSoundPlayer.h"
+#include "game/services/CSoundPlayer.h"
 
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/core/Scheduler.h"

@@ -2,13 +2,13 @@
 
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
-#include "game/app/CQuoraxServerSystem.h"
-#include "game/app/GameServices.h"
-#include "game/app/GameSettings.h"
-#include "game/app/WingGrant.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/SavedataLoadReport.h"
+#include "game/services/CQuoraxServerSystem.h"
+#include "game/services/GameServices.h"
+#include "game/services/GameSettings.h"
+#include "game/services/WingGrant.h"
 
 #include <sys/stat.h>
 

@@ -1,10 +1,8 @@
-#include "game/app/CPurchaseManager.h"
+#include "game/services/CPurchaseManager.h"
 
 #include "engine/core/Log.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/UserDefault.h"
-#include "game/app/Analytics.h"
-#include "game/app/WingGrant.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseGameParameter.h"
@@ -12,6 +10,8 @@
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/Analytics.h"
+#include "game/services/WingGrant.h"
 
 #include <chrono>
 #include <climits>
