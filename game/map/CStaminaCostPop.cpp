@@ -6,8 +6,8 @@
 #include "game/data/CDatabasePowerSpot.h"
 #include "game/data/CDatabaseVillage.h"
 #include "game/data/CMapData.h"
-#include "game/hud/CValueIndicator.h"
 #include "game/map/IMapSceneCallbacks.h"
+#include "game/ui/CValueIndicator.h"
 
 namespace
 {

@@ -5,7 +5,6 @@
 #include "engine/text/Label.h"
 #include "game/common/NodeUtility.h"
 #include "game/hud/CCockpit.h"
-#include "game/hud/CValueIndicator.h"
 #include "game/menu/MenuFactory.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
@@ -15,6 +14,7 @@
 #include "game/ui/CBaseScene.h"
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CMessageWindow.h"
+#include "game/ui/CValueIndicator.h"
 
 #include "game/temple/CTempleScene.h"
 

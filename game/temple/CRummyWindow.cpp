@@ -14,7 +14,6 @@
 #include "game/common/NodeUtility.h"
 #include "game/common/Utility.h"
 #include "game/hud/CCockpit.h"
-#include "game/hud/CValueIndicator.h"
 #include "game/savedata/CSavedataTemple.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -22,6 +21,7 @@
 #include "game/temple/CTempleScene.h"
 #include "game/ui/CMessageWindow.h"
 #include "game/ui/CProgressBar.h"
+#include "game/ui/CValueIndicator.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -12,11 +12,11 @@
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseGameParameter.h"
-#include "game/hud/CValueIndicator.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/services/AdBridge.h"
 #include "game/services/CQuoraxSound.h"
+#include "game/ui/CValueIndicator.h"
 
 #include <cstdio>
 #include <new>

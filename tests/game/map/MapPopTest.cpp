@@ -5,7 +5,6 @@
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabasePowerSpot.h"
 #include "game/data/CDatabaseVillage.h"
-#include "game/hud/CValueIndicator.h"
 #include "game/map/CIconPop.h"
 #include "game/map/CInformationPops.h"
 #include "game/map/CStaminaCostPop.h"
@@ -13,6 +12,7 @@
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/ui/CValueIndicator.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "game/hud/CValueIndicator.h"
+#include "game/ui/CValueIndicator.h"
 
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
