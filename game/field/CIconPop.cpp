@@ -1,8 +1,8 @@
-#include "game/map/CIconPop.h"
+#include "game/field/CIconPop.h"
 
 #include "engine/scene/Sprite.h"
 #include "game/common/NodeUtility.h"
-#include "game/map/IMapSceneCallbacks.h"
+#include "game/field/IMapSceneCallbacks.h"
 
 bool CIconNode::onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node)
 {

@@ -1,9 +1,9 @@
-#include "game/map/COrderPop.h"
+#include "game/field/COrderPop.h"
 
 #include "engine/text/Label.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/Utility.h"
-#include "game/map/IMapSceneCallbacks.h"
+#include "game/field/IMapSceneCallbacks.h"
 #include "game/savedata/CSavedataOrder.h"
 #include "game/savedata/CSavedataUtility.h"
 

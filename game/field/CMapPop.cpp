@@ -1,4 +1,4 @@
-#include "game/map/CMapPop.h"
+#include "game/field/CMapPop.h"
 
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"

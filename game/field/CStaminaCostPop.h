@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/controls/TableViewCell.h"
-#include "game/map/CMapPop.h"
+#include "game/field/CMapPop.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "game/map/CInformationPops.h"
+#include "game/field/CInformationPops.h"
 
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
@@ -51,8 +51,9 @@ void CPowerSpotNode::setup(unsigned spotId)
     // Only an ability the player could unlock now counts as waiting; one already unlocked, and one still out
     // of reach, read as unlocked.
     const std::vector<CUpgradeData> available = CSavedataUtility::sharedInstance()->getAvailableUpgrades();
-    const bool waiting = std::any_of(available.begin(), available.end(),
-                                     [&](const CUpgradeData& upgrade) { return upgrade.kind == spot.ability; });
+    const bool waiting =
+        std::any_of(available.begin(), available.end(),
+                    [&](const CUpgradeData& upgrade) { return upgrade.kind == spot.ability; });
     if (mpUpgradeLabel != nullptr)
     {
         mpUpgradeLabel->setString(waiting ? "能力未解放" : "能力已解放");
@@ -115,8 +116,9 @@ void CVillageNode::setup(unsigned villageId)
     {
         return;
     }
-    const unsigned count = std::min<unsigned>(CSavedataUtility::sharedInstance()->getVillageItemCount(villageId),
-                                              static_cast<unsigned>(village.items.size()));
+    const unsigned count =
+        std::min<unsigned>(CSavedataUtility::sharedInstance()->getVillageItemCount(villageId),
+                           static_cast<unsigned>(village.items.size()));
     for (unsigned i = 0; i < count; ++i)
     {
         CItemData item;
@@ -127,7 +129,8 @@ void CVillageNode::setup(unsigned villageId)
             continue;
         }
         icon->setScale(kItemIconScale);
-        icon->setPosition(static_cast<float>(count - 1) * kItemSpacing * -0.5f + static_cast<float>(i) * kItemSpacing,
+        icon->setPosition(static_cast<float>(count - 1) * kItemSpacing * -0.5f +
+                              static_cast<float>(i) * kItemSpacing,
                           0.0f);
         mpItemNode->addChild(icon);
     }
@@ -197,7 +200,8 @@ void CBoardPop::removeSelf(float)
 
 // ---- Speech bubble ----------------------------------------------------------------------------------------
 
-bool CCharacterMessageNode::onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node)
+bool CCharacterMessageNode::onAssignLBMemberVariable(engine::Ref* target, const char* name,
+                                                     engine::Node* node)
 {
     if (target != this)
     {

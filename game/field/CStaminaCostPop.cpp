@@ -1,4 +1,4 @@
-#include "game/map/CStaminaCostPop.h"
+#include "game/field/CStaminaCostPop.h"
 
 #include "engine/text/Label.h"
 #include "game/data/CDatabase.h"
@@ -6,7 +6,7 @@
 #include "game/data/CDatabasePowerSpot.h"
 #include "game/data/CDatabaseVillage.h"
 #include "game/data/CMapData.h"
-#include "game/map/IMapSceneCallbacks.h"
+#include "game/field/IMapSceneCallbacks.h"
 #include "game/ui/CValueIndicator.h"
 
 namespace
@@ -75,7 +75,8 @@ void CStaminaCostPop::setup(unsigned kind, const CMapData& cell)
     {
     case KIND_VILLAGE:
     {
-        const CVillageData village = CDatabase::sharedDatabaseVillage()->getData(static_cast<unsigned>(cell.objectId));
+        const CVillageData village =
+            CDatabase::sharedDatabaseVillage()->getData(static_cast<unsigned>(cell.objectId));
         title = village.type == 1 ? "再生村子" : "再生镇";
         cost = village.cost;
         break;

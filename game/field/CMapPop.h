@@ -128,16 +128,18 @@ template <class T, class P> bool CMapPopNode<T, P>::hitsFrame(engine::Touch* tou
 
 template <class T, class P> void CMapPopNode<T, P>::listenForTaps()
 {
-    addSwallowingTouchListener(this, [this](engine::Touch* touch, engine::Event*) {
-        if (!hitsFrame(touch))
-        {
-            return false;
-        }
-        // The action may remove the pop (and this body) from the tree.
-        keepUntilFrameEnd(this);
-        onTapped();
-        return true;
-    });
+    addSwallowingTouchListener(this,
+                               [this](engine::Touch* touch, engine::Event*)
+                               {
+                                   if (!hitsFrame(touch))
+                                   {
+                                       return false;
+                                   }
+                                   // The action may remove the pop (and this body) from the tree.
+                                   keepUntilFrameEnd(this);
+                                   onTapped();
+                                   return true;
+                               });
 }
 
 template <class Derived, class Body, class Base> void CMapPop<Derived, Body, Base>::popIn(float seconds)

@@ -3,8 +3,8 @@
 struct CMapData;
 class CCharacter;
 
-// What the map's pops call back on the map scene. The map scene implements it (beside its scene base, whose HUD
-// the share-bonus pop reaches); a pop keeps it (not owned) from setMapScene on and calls nothing before.
+// What the map's pops call back on the map scene. The map scene implements it (beside its scene base, whose
+// HUD the share-bonus pop reaches); a pop keeps it (not owned) from setMapScene on and calls nothing before.
 class IMapSceneCallbacks
 {
 public:

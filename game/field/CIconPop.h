@@ -2,7 +2,7 @@
 
 #include "engine/controls/Control.h"
 #include "game/data/CMapData.h"
-#include "game/map/CMapPop.h"
+#include "game/field/CMapPop.h"
 
 class CIconPop;
 
@@ -15,7 +15,8 @@ class CIconNode : public CMapPopNode<CIconNode, CIconPop>
 {
 public:
     bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
-    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target, const char* name) override;
+    layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target,
+                                                                const char* name) override;
 
     void onButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);
 
