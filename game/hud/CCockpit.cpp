@@ -11,6 +11,8 @@
 #include "game/hud/CCockpitItem.h"
 #include "game/hud/CCockpitLayer.h"
 #include "game/hud/CPopEffect.h"
+#include "game/hud/HudLinks.h"
+#include "game/hud/MenuSceneLinks.h"
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataRummyMission.h"
 #include "game/savedata/CSavedataUser.h"
@@ -23,19 +25,13 @@
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CProgressBar.h"
 #include "game/ui/CTutorialArrow.h"
+#include "game/ui/SceneLinks.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <new>
 #include <string>
-
-// The menus and scenes the bottom buttons lead to.
-#include "game/menu/CMainMenu.h"
-#include "game/menu/CRummyMissionWindow.h"
-#include "game/menu/CWorldMapMenu.h"
-#include "game/menu/MenuSceneLinks.h"
-#include "game/temple/CTempleScene.h"
 
 namespace
 {
@@ -58,11 +54,11 @@ CCockpitItem* createDefaultMenu(unsigned kind)
 {
     if (kind == CCockpit::kButtonMainMenu)
     {
-        return CMainMenu::create();
+        return scenelinks::newMainMenu();
     }
     if (kind == CCockpit::kButtonWorldMap)
     {
-        return CWorldMapMenu::create();
+        return scenelinks::newWorldMapMenu();
     }
     return nullptr;
 }
@@ -75,7 +71,7 @@ engine::Scene* createDefaultScene(unsigned kind)
     }
     if (kind == CCockpit::kButtonTemple)
     {
-        return CTempleScene::create();
+        return scenelinks::newTempleScene();
     }
     return nullptr;
 }
@@ -544,14 +540,7 @@ void CCockpit::shareSnapshot()
 void CCockpit::onRummyButtonPushed()
 {
     playSE(kClickSound);
-    CRummyMissionWindow* window = CRummyMissionWindow::create();
-    if (window != nullptr)
-    {
-        window->setup(CSavedataUtility::sharedSavedataUser()->getMap());
-        window->setScene(mpScene);
-        getWindowNode()->addChild(window);
-        window->show();
-    }
+    scenelinks::openRummyMissions(CSavedataUtility::sharedSavedataUser()->getMap(), mpScene, getWindowNode());
 }
 
 void CCockpit::setMode(unsigned mode)

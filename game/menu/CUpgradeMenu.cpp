@@ -15,8 +15,7 @@
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CMessageWindow.h"
 #include "game/ui/CValueIndicator.h"
-
-#include "game/temple/CTempleScene.h"
+#include "game/ui/SceneLinks.h"
 
 #include <cstdio>
 #include <memory>
@@ -35,17 +34,7 @@ const unsigned kKindSturdiness = 20;
 // The temple lays out again what the ability changed; another scene applies it the next time it is built.
 void refreshTemple(CBaseScene* scene, unsigned kind)
 {
-    if (auto* temple = dynamic_cast<CTempleScene*>(scene))
-    {
-        if (kind == kKindTableSize)
-        {
-            temple->updateBackground();
-        }
-        else
-        {
-            temple->updatePlayer();
-        }
-    }
+    scenelinks::refreshTempleAfterUpgrade(scene, kind == kKindTableSize);
 }
 
 } // namespace

@@ -10,11 +10,11 @@
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseVillage.h"
-#include "game/scene/CCongratsScene.h"
 #include "game/services/Analytics.h"
 #include "game/services/CQuoraxSound.h"
 #include "game/story/StoryTalk.h"
 #include "game/story/StoryTalkTable.h"
+#include "game/ui/SceneLinks.h"
 
 namespace
 {
@@ -185,5 +185,5 @@ void CEndingScene::buildFarewellView()
 void CEndingScene::finish()
 {
     CQuoraxSound::getInstance()->fadeOutBGM(kFinalFadeSeconds);
-    replaceScene(CCongratsScene::create(), engine::Color3B::WHITE, kFinalFadeSeconds);
+    replaceScene(scenelinks::newCongratsScene(), engine::Color3B::WHITE, kFinalFadeSeconds);
 }

@@ -15,13 +15,12 @@
 #include "game/services/AdBridge.h"
 #include "game/services/CQuoraxSound.h"
 #include "game/services/CVideoAdManager.h"
-#include "game/story/CEndingScene.h"
-#include "game/story/CStoryScene.h"
 #include "game/ui/CAchievementNotification.h"
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CLevelUpEffect.h"
 #include "game/ui/CLevelUpWindow.h"
 #include "game/ui/CRankUpEffect.h"
+#include "game/ui/SceneLinks.h"
 
 namespace
 {
@@ -280,14 +279,9 @@ engine::Scene* CBaseScene::nextSceneAfterRankUp(unsigned rank)
 {
     if (rank >= kEndingRank)
     {
-        return CEndingScene::create();
+        return scenelinks::newEndingScene();
     }
-    CStoryScene* story = CStoryScene::create();
-    if (story != nullptr)
-    {
-        story->setStory(rank);
-    }
-    return story;
+    return scenelinks::newStoryScene(rank);
 }
 
 void CBaseScene::onAdRemoved()

@@ -1,7 +1,7 @@
-#include "game/menu/MenuSceneLinks.h"
+#include "game/hud/MenuSceneLinks.h"
 
 #include "engine/core/Log.h"
-#include "game/map/CMapScene.h"
+#include "game/ui/SceneLinks.h"
 
 namespace
 {
@@ -9,7 +9,7 @@ namespace
 MapSceneFactory& mapSceneFactory()
 {
     // Named here rather than installed by a static object in the map scene's file, which the linker may drop.
-    static MapSceneFactory factory = [] { return static_cast<engine::Scene*>(CMapScene::create()); };
+    static MapSceneFactory factory = [] { return scenelinks::newMapScene(); };
     return factory;
 }
 
