@@ -209,6 +209,8 @@ function(qx_game_include file header reason)
     endif()
   endforeach()
   set_property(GLOBAL APPEND PROPERTY QX_GAME_EXCEPTIONS "${file}|${header}")
+  # A semicolon would split the reason into two entries of the listing.
+  string(REPLACE ";" "," reason "${reason}")
   set_property(GLOBAL APPEND PROPERTY QX_GAME_EXCEPTION_REASONS "${file} -> ${header}: ${reason}")
 endfunction()
 
