@@ -8,7 +8,7 @@ CTEST_ARGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: setup run build test fuzz bench clean contact-sheets screens
+.PHONY: setup run build test fuzz bench clean contact-sheets screens areas
 
 setup:
 	@bash scripts/setup
@@ -24,6 +24,10 @@ run: build
 
 bench: build
 	@for b in $(RELEASE_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# The engine's and the game's areas from the bottom up, what each may include, and the includes that point up.
+areas: setup $(RELEASE_DIR)/build.ninja
+	@cmake --build $(RELEASE_DIR) --target areas
 
 # The test build: clang with AddressSanitizer and UndefinedBehaviorSanitizer; the fuzz targets are built
 # in it too and run over their seed corpora as ordinary tests.

@@ -1,5 +1,6 @@
 # Fails when an include points the wrong way: an engine area reaching an area it may not use (see the order and
-# the ties in engine/CMakeLists.txt), the engine reaching game/ or shell/, the game reaching shell/, or anything
+# the ties in engine/CMakeLists.txt), a game area reaching one above it without a declared exception (see
+# game/CMakeLists.txt), the engine reaching game/ or shell/, the game reaching shell/, or anything
 # outside engine/platform reaching the Linux stand-ins in engine/platform/linux/ without a declared exception.
 # Includes are resolved as the compiler does: a quoted name next to the including file first ("Foo.h",
 # "../x/Foo.h"), else from the source root. Each fault is reported as "file:line: ...".
@@ -47,7 +48,10 @@ function(qx_resolve_include file name out)
   set(${out} "${relative}" PARENT_SCOPE)
 endfunction()
 
-function(qx_check_folder folder allowed_tops allowed_areas what)
+# Checks the files of <folder>: includes may reach the tops in <allowed_tops>, and within <area_top> only the
+# areas in <allowed_areas> (any area when that is empty) or a "file|header" pair of <declared>. <who> names the
+# files in the message about tops, <what> in the one about areas, <place> says where to declare.
+function(qx_check_folder folder allowed_tops area_top allowed_areas declared who what place)
   file(GLOB_RECURSE files ${QX_ROOT}/${folder}/*.h ${QX_ROOT}/${folder}/*.hpp ${QX_ROOT}/${folder}/*.cpp
        ${QX_ROOT}/${folder}/*.c ${QX_ROOT}/${folder}/*.inl)
   foreach(file ${files})
@@ -63,7 +67,7 @@ function(qx_check_folder folder allowed_tops allowed_areas what)
       set(rest ${CMAKE_MATCH_2})
       set(fault "")
       if(NOT top IN_LIST allowed_tops)
-        set(fault "includes ${included}: ${what} never includes ${top}/")
+        set(fault "includes ${included}: ${who} never includes ${top}/")
       elseif(included MATCHES "^${linux_dir}" AND NOT shown MATCHES "^engine/platform/")
         set(key "${shown}|${included}")
         if(key IN_LIST QX_LINUX_EXCEPTIONS)
@@ -73,13 +77,17 @@ function(qx_check_folder folder allowed_tops allowed_areas what)
                               "through engine/platform's own classes, or declare this include with its reason "
                               "by qx_linux_include in engine/CMakeLists.txt)")
         endif()
-      elseif(top STREQUAL "engine" AND allowed_areas)
+      elseif(top STREQUAL area_top AND allowed_areas)
         string(REGEX MATCH "^([^/]+)/" sub "${rest}")
         set(sub ${CMAKE_MATCH_1})
+        set(key "${shown}|${included}")
         if(sub AND NOT sub IN_LIST allowed_areas)
-          list(JOIN allowed_areas ", " usable)
-          string(CONCAT fault "includes ${included}: ${what} may use only ${usable} (add a dependency "
-                              "or a named tie in engine/CMakeLists.txt if the design needs it)")
+          if(key IN_LIST declared)
+            list(APPEND exceptions_used ${key})
+          else()
+            list(JOIN allowed_areas ", " usable)
+            string(CONCAT fault "includes ${included}: ${what} may use only ${usable} (${place})")
+          endif()
         endif()
       endif()
       if(NOT fault STREQUAL "")
@@ -93,16 +101,30 @@ function(qx_check_folder folder allowed_tops allowed_areas what)
 endfunction()
 
 foreach(area ${QX_AREAS})
-  qx_check_folder(engine/${area} "engine" "${QX_ALLOWED_${area}}" "engine area '${area}'")
+  qx_check_folder(engine/${area} "engine" "engine" "${QX_ALLOWED_${area}}" "" "engine area '${area}'"
+                  "engine area '${area}'"
+                  "add a dependency or a named tie in engine/CMakeLists.txt if the design needs it")
 endforeach()
-qx_check_folder(game "engine;game" "" "the game")
+if(QX_GAME_AREAS)
+  string(CONCAT hint "reach what sits above through a factory, a callback or an interface set from above, or "
+                     "declare this include with its reason by qx_game_include in game/CMakeLists.txt")
+  foreach(area ${QX_GAME_AREAS})
+    qx_check_folder(game/${area} "engine;game" "game" "${QX_GAME_ALLOWED_${area}}" "${QX_GAME_EXCEPTIONS}"
+                    "the game" "game area '${area}'" "${hint}")
+  endforeach()
+else()
+  qx_check_folder(game "engine;game" "" "" "" "the game" "" "")
+endif()
 
 # An exception nothing needs any more goes, so that the list stays the list of what is left to move.
-foreach(key ${QX_LINUX_EXCEPTIONS})
-  if(NOT key IN_LIST exceptions_used)
-    string(REPLACE "|" " " shown "${key}")
-    list(APPEND errors "qx_linux_include(${shown}) is declared but no longer used: remove it")
-  endif()
+foreach(kind linux game)
+  string(TOUPPER ${kind} upper)
+  foreach(key ${QX_${upper}_EXCEPTIONS})
+    if(NOT key IN_LIST exceptions_used)
+      string(REPLACE "|" " " shown "${key}")
+      list(APPEND errors "qx_${kind}_include(${shown}) is declared but no longer used: remove it")
+    endif()
+  endforeach()
 endforeach()
 
 if(errors)

@@ -1,6 +1,6 @@
-# The helpers behind engine/CMakeLists.txt: one static library per engine area, and the rules of which area may
-# include which (and who may include engine/platform/linux/), checked over engine/ and game/ by
-# cmake/CheckLayering.cmake.
+# The helpers behind engine/CMakeLists.txt and game/CMakeLists.txt: one static library per engine area, the
+# game's areas (folders of the one game library), and the rules of which area may include which (and who may
+# include engine/platform/linux/), checked over engine/ and game/ by cmake/CheckLayering.cmake.
 set(QX_ENGINE_DIR ${PROJECT_SOURCE_DIR}/engine)
 set(QX_LAYERING_RULES ${PROJECT_BINARY_DIR}/engine_layering_rules.cmake)
 
@@ -79,6 +79,60 @@ function(qx_linux_include file header reason)
   set_property(GLOBAL APPEND PROPERTY QX_LINUX_EXCEPTIONS "${file}|${header}")
 endfunction()
 
+# <allowed> as a text in the order of <areas>, bottom up.
+function(qx_in_order areas allowed out)
+  set(ordered "")
+  foreach(area ${areas})
+    if(area IN_LIST allowed)
+      list(APPEND ordered ${area})
+    endif()
+  endforeach()
+  list(JOIN ordered " " text)
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Writes the rules the include check reads, and the listing `make areas` prints.
+function(qx_write_layering_rules)
+  get_property(areas GLOBAL PROPERTY QX_ENGINE_AREAS)
+  set(rules "set(QX_AREAS ${areas})\n")
+  set(listing "The engine's areas, bottom up (engine/CMakeLists.txt), each with what it may include:\n")
+  foreach(area ${areas})
+    get_property(allowed GLOBAL PROPERTY QX_ENGINE_ALLOWED_${area})
+    string(APPEND rules "set(QX_ALLOWED_${area} ${allowed})\n")
+    qx_in_order("${areas}" "${allowed}" shown)
+    string(APPEND listing "  ${area}: ${shown}\n")
+  endforeach()
+  get_property(ties GLOBAL PROPERTY QX_ENGINE_TIES)
+  string(APPEND listing "Ties that point up:\n")
+  foreach(tie IN LISTS ties)
+    string(APPEND listing "  ${tie}\n")
+  endforeach()
+  get_property(exceptions GLOBAL PROPERTY QX_LINUX_EXCEPTIONS)
+  string(APPEND rules "set(QX_LINUX_EXCEPTIONS ${exceptions})\n")
+
+  get_property(game_areas GLOBAL PROPERTY QX_GAME_AREAS)
+  if(game_areas)
+    string(APPEND rules "set(QX_GAME_AREAS ${game_areas})\n")
+    string(APPEND listing "The game's areas, bottom up (game/CMakeLists.txt), each with what it may include:\n")
+    foreach(area ${game_areas})
+      get_property(allowed GLOBAL PROPERTY QX_GAME_ALLOWED_${area})
+      string(APPEND rules "set(QX_GAME_ALLOWED_${area} ${allowed})\n")
+      qx_in_order("${game_areas}" "${allowed}" shown)
+      string(APPEND listing "  ${area}: ${shown}\n")
+    endforeach()
+    get_property(game_exceptions GLOBAL PROPERTY QX_GAME_EXCEPTIONS)
+    string(APPEND rules "set(QX_GAME_EXCEPTIONS ${game_exceptions})\n")
+    get_property(reasons GLOBAL PROPERTY QX_GAME_EXCEPTION_REASONS)
+    string(APPEND listing "Includes that point up, each declared:\n")
+    foreach(reason IN LISTS reasons)
+      string(APPEND listing "  ${reason}\n")
+    endforeach()
+  endif()
+  # Called from game/ as well, where this file's variables are not in scope.
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/engine_layering_rules.cmake CONTENT "${rules}")
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/areas.txt CONTENT "${listing}")
+endfunction()
+
 # Places undeclared folders, makes the `engine` target and the include check.
 function(qx_engine_finish)
   get_property(declared GLOBAL PROPERTY QX_ENGINE_AREAS)
@@ -96,15 +150,10 @@ function(qx_engine_finish)
 
   get_property(areas GLOBAL PROPERTY QX_ENGINE_AREAS)
   set(targets "")
-  set(rules "set(QX_AREAS ${areas})\n")
   foreach(area ${areas})
     list(PREPEND targets engine_${area})
-    get_property(allowed GLOBAL PROPERTY QX_ENGINE_ALLOWED_${area})
-    string(APPEND rules "set(QX_ALLOWED_${area} ${allowed})\n")
   endforeach()
-  get_property(exceptions GLOBAL PROPERTY QX_LINUX_EXCEPTIONS)
-  string(APPEND rules "set(QX_LINUX_EXCEPTIONS ${exceptions})\n")
-  file(CONFIGURE OUTPUT ${QX_LAYERING_RULES} CONTENT "${rules}")
+  qx_write_layering_rules()
 
   add_library(engine INTERFACE)
   target_link_libraries(engine INTERFACE ${targets})
@@ -122,4 +171,62 @@ function(qx_engine_finish)
     COMMENT "Checking include directions between engine areas" VERBATIM)
   add_custom_target(engine_layering ALL DEPENDS ${stamp})
   set_property(GLOBAL PROPERTY QX_LAYERING_CHECK "${check}")
+  add_custom_target(areas COMMAND ${CMAKE_COMMAND} -E cat ${PROJECT_BINARY_DIR}/areas.txt VERBATIM)
+endfunction()
+
+# qx_game_area(<folder> [DEPENDS areas...]): a folder of game/ and the areas below it that it uses. The game is
+# one static library; its areas exist for the include check alone.
+function(qx_game_area name)
+  cmake_parse_arguments(A "" "" "DEPENDS" ${ARGN})
+  get_property(declared GLOBAL PROPERTY QX_GAME_AREAS)
+  if(name IN_LIST declared)
+    message(FATAL_ERROR "game area '${name}' is declared twice in game/CMakeLists.txt")
+  endif()
+  set(allowed ${name})
+  foreach(dep ${A_DEPENDS})
+    if(NOT dep IN_LIST declared)
+      message(FATAL_ERROR "game area '${name}' depends on '${dep}', which must be declared before it in "
+                          "game/CMakeLists.txt (areas are listed from the bottom up)")
+    endif()
+    get_property(dep_allowed GLOBAL PROPERTY QX_GAME_ALLOWED_${dep})
+    list(APPEND allowed ${dep_allowed})
+  endforeach()
+  list(REMOVE_DUPLICATES allowed)
+  set_property(GLOBAL PROPERTY QX_GAME_ALLOWED_${name} ${allowed})
+  set_property(GLOBAL APPEND PROPERTY QX_GAME_AREAS ${name})
+endfunction()
+
+# qx_game_include(<file> <header> "<reason>"): <file> (from the source root) may include <header> although the
+# header's area sits above the file's. One line per include, not per area, so that each use left to turn into a
+# factory or a callback is named.
+function(qx_game_include file header reason)
+  foreach(path ${file} ${header})
+    if(NOT path MATCHES "^game/")
+      message(FATAL_ERROR "qx_game_include(${file} ${header}): ${path} is not in game/")
+    endif()
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${path})
+      message(FATAL_ERROR "qx_game_include(${file} ${header}): there is no ${path}")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY QX_GAME_EXCEPTIONS "${file}|${header}")
+  # A semicolon would split the reason into two entries of the listing.
+  string(REPLACE ";" "," reason "${reason}")
+  set_property(GLOBAL APPEND PROPERTY QX_GAME_EXCEPTION_REASONS "${file} -> ${header}: ${reason}")
+endfunction()
+
+# Places undeclared folders of game/ above every game area and writes the rules again with the game's areas.
+function(qx_game_finish)
+  get_property(declared GLOBAL PROPERTY QX_GAME_AREAS)
+  file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/game/*)
+  foreach(entry ${entries})
+    get_filename_component(name ${entry} NAME)
+    if(IS_DIRECTORY ${entry} AND NOT name IN_LIST declared)
+      message(WARNING "game/${name} has no line in game/CMakeLists.txt: it is checked as above every other "
+                      "area for now. Add `qx_game_area(${name} DEPENDS <areas it uses>)` in its place in the "
+                      "order there.")
+      get_property(all GLOBAL PROPERTY QX_GAME_AREAS)
+      qx_game_area(${name} DEPENDS ${all})
+    endif()
+  endforeach()
+  qx_write_layering_rules()
 endfunction()

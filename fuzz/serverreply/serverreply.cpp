@@ -1,7 +1,7 @@
 // Feeds arbitrary text to what the game reads of its server's replies: the JSON parse, the gift sum of an
 // event check, the login's support id and the interstitial-frequency number.
 #include "engine/plugin/platform/ParseUtils.h"
-#include "game/app/CQuoraxServerSystem.h"
+#include "game/services/CQuoraxServerSystem.h"
 
 #include <picojson.h>
 

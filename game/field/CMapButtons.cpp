@@ -9,13 +9,13 @@
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/Utility.h"
 #include "game/field/CMapSceneCallbacks.h"
 #include "game/field/FieldNode.h"
 #include "game/savedata/CSavedataMission.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/CQuoraxSound.h"
 
 using engine::extension::Control;
 using engine::extension::ControlButton;

@@ -10,8 +10,8 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/common/SoundEffect.h"
+#include "game/services/CQuoraxSound.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/math/Vec2.h"
-#include "game/map/IMapSceneCallbacks.h"
+#include "game/field/IMapSceneCallbacks.h"
 
 struct CMapData;
 class CCharacter;

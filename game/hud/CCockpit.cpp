@@ -5,9 +5,6 @@
 #include "engine/controls/ControlButton.h"
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "game/app/CQuoraxSound.h"
-#include "game/app/GameSettings.h"
-#include "game/app/PlatformBridge.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
 #include "game/data/CDatabase.h"
@@ -15,28 +12,27 @@
 #include "game/hud/CCockpitItem.h"
 #include "game/hud/CCockpitLayer.h"
 #include "game/hud/CPopEffect.h"
+#include "game/hud/HudLinks.h"
+#include "game/hud/MenuSceneLinks.h"
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataRummyMission.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/services/CQuoraxSound.h"
+#include "game/services/GameSettings.h"
+#include "game/services/PlatformBridge.h"
 #include "game/ui/CBaseScene.h"
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CProgressBar.h"
 #include "game/ui/CTutorialArrow.h"
+#include "game/ui/SceneLinks.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <new>
 #include <string>
-
-// The menus and scenes the bottom buttons lead to.
-#include "game/menu/CMainMenu.h"
-#include "game/menu/CRummyMissionWindow.h"
-#include "game/menu/CWorldMapMenu.h"
-#include "game/menu/MenuSceneLinks.h"
-#include "game/temple/CTempleScene.h"
 
 namespace
 {
@@ -57,11 +53,11 @@ CCockpitItem* createDefaultMenu(unsigned kind)
 {
     if (kind == CCockpit::kButtonMainMenu)
     {
-        return CMainMenu::create();
+        return scenelinks::newMainMenu();
     }
     if (kind == CCockpit::kButtonWorldMap)
     {
-        return CWorldMapMenu::create();
+        return scenelinks::newWorldMapMenu();
     }
     return nullptr;
 }
@@ -74,7 +70,7 @@ engine::Scene* createDefaultScene(unsigned kind)
     }
     if (kind == CCockpit::kButtonTemple)
     {
-        return CTempleScene::create();
+        return scenelinks::newTempleScene();
     }
     return nullptr;
 }
@@ -543,14 +539,7 @@ void CCockpit::shareSnapshot()
 void CCockpit::onRummyButtonPushed()
 {
     playSE(SoundEffect::kClick);
-    CRummyMissionWindow* window = CRummyMissionWindow::create();
-    if (window != nullptr)
-    {
-        window->setup(CSavedataUtility::sharedSavedataUser()->getMap());
-        window->setScene(mpScene);
-        getWindowNode()->addChild(window);
-        window->show();
-    }
+    scenelinks::openRummyMissions(CSavedataUtility::sharedSavedataUser()->getMap(), mpScene, getWindowNode());
 }
 
 void CCockpit::setMode(unsigned mode)

@@ -14,9 +14,9 @@
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseGameParameter.h"
 #include "game/hud/CCockpit.h"
-#include "game/hud/CValueIndicator.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/ui/CProgressBar.h"
+#include "game/ui/CValueIndicator.h"
 
 #include <algorithm>
 #include <cstdio>

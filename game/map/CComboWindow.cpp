@@ -3,7 +3,6 @@
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
@@ -14,6 +13,7 @@
 #include "game/savedata/CSavedataCombo.h"
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/CQuoraxSound.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "game/app/PlatformBridge.h"
 #include "game/common/CTimer.h"
 #include "game/data/CMapData.h"
 #include "game/field/CMapSceneCallbacks.h"
 #include "game/map/CMapTutorial.h"
 #include "game/map/CStaminaHealWindow.h"
+#include "game/services/PlatformBridge.h"
 #include "game/ui/CBaseScene.h"
 
 #include <functional>

@@ -5,13 +5,13 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
-#include "game/app/CQuoraxSound.h"
-#include "game/app/PlatformBridge.h"
 #include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseItem.h"
+#include "game/services/CQuoraxSound.h"
+#include "game/services/PlatformBridge.h"
 
 namespace
 {

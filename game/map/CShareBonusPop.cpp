@@ -1,8 +1,8 @@
 #include "game/map/CShareBonusPop.h"
 
 #include "game/common/Utility.h"
+#include "game/field/IMapSceneCallbacks.h"
 #include "game/hud/CCockpit.h"
-#include "game/map/IMapSceneCallbacks.h"
 #include "game/savedata/CSavedataTime.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/ui/CBaseScene.h"

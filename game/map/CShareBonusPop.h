@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/map/CMapPop.h"
+#include "game/field/CMapPop.h"
 
 class CShareBonusPop;
 

@@ -5,7 +5,6 @@
 #include "engine/director/Director.h"
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
@@ -21,6 +20,7 @@
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataShrine.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/CQuoraxSound.h"
 #include "game/ui/CBaseScene.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "game/map/CWingCostWindow.h"
 
-#include "game/hud/CValueIndicator.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/ui/CValueIndicator.h"
 
 namespace wingcost
 {

@@ -5,13 +5,13 @@
 #include "engine/controls/ControlSlider.h"
 #include "engine/platform/Touch.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/CQuoraxSound.h"
-#include "game/app/PlatformBridge.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
 #include "game/menu/MenuTouch.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/CQuoraxSound.h"
+#include "game/services/PlatformBridge.h"
 
 #include <new>
 

@@ -3,8 +3,6 @@
 
 #include "engine/platform/Application.h"
 #include "engine/platform/Touch.h"
-#include "game/app/CQuoraxSound.h"
-#include "game/app/CRankingManager.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
 #include "game/hud/CCockpit.h"
@@ -21,6 +19,8 @@
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/services/CQuoraxSound.h"
+#include "game/services/CRankingManager.h"
 #include "game/ui/CAchievementNotification.h"
 #include "game/ui/CMessageWindow.h"
 

@@ -1,11 +1,11 @@
 #include "game/menu/CQuestWindow.h"
 
 #include "engine/text/Label.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
 #include "game/common/SoundEffect.h"
 #include "game/menu/MenuFactory.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/CQuoraxSound.h"
 
 #include <new>
 

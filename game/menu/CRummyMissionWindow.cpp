@@ -4,7 +4,6 @@
 #include "engine/controls/ControlButton.h"
 #include "engine/platform/Touch.h"
 #include "engine/text/Label.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
@@ -18,6 +17,7 @@
 #include "game/savedata/CSavedataRummyMission.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/CQuoraxSound.h"
 #include "game/ui/CBaseScene.h"
 #include "game/ui/CInstantMessageWindow.h"
 

@@ -2,9 +2,9 @@
 
 #include "engine/controls/ControlButton.h"
 #include "engine/controls/TableView.h"
-#include "game/app/CPurchaseManager.h"
 #include "game/data/CDatabaseGameParameter.h"
 #include "game/hud/CCockpitItem.h"
+#include "game/services/CPurchaseManager.h"
 #include "game/ui/CLayoutCell.h"
 #include "game/ui/CLayoutLayer.h"
 

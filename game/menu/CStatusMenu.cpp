@@ -4,7 +4,6 @@
 #include "engine/controls/ControlButton.h"
 #include "engine/platform/Touch.h"
 #include "engine/text/Label.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
@@ -15,6 +14,7 @@
 #include "game/savedata/CSavedataAchievement.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/CQuoraxSound.h"
 
 #include <cstdio>
 #include <new>

@@ -3,21 +3,20 @@
 #include "engine/controls/ControlButton.h"
 #include "engine/platform/Touch.h"
 #include "engine/text/Label.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
 #include "game/hud/CCockpit.h"
-#include "game/hud/CValueIndicator.h"
 #include "game/menu/MenuFactory.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/CQuoraxSound.h"
 #include "game/ui/CAchievementNotification.h"
 #include "game/ui/CBaseScene.h"
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CMessageWindow.h"
-
-#include "game/temple/CTempleScene.h"
+#include "game/ui/CValueIndicator.h"
+#include "game/ui/SceneLinks.h"
 
 #include <cstdio>
 #include <memory>
@@ -36,17 +35,7 @@ const unsigned kKindSturdiness = 20;
 // The temple lays out again what the ability changed; another scene applies it the next time it is built.
 void refreshTemple(CBaseScene* scene, unsigned kind)
 {
-    if (auto* temple = dynamic_cast<CTempleScene*>(scene))
-    {
-        if (kind == kKindTableSize)
-        {
-            temple->updateBackground();
-        }
-        else
-        {
-            temple->updatePlayer();
-        }
-    }
+    scenelinks::refreshTempleAfterUpgrade(scene, kind == kKindTableSize);
 }
 
 } // namespace

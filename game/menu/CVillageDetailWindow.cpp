@@ -5,7 +5,6 @@
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
 #include "game/common/SoundEffect.h"
 #include "game/data/CDatabase.h"
@@ -17,6 +16,7 @@
 #include "game/savedata/CSavedataQuest.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/services/CQuoraxSound.h"
 
 #include <cstdio>
 #include <new>

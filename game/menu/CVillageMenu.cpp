@@ -4,7 +4,6 @@
 #include "engine/controls/ScrollView.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/platform/Touch.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
 #include "game/data/CDatabase.h"
@@ -17,6 +16,7 @@
 #include "game/menu/MenuTouch.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/services/CQuoraxSound.h"
 
 #include <algorithm>
 #include <new>

@@ -11,7 +11,6 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
@@ -20,11 +19,12 @@
 #include "game/data/CDatabaseGameParameter.h"
 #include "game/data/CDatabaseMap.h"
 #include "game/hud/CCockpit.h"
+#include "game/hud/MenuSceneLinks.h"
 #include "game/menu/MenuFactory.h"
-#include "game/menu/MenuSceneLinks.h"
 #include "game/savedata/CSavedataShrine.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/CQuoraxSound.h"
 #include "game/ui/CBaseScene.h"
 
 #include <cstdio>

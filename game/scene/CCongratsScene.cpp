@@ -3,9 +3,6 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
-#include "game/app/Analytics.h"
-#include "game/app/CQuoraxSound.h"
-#include "game/app/PlatformBridge.h"
 #include "game/common/SoundEffect.h"
 #include "game/savedata/CSavedataAccount.h"
 #include "game/savedata/CSavedataTime.h"
@@ -13,6 +10,9 @@
 #include "game/scene/CReplayScene.h"
 #include "game/scene/CreateScene.h"
 #include "game/scene/SceneFigure.h"
+#include "game/services/Analytics.h"
+#include "game/services/CQuoraxSound.h"
+#include "game/services/PlatformBridge.h"
 #include "game/ui/CAchievementNotification.h"
 
 // --- CCongratsLayer ---

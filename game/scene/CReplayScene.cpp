@@ -1,11 +1,11 @@
 #include "game/scene/CReplayScene.h"
 
-#include "game/app/Analytics.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/common/SoundEffect.h"
 #include "game/scene/CTitleScene.h"
 #include "game/scene/CreateScene.h"
 #include "game/scene/SceneFigure.h"
+#include "game/services/Analytics.h"
+#include "game/services/CQuoraxSound.h"
 
 // --- CReplayLayer ---
 

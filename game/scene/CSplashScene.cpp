@@ -6,9 +6,6 @@
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
-#include "game/app/AdBridge.h"
-#include "game/app/CQuoraxServerSystem.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CMapManager.h"
@@ -16,6 +13,9 @@
 #include "game/savedata/CSavedataUtility.h"
 #include "game/scene/CTitleScene.h"
 #include "game/scene/CreateScene.h"
+#include "game/services/AdBridge.h"
+#include "game/services/CQuoraxServerSystem.h"
+#include "game/services/CQuoraxSound.h"
 
 #include <optional>
 #include <string>

@@ -5,16 +5,16 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/Scale9Sprite.h"
-#include "game/app/Analytics.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseVillage.h"
-#include "game/scene/CCongratsScene.h"
+#include "game/services/Analytics.h"
+#include "game/services/CQuoraxSound.h"
 #include "game/story/StoryTalk.h"
 #include "game/story/StoryTalkTable.h"
+#include "game/ui/SceneLinks.h"
 
 namespace
 {
@@ -185,5 +185,5 @@ void CEndingScene::buildFarewellView()
 void CEndingScene::finish()
 {
     CQuoraxSound::getInstance()->fadeOutBGM(kFinalFadeSeconds);
-    replaceScene(CCongratsScene::create(), engine::Color3B::WHITE, kFinalFadeSeconds);
+    replaceScene(scenelinks::newCongratsScene(), engine::Color3B::WHITE, kFinalFadeSeconds);
 }

@@ -7,12 +7,12 @@
 #include "engine/core/StringUtils.h"
 #include "engine/scene/Layer.h"
 #include "engine/widgets/Scale9Sprite.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/CQuoraxSound.h"
 #include "game/story/CNameEntryScene.h"
 #include "game/ui/CMessageWindow.h"
 

@@ -3,9 +3,9 @@
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
-#include "game/app/Analytics.h"
 #include "game/common/NodeUtility.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/Analytics.h"
 #include "game/story/StoryTalk.h"
 #include "game/story/StoryTalkTable.h"
 #include "game/temple/CTempleScene.h"

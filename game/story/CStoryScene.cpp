@@ -5,8 +5,8 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/core/Log.h"
 #include "engine/core/StringUtils.h"
-#include "game/app/Analytics.h"
 #include "game/common/NodeUtility.h"
+#include "game/services/Analytics.h"
 #include "game/story/StoryTalk.h"
 #include "game/story/StoryTalkTable.h"
 

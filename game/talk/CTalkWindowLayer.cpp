@@ -7,8 +7,8 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
-#include "game/app/PlatformBridge.h"
 #include "game/common/NodeUtility.h"
+#include "game/services/PlatformBridge.h"
 #include "game/talk/CTalkWindow.h"
 
 #include <algorithm>

@@ -4,8 +4,6 @@
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
-#include "game/app/CQuoraxSound.h"
-#include "game/app/CVideoAdManager.h"
 #include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
@@ -13,6 +11,8 @@
 #include "game/savedata/CSavedataTime.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/CQuoraxSound.h"
+#include "game/services/CVideoAdManager.h"
 #include "game/ui/CMessageWindow.h"
 
 namespace

@@ -9,20 +9,20 @@
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/character/CCharacter.h"
 #include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
 #include "game/hud/CCockpit.h"
-#include "game/hud/CValueIndicator.h"
 #include "game/savedata/CSavedataTemple.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/CQuoraxSound.h"
 #include "game/temple/CTempleScene.h"
 #include "game/ui/CMessageWindow.h"
 #include "game/ui/CProgressBar.h"
+#include "game/ui/CValueIndicator.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,12 +5,12 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/core/StringUtils.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseItem.h"
+#include "game/services/CQuoraxSound.h"
 #include "game/temple/CTempleScene.h"
 #include "game/temple/TempleGeometry.h"
 

@@ -10,21 +10,20 @@
 #include "engine/director/EventDispatcher.h"
 #include "engine/platform/Touch.h"
 #include "engine/scene/Sprite.h"
-#include "game/app/Analytics.h"
-#include "game/app/CQuoraxSound.h"
-#include "game/app/CRankingManager.h"
-#include "game/app/CVideoAdManager.h"
-#include "game/app/PlatformBridge.h"
 #include "game/common/CreateUtility.h"
 #include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
 #include "game/hud/CCockpit.h"
-#include "game/map/CMapScenePreloader.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataTemple.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/services/Analytics.h"
+#include "game/services/CQuoraxSound.h"
+#include "game/services/CRankingManager.h"
+#include "game/services/CVideoAdManager.h"
+#include "game/services/PlatformBridge.h"
 #include "game/talk/CTalkWindow.h"
 #include "game/temple/CKizunaButton.h"
 #include "game/temple/CRummyWindow.h"
@@ -45,6 +44,7 @@
 // The ability menu is built with the HUD's menus; until it is part of the build the player's touch only
 // clicks.
 #include "game/menu/CUpgradeMenu.h"
+#include "game/ui/SceneLinks.h"
 
 namespace
 {
@@ -195,7 +195,7 @@ void CTempleScene::onEnterTransitionDidFinish()
     mpVisitorSelector->scheduleUpdate();
     mpItemManager->scheduleUpdate();
     // The map is where the temple's HUD leads most: built a piece a frame while the temple runs.
-    CMapScenePreloader::instance().start();
+    scenelinks::startMapSceneAhead();
     if (templeSave()->isFeverTime())
     {
         startFeverMode();
@@ -220,12 +220,12 @@ void CTempleScene::onExit()
     kizuna->setStateCallback([] {});
     CSavedataUtility::sharedInstance()->startBackgroundItemCollection();
     // Taken already when the way out is the map; a scene built for any other way would go stale.
-    CMapScenePreloader::instance().cancel();
+    scenelinks::dropMapSceneAhead();
 }
 
 void CTempleScene::update(float dt)
 {
-    CMapScenePreloader::instance().step();
+    scenelinks::stepMapSceneAhead();
     updateFever(dt);
     mClockTimer.update(dt);
     if (mClockTimer.getDuration() > 0.0f && mClockTimer.getElapsed() / mClockTimer.getDuration() >= 1.0f)

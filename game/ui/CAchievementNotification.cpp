@@ -6,8 +6,6 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/text/Label.h"
-#include "game/app/AdBridge.h"
-#include "game/app/Analytics.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
@@ -22,6 +20,8 @@
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/AdBridge.h"
+#include "game/services/Analytics.h"
 
 #include <cmath>
 #include <new>

@@ -6,9 +6,6 @@
 #include "engine/director/Director.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/TransitionFade.h"
-#include "game/app/AdBridge.h"
-#include "game/app/CQuoraxSound.h"
-#include "game/app/CVideoAdManager.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
@@ -16,13 +13,15 @@
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataUtility.h"
-#include "game/story/CEndingScene.h"
-#include "game/story/CStoryScene.h"
+#include "game/services/AdBridge.h"
+#include "game/services/CQuoraxSound.h"
+#include "game/services/CVideoAdManager.h"
 #include "game/ui/CAchievementNotification.h"
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CLevelUpEffect.h"
 #include "game/ui/CLevelUpWindow.h"
 #include "game/ui/CRankUpEffect.h"
+#include "game/ui/SceneLinks.h"
 
 namespace
 {
@@ -286,14 +285,9 @@ engine::Scene* CBaseScene::nextSceneAfterRankUp(unsigned rank)
 {
     if (rank >= kEndingRank)
     {
-        return CEndingScene::create();
+        return scenelinks::newEndingScene();
     }
-    CStoryScene* story = CStoryScene::create();
-    if (story != nullptr)
-    {
-        story->setStory(rank);
-    }
-    return story;
+    return scenelinks::newStoryScene(rank);
 }
 
 void CBaseScene::onAdRemoved()

@@ -6,9 +6,9 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
+#include "game/services/CQuoraxSound.h"
 
 #include <algorithm>
 #include <new>

@@ -8,16 +8,16 @@
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
-#include "game/app/AdBridge.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseGameParameter.h"
-#include "game/hud/CValueIndicator.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/services/AdBridge.h"
+#include "game/services/CQuoraxSound.h"
+#include "game/ui/CValueIndicator.h"
 
 #include <cstdio>
 #include <new>

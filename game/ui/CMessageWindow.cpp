@@ -7,9 +7,9 @@
 #include "engine/platform/Touch.h"
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
+#include "game/services/CQuoraxSound.h"
 #include "game/ui/CBaseScene.h"
 
 namespace

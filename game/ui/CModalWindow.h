@@ -5,10 +5,10 @@
 #include "engine/controls/ControlButton.h"
 #include "engine/platform/Touch.h"
 #include "engine/scene/Layer.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
+#include "game/services/CQuoraxSound.h"
 #include "game/ui/CLayoutLayer.h"
 #include "game/ui/CWindowBase.h"
 

@@ -8,7 +8,6 @@
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/character/CMovableCharacter.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
@@ -16,6 +15,7 @@
 #include "game/data/CDatabaseVillage.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/services/CQuoraxSound.h"
 
 #include <cstdio>
 #include <new>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/app/AdBridge.h"
+#include "game/services/AdBridge.h"
 
 #include <cstdint>
 

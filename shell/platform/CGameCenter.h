@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/app/CRankingManager.h"
+#include "game/services/CRankingManager.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/app/CPurchaseManager.h"
+#include "game/services/CPurchaseManager.h"
 
 #include <cstdint>
 #include <string>

@@ -20,7 +20,10 @@ set(expected
   "engine/scene/Sprite.cpp:2: includes engine/platform/linux/Window.h: only engine/platform uses"
   "game/title/CTitle.cpp:2: includes shell/Main.h: the game never includes shell/"
   "game/title/CTitle.cpp:3: includes engine/platform/linux/Window.h: only engine/platform uses"
-  "qx_linux_include(engine/scene/Node.h engine/platform/linux/Window.h) is declared but no longer used")
+  "qx_linux_include(engine/scene/Node.h engine/platform/linux/Window.h) is declared but no longer used"
+  "game/common/Save.h:2: includes game/title/CTitle.h: game area 'common' may use only common "
+  "game/common/Util.h:1: includes game/title/CTitle.h: game area 'common' may use only common "
+  "qx_game_include(game/common/Save.h game/title/Gone.h) is declared but no longer used")
 foreach(fault ${expected})
   string(FIND "${output}" "${fault}" at)
   if(at EQUAL -1)
@@ -33,9 +36,10 @@ if(NOT output MATCHES "${count} include\\(s\\) point the wrong way")
 endif()
 
 # Allowed: a name beside the file, relative downward, root paths down the order, a name the tree does not hold
-# (a package's header), engine/platform's own use of linux/, and a declared exception.
+# (a package's header), engine/platform's own use of linux/, a declared exception, and a game area's
+# include of one below it (relative or rooted) or a declared one above it.
 foreach(clean engine/core/Ref.cpp engine/scene/Node.h: engine/platform/File.cpp engine/scene/Camera.cpp
-        game/title/CTitle.cpp:1)
+        game/title/CTitle.cpp:1 game/title/CTitle.cpp:4 game/common/Declared.cpp)
   string(FIND "${output}" "\n    ${clean}" at)
   if(NOT at EQUAL -1)
     list(APPEND failures "reported although allowed: ${clean}")

@@ -13,11 +13,11 @@
 #include "game/data/CDatabaseGameParameter.h"
 #include "game/field/CMapButtons.h"
 #include "game/hud/CPopEffect.h"
-#include "game/hud/CValueIndicator.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/ui/CProgressBar.h"
 #include "game/ui/CTutorialArrow.h"
+#include "game/ui/CValueIndicator.h"
 
 #include <gtest/gtest.h>
 

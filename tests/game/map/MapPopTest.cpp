@@ -5,14 +5,14 @@
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabasePowerSpot.h"
 #include "game/data/CDatabaseVillage.h"
-#include "game/hud/CValueIndicator.h"
-#include "game/map/CIconPop.h"
-#include "game/map/CInformationPops.h"
-#include "game/map/CStaminaCostPop.h"
+#include "game/field/CIconPop.h"
+#include "game/field/CInformationPops.h"
+#include "game/field/CStaminaCostPop.h"
 #include "game/savedata/CSavedataPowerSpot.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/ui/CValueIndicator.h"
 
 namespace
 {

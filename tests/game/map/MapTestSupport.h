@@ -6,7 +6,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "game/data/CMapData.h"
-#include "game/map/IMapSceneCallbacks.h"
+#include "game/field/IMapSceneCallbacks.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/ui/CBaseScene.h"
 #include "game/ui/UiTestSupport.h"

@@ -3,14 +3,14 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/text/Label.h"
-#include "game/app/PlatformBridge.h"
 #include "game/character/CCharacter.h"
-#include "game/map/CIconPop.h"
-#include "game/map/COrderPop.h"
+#include "game/field/CIconPop.h"
+#include "game/field/COrderPop.h"
 #include "game/map/CShareBonusPop.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataOrder.h"
 #include "game/savedata/CSavedataTime.h"
+#include "game/services/PlatformBridge.h"
 
 namespace
 {

@@ -6,7 +6,6 @@
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/scene/TMXTiledMap.h"
 #include "engine/text/Label.h"
-#include "game/app/PlatformBridge.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseCombo.h"
 #include "game/data/CDatabaseItem.h"
@@ -27,6 +26,7 @@
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/SavedataServices.h"
+#include "game/services/PlatformBridge.h"
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/UiTestSupport.h"
 

@@ -2,10 +2,10 @@
 
 #include "engine/controls/ControlButton.h"
 #include "engine/text/Label.h"
-#include "game/hud/CValueIndicator.h"
 #include "game/map/CListenWindow.h"
 #include "game/map/CStaminaHealWindow.h"
 #include "game/savedata/CSavedataUser.h"
+#include "game/ui/CValueIndicator.h"
 
 namespace
 {

@@ -2,9 +2,9 @@
 
 #include "engine/controls/ControlButton.h"
 #include "engine/controls/ControlSlider.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/menu/CConfigMenu.h"
 #include "game/savedata/CSavedataConfig.h"
+#include "game/services/CQuoraxSound.h"
 
 namespace
 {

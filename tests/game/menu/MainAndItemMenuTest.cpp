@@ -8,8 +8,6 @@
 #include "engine/platform/Application.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
-#include "game/app/CRankingManager.h"
-#include "game/app/PlatformBridge.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseItem.h"
 #include "game/hud/CCockpitLayer.h"
@@ -20,6 +18,8 @@
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/services/CRankingManager.h"
+#include "game/services/PlatformBridge.h"
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CMessageWindow.h"
 

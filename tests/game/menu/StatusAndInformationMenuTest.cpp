@@ -6,8 +6,6 @@
 #include "engine/platform/linux/UrlOpener.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
-#include "game/app/Analytics.h"
-#include "game/app/PlatformBridge.h"
 #include "game/character/CCharacter.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseAchievement.h"
@@ -15,6 +13,8 @@
 #include "game/menu/CStatusMenu.h"
 #include "game/savedata/CSavedataAchievement.h"
 #include "game/savedata/CSavedataUser.h"
+#include "game/services/Analytics.h"
+#include "game/services/PlatformBridge.h"
 #include "game/ui/CInstantMessageWindow.h"
 
 #include <fstream>

@@ -3,12 +3,12 @@
 
 #include "engine/controls/ControlButton.h"
 #include "engine/text/Label.h"
-#include "game/hud/CValueIndicator.h"
 #include "game/menu/CUpgradeMenu.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CMessageWindow.h"
+#include "game/ui/CValueIndicator.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
 #include "game/character/CCharacter.h"
+#include "game/hud/MenuSceneLinks.h"
 #include "game/menu/CWorldMapMenu.h"
-#include "game/menu/MenuSceneLinks.h"
 #include "game/savedata/CSavedataShrine.h"
 #include "game/savedata/CSavedataUser.h"
 

@@ -5,13 +5,13 @@
 #include "engine/director/EventDispatcher.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/SpriteFrameCache.h"
-#include "game/app/CPurchaseManager.h"
-#include "game/app/CQuoraxSound.h"
-#include "game/app/PlatformBridge.h"
 #include "game/data/CDatabase.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/scene/CTitleScene.h"
+#include "game/services/CPurchaseManager.h"
+#include "game/services/CQuoraxSound.h"
+#include "game/services/PlatformBridge.h"
 
 #include <AL/alc.h>
 

@@ -2,12 +2,12 @@
 // back to the title.
 #include "SceneTestSupport.h"
 
-#include "game/app/PlatformBridge.h"
 #include "game/savedata/CSavedataTime.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/scene/CCongratsScene.h"
 #include "game/scene/CReplayScene.h"
 #include "game/scene/CTitleScene.h"
+#include "game/services/PlatformBridge.h"
 
 #include <fstream>
 #include <iterator>

@@ -9,11 +9,11 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TransitionScene.h"
-#include "game/app/Analytics.h"
 #include "game/app/AppDelegate.h"
 #include "game/savedata/CLocalNotificationRecorder.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/scene/CSplashScene.h"
+#include "game/services/Analytics.h"
 #include "support/HeadlessApp.h"
 #include "support/LocalGameServer.h"
 

@@ -2,10 +2,10 @@
 // button; touches through the view.
 #include "SceneTestSupport.h"
 
-#include "game/app/CQuoraxSound.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/scene/CTitleScene.h"
+#include "game/services/CQuoraxSound.h"
 #include "game/story/CNameEntryScene.h"
 #include "game/temple/CTempleScene.h"
 

@@ -2,19 +2,19 @@
 
 #include "engine/controls/ControlButton.h"
 #include "engine/text/Label.h"
-#include "game/app/CVideoAdManager.h"
 #include "game/character/CCharacter.h"
 #include "game/data/CDatabaseVillage.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CCockpitLayer.h"
-#include "game/hud/CValueIndicator.h"
 #include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataTime.h"
+#include "game/services/CVideoAdManager.h"
 #include "game/temple/CKizunaButton.h"
 #include "game/temple/CRummyWindow.h"
 #include "game/temple/CTempleRummy.h"
 #include "game/temple/CTempleVisitorSelector.h"
 #include "game/ui/CMessageWindow.h"
+#include "game/ui/CValueIndicator.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,6 @@
 
 #include "engine/scene/Sprite.h"
 #include "engine/scene/TMXTiledMap.h"
-#include "game/app/CQuoraxSound.h"
 #include "game/field/CFieldMap.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CCockpitLayer.h"
@@ -10,6 +9,7 @@
 #include "game/map/CMapScenePreloader.h"
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataTime.h"
+#include "game/services/CQuoraxSound.h"
 #include "game/temple/CTempleBackground.h"
 #include "game/temple/CTempleItem.h"
 #include "game/temple/CTempleLayer.h"

@@ -2,12 +2,12 @@
 
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
-#include "game/app/CVideoAdManager.h"
 #include "game/hud/CCockpit.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/SavedataServices.h"
+#include "game/services/CVideoAdManager.h"
 #include "game/story/CEndingScene.h"
 #include "game/story/CStoryScene.h"
 #include "game/ui/CInstantMessageWindow.h"

@@ -1,8 +1,8 @@
 // A program linked as the game is, that registers nothing by hand: what must be in place when main starts.
 #include "engine/core/ObjectFactory.h"
 #include "engine/scene/Component.h"
+#include "game/hud/MenuSceneLinks.h"
 #include "game/map/CMapScene.h"
-#include "game/menu/MenuSceneLinks.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/ui/UiTestSupport.h"
 

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "engine/controls/TableViewCell.h"
+#include "game/field/CMapPop.h"
+
+#include <string>
+
+struct CMapData;
+class CStaminaCostPop;
+class CStaminaIndicator;
+
+namespace engine
+{
+class Label;
+}
+
+// The cost pop's body: the action's name and, under mpStaminaNode, the stamina it costs.
+class CPopNode : public CMapPopNode<CPopNode, CStaminaCostPop>
+{
+public:
+    bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
+    void onNodeLoaded(engine::Node* node, layoutreader::NodeLoader* loader) override;
+
+    engine::Label* getTitleLabel() const { return mpTitleLabel; }
+    engine::Node* getStaminaNode() const { return mpStaminaNode; }
+    CStaminaIndicator* getStaminaIndicator() const { return mpStaminaIndicator; }
+
+protected:
+    void onTapped() override;
+
+private:
+    engine::Label* mpTitleLabel = nullptr;
+    engine::Node* mpStaminaNode = nullptr;
+    CStaminaIndicator* mpStaminaIndicator = nullptr;
+};
+
+// The balloon a first tap shows over an object whose action costs stamina: the action's name and its cost. A
+// tap on it performs the action through the map scene. The field map keeps one and reuses it.
+class CStaminaCostPop : public CMapPop<CStaminaCostPop, CPopNode, engine::extension::TableViewCell>
+{
+public:
+    static constexpr const char* kLayoutName = "CStaminaCostPop";
+
+    enum Kind : unsigned
+    {
+        KIND_VILLAGE = 1,
+        KIND_POWER_SPOT = 2,
+        KIND_SHRINE = 3,
+        KIND_GIMMICK = 4,
+    };
+
+    // The verb of a gimmick's action ("破坏", "融化", "冷冻", "打开"; empty for other types).
+    static std::string getActionVerb(unsigned gimmickType);
+
+    // Title and cost for the kind and the tapped cell; a kind outside 1 to 4 costs 0 and keeps the title.
+    void setup(unsigned kind, const CMapData& cell);
+    void show();
+    void hide();
+
+    unsigned getKind() const { return mKind; }
+
+private:
+    unsigned mKind = 0;
+};

@@ -1,0 +1,187 @@
+#include "game/services/CQuoraxServerSystem.h"
+
+#include "engine/core/Log.h"
+#include "engine/network/HttpClient.h"
+#include "engine/network/HttpRequest.h"
+#include "engine/network/HttpResponse.h"
+#include "engine/platform/MessageBox.h"
+#include "engine/platform/UserDefault.h"
+#include "game/common/Utility.h"
+#include "game/savedata/CSavedataAccount.h"
+#include "game/savedata/CSavedataConfig.h"
+#include "game/savedata/CSavedataUser.h"
+#include "game/savedata/CSavedataUtility.h"
+#include "game/services/GameSettings.h"
+#include "game/services/WingGrant.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+CQuoraxServerSystem::CQuoraxServerSystem() : mpServerManager(new CTarvilopServerManager()) {}
+
+CQuoraxServerSystem::~CQuoraxServerSystem()
+{
+    mpServerManager->release();
+}
+
+std::string CQuoraxServerSystem::buildLoginInfo()
+{
+    CSavedataUtility* save = CSavedataUtility::sharedInstance();
+    const float rate = save->getTotalRecoveryRate().first * 100.0f;
+    const unsigned percent =
+        rate > 0.0f && std::isfinite(rate) ? static_cast<unsigned>(std::min(rate, 1.0e6f)) : 0u;
+    const int bought =
+        engine::UserDefault::getInstance()->getIntegerForKey(CSavedataAccount::kPurchaseValueKey, 0);
+    char info[256];
+    std::snprintf(info, sizeof info, "等级: %u, 再生率 %u, 购入羽毛: %d",
+                  CSavedataUtility::sharedSavedataUser()->getRank(), percent, bought);
+    return info;
+}
+
+void CQuoraxServerSystem::login()
+{
+    // Feathers held back at the cap are given as soon as they fit.
+    grantHeldWings();
+    if (mpServerManager->isBusy())
+    {
+        return;
+    }
+    mpServerManager->login(this, server_reply_selector(CQuoraxServerSystem::onLoginResponse),
+                           buildLoginInfo());
+}
+
+void CQuoraxServerSystem::onLoginResponse(bool ok, const picojson::value& reply)
+{
+    if (!ok || !reply.is<picojson::object>() || !reply.contains("support_id"))
+    {
+        return;
+    }
+    const picojson::value& id = reply.get("support_id");
+    CSavedataUtility::sharedSavedataUser()->setSupportId(id.is<std::string>() ? id.get<std::string>()
+                                                                              : id.to_str());
+    if (!mpServerManager->isBusy())
+    {
+        mpServerManager->checkEvent(this, server_reply_selector(CQuoraxServerSystem::onCheckEventResponse));
+    }
+}
+
+unsigned CQuoraxServerSystem::sumGiftValues(const picojson::value& reply)
+{
+    picojson::array list;
+    if (reply.is<picojson::object>())
+    {
+        list.push_back(reply);
+    }
+    else if (reply.is<picojson::array>())
+    {
+        list = reply.get<picojson::array>();
+    }
+    unsigned sum = 0;
+    for (const picojson::value& element : list)
+    {
+        if (!element.is<picojson::object>() || !element.contains("event") || !element.contains("value"))
+        {
+            continue;
+        }
+        const picojson::value& event = element.get("event");
+        const picojson::value& value = element.get("value");
+        if (!event.is<std::string>() || event.get<std::string>() != "add_wing" || !value.is<double>())
+        {
+            continue;
+        }
+        sum = std::min(sum + CSavedataUtility::clampOutsideAmount(value.get<double>()),
+                       CSavedataUtility::kMaxOutsideAmount);
+    }
+    return sum;
+}
+
+void CQuoraxServerSystem::onCheckEventResponse(bool ok, const picojson::value& reply)
+{
+    if (!ok)
+    {
+        return;
+    }
+    const unsigned sum = sumGiftValues(reply);
+    if (sum == 0)
+    {
+        return;
+    }
+    CSavedataUtility::sharedSavedataUser()->setSupportMoney(sum);
+    if (!mpServerManager->isBusy())
+    {
+        mpServerManager->reportEvent(this, server_reply_selector(CQuoraxServerSystem::onReportEventResponse));
+    }
+}
+
+void CQuoraxServerSystem::onReportEventResponse(bool ok, const picojson::value& /*reply*/)
+{
+    if (!ok)
+    {
+        return;
+    }
+    CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
+    const unsigned gift = user->getSupportMoney();
+    user->setSupportMoney(0);
+    const bool granted = grantWings(gift);
+    CSavedataUtility::sharedSavedataConfig()->setAd(false);
+    CSavedataUtility::sharedInstance()->save(true);
+    if (granted)
+    {
+        char text[128];
+        std::snprintf(text, sizeof text, "Murvet支援赠与了%u枚天使之羽。", gift);
+        engine::MessageBox(text, "Murvet Support");
+    }
+}
+
+void CQuoraxServerSystem::onReportErrorResponse(bool /*ok*/, const picojson::value& /*reply*/) {}
+
+void CQuoraxServerSystem::reportLoadError(const char* value)
+{
+    if (mpServerManager->isBusy())
+    {
+        return;
+    }
+    mpServerManager->reportError("load_error", value ? value : "", this,
+                                 server_reply_selector(CQuoraxServerSystem::onReportErrorResponse));
+}
+
+void CQuoraxServerSystem::reportSaveError()
+{
+    if (mpServerManager->isBusy())
+    {
+        return;
+    }
+    mpServerManager->reportError("save_error", "1", this,
+                                 server_reply_selector(CQuoraxServerSystem::onReportErrorResponse));
+}
+
+unsigned CQuoraxServerSystem::parseFrequency(const std::string& text)
+{
+    return string2value<uint32_t>(text);
+}
+
+void CQuoraxServerSystem::updateInterstitialFrequency()
+{
+    engine::network::HttpClient* client = engine::network::HttpClient::getInstance();
+    if (!client)
+    {
+        return;
+    }
+    auto* request = new engine::network::HttpRequest();
+    request->setRequestType(engine::network::HttpRequest::Type::GET);
+    request->setUrl(gamesettings::get(gamesettings::kConfigHostURL) + "/interstitial_frequency.txt");
+    request->setResponseCallback(
+        [](engine::network::HttpClient*, engine::network::HttpResponse* response)
+        {
+            if (!response || !response->isSucceed())
+            {
+                return;
+            }
+            const std::vector<char>& data = response->responseData();
+            CSavedataUtility::sharedSavedataConfig()->setPopFreq(
+                parseFrequency(std::string(data.begin(), data.end())));
+        });
+    client->send(request);
+    request->release();
+}

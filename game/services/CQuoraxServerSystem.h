@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/core/Ref.h"
+#include "game/common/TSingleton.h"
+#include "game/services/CTarvilopServerManager.h"
+
+#include <picojson.h>
+
+#include <string>
+
+// The game's logic around its server: the login with the player's facts, the gift flow (event check, event
+// report, grant), the load-error report and the interstitial-frequency fetch. Main thread.
+class CQuoraxServerSystem : public engine::Ref, public TSingleton<CQuoraxServerSystem>
+{
+public:
+    CQuoraxServerSystem();
+    ~CQuoraxServerSystem() override;
+
+    void login();
+    void updateInterstitialFrequency();
+    void reportLoadError(const char* value);
+    // A save that cannot be written: error type "save_error", value "1" (sent like a load error).
+    void reportSaveError();
+
+    void onLoginResponse(bool ok, const picojson::value& reply);
+    void onCheckEventResponse(bool ok, const picojson::value& reply);
+    void onReportEventResponse(bool ok, const picojson::value& reply);
+    void onReportErrorResponse(bool ok, const picojson::value& reply);
+
+    // The info text of a login: rank, mean recovery rate in percent, feathers bought.
+    static std::string buildLoginInfo();
+    // The "add_wing" values of an event-check reply, each clamped to 0..9999, summed and capped at 9999.
+    static unsigned sumGiftValues(const picojson::value& reply);
+    // The frequency text's leading unsigned number (0 when there is none).
+    static unsigned parseFrequency(const std::string& text);
+
+    CTarvilopServerManager* getServerManager() const { return mpServerManager; }
+
+private:
+    CTarvilopServerManager* mpServerManager = nullptr;
+};

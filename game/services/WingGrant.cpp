@@ -1,0 +1,59 @@
+#include "game/services/WingGrant.h"
+
+#include "engine/platform/MessageBox.h"
+#include "engine/platform/UserDefault.h"
+#include "game/savedata/CSavedataAccount.h"
+#include "game/savedata/CSavedataUtility.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace
+{
+
+constexpr const char* kHeldKey = CSavedataAccount::kHeldWingsKey;
+constexpr unsigned kMaxHeld = 1000000;
+
+void setHeldWings(unsigned amount)
+{
+    engine::UserDefault* defaults = engine::UserDefault::getInstance();
+    defaults->setIntegerForKey(kHeldKey, static_cast<int>(std::min(amount, kMaxHeld)));
+    defaults->flush();
+}
+
+} // namespace
+
+unsigned getHeldWings()
+{
+    const int held = engine::UserDefault::getInstance()->getIntegerForKey(kHeldKey, 0);
+    return held > 0 ? static_cast<unsigned>(held) : 0u;
+}
+
+bool grantWings(unsigned amount)
+{
+    if (CSavedataUtility::sharedInstance()->addWing(amount))
+    {
+        return true;
+    }
+    setHeldWings(getHeldWings() + std::min(amount, kMaxHeld));
+    char text[256];
+    std::snprintf(text, sizeof text, "天使之羽已达到持有上限，%u枚天使之羽暂时保管，持有数减少后将自动发放。",
+                  amount);
+    engine::MessageBox(text, "天使之羽");
+    return false;
+}
+
+unsigned grantHeldWings()
+{
+    const unsigned held = getHeldWings();
+    if (held == 0 || !CSavedataUtility::sharedInstance()->addWing(held))
+    {
+        return 0;
+    }
+    setHeldWings(0);
+    CSavedataUtility::sharedInstance()->save(false);
+    char text[128];
+    std::snprintf(text, sizeof text, "保管中的%u枚天使之羽已发放。", held);
+    engine::MessageBox(text, "天使之羽");
+    return held;
+}
