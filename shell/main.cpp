@@ -329,6 +329,10 @@ int main(int argc, char** argv)
     }
     // Every frame then sees the same step, so a run of N frames draws the same pixels each time.
     host->setFixedStep(arguments.step);
+    if (arguments.step > 0.0)
+    {
+        CSplashScene::setDecodeAhead(false);
+    }
 
     engine::Director* director = engine::Director::getInstance();
     std::vector<uint8_t> lastFrame;

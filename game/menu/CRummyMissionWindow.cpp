@@ -32,16 +32,6 @@ const float kViewBottom = 30.0f;
 const int kTableZ = 1;
 const float kMessageSeconds = 2.0f;
 
-// Gimmick type counted by each mission type from 2 to 7.
-const unsigned kGimmickOfMission[] = {0,
-                                      0,
-                                      GimmickKind::kRock,
-                                      GimmickKind::kBigRock,
-                                      GimmickKind::kMagma,
-                                      GimmickKind::kBigMagma,
-                                      GimmickKind::kIce,
-                                      GimmickKind::kBigIce};
-
 } // namespace
 
 // --- CRummyMissionNode ---
@@ -96,7 +86,8 @@ std::string CRummyMissionNode::progressText(const CRummyMissionData& mission)
     }
     else if (mission.type >= 2 && mission.type <= 7)
     {
-        count = save->getClearedGimmickCount(mission.map, kGimmickOfMission[mission.type]);
+        count =
+            save->getClearedGimmickCount(mission.map, CSavedataUtility::getMissionGimmickKind(mission.type));
         goal = mission.value;
     }
     char text[32];

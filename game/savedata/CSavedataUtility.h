@@ -254,6 +254,8 @@ public:
 
     bool isRummyMissionCleared(unsigned missionId) const;
     unsigned getClearedGimmickCount(unsigned mapNo, unsigned gimmickType) const;
+    // The gimmick kind a mission of type 2 to 7 counts; 0 for any other type.
+    static unsigned getMissionGimmickKind(unsigned missionType);
     bool isMissionAreaGreen(unsigned mapNo, unsigned areaNo) const;
 
     // ---- New game and replay -------------------------------------------------------------------------

@@ -109,6 +109,19 @@ bool CSavedataUtility::isMissionAreaGreen(unsigned mapNo, unsigned areaNo) const
     return true;
 }
 
+unsigned CSavedataUtility::getMissionGimmickKind(unsigned missionType)
+{
+    constexpr unsigned kGimmickOfType[] = {0,
+                                           0,
+                                           GimmickKind::kRock,
+                                           GimmickKind::kBigRock,
+                                           GimmickKind::kMagma,
+                                           GimmickKind::kBigMagma,
+                                           GimmickKind::kIce,
+                                           GimmickKind::kBigIce};
+    return missionType < sizeof(kGimmickOfType) / sizeof(kGimmickOfType[0]) ? kGimmickOfType[missionType] : 0;
+}
+
 bool CSavedataUtility::isRummyMissionCleared(unsigned missionId) const
 {
     const CRummyMissionData* mission = CDatabase::sharedDatabaseRummyMission()->findData(missionId);
@@ -121,15 +134,6 @@ bool CSavedataUtility::isRummyMissionCleared(unsigned missionId) const
     const CDatabaseMap* data = nullptr;
     CSavedataMap* save = nullptr;
     const bool hasMap = mapPair(map, data, save);
-    // Gimmick kind counted by the condition types 2 to 7.
-    constexpr unsigned kGimmickOfType[] = {0,
-                                           0,
-                                           GimmickKind::kRock,
-                                           GimmickKind::kBigRock,
-                                           GimmickKind::kMagma,
-                                           GimmickKind::kBigMagma,
-                                           GimmickKind::kIce,
-                                           GimmickKind::kBigIce};
     switch (mission->type)
     {
     case 1:
@@ -140,7 +144,7 @@ bool CSavedataUtility::isRummyMissionCleared(unsigned missionId) const
     case 5:
     case 6:
     case 7:
-        return getClearedGimmickCount(map, kGimmickOfType[mission->type]) >= value;
+        return getClearedGimmickCount(map, getMissionGimmickKind(mission->type)) >= value;
     case 8:
         return getSavedataVillage()->isRevived(value);
     case 9:

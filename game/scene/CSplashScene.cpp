@@ -27,6 +27,7 @@ std::optional<uint32_t> gFixedSeed;
 // Far longer than any decode takes on a machine that keeps its frames; a loader that never answers still
 // cannot hold the splash.
 unsigned gDecodeWaitFrames = 120;
+bool gDecodeAhead = true;
 
 std::string pictureOfSheet(const std::string& sheet)
 {
@@ -80,6 +81,11 @@ void CSplashScene::setRandomSeed(uint32_t seed)
 void CSplashScene::setDecodeWaitFrames(unsigned frames)
 {
     gDecodeWaitFrames = frames;
+}
+
+void CSplashScene::setDecodeAhead(bool decodeAhead)
+{
+    gDecodeAhead = decodeAhead;
 }
 
 std::vector<CSplashScene::LoadingStep> CSplashScene::makeLoadingSteps(bool decodeAhead)
@@ -199,7 +205,7 @@ void CSplashScene::loadGameResources()
 
 void CSplashScene::setUp()
 {
-    mSteps = makeLoadingSteps(true);
+    mSteps = makeLoadingSteps(gDecodeAhead);
     mNextStep = 0;
     mLoading = true;
     scheduleUpdate();

@@ -37,6 +37,8 @@ public:
     // a frame; a sheet's step waits for its picture, at most the frames given here, then loads it itself.
     static std::vector<LoadingStep> makeLoadingSteps(bool decodeAhead);
     static void setDecodeWaitFrames(unsigned frames);
+    // Off for a run that must repeat itself frame for frame: a thread's timing then decides no frame.
+    static void setDecodeAhead(bool decodeAhead);
     // Every step at once; the start-up benchmark runs it on its own.
     static void loadGameResources();
 

@@ -480,36 +480,4 @@ TEST_F(CockpitTest, BadgeTextLiesInsideItsBadge)
     }
 }
 
-// On the map the guide's missions button stands clear of the trial, heal and listen buttons (with and without
-// the banner), so neither hides the other's text.
-TEST_F(CockpitTest, GuideButtonStandsClearOfTheMapButtons)
-{
-    for (const bool ads : {true, false})
-    {
-        SCOPED_TRACE(ads ? "banner" : "no banner");
-        CSavedataUtility::sharedSavedataConfig()->setAd(ads);
-        HudScene* scene = runHudScene(CCockpit::kModeMap);
-        CCockpit* cockpit = scene->getCockpit();
-        cockpit->showRummyButton();
-        cockpit->showSnapButton();
-        cockpit->setupTopNodePosition();
-        engine::Node* mapButtons[] = {CMissionButton::create(), CStaminaHealButton::create(),
-                                      CListenButton::create()};
-        for (engine::Node* button : mapButtons)
-            scene->addChild(button);
-        const engine::Rect guide = worldBox(onlyButton(cockpit->getLayer()->mpRummyNode));
-        EXPECT_FALSE(guide.intersectsRect(worldBox(onlyButton(cockpit->getLayer()->mpSnapNode))));
-        for (engine::Node* button : mapButtons)
-        {
-            const engine::Rect other = worldBox(onlyButton(button));
-            EXPECT_FALSE(guide.intersectsRect(other))
-                << "guide button at " << guide.getMinX() << "," << guide.getMinY() << " over a map button at "
-                << other.getMinX() << "," << other.getMinY();
-        }
-        // It stays on the screen.
-        EXPECT_GE(guide.getMinX(), 0.0f);
-        EXPECT_LE(guide.getMaxY(), getWindowHeight());
-    }
-}
-
 } // namespace

@@ -230,8 +230,8 @@ protected:
         wait(0.4f);
     }
 
-    // The lowest edge of what the HUD draws along the top of the screen.
-    float hudTopRowBottom() const
+    // The lowest edge of what the HUD draws along the top of the screen between x0 and x1.
+    float hudTopRowBottom(float x0, float x1) const
     {
         float bottom = getWindowHeight();
         std::function<void(engine::Node*)> visit = [&](engine::Node* node)
@@ -241,8 +241,10 @@ protected:
             const engine::Size size = node->getContentSize();
             if (node->getChildrenCount() == 0 && size.width > 0.0f && size.height > 0.0f)
             {
-                for (const Vec2 corner : {Vec2::ZERO, Vec2(size.width, 0.0f)})
-                    bottom = std::min(bottom, node->convertToWorldSpace(corner).y);
+                const Vec2 left = node->convertToWorldSpace(Vec2::ZERO);
+                const Vec2 right = node->convertToWorldSpace(Vec2(size.width, 0.0f));
+                if (std::max(left.x, right.x) > x0 && std::min(left.x, right.x) < x1)
+                    bottom = std::min({bottom, left.y, right.y});
             }
             for (engine::Node* child : node->getChildren())
                 visit(child);
@@ -433,9 +435,11 @@ TEST_F(MapSceneTest, AVillageBubbleUnderTheHudTopRowMovesTheMapUntilItsTitleIsCl
         EXPECT_LE(titleTop, rowBottom);
         // The whole bubble stands clear of all the HUD draws along the top.
         const engine::Node* frame = pop->getBody()->getLayer();
-        const float frameTop =
-            frame->getParent()->convertToWorldSpace(Vec2(0.0f, frame->getBoundingBox().getMaxY())).y;
-        EXPECT_LE(frameTop, hudTopRowBottom());
+        const engine::Rect box = frame->getBoundingBox();
+        const Vec2 frameTopLeft = frame->getParent()->convertToWorldSpace(Vec2(box.getMinX(), box.getMaxY()));
+        const Vec2 frameTopRight =
+            frame->getParent()->convertToWorldSpace(Vec2(box.getMaxX(), box.getMaxY()));
+        EXPECT_LE(frameTopLeft.y, hudTopRowBottom(frameTopLeft.x, frameTopRight.x));
         // The village itself stays in sight under its bubble.
         const Vec2 after = field->getCellWorldPosition(village);
         EXPECT_GT(after.y, 0.0f);

@@ -13,14 +13,17 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "engine/widgets/Scale9Sprite.h"
 #include "game/app/AppDelegate.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CCockpitItem.h"
+#include "game/hud/CCockpitLayer.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/SavedataServices.h"
 #include "game/ui/CBaseScene.h"
 #include "support/GameWorldBuilder.h"
 #include "support/HeadlessApp.h"
+#include "support/NodeBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +250,22 @@ inline ::testing::AssertionResult showsFrame(engine::Sprite* sprite, const std::
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "the sprite does not show " << name;
+}
+
+// A page opened over the HUD (its first nine-slice panel) stands between the HUD's bottom bar and the
+// banner's strip at the top.
+inline void expectPageBetweenHudAndBanner(engine::Node* window, CCockpit* cockpit)
+{
+    ASSERT_NE(window, nullptr);
+    auto* panel = findNode<engine::ui::Scale9Sprite>(window);
+    ASSERT_NE(panel, nullptr);
+    const engine::Rect page = qxtest::worldBounds(panel);
+    CCockpitLayer* hud = cockpit->getLayer();
+    for (engine::Node* bar : {hud->mpBottomBarNode, hud->mpBottomButtonNode})
+    {
+        EXPECT_FALSE(qxtest::overlap(page, qxtest::worldBounds(bar))) << page.getMinY();
+    }
+    EXPECT_LE(page.getMaxY(), 960.0f - 100.0f) << "the banner's strip stays free";
 }
 
 } // namespace menutest

@@ -158,16 +158,7 @@ TEST_F(VillageMenuTest, ATownsPageStandsAboveTheHudsBottomBarAndBelowTheBannerSt
     menu->openDetailWindow(buttons(menu)[0]->getVillage());
     wait(0.5f);
     auto* window = findNode<CVillageDetailWindow>(cockpit->getWindowNode());
-    ASSERT_NE(window, nullptr);
-    auto* panel = findNode<engine::ui::Scale9Sprite>(window);
-    ASSERT_NE(panel, nullptr);
-    const engine::Rect page = qxtest::worldBounds(panel);
-    CCockpitLayer* hud = cockpit->getLayer();
-    for (engine::Node* bar : {hud->mpBottomBarNode, hud->mpBottomButtonNode})
-    {
-        EXPECT_FALSE(qxtest::overlap(page, qxtest::worldBounds(bar))) << page.getMinY();
-    }
-    EXPECT_LE(page.getMaxY(), 960.0f - 100.0f) << "the banner's strip stays free";
+    menutest::expectPageBetweenHudAndBanner(window, cockpit);
 }
 
 TEST_F(VillageMenuTest, ReleasingOnARevivedTownOpensItsPageAndClearsItsNewMark)
