@@ -230,6 +230,26 @@ protected:
         wait(0.4f);
     }
 
+    // The bottom of the HUD's top row as the field's layout allows for it.
+    float hudRowBottomByLayout() const
+    {
+        return getWindowHeight() - save()->getAdBannerHeight() - 136.0f;
+    }
+
+    // Slides the map so that the cell lies just under the HUD's top row, then taps it and lets its bubble open.
+    void tapCellJustUnderHudRow(const CMapData& cell)
+    {
+        CFieldMap* field = scene->getFieldMap();
+        const float scale = field->getTiledMap()->getScale();
+        const Vec2 wanted(320.0f, hudRowBottomByLayout() - 20.0f);
+        Vec2 position = wanted - field->getCellPosition(cell.gridPoint) * scale;
+        field->setFieldPosition(position);
+        const Vec2 at = field->getCellWorldPosition(cell);
+        ASSERT_NEAR(at.y, wanted.y, 1.0f);
+        tap(at.x, at.y);
+        wait(0.6f);
+    }
+
     // The lowest edge of what the HUD draws along the top of the screen between x0 and x1.
     float hudTopRowBottom(float x0, float x1) const
     {
@@ -415,17 +435,9 @@ TEST_F(MapSceneTest, AVillageBubbleUnderTheHudTopRowMovesTheMapUntilItsTitleIsCl
         SCOPED_TRACE(c.ad ? "with the banner" : "without the banner");
         CSavedataUtility::sharedSavedataConfig()->setAd(c.ad);
         enter();
-        const float rowBottom = getWindowHeight() - save()->getAdBannerHeight() - 136.0f;
+        const float rowBottom = hudRowBottomByLayout();
         CFieldMap* field = scene->getFieldMap();
-        const float scale = field->getTiledMap()->getScale();
-        const Vec2 wanted(320.0f, rowBottom - 20.0f);
-        Vec2 position = wanted - field->getCellPosition(village.gridPoint) * scale;
-        field->setFieldPosition(position);
-        const Vec2 at = field->getCellWorldPosition(village);
-        ASSERT_NEAR(at.y, wanted.y, 1.0f);
-
-        tap(at.x, at.y);
-        wait(0.6f);
+        ASSERT_NO_FATAL_FAILURE(tapCellJustUnderHudRow(village));
         CVillagePop* pop = field->getVillagePop();
         ASSERT_TRUE(pop->getBody()->isVisible());
         engine::Label* title = pop->getBody()->getNameLabel();
@@ -488,17 +500,9 @@ TEST_F(MapSceneTest, CostAndPowerSpotBubblesUnderTheHudTopRowMoveTheMapUntilThey
         c.prepare(cell);
         makeReachable(cell, mapNo);
         enter();
-        const float rowBottom = getWindowHeight() - save()->getAdBannerHeight() - 136.0f;
+        const float rowBottom = hudRowBottomByLayout();
         field = scene->getFieldMap();
-        const float scale = field->getTiledMap()->getScale();
-        const Vec2 wanted(320.0f, rowBottom - 20.0f);
-        Vec2 position = wanted - field->getCellPosition(cell.gridPoint) * scale;
-        field->setFieldPosition(position);
-        const Vec2 at = field->getCellWorldPosition(cell);
-        ASSERT_NEAR(at.y, wanted.y, 1.0f);
-
-        tap(at.x, at.y);
-        wait(0.6f);
+        ASSERT_NO_FATAL_FAILURE(tapCellJustUnderHudRow(cell));
         engine::Node* frame = c.frame();
         ASSERT_TRUE(frame->getParent()->isVisible());
         const float frameTop = frame->convertToWorldSpace(Vec2(0.0f, frame->getContentSize().height)).y;
