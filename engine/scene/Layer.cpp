@@ -325,10 +325,15 @@ void LayerColor::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
     _drawTransform = transform;
     _drawFlags = flags;
-    _customCommand.init(_globalZOrder);
-    if (renderer != nullptr)
+    // A layer that cannot change a pixel queues nothing: on a software renderer its quad would still be a
+    // blended pass over the screen, and its first draw a shader compile.
+    if (!changesNoPixel())
     {
-        renderer->addCommand(&_customCommand);
+        _customCommand.init(_globalZOrder);
+        if (renderer != nullptr)
+        {
+            renderer->addCommand(&_customCommand);
+        }
     }
 
     for (int i = 0; i < 4; ++i)
@@ -338,6 +343,23 @@ void LayerColor::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
         _modelViewTransform.transformVector(corner, &out);
         _noMVPVertices[i] = Vec3(out.x / out.w, out.y / out.w, out.z / out.w);
     }
+}
+
+bool LayerColor::changesNoPixel() const
+{
+    // Blending leaves the target as it was when the source adds nothing and the target's factor is one.
+    bool transparent = true;
+    bool empty = true;
+    for (const Color4F& corner : _squareColors)
+    {
+        transparent = transparent && corner.a == 0.0f;
+        empty = empty && corner.r == 0.0f && corner.g == 0.0f && corner.b == 0.0f && corner.a == 0.0f;
+    }
+    const bool addsNothing = _blendFunc.src == GL_ZERO || (_blendFunc.src == GL_SRC_ALPHA && transparent) ||
+                             (_blendFunc.src == GL_ONE && empty);
+    const bool keepsTarget =
+        _blendFunc.dst == GL_ONE || (_blendFunc.dst == GL_ONE_MINUS_SRC_ALPHA && transparent);
+    return addsNothing && keepsTarget;
 }
 
 void LayerColor::onDraw(const Mat4& transform, uint32_t /*flags*/)

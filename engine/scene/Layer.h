@@ -107,6 +107,8 @@ protected:
     LayerColor();
 
     void onDraw(const Mat4& transform, uint32_t flags);
+    // True when blending this layer's colours leaves every pixel as it is.
+    bool changesNoPixel() const;
 
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     Vec2 _squareVertices[4];
