@@ -36,6 +36,8 @@ std::string pictureOfSheet(const std::string& sheet)
 
 } // namespace
 
+const char* const CSplashScene::kStartUpPicture = "Default-568@2x.png";
+
 const char* const CSplashScene::kSheets[6] = {"antiAliasAtlas.plist", "characterAtlas.plist",
                                               "cockpitAtlas.plist",   "objectAtlas.plist",
                                               "itemAtlas.plist",      "fontAtlas.plist"};
@@ -56,11 +58,19 @@ bool CSplashScene::init()
         return false;
     }
     engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("antiAliasAtlas.plist");
-    if (engine::Sprite* picture = engine::Sprite::createWithSpriteFrameName("Default-568@2x.png"))
+    // The picture is kept at a quarter of its size so the first frame waits for little; blown up with
+    // nearest-neighbour filtering it shows the very pixels of the full-size art.
+    engine::Director* director = engine::Director::getInstance();
+    engine::Texture2D* pictureTexture = director->getTextureCache()->addImage(kStartUpPicture);
+    if (pictureTexture != nullptr)
     {
-        const engine::Size window = engine::Director::getInstance()->getWinSize();
-        picture->setPosition(320.0f, window.height / 2.0f);
-        addChild(picture);
+        pictureTexture->setAliasTexParameters();
+        if (engine::Sprite* picture = engine::Sprite::createWithTexture(pictureTexture))
+        {
+            picture->setScale(kStartUpPictureScale);
+            picture->setPosition(320.0f, director->getWinSize().height / 2.0f);
+            addChild(picture);
+        }
     }
     mShowTimer.setDuration(0.001f);
     return true;

@@ -21,6 +21,10 @@ public:
     void onEnterTransitionDidFinish() override;
     void update(float dt) override;
 
+    // The start-up picture (a loose texture) and how many times its size it is drawn.
+    static const char* const kStartUpPicture;
+    static constexpr float kStartUpPictureScale = 4.0f;
+
     // The sprite sheets in loading order, and the textures drawn with nearest-neighbour filtering.
     static const char* const kSheets[6];
     static const char* const kPixelTextures[8];

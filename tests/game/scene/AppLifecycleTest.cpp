@@ -138,6 +138,54 @@ TEST_F(AppLifecycleTest, TheSplashIsDrawnBeforeTheLoadingAndAgainBetweenItsSteps
     EXPECT_TRUE(frames.back().masterData);
 }
 
+// The first frame waits for no more picture than it shows: the start-up picture of its own, not a sheet the
+// size of the screen twice over, and drawn four times as large it keeps its pixels sharp.
+TEST_F(AppLifecycleTest, TheSplashsFirstFrameDecodesOnlyItsSmallPicture)
+{
+    engine::SpriteFrameCache::destroyInstance();
+    engine::TextureCache* textures = engine::Director::getInstance()->getTextureCache();
+    textures->removeAllTextures();
+
+    unsigned long firstFrameKilobytes = 0;
+    bool drawn = false;
+    engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
+    engine::EventListenerCustom* listener =
+        events->addCustomEventListener(engine::Director::EVENT_AFTER_DRAW,
+                                       [&](engine::EventCustom*)
+                                       {
+                                           if (drawn || running<CSplashScene>() == nullptr)
+                                               return;
+                                           drawn = true;
+                                           const std::string info = textures->getCachedTextureInfo();
+                                           const size_t total = info.rfind("textures, for ");
+                                           ASSERT_NE(total, std::string::npos) << info;
+                                           firstFrameKilobytes = std::stoul(info.substr(total + 14));
+                                       });
+    launch();
+    app->stepFrames(2); // the first frame after the frames start is an empty step
+    events->removeEventListener(listener);
+    ASSERT_TRUE(drawn);
+    // The picture and the small smooth sheet; the screen-sized picture alone was 8 MB in a 1024 x 2048 sheet.
+    EXPECT_LT(firstFrameKilobytes, 1024u);
+
+    // The sky at the top and the sun's middle (picture row 92 of 284, the picture's top 88 pixels above the
+    // screen's); each picture pixel is four screen rows alike, the picture's bottom 88 pixels below the
+    // screen.
+    using Pixel = engine::PlatformHost::Pixel;
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(10, 959), Pixel{0x7a, 0xc8, 0xff, 255}, 2));
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(320, 960 + 88 - 4 * 92 - 2), Pixel{0xff, 0xe8, 0x90, 255}, 2));
+    std::vector<uint8_t> column;
+    ASSERT_TRUE(app->readPixels(200, 0, 1, 960, column));
+    for (size_t first = 0; first + 4 <= 960; first += 4)
+    {
+        for (size_t row = first + 1; row < first + 4; ++row)
+        {
+            ASSERT_TRUE(std::equal(&column[row * 4], &column[row * 4 + 4], &column[first * 4]))
+                << "row " << row;
+        }
+    }
+}
+
 // The sheets' pictures are decoded off the frame: each becomes a texture on an earlier frame than the one
 // that reads its sheet, and no frame makes more than one picture into a texture.
 TEST_F(AppLifecycleTest, TheSplashDecodesItsPicturesAheadAndUploadsOneAFrame)
