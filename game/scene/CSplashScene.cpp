@@ -4,6 +4,7 @@
 #include "engine/director/Director.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "game/common/Utility.h"
@@ -216,6 +217,24 @@ void CSplashScene::loadGameResources()
 void CSplashScene::setUp()
 {
     mSteps = makeLoadingSteps(gDecodeAhead);
+    // The first colour layer on screen would be the title's fade: a speck of one is drawn for a frame under
+    // the picture, so that its shader is built while the splash shows and not in a frame of the fade.
+    mSteps.insert(mSteps.begin(),
+                  [this, speck = static_cast<engine::Node*>(nullptr)]() mutable
+                  {
+                      if (speck == nullptr)
+                      {
+                          speck = engine::LayerColor::create(engine::Color4B::WHITE, 1.0f, 1.0f);
+                          if (speck == nullptr)
+                          {
+                              return true;
+                          }
+                          addChild(speck, -1);
+                          return false;
+                      }
+                      speck->removeFromParent();
+                      return true;
+                  });
     mNextStep = 0;
     mLoading = true;
     scheduleUpdate();

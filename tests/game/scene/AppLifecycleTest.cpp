@@ -3,6 +3,7 @@
 
 #include "engine/core/EventListenerCustom.h"
 #include "engine/director/EventDispatcher.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "game/data/CDatabase.h"
@@ -16,6 +17,7 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -100,6 +102,8 @@ TEST_F(AppLifecycleTest, TheSplashIsDrawnBeforeTheLoadingAndAgainBetweenItsSteps
         bool sheets;
         bool masterData;
         size_t steps;
+        int64_t drawCalls;
+        std::vector<uint8_t> corner;
     };
     std::vector<SplashFrame> frames;
     size_t stepCount = 0;
@@ -111,9 +115,11 @@ TEST_F(AppLifecycleTest, TheSplashIsDrawnBeforeTheLoadingAndAgainBetweenItsSteps
             if (CSplashScene* splash = running<CSplashScene>())
             {
                 engine::SpriteFrameCache* sheets = engine::SpriteFrameCache::getInstance();
+                std::vector<uint8_t> corner;
+                app->readPixels(0, 0, 2, 2, corner);
                 frames.push_back({sheets->getSpriteFrameByName("chara_100_0_0.png") != nullptr,
-                                  TSingleton<CDatabase>::mpInstance != nullptr,
-                                  splash->getLoadingStepsDone()});
+                                  TSingleton<CDatabase>::mpInstance != nullptr, splash->getLoadingStepsDone(),
+                                  engine::Director::getInstance()->getRenderer()->getDrawnBatches(), corner});
                 stepCount = splash->getLoadingStepCount();
             }
         });
@@ -136,6 +142,14 @@ TEST_F(AppLifecycleTest, TheSplashIsDrawnBeforeTheLoadingAndAgainBetweenItsSteps
     }
     EXPECT_EQ(frames.back().steps, stepCount);
     EXPECT_TRUE(frames.back().masterData);
+    // Something besides the picture is drawn on some frame of the splash (a colour layer, so the fade to the
+    // title does not build the first one's shader); hidden under the picture, it leaves the picture as it
+    // was.
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(),
+                            [&](const SplashFrame& frame)
+                            { return frame.drawCalls > frames.front().drawCalls; }));
+    EXPECT_TRUE(std::all_of(frames.begin(), frames.end(),
+                            [&](const SplashFrame& frame) { return frame.corner == frames.front().corner; }));
 }
 
 // The first frame waits for no more picture than it shows: the start-up picture of its own, not a sheet the
