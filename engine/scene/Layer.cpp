@@ -14,6 +14,7 @@
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/StencilClipping.h"
 
 namespace engine
 {
@@ -325,15 +326,10 @@ void LayerColor::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
     _drawTransform = transform;
     _drawFlags = flags;
-    // A layer that cannot change a pixel queues nothing: on a software renderer its quad would still be a
-    // blended pass over the screen, and its first draw a shader compile.
-    if (!changesNoPixel())
+    _customCommand.init(_globalZOrder);
+    if (renderer != nullptr)
     {
-        _customCommand.init(_globalZOrder);
-        if (renderer != nullptr)
-        {
-            renderer->addCommand(&_customCommand);
-        }
+        renderer->addCommand(&_customCommand);
     }
 
     for (int i = 0; i < 4; ++i)
@@ -364,6 +360,13 @@ bool LayerColor::changesNoPixel() const
 
 void LayerColor::onDraw(const Mat4& transform, uint32_t /*flags*/)
 {
+    // A layer that cannot change a pixel is not drawn: on a software renderer its quad would still be a
+    // blended pass over the screen, and its first draw a shader compile. As a clipper's shape, or with depth
+    // testing on, it marks buffers other than the colour and is drawn.
+    if (changesNoPixel() && StencilClipping::getCurrentLayer() < 0 && glIsEnabled(GL_DEPTH_TEST) == GL_FALSE)
+    {
+        return;
+    }
     GLProgram* program = getGLProgram();
     if (program == nullptr)
     {

@@ -4,6 +4,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/scene/ClippingNode.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "support/HeadlessApp.h"
@@ -84,6 +85,19 @@ TEST_F(LayerRender, OnlyALayerThatChangesNoPixelSkipsItsDraw)
         EXPECT_EQ(Director::getInstance()->getRenderer()->getDrawnBatches(), int64_t{c.draws ? 2 : 1});
         EXPECT_TRUE(PixelNear(app->pixelAt(32, 48), c.centre, 2));
     }
+}
+
+// As a clipper's shape a clear layer still marks where the content shows.
+TEST_F(LayerRender, AClearLayerStillShapesAClipper)
+{
+    engine::LayerColor* shape = engine::LayerColor::create(Color4B(0, 0, 0, 0), 16, 16);
+    shape->setPosition(engine::Vec2(24, 40));
+    engine::ClippingNode* clipper = engine::ClippingNode::create(shape);
+    ASSERT_NE(clipper, nullptr);
+    clipper->addChild(engine::LayerColor::create(Color4B(255, 0, 0, 255)));
+    show(clipper);
+    EXPECT_TRUE(PixelNear(app->pixelAt(32, 48), PlatformHost::Pixel{255, 0, 0, 255}));
+    EXPECT_TRUE(PixelNear(app->pixelAt(4, 4), PlatformHost::Pixel{0, 0, 0, 255}));
 }
 
 // A gradient that is clear at one end only still draws.
