@@ -1,5 +1,6 @@
 #include "game/ui/SceneLinks.h"
 
+#include "game/hud/CCockpit.h"
 #include "game/hud/HudLinks.h"
 #include "game/map/CMapScene.h"
 #include "game/map/CMapScenePreloader.h"
@@ -73,6 +74,11 @@ void refreshTempleAfterUpgrade(CBaseScene* scene, bool tableChanged)
             temple->updatePlayer();
         }
     }
+}
+
+ISceneHud* newSceneHud()
+{
+    return CCockpit::create();
 }
 
 CCockpitItem* newMainMenu()

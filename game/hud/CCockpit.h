@@ -3,6 +3,7 @@
 #include "engine/math/Vec2.h"
 #include "engine/scene/Node.h"
 #include "game/ui/CBaseScene.h"
+#include "game/ui/ISceneHud.h"
 
 #include <functional>
 
@@ -19,7 +20,7 @@ class Scene;
 // the open menu, the snapshot and guide buttons, two badges and the node every window opens in. It opens and
 // closes the menus (at most one at a time) and raises counters with flying icons. It never refreshes a
 // counter on its own: whoever changes the save data calls the matching update.
-class CCockpit : public engine::Node
+class CCockpit : public engine::Node, public ISceneHud
 {
 public:
     // Bottom button kinds.
@@ -50,7 +51,9 @@ public:
 
     // The scene that made this HUD (set right after creation).
     CBaseScene* getScene() const override { return mpScene; }
-    virtual void setScene(CBaseScene* scene) { mpScene = scene; }
+    void setScene(CBaseScene* scene) override { mpScene = scene; }
+    engine::Node* asNode() override { return this; }
+    CCockpit* asCockpit() override { return this; }
 
     // Menus
     void showItem(CCockpitItem* item, bool animated);
@@ -61,9 +64,9 @@ public:
     CCockpitItem* getItem() const { return mpItem; }
 
     // Counters, read from the save data
-    void updateExp(bool animated);
+    void updateExp(bool animated) override;
     void updateWing();
-    void updateStamina();
+    void updateStamina() override;
     void updatePopulation();
     void updateGoddessPoint(bool animated);
     void startGoddessChargeMotion();
@@ -83,7 +86,7 @@ public:
     void hideGoddessNode();
     void setupTopNodePosition();
     void setButtonsEnabled(bool enabled);
-    engine::Node* getWindowNode() const;
+    engine::Node* getWindowNode() const override;
     void showTutorialArrow(const engine::Vec2& position);
     void updateButtonImages();
     void updateNewBadge();

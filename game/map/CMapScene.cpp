@@ -18,58 +18,33 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/StringUtils.h"
-#include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
-#include "engine/scene/ParticleSystemQuad.h"
-#include "engine/widgets/Scale9Sprite.h"
-#include "game/character/CCharacter.h"
+#include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
-#include "game/data/CDatabase.h"
-#include "game/data/CDatabaseCombo.h"
-#include "game/data/CDatabaseGameParameter.h"
 #include "game/data/CDatabaseMap.h"
-#include "game/data/CDatabasePowerSpot.h"
-#include "game/data/CDatabaseVillage.h"
 #include "game/field/CChargeTimer.h"
 #include "game/field/CFieldMap.h"
 #include "game/field/CMapButtons.h"
 #include "game/hud/CCockpit.h"
-#include "game/map/CListenWindow.h"
-#include "game/map/COrderWindow.h"
 #include "game/map/CShareBonusPop.h"
-#include "game/map/CShrineWindow.h"
-#include "game/savedata/CSavedataCombo.h"
 #include "game/savedata/CSavedataConfig.h"
-#include "game/savedata/CSavedataItem.h"
-#include "game/savedata/CSavedataLog.h"
-#include "game/savedata/CSavedataMap.h"
 #include "game/savedata/CSavedataMission.h"
-#include "game/savedata/CSavedataOrder.h"
-#include "game/savedata/CSavedataPowerSpot.h"
-#include "game/savedata/CSavedataShrine.h"
 #include "game/savedata/CSavedataTime.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
-#include "game/savedata/CSavedataVillage.h"
+#include "game/savedata/TutorialTalks.h"
 #include "game/services/Analytics.h"
 #include "game/services/CQuoraxSound.h"
-#include "game/services/PlatformBridge.h"
-#include "game/talk/CTalkWindow.h"
 #include "game/ui/CAchievementNotification.h"
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CMessageWindow.h"
 #include "game/ui/CProgressBar.h"
 
-#include "game/menu/CItemMenu.h"
-#include "game/menu/CMissionWindow.h"
-#include "game/menu/CQuestWindow.h"
-#include "game/menu/CShopMenu.h"
-#include "game/menu/CUpgradeMenu.h"
-
-#include <memory>
+#include <functional>
 #include <new>
 #include <utility>
+#include <vector>
 
 using namespace mapscene;
 
@@ -286,7 +261,7 @@ void CMapScene::update(float dt)
                 mpShareBonusPop->show();
             }
         }
-        else if (user()->isTutorialFlag(7) && mpFieldMap != nullptr && map != nullptr)
+        else if (user()->isTutorialFlag(TutorialTalk::kCharging) && mpFieldMap != nullptr && map != nullptr)
         {
             mpFieldMap->showGreenHelperEffects(
                 map->getRecoverableLandMapData(CSavedataUtility::sharedCurrentSavedataMap()));

@@ -5,6 +5,22 @@
 
 #include "game/map/CMapSceneShared.h"
 
+#include "engine/core/StringUtils.h"
+#include "game/common/Utility.h"
+#include "game/data/CDatabase.h"
+#include "game/data/CDatabaseGameParameter.h"
+#include "game/data/CDatabaseMap.h"
+#include "game/field/CFieldMap.h"
+#include "game/hud/CCockpit.h"
+#include "game/savedata/CSavedataMap.h"
+#include "game/savedata/CSavedataUser.h"
+#include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/TutorialTalks.h"
+#include "game/ui/CAchievementNotification.h"
+#include "game/ui/CInstantMessageWindow.h"
+
+#include <vector>
+
 using namespace mapscene;
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -91,7 +107,7 @@ void CMapScene::onActiveGimmickActivated(const CMapData& cell, bool free)
         countClearedGimmick(anchor.gimmickType);
     }
     armButtonTimer();
-    if (!user()->isTutorialFlag(39) && user()->getStamina() == 0)
+    if (!user()->isTutorialFlag(TutorialTalk::kOutOfStamina) && user()->getStamina() == 0)
     {
         checkTutorial();
     }

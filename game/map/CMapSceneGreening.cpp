@@ -6,6 +6,22 @@
 
 #include "game/map/CMapSceneShared.h"
 
+#include "game/common/SoundEffect.h"
+#include "game/data/CDatabase.h"
+#include "game/data/CDatabaseGameParameter.h"
+#include "game/data/CDatabaseMap.h"
+#include "game/field/CChargeTimer.h"
+#include "game/field/CFieldMap.h"
+#include "game/hud/CCockpit.h"
+#include "game/savedata/CSavedataMap.h"
+#include "game/savedata/CSavedataUser.h"
+#include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/TutorialTalks.h"
+#include "game/services/CQuoraxSound.h"
+#include "game/ui/CProgressBar.h"
+
+#include <vector>
+
 using namespace mapscene;
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -135,7 +151,7 @@ void CMapScene::onChargeFreed(const std::vector<CMapData>& cells, bool goddess)
         }
         else
         {
-            if (!user()->isTutorialFlag(7))
+            if (!user()->isTutorialFlag(TutorialTalk::kCharging))
             {
                 if (!cells.empty())
                 {
@@ -145,8 +161,8 @@ void CMapScene::onChargeFreed(const std::vector<CMapData>& cells, bool goddess)
             }
             if (!goddess && user()->getGoddess() >= 5)
             {
-                user()->setTutorialFlag(8, false);
-                save()->showTutorialTalk(8);
+                user()->setTutorialFlag(TutorialTalk::kGoddessRelease, false);
+                save()->showTutorialTalk(TutorialTalk::kGoddessRelease);
                 return;
             }
         }
@@ -265,7 +281,7 @@ void CMapScene::greenStep(const CMapData& cell, bool goddess)
             }
         }
     }
-    else if (!user()->isTutorialFlag(39) && user()->getStamina() == 0)
+    else if (!user()->isTutorialFlag(TutorialTalk::kOutOfStamina) && user()->getStamina() == 0)
     {
         checkTutorial();
     }

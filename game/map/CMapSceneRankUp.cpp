@@ -5,6 +5,20 @@
 
 #include "game/map/CMapSceneShared.h"
 
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/core/StringUtils.h"
+#include "engine/scene/ParticleSystemQuad.h"
+#include "game/common/SoundEffect.h"
+#include "game/common/Utility.h"
+#include "game/data/CDatabase.h"
+#include "game/data/CDatabaseGameParameter.h"
+#include "game/savedata/CSavedataMap.h"
+#include "game/savedata/CSavedataUtility.h"
+#include "game/services/CQuoraxSound.h"
+#include "game/talk/CTalkWindow.h"
+#include "game/ui/CInstantMessageWindow.h"
+
 using namespace mapscene;
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -5,6 +5,22 @@
 
 #include "game/map/CMapSceneShared.h"
 
+#include "engine/core/StringUtils.h"
+#include "game/data/CDatabase.h"
+#include "game/data/CDatabaseGameParameter.h"
+#include "game/data/CDatabaseMap.h"
+#include "game/data/CDatabasePowerSpot.h"
+#include "game/data/CDatabaseVillage.h"
+#include "game/field/CFieldMap.h"
+#include "game/hud/CCockpit.h"
+#include "game/savedata/CSavedataPowerSpot.h"
+#include "game/savedata/CSavedataShrine.h"
+#include "game/savedata/CSavedataUtility.h"
+#include "game/ui/CAchievementNotification.h"
+#include "game/ui/CInstantMessageWindow.h"
+
+#include <vector>
+
 using namespace mapscene;
 
 // ---------------------------------------------------------------------------------------------------------------

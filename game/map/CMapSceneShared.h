@@ -2,63 +2,17 @@
 
 // What the map scene's files share: the save data and map they act on, and the rules they read.
 
-#include "engine/actions/ActionInstant.h"
-#include "engine/actions/ActionInterval.h"
-#include "engine/core/EventListenerKeyboard.h"
-#include "engine/core/StringUtils.h"
-#include "engine/director/Director.h"
-#include "engine/director/EventDispatcher.h"
-#include "engine/scene/ParticleSystemQuad.h"
-#include "engine/widgets/Scale9Sprite.h"
-#include "game/character/CCharacter.h"
-#include "game/common/SoundEffect.h"
-#include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
-#include "game/data/CDatabaseCombo.h"
-#include "game/data/CDatabaseGameParameter.h"
 #include "game/data/CDatabaseMap.h"
-#include "game/data/CDatabasePowerSpot.h"
-#include "game/data/CDatabaseVillage.h"
-#include "game/field/CChargeTimer.h"
-#include "game/field/CFieldMap.h"
-#include "game/field/CMapButtons.h"
-#include "game/hud/CCockpit.h"
-#include "game/map/CListenWindow.h"
-#include "game/map/CMapTutorial.h"
-#include "game/map/COrderWindow.h"
-#include "game/map/CShareBonusPop.h"
-#include "game/map/CShrineWindow.h"
-#include "game/menu/CItemMenu.h"
-#include "game/menu/CMissionWindow.h"
-#include "game/menu/CQuestWindow.h"
-#include "game/menu/CShopMenu.h"
-#include "game/menu/CUpgradeMenu.h"
-#include "game/savedata/CSavedataCombo.h"
-#include "game/savedata/CSavedataConfig.h"
-#include "game/savedata/CSavedataItem.h"
+#include "game/data/CMapData.h"
 #include "game/savedata/CSavedataLog.h"
-#include "game/savedata/CSavedataMap.h"
-#include "game/savedata/CSavedataMission.h"
-#include "game/savedata/CSavedataOrder.h"
-#include "game/savedata/CSavedataPowerSpot.h"
-#include "game/savedata/CSavedataShrine.h"
-#include "game/savedata/CSavedataTime.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
-#include "game/savedata/CSavedataVillage.h"
-#include "game/services/Analytics.h"
-#include "game/services/CQuoraxSound.h"
-#include "game/services/PlatformBridge.h"
-#include "game/talk/CTalkWindow.h"
+#include "game/savedata/TutorialTalks.h"
 #include "game/ui/CAchievementNotification.h"
-#include "game/ui/CInstantMessageWindow.h"
-#include "game/ui/CMessageWindow.h"
-#include "game/ui/CProgressBar.h"
 
-#include <memory>
-#include <new>
-#include <utility>
+#include <vector>
 
 namespace mapscene
 {
@@ -69,11 +23,9 @@ constexpr int kMapMusic = 4;
 constexpr unsigned kGuideCharacter = 303;
 constexpr unsigned kShrineCost = 20;
 constexpr unsigned kOrderOpen = 2;
-constexpr unsigned kQuestRightTalk = 32;
 constexpr float kListenFlashIn = 0.3f;
 constexpr float kListenFlashHold = 0.2f;
 constexpr float kListenFlashOut = 0.3f;
-constexpr unsigned kQuestWrongTalk = 33;
 
 // Achievement kinds that count cleared gimmicks.
 constexpr unsigned kAchievementRocks = 12;
@@ -86,11 +38,6 @@ constexpr unsigned kAbilityCharge = 1;
 constexpr unsigned kAbilityPowerSpot = 3;
 constexpr unsigned kAbilityShrine = 4;
 constexpr unsigned kAbilityStrengthened = 22;
-constexpr unsigned kAbilityBreakBigRock = 6;
-constexpr unsigned kAbilityBreakMagma = 7;
-constexpr unsigned kAbilityBreakBigMagma = 8;
-constexpr unsigned kAbilityBreakIce = 9;
-constexpr unsigned kAbilityBreakBigIce = 10;
 
 const char* const kNeedAbility = "要去除这个障碍，需要新的能力。";
 const char* const kOutOfReach = "现在似乎\n还够不到……";
@@ -114,7 +61,7 @@ inline const CDatabaseMap* currentMap()
 
 inline bool basicTutorialDone()
 {
-    return user()->isTutorialFlag(CMapTutorial::kFlagBasicTutorial);
+    return user()->isTutorialFlag(TutorialTalk::kBasicTutorialDone);
 }
 
 inline unsigned chargeLevel()
@@ -137,26 +84,6 @@ inline std::vector<CMapData> desertAround(const CMapData& cell, unsigned radius,
     return map->getDesertLandDataAroundGridPoint(cell.gridPoint, radius, strengthenedSearch(goddess),
                                                  CSavedataUtility::sharedCurrentSavedataMap(),
                                                  CSavedataUtility::sharedSavedataUpgrade());
-}
-
-// The ability that breaks each gimmick type 2 to 6 (type 1, the rock, always offers the upgrade menu).
-inline unsigned gimmickAbility(unsigned gimmickType)
-{
-    switch (gimmickType)
-    {
-    case GimmickKind::kBigRock:
-        return kAbilityBreakBigRock;
-    case GimmickKind::kIce:
-        return kAbilityBreakIce;
-    case GimmickKind::kBigIce:
-        return kAbilityBreakBigIce;
-    case GimmickKind::kMagma:
-        return kAbilityBreakMagma;
-    case GimmickKind::kBigMagma:
-        return kAbilityBreakBigMagma;
-    default:
-        return 0;
-    }
 }
 
 inline void countClearedGimmick(unsigned gimmickType)

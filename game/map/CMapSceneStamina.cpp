@@ -5,6 +5,14 @@
 
 #include "game/map/CMapSceneShared.h"
 
+#include "game/common/SoundEffect.h"
+#include "game/field/CFieldMap.h"
+#include "game/hud/CCockpit.h"
+#include "game/menu/CMissionWindow.h"
+#include "game/menu/CShopMenu.h"
+#include "game/services/CQuoraxSound.h"
+#include "game/ui/CMessageWindow.h"
+
 using namespace mapscene;
 
 // ---------------------------------------------------------------------------------------------------------------

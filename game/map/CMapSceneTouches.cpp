@@ -6,6 +6,23 @@
 
 #include "game/map/CMapSceneShared.h"
 
+#include "game/character/CCharacter.h"
+#include "game/data/CDatabase.h"
+#include "game/data/CDatabaseVillage.h"
+#include "game/field/CChargeTimer.h"
+#include "game/field/CFieldMap.h"
+#include "game/hud/CCockpit.h"
+#include "game/menu/CUpgradeMenu.h"
+#include "game/savedata/CSavedataMap.h"
+#include "game/savedata/CSavedataPowerSpot.h"
+#include "game/savedata/CSavedataShrine.h"
+#include "game/savedata/CSavedataUpgrade.h"
+#include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/CSavedataVillage.h"
+#include "game/ui/CAchievementNotification.h"
+#include "game/ui/CMessageWindow.h"
+#include "game/ui/CProgressBar.h"
+
 using namespace mapscene;
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -192,8 +209,8 @@ void CMapScene::onGimmickTouched(const CMapData& cell)
         }
         return;
     }
-    const bool upgrade =
-        cell.gimmickType == GimmickKind::kRock || save()->hasAvailableUpgrade(gimmickAbility(cell.gimmickType));
+    const bool upgrade = cell.gimmickType == GimmickKind::kRock ||
+                         save()->hasAvailableUpgrade(CSavedataUtility::getGimmickBreaker(cell.gimmickType));
     clearSelection();
     showAbilityMessage(upgrade ? kNeedAbility : kOutOfReach, upgrade);
 }

@@ -5,6 +5,37 @@
 
 #include "game/map/CMapSceneShared.h"
 
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/core/StringUtils.h"
+#include "engine/widgets/Scale9Sprite.h"
+#include "game/character/CCharacter.h"
+#include "game/common/SoundEffect.h"
+#include "game/common/Utility.h"
+#include "game/data/CDatabase.h"
+#include "game/data/CDatabaseCombo.h"
+#include "game/data/CDatabaseMap.h"
+#include "game/data/CDatabaseVillage.h"
+#include "game/field/CFieldMap.h"
+#include "game/hud/CCockpit.h"
+#include "game/map/CListenWindow.h"
+#include "game/map/COrderWindow.h"
+#include "game/map/CShrineWindow.h"
+#include "game/menu/CItemMenu.h"
+#include "game/menu/CQuestWindow.h"
+#include "game/savedata/CSavedataCombo.h"
+#include "game/savedata/CSavedataItem.h"
+#include "game/savedata/CSavedataOrder.h"
+#include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/TutorialTalks.h"
+#include "game/services/CQuoraxSound.h"
+#include "game/talk/CTalkWindow.h"
+#include "game/ui/CAchievementNotification.h"
+#include "game/ui/CInstantMessageWindow.h"
+
+#include <memory>
+#include <vector>
+
 using namespace mapscene;
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -102,12 +133,12 @@ void CMapScene::onQuestAnswerClosed(unsigned villageId, bool right)
         }
         const std::string name = CDatabase::sharedDatabaseVillage()->getData(villageId).name;
         CInstantMessageWindow::show(engine::StringUtils::format("发展%s！", name.c_str()), 0.0f, 2.0f);
-        save()->showTutorialTalk(kQuestRightTalk);
+        save()->showTutorialTalk(TutorialTalk::kQuestRight);
         mRankCheckRequested = true;
     }
     else
     {
-        save()->showTutorialTalk(kQuestWrongTalk);
+        save()->showTutorialTalk(TutorialTalk::kQuestWrong);
     }
     onCockpitMenuClosed(0);
 }

@@ -5,6 +5,21 @@
 
 #include "game/map/CMapSceneShared.h"
 
+#include "game/data/CDatabaseMap.h"
+#include "game/field/CFieldMap.h"
+#include "game/hud/CCockpit.h"
+#include "game/savedata/CSavedataOrder.h"
+#include "game/savedata/CSavedataPowerSpot.h"
+#include "game/savedata/CSavedataShrine.h"
+#include "game/savedata/CSavedataUser.h"
+#include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/CSavedataVillage.h"
+#include "game/services/Analytics.h"
+#include "game/ui/CInstantMessageWindow.h"
+#include "game/ui/CMessageWindow.h"
+
+#include <functional>
+
 using namespace mapscene;
 
 // ---------------------------------------------------------------------------------------------------------------

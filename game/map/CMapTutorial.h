@@ -49,13 +49,10 @@ public:
         HOLD_DESERT_TOAST,
         FEATHER_GIFT,
     };
-    // The flag that says the basic tutorial is over (HUD buttons on, normal saving).
-    static constexpr unsigned kFlagBasicTutorial = 9;
     // Marked cells lead the player up to this step.
     static constexpr unsigned kLastTutorialStep = 10;
-    // The talk of a row that shows the map's own introduction (talk map + 10).
+    // The talk of a row that shows the map's own introduction (TutorialTalk::kMapIntroBase + map).
     static constexpr unsigned kMapIntroTalk = 0;
-    static constexpr unsigned kMapIntroTalkBase = 10;
 
     struct Row
     {

@@ -15,12 +15,12 @@
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataOrder.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/TutorialTalks.h"
 
 #include <cstdio>
 
 namespace
 {
-constexpr unsigned kOrderTalk = 30;
 constexpr float kCountdownSeconds = 1.0f;
 const engine::Color3B kStockShortColor(255, 0, 0);
 const engine::Color3B kStockEnoughColor(0, 0, 0);
@@ -230,7 +230,7 @@ void COrderWindowLayer::onPassButtonPushed(engine::Ref*, engine::extension::Cont
 
 void COrderWindowLayer::onShown()
 {
-    CSavedataUtility::sharedInstance()->showTutorialTalk(kOrderTalk);
+    CSavedataUtility::sharedInstance()->showTutorialTalk(TutorialTalk::kOrder);
 }
 
 void COrderWindowLayer::onDismissed()

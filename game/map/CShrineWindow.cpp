@@ -20,6 +20,7 @@
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataShrine.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/TutorialTalks.h"
 #include "game/services/CQuoraxSound.h"
 #include "game/ui/CBaseScene.h"
 
@@ -30,7 +31,6 @@
 namespace
 {
 
-constexpr unsigned kShrineTalk = 34;
 constexpr unsigned kHeldState = 2;
 constexpr float kBlinkSeconds = 0.75f;
 
@@ -120,7 +120,7 @@ void CShrineWindowLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::Node
 
 void CShrineWindowLayer::onShown()
 {
-    CSavedataUtility::sharedInstance()->showTutorialTalk(kShrineTalk);
+    CSavedataUtility::sharedInstance()->showTutorialTalk(TutorialTalk::kShrine);
 }
 
 engine::Node* CShrineWindowLayer::getSlotNode(unsigned index) const

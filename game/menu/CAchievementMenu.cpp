@@ -12,13 +12,13 @@
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/TutorialTalks.h"
 
 #include <cstdio>
 
 namespace
 {
 
-const unsigned kAchievementTalk = 28;
 const float kViewBottom = 150.0f;
 const int kTableZ = 4;
 const unsigned kMaxCountedFestivals = 30;
@@ -291,5 +291,5 @@ bool CAchievementMenu::init()
 
 void CAchievementMenu::onShow(bool /*animated*/)
 {
-    CSavedataUtility::sharedInstance()->showTutorialTalk(kAchievementTalk);
+    CSavedataUtility::sharedInstance()->showTutorialTalk(TutorialTalk::kAchievement);
 }

@@ -10,6 +10,7 @@
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/TutorialTalks.h"
 #include "game/services/CQuoraxSound.h"
 #include "game/ui/CAchievementNotification.h"
 #include "game/ui/CBaseScene.h"
@@ -20,7 +21,6 @@
 namespace
 {
 
-const unsigned kGiveTalk = 27;
 const int kAllBonusAchievementKind = 18;
 
 std::string formatUnsigned(const char* pattern, unsigned value)
@@ -183,7 +183,7 @@ void CItemDetailWindow::onShown()
 {
     if (mGiveCallback)
     {
-        CSavedataUtility::sharedInstance()->showTutorialTalk(kGiveTalk);
+        CSavedataUtility::sharedInstance()->showTutorialTalk(TutorialTalk::kGive);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/TutorialTalks.h"
 #include "game/services/CQuoraxSound.h"
 #include "game/ui/CAchievementNotification.h"
 
@@ -32,8 +33,6 @@ const float kUnknownIconScale = 3.0f;
 // Dark inks: the item cells are pale, where white or orange counts did not read.
 const engine::Color3B kStockColor(43, 27, 46);
 const engine::Color3B kEmptyStockColor(168, 44, 58);
-const unsigned kBookTalk = 26;
-const unsigned kTempleBookTalk = 25;
 const int kItemListAchievementKind = 8;
 
 } // namespace
@@ -312,10 +311,10 @@ void CItemMenu::setItemDecidedCallback(const std::function<void(const CItemData&
 
 void CItemMenu::onShow(bool /*animated*/)
 {
-    if (CSavedataUtility::sharedInstance()->showTutorialTalk(kBookTalk))
+    if (CSavedataUtility::sharedInstance()->showTutorialTalk(TutorialTalk::kItemBook))
     {
         // The temple's pointer to the book is no longer needed once the book explained itself.
-        CSavedataUtility::sharedSavedataUser()->setTutorialFlag(kTempleBookTalk, true);
+        CSavedataUtility::sharedSavedataUser()->setTutorialFlag(TutorialTalk::kTempleBook, true);
     }
     checkAchievementsByKind(kItemListAchievementKind);
 }

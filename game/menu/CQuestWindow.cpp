@@ -5,16 +5,10 @@
 #include "game/common/SoundEffect.h"
 #include "game/menu/MenuFactory.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/TutorialTalks.h"
 #include "game/services/CQuoraxSound.h"
 
 #include <new>
-
-namespace
-{
-
-const unsigned kQuestTalk = 31;
-
-} // namespace
 
 // --- CQuestWindowLayer ---
 
@@ -133,7 +127,7 @@ void CQuestWindowLayer::onActionButtonPushed(engine::Ref* /*sender*/,
 
 void CQuestWindowLayer::onShown()
 {
-    CSavedataUtility::sharedInstance()->showTutorialTalk(kQuestTalk);
+    CSavedataUtility::sharedInstance()->showTutorialTalk(TutorialTalk::kQuest);
 }
 
 // --- CQuestWindow ---

@@ -17,6 +17,7 @@
 #include "game/savedata/CSavedataRummyMission.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/TutorialTalks.h"
 #include "game/services/CQuoraxSound.h"
 #include "game/ui/CBaseScene.h"
 #include "game/ui/CInstantMessageWindow.h"
@@ -26,7 +27,6 @@
 namespace
 {
 
-const unsigned kMissionTalk = 41;
 const unsigned kVillageMission = 8;
 const float kViewBottom = 30.0f;
 const int kTableZ = 1;
@@ -213,7 +213,7 @@ void CRummyMissionWindowLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader
 
 void CRummyMissionWindowLayer::onShown()
 {
-    CSavedataUtility::sharedInstance()->showTutorialTalk(kMissionTalk);
+    CSavedataUtility::sharedInstance()->showTutorialTalk(TutorialTalk::kMission);
 }
 
 void CRummyMissionWindowLayer::setup(unsigned map)

@@ -10,6 +10,7 @@
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/TutorialTalks.h"
 #include "game/services/CQuoraxSound.h"
 #include "game/ui/CAchievementNotification.h"
 #include "game/ui/CBaseScene.h"
@@ -25,7 +26,6 @@
 namespace
 {
 
-const unsigned kUpgradeTalk = 24;
 const float kViewBottom = 150.0f;
 const int kTableZ = 4;
 const unsigned kKindTableSize = 11;
@@ -266,7 +266,7 @@ bool CUpgradeMenu::init()
 
 void CUpgradeMenu::onShow(bool /*animated*/)
 {
-    CSavedataUtility::sharedInstance()->showTutorialTalk(kUpgradeTalk);
+    CSavedataUtility::sharedInstance()->showTutorialTalk(TutorialTalk::kUpgrade);
 }
 
 void CUpgradeMenu::onDismiss(bool /*animated*/)

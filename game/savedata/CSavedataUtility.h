@@ -165,6 +165,8 @@ public:
     bool isGimmickActive(const CMapData& cell) const;
     bool isInactiveSpringOrBridge(const CMapData& cell) const;
     bool canBreakGimmick(const CMapData& cell) const;
+    // The upgrade kind that breaks a gimmick kind from rock to big magma; 0 for any other.
+    static unsigned getGimmickBreaker(unsigned gimmickType);
     // The same rules on a given map.
     bool canGreenOnMap(unsigned mapNo, const CMapData& cell) const;
     bool canRecoverGimmickOnMap(unsigned mapNo, const CMapData& cell) const;

@@ -15,6 +15,7 @@
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataVillage.h"
 #include "game/savedata/SavedataUtilityShared.h"
+#include "game/savedata/TutorialTalks.h"
 
 using savedatautility::parameters;
 
@@ -27,8 +28,6 @@ constexpr int kMapHeight = 30;
 
 // The world's maps form a grid of three columns.
 constexpr unsigned kWorldColumns = 3;
-
-constexpr unsigned kMissionTutorialFlag = 35;
 
 // Whole grid point of a cell.
 int cellX(const CMapData& cell)
@@ -280,19 +279,25 @@ bool CSavedataUtility::isInactiveSpringOrBridge(const CMapData& cell) const
     return isInactiveSpringOrBridgeOnMap(getSavedataUser()->getMap(), cell);
 }
 
-bool CSavedataUtility::canBreakGimmick(const CMapData& cell) const
+unsigned CSavedataUtility::getGimmickBreaker(unsigned gimmickType)
 {
     // Ability kind that breaks each gimmick kind from rock to big magma.
     constexpr unsigned kBreaker[] = {0, 5, 6, 9, 10, 7, 8};
+    if (gimmickType == 0 || gimmickType > GimmickKind::kBigMagma)
+    {
+        return 0;
+    }
+    return kBreaker[gimmickType];
+}
+
+bool CSavedataUtility::canBreakGimmick(const CMapData& cell) const
+{
     if (cell.gimmickType == GimmickKind::kTreasure)
     {
         return true;
     }
-    if (cell.gimmickType == 0 || cell.gimmickType > GimmickKind::kBigMagma)
-    {
-        return false;
-    }
-    return getSavedataUpgrade()->getLevel(kBreaker[cell.gimmickType]) > 0;
+    const unsigned breaker = getGimmickBreaker(cell.gimmickType);
+    return breaker != 0 && getSavedataUpgrade()->getLevel(breaker) > 0;
 }
 
 bool CSavedataUtility::isMapNewlyOpened(unsigned mapNo) const
@@ -306,12 +311,12 @@ bool CSavedataUtility::isMapNewlyOpened(unsigned mapNo) const
     {
         return false;
     }
-    return !user->isTutorialFlag(mapNo + 10);
+    return !user->isTutorialFlag(mapNo + TutorialTalk::kMapIntroBase);
 }
 
 bool CSavedataUtility::isMissionUnlocked() const
 {
-    return getSavedataUser()->isTutorialFlag(kMissionTutorialFlag) &&
+    return getSavedataUser()->isTutorialFlag(TutorialTalk::kTrial) &&
            getSavedataVillage()->hasRevivedVillage();
 }
 

@@ -11,6 +11,7 @@
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/SavedataServices.h"
 #include "game/savedata/SavedataUtilityShared.h"
+#include "game/savedata/TutorialTalks.h"
 
 #include <algorithm>
 #include <limits>
@@ -19,8 +20,6 @@ using savedatautility::services;
 
 namespace
 {
-
-constexpr unsigned kBasicTutorialFlag = 9;
 
 // The default notification scheduler: the recorder file of the platform stand-ins.
 class RecorderScheduler : public ILocalNotificationScheduler
@@ -54,7 +53,7 @@ ILocalNotificationScheduler* notificationScheduler()
 
 bool CSavedataUtility::isBasicTutorialDone() const
 {
-    return getSavedataUser()->isTutorialFlag(kBasicTutorialFlag);
+    return getSavedataUser()->isTutorialFlag(TutorialTalk::kBasicTutorialDone);
 }
 
 bool CSavedataUtility::showTutorialTalk(unsigned talkId, std::function<void()> onClosed)
@@ -71,9 +70,10 @@ bool CSavedataUtility::showTutorialTalk(unsigned talkId, std::function<void()> o
         return false;
     }
     user->setTutorialFlag(talkId, true);
-    const bool quiet =
-        talkId == 1 || talkId == 21 || talkId == 22 || talkId == 23 || talkId == 25 || talkId == 42;
-    const unsigned character = quiet ? 0 : ((talkId == 6 || talkId == 35) ? 302 : 303);
+    using namespace TutorialTalk;
+    const bool quiet = talkId == kWelcome || talkId == kOfferings || talkId == kGuideIntroduction ||
+                       talkId == kGuidePower || talkId == kTempleBook || talkId == kReplay;
+    const unsigned character = quiet ? 0 : ((talkId == kFirstVillage || talkId == kTrial) ? 302 : 303);
     if (ITutorialTalkPresenter* talks = services().talks)
     {
         talks->showTutorialTalk(talkId, character, !quiet, std::move(onClosed));

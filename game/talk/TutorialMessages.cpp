@@ -2,6 +2,7 @@
 
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/TutorialTalks.h"
 #include "game/talk/TutorialTalkTable.h"
 
 std::vector<CTalkWindow::CMessageUnit> getTutorialMessages(unsigned talkId)
@@ -19,11 +20,15 @@ std::vector<CTalkWindow::CMessageUnit> getTutorialMessages(unsigned talkId)
 void CTutorialTalkPresenter::showTutorialTalk(unsigned talkId, unsigned characterId, bool fadeVisible,
                                               std::function<void()> onClosed)
 {
-    // The guide's window and the item book explain what talks 22 and 25 would have pointed to: once either
-    // has been told, the shorter pointer is never shown.
-    if (talkId == 23 || talkId == 26)
+    // The guide's power and the item book explain what their pointers would have pointed to: once either
+    // has been told, its shorter pointer is never shown.
+    if (talkId == TutorialTalk::kGuidePower)
     {
-        CSavedataUtility::sharedSavedataUser()->setTutorialFlag(talkId - 1, true);
+        CSavedataUtility::sharedSavedataUser()->setTutorialFlag(TutorialTalk::kGuideIntroduction, true);
+    }
+    else if (talkId == TutorialTalk::kItemBook)
+    {
+        CSavedataUtility::sharedSavedataUser()->setTutorialFlag(TutorialTalk::kTempleBook, true);
     }
     CTalkWindow* window = CTalkWindow::createOnRunningScene();
     if (window == nullptr)

@@ -11,14 +11,10 @@
 #include "game/savedata/CSavedataTime.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/TutorialTalks.h"
 #include "game/services/CQuoraxSound.h"
 #include "game/services/CVideoAdManager.h"
 #include "game/ui/CMessageWindow.h"
-
-namespace
-{
-constexpr unsigned kTutorialKizuna = 21;
-} // namespace
 
 CKizunaButton* CKizunaButton::create()
 {
@@ -69,7 +65,7 @@ bool CKizunaButton::init()
 bool CKizunaButton::isOfferOpen()
 {
     CSavedataUtility* save = CSavedataUtility::sharedInstance();
-    return CSavedataUtility::sharedSavedataUser()->isTutorialFlag(kTutorialKizuna) &&
+    return CSavedataUtility::sharedSavedataUser()->isTutorialFlag(TutorialTalk::kOfferings) &&
            TSingleton<CVideoAdManager>::getInstance()->canShow() && save->getStaminaFullTime() != 0;
 }
 

@@ -18,6 +18,7 @@
 #include "game/savedata/CSavedataTemple.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/TutorialTalks.h"
 #include "game/services/CQuoraxSound.h"
 #include "game/temple/CTempleScene.h"
 #include "game/ui/CMessageWindow.h"
@@ -40,8 +41,6 @@ constexpr float kLabelPulseScale = 3.5f;
 constexpr float kPulseSeconds = 0.25f;
 constexpr float kGaugeWidth = 400.0f;
 constexpr float kRefreshInterval = 1.0f;
-constexpr unsigned kTalkGuide = 23;
-constexpr unsigned kTalkGuideIntroduction = 22;
 
 const char* const kPriorityMessages[CRummyWindowLayer::kPriorityCount] = {
     "就拜托居民了\n拉米！",           "收集能吃的东西\n拉米！", "收集自然的\n素材拉米！",
@@ -426,9 +425,9 @@ void CRummyWindow::show()
 void CRummyWindow::onShown()
 {
     mpLayer->showButton();
-    if (CSavedataUtility::sharedInstance()->showTutorialTalk(kTalkGuide))
+    if (CSavedataUtility::sharedInstance()->showTutorialTalk(TutorialTalk::kGuidePower))
     {
-        CSavedataUtility::sharedSavedataUser()->setTutorialFlag(kTalkGuideIntroduction, true);
+        CSavedataUtility::sharedSavedataUser()->setTutorialFlag(TutorialTalk::kGuideIntroduction, true);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/savedata/TutorialTalks.h"
 #include "game/services/Analytics.h"
 #include "game/services/CQuoraxSound.h"
 #include "game/services/CRankingManager.h"
@@ -566,9 +567,9 @@ void CTempleScene::checkTutorial()
 {
     CSavedataUser* u = user();
     CSavedataVillage* villages = CSavedataUtility::sharedSavedataVillage();
-    if (!u->isTutorialFlag(1))
+    if (!u->isTutorialFlag(TutorialTalk::kWelcome))
     {
-        if (showTalk(1,
+        if (showTalk(TutorialTalk::kWelcome,
                      [this]
                      {
                          if (CCockpit* cockpit = getCockpit())
@@ -580,9 +581,9 @@ void CTempleScene::checkTutorial()
             return;
         }
     }
-    if (!u->isTutorialFlag(21) && villages->hasRevivedVillage())
+    if (!u->isTutorialFlag(TutorialTalk::kOfferings) && villages->hasRevivedVillage())
     {
-        if (showTalk(21, [this] { checkTutorial(); }))
+        if (showTalk(TutorialTalk::kOfferings, [this] { checkTutorial(); }))
         {
             return;
         }
@@ -593,7 +594,8 @@ void CTempleScene::checkTutorial()
         askNotification();
         return;
     }
-    if (u->isTutorialFlag(21) && TSingleton<CKizunaManager>::getInstance()->hasNewNotice())
+    if (u->isTutorialFlag(TutorialTalk::kOfferings) &&
+        TSingleton<CKizunaManager>::getInstance()->hasNewNotice())
     {
         if (CTalkWindow* talk = CTalkWindow::createOnRunningScene())
         {
@@ -604,11 +606,12 @@ void CTempleScene::checkTutorial()
         }
         return;
     }
-    if (u->isTutorialFlag(21) && showTalk(22))
+    if (u->isTutorialFlag(TutorialTalk::kOfferings) && showTalk(TutorialTalk::kGuideIntroduction))
     {
         return;
     }
-    if (!u->isTutorialFlag(25) && villages->hasRevivedVillage() && showTalk(25))
+    if (!u->isTutorialFlag(TutorialTalk::kTempleBook) && villages->hasRevivedVillage() &&
+        showTalk(TutorialTalk::kTempleBook))
     {
         return;
     }
@@ -620,7 +623,7 @@ void CTempleScene::checkTutorial()
     }
     if (u->isClear())
     {
-        showTalk(42);
+        showTalk(TutorialTalk::kReplay);
     }
 }
 

@@ -9,7 +9,6 @@
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
 #include "game/common/Utility.h"
-#include "game/hud/CCockpit.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -21,6 +20,7 @@
 #include "game/ui/CLevelUpEffect.h"
 #include "game/ui/CLevelUpWindow.h"
 #include "game/ui/CRankUpEffect.h"
+#include "game/ui/ISceneHud.h"
 #include "game/ui/SceneLinks.h"
 
 namespace
@@ -47,9 +47,9 @@ void presentVideoReward(int amount)
         playSE(SoundEffect::kUpgrade);
         return;
     }
-    if (scene->getCockpit() != nullptr)
+    if (ISceneHud* hud = scene->getSceneHud())
     {
-        scene->getCockpit()->updateStamina();
+        hud->updateStamina();
     }
     scene->runAction(engine::Sequence::create(
         engine::DelayTime::create(0.1f),
@@ -89,17 +89,17 @@ void CBaseScene::prepareCockpit()
 {
     if (mHasCockpit && mpCockpit == nullptr)
     {
-        mpCockpit = CCockpit::create();
+        mpCockpit = scenelinks::newSceneHud();
         if (mpCockpit != nullptr)
         {
             mpCockpit->setScene(this);
             if (engine::Node* parent = getCockpitParent())
             {
-                parent->addChild(mpCockpit);
+                parent->addChild(mpCockpit->asNode());
             }
             else
             {
-                addChild(mpCockpit, kCockpitZOrder);
+                addChild(mpCockpit->asNode(), kCockpitZOrder);
             }
             mpCockpit->updateExp(false);
         }
@@ -299,9 +299,14 @@ void CBaseScene::onAdRemoved()
     }
 }
 
+CCockpit* CBaseScene::getCockpit() const
+{
+    return mpCockpit != nullptr ? mpCockpit->asCockpit() : nullptr;
+}
+
 engine::Node* CBaseScene::getCockpitNode() const
 {
-    return mpCockpit;
+    return mpCockpit != nullptr ? mpCockpit->asNode() : nullptr;
 }
 
 engine::Node* CBaseScene::getWindowParent()

@@ -8,6 +8,7 @@
 #include <vector>
 
 class CCockpit;
+class ISceneHud;
 
 namespace engine
 {
@@ -68,7 +69,8 @@ public:
     // Makes the HUD now, as onEnter does once when there is none yet.
     void prepareCockpit();
     // The HUD, null until onEnter made it (and in scenes without one).
-    CCockpit* getCockpit() const { return mpCockpit; }
+    CCockpit* getCockpit() const;
+    ISceneHud* getSceneHud() const { return mpCockpit; }
     // The HUD as a node (what effects and windows are added to), null when there is none.
     engine::Node* getCockpitNode() const;
     // Where windows go: the HUD's window node when there is a HUD, else the scene.
@@ -115,7 +117,7 @@ private:
     bool mTransitionAllowed = false;
     bool mCelebrationBusy = false;
     bool mRankingUp = false;
-    CCockpit* mpCockpit = nullptr;
+    ISceneHud* mpCockpit = nullptr;
     engine::Sprite* mpBannerBackground = nullptr;
     // Level-ups reported during a celebration, each with its completion, run one after another.
     std::vector<std::function<void()>> mPendingLevelUps;

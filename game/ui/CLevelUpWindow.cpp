@@ -15,6 +15,7 @@
 #include "game/data/CDatabaseGameParameter.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/TutorialTalks.h"
 #include "game/services/AdBridge.h"
 #include "game/services/CQuoraxSound.h"
 #include "game/ui/CValueIndicator.h"
@@ -26,7 +27,6 @@ namespace
 {
 
 const float kPopSeconds = 0.1f;
-const unsigned kFirstLevelUpTalk = 4;
 
 // The rectangle's slot shows only where an ad view can fill it; elsewhere the panel fits its content.
 bool adSlotShows()
@@ -255,7 +255,7 @@ void CLevelUpWindow::onClosed()
     {
         mCloseCallback();
     }
-    CSavedataUtility::sharedInstance()->showTutorialTalk(kFirstLevelUpTalk);
+    CSavedataUtility::sharedInstance()->showTutorialTalk(TutorialTalk::kFirstLevelUp);
     removeFromParent();
     release();
 }

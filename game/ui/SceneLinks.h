@@ -1,6 +1,7 @@
 #pragma once
 
 class CBaseScene;
+class ISceneHud;
 
 namespace engine
 {
@@ -28,5 +29,7 @@ engine::Scene* newCongratsScene();
 // The temple lays out again what an upgrade changed (its table, else its player); any other scene applies it
 // the next time it is built.
 void refreshTempleAfterUpgrade(CBaseScene* scene, bool tableChanged);
+// The HUD of a scene that has one (game/hud); null when it fails.
+ISceneHud* newSceneHud();
 
 } // namespace scenelinks

@@ -163,6 +163,29 @@ TEST_F(GreeningTest, BreakingNeedsTheAbilityOfTheGimmick)
     EXPECT_FALSE(data().canBreakGimmick(cellOf(1, 0, 0)));
 }
 
+TEST(GimmickBreakerTest, EachGimmickKindHasItsOwnAbility)
+{
+    const struct
+    {
+        unsigned gimmick;
+        unsigned ability;
+    } cases[] = {
+        {0, 0},
+        {GimmickKind::kRock, 5},
+        {GimmickKind::kBigRock, 6},
+        {GimmickKind::kIce, 9},
+        {GimmickKind::kBigIce, 10},
+        {GimmickKind::kMagma, 7},
+        {GimmickKind::kBigMagma, 8},
+        {GimmickKind::kTreasure, 0},
+        {GimmickKind::kTreasure + 1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(CSavedataUtility::getGimmickBreaker(c.gimmick), c.ability) << "gimmick " << c.gimmick;
+    }
+}
+
 TEST_F(GreeningTest, NewlyOpenedAreas)
 {
     EXPECT_FALSE(data().isMapNewlyOpened(1));

@@ -60,7 +60,11 @@ protected:
         engine::network::HttpClient::destroyInstance();
         if (app)
         {
-            engine::Director::getInstance()->replaceScene(engine::Scene::create());
+            engine::Director* director = engine::Director::getInstance();
+            // A test that sent the game to the background or ended it left the frames stopped: without them
+            // the empty scene never replaces the test's, and the next launch finds that one still running.
+            director->startAnimation();
+            director->replaceScene(engine::Scene::create());
             app->stepFrames(2);
         }
         // The save lives for the process; the next test's launch loads into its defaults. (Reset here, not
