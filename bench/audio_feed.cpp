@@ -2,7 +2,7 @@
 // (every buffer decoded and queued again). Counts heap allocations: the player itself makes none; OpenAL
 // Soft allocates one list entry for each buffer it is given to queue.
 #include "engine/audio/ios/CDAudioManager.h"
-#include "engine/platform/linux/audio/AudioPlayer.h"
+#include "engine/platform/audio/AudioPlayer.h"
 
 #include "support/AllocationCounter.h"
 

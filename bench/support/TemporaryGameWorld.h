@@ -2,8 +2,8 @@
 // The set-up shared by the save-data and game-rule benchmarks: a temporary writable folder with its own
 // user-defaults store, and nine maps in the master data, all undone when the object goes.
 
+#include "engine/platform/PlatformPaths.h"
 #include "engine/platform/UserDefault.h"
-#include "engine/platform/linux/PlatformPaths.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseMap.h"
 

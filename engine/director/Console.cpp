@@ -14,7 +14,7 @@
 #include "engine/platform/Base64.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
-#include "engine/platform/linux/LocalSocket.h"
+#include "engine/platform/LocalSocket.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"

@@ -12,10 +12,10 @@
 #include "engine/math/Vec4.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/FrameClock.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/Image.h"
 #include "engine/platform/UserDefault.h"
-#include "engine/platform/linux/FrameClock.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramStateCache.h"
 #include "engine/renderer/GLStateCache.h"
@@ -54,6 +54,15 @@ const char* const STATS_TEXTURE_KEY = "/engine_fps_images";
 float s_statsPreviousStep = 0.0f;
 unsigned long s_statsShownBatches = 0;
 unsigned long s_statsShownVertices = 0;
+
+// The renderer culls against the window only under the running scene's default camera: it is told that
+// camera whenever the running scene changes.
+void showRunningSceneToRenderer(Renderer* renderer, const Scene* running)
+{
+    if (renderer != nullptr)
+        renderer->setWindowCamera(running != nullptr ? running->getDefaultCamera() : nullptr,
+                                  running != nullptr);
+}
 
 } // namespace
 
@@ -166,6 +175,7 @@ Director::~Director()
     {
         Scene* scene = _runningScene;
         _runningScene = nullptr;
+        showRunningSceneToRenderer(_renderer, nullptr);
         scene->release();
     }
     // Scenes left on the stack go while this Director is still the instance: their destructors reach it.
@@ -503,6 +513,7 @@ void Director::setNextScene()
     if (_runningScene != nullptr)
         _runningScene->release();
     _runningScene = _nextScene;
+    showRunningSceneToRenderer(_renderer, _runningScene);
     _nextScene->retain();
     _nextScene = nullptr;
 
@@ -634,6 +645,7 @@ void Director::purgeDirector()
         _runningScene->release();
     }
     _runningScene = nullptr;
+    showRunningSceneToRenderer(_renderer, nullptr);
     _nextScene = nullptr;
     std::vector<Scene*> scenes;
     scenes.swap(_scenesStack);

@@ -2,9 +2,9 @@
 
 #include "engine/core/AutoreleasePool.h"
 #include "engine/platform/DirectorCaller.h"
+#include "engine/platform/PlatformSettings.h"
+#include "engine/platform/UrlOpener.h"
 #include "engine/platform/linux/Locale.h"
-#include "engine/platform/linux/PlatformSettings.h"
-#include "engine/platform/linux/UrlOpener.h"
 
 #include <cstring>
 

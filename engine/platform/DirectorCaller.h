@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/platform/linux/FrameClock.h"
+#include "engine/platform/FrameClock.h"
 
 // Calls the Director once per frame, standing in for the display link: while started, the frame loop
 // (MainLoop in windowed and headless runs, the test harness when stepping) calls `doCaller` whenever

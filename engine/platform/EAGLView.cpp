@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/platform/GLView.h"
-#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/platform/PlatformSettings.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>

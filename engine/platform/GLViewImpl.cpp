@@ -2,8 +2,8 @@
 
 #include "engine/platform/DirectorCaller.h"
 #include "engine/platform/EAGLView.h"
+#include "engine/platform/PlatformSettings.h"
 #include "engine/platform/linux/HeadlessGLSurface.h"
-#include "engine/platform/linux/PlatformSettings.h"
 #include "engine/platform/linux/SdlGLSurface.h"
 
 #include <GLES2/gl2.h>

@@ -25,8 +25,6 @@
 namespace engine
 {
 
-using PixelFormat = Texture2D::PixelFormat;
-
 bool Image::s_PVRImagesHavePremultipliedAlpha = false;
 
 namespace
@@ -43,13 +41,6 @@ inline uint32_t le32(const unsigned char* p)
 }
 inline uint64_t le64(const unsigned char* p) { return uint64_t(le32(p)) | (uint64_t(le32(p + 4)) << 32); }
 
-const Texture2D::PixelFormatInfo* formatInfo(PixelFormat format)
-{
-    const auto& map = Texture2D::getPixelFormatInfoMap();
-    auto it = map.find(format);
-    return it == map.end() ? nullptr : &it->second;
-}
-
 bool sizeAcceptable(uint32_t width, uint32_t height)
 {
     const uint32_t limit = uint32_t(Image::getMaxImageSize());
@@ -57,7 +48,10 @@ bool sizeAcceptable(uint32_t width, uint32_t height)
 }
 
 // Compressed data stays compressed only when the GL samples the format and textures can be made of it.
-bool keepsCompressed(bool glSupports, PixelFormat format) { return glSupports && formatInfo(format) != nullptr; }
+bool keepsCompressed(bool glSupports, PixelFormat format)
+{
+    return glSupports && pixelFormatTraits(format) != nullptr;
+}
 
 Configuration* config() { return Configuration::getInstance(); }
 
@@ -489,13 +483,13 @@ PixelFormat Image::getSupportedPixelFormat(PixelFormat format)
 
 bool Image::hasAlpha() const
 {
-    const auto* info = formatInfo(_renderFormat);
+    const auto* info = pixelFormatTraits(_renderFormat);
     return info && info->alpha;
 }
 
 bool Image::isCompressed() const
 {
-    const auto* info = formatInfo(_renderFormat);
+    const auto* info = pixelFormatTraits(_renderFormat);
     return info && info->compressed;
 }
 
@@ -774,7 +768,7 @@ struct PvrLevelWalker
     int bitsPerPixel;         // of the render format (uncompressed levels)
 
     bool walk(unsigned char* payload, size_t payloadLen, size_t dataLength, int maxLevels, int width,
-              int height, Texture2D::MipmapInfo* mipmaps, int* count, bool* unpack) const
+              int height, MipmapInfo* mipmaps, int* count, bool* unpack) const
     {
         size_t offset = 0;
         *count = 0;
@@ -810,7 +804,7 @@ struct PvrLevelWalker
             const size_t levelSize = blocksX * blocksY * (blockBits / 8);
             const size_t packet = std::min(levelSize, dataLength - offset);
             const unsigned char* level = payload + offset;
-            Texture2D::MipmapInfo& mip = mipmaps[*count];
+            MipmapInfo& mip = mipmaps[*count];
             if (softPvrtc || softEtc)
             {
                 const size_t needed = softPvrtc ? pvrtcLevelSize(width, height, isPvrtc2(fileFormat))
@@ -881,7 +875,7 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen)
     if (fileFormat == PixelFormat::BGRA8888 && !config()->supportsBGRA8888())
         return false;
     const PixelFormat renderFormat = getSupportedPixelFormat(fileFormat);
-    const auto* info = formatInfo(renderFormat);
+    const auto* info = pixelFormatTraits(renderFormat);
     if (!info)
         return false;
     const uint32_t width = le32(data + 8);
@@ -925,7 +919,7 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen)
         return false;
     }
     const PixelFormat renderFormat = getSupportedPixelFormat(fileFormat);
-    const auto* info = formatInfo(renderFormat);
+    const auto* info = pixelFormatTraits(renderFormat);
     if (!info)
         return false;
     if (le32(data + 4) & 2)

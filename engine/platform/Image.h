@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Ref.h"
-#include "engine/renderer/Texture2D.h"
+#include "engine/platform/PixelFormat.h"
 
 #include <string>
 #include <sys/types.h>
@@ -53,11 +53,11 @@ public:
     unsigned char* getData() const { return _data; }
     ssize_t getDataLen() const { return _dataLen; }
     Format getFileType() const { return _fileType; }
-    Texture2D::PixelFormat getRenderFormat() const { return _renderFormat; }
+    PixelFormat getRenderFormat() const { return _renderFormat; }
     int getWidth() const { return _width; }
     int getHeight() const { return _height; }
     int getNumberOfMipmaps() const { return _numberOfMipmaps; }
-    Texture2D::MipmapInfo* getMipmaps() { return _mipmaps; }
+    MipmapInfo* getMipmaps() { return _mipmaps; }
     bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
     const std::string& getFilePath() const { return _filePath; }
 
@@ -66,7 +66,7 @@ public:
 
     // The format an image of that render format is kept in on this GL: PVRTC only with PVRTC support
     // (else RGBA8888), ETC never (RGB888).
-    static Texture2D::PixelFormat getSupportedPixelFormat(Texture2D::PixelFormat format);
+    static PixelFormat getSupportedPixelFormat(PixelFormat format);
     static void setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied);
 
     // The format the bytes look like (no unwrapping); UNKNOWN when none matches.
@@ -113,8 +113,8 @@ protected:
     int _height;
     bool _unpack;
     Format _fileType;
-    Texture2D::PixelFormat _renderFormat;
-    Texture2D::MipmapInfo _mipmaps[MIPMAP_MAX];
+    PixelFormat _renderFormat;
+    MipmapInfo _mipmaps[MIPMAP_MAX];
     int _numberOfMipmaps;
     bool _hasPremultipliedAlpha;
     std::string _filePath;

@@ -1,7 +1,7 @@
 #include "engine/platform/MessageBox.h"
 
 #include "engine/core/Log.h"
-#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/platform/PlatformSettings.h"
 
 #include <SDL.h>
 

@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Base64.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/linux/PlatformPaths.h"
+#include "engine/platform/PlatformPaths.h"
 
 #include <tinyxml2.h>
 

@@ -1,6 +1,6 @@
 #include "engine/plugin/AdColonyAdsManager.h"
 
-#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/platform/PlatformSettings.h"
 #include "engine/plugin/protocols/PluginManager.h"
 
 #include <new>

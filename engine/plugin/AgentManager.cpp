@@ -1,6 +1,6 @@
 #include "engine/plugin/AgentManager.h"
 
-#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/platform/PlatformSettings.h"
 #include "engine/plugin/protocols/PluginManager.h"
 #include "engine/plugin/protocols/ProtocolAds.h"
 #include "engine/plugin/protocols/ProtocolAnalytics.h"

@@ -1,7 +1,7 @@
 #include "engine/renderer/GLExtensions.h"
 
 #include "engine/core/Configuration.h"
-#include "engine/platform/linux/GLProcAddress.h"
+#include "engine/platform/GLProcAddress.h"
 
 #include <cstring>
 

@@ -13,8 +13,6 @@
 #include "engine/renderer/QuadCommand.h"
 #include "engine/renderer/QuadIndices.h"
 #include "engine/renderer/TrianglesCommand.h"
-#include "engine/scene/Camera.h"
-#include "engine/scene/Scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +81,12 @@ inline void transformPositions(V3F_C4B_T2F* vertices, int64_t count, const Mat4&
         p.y = mm[1] * x + mm[5] * y + mm[9] * z + mm[13];
         p.z = mm[2] * x + mm[6] * y + mm[10] * z + mm[14];
     }
+}
+
+// Only the running scene's default camera shows the window's rectangle; under any other everything may show.
+bool cullsToWindow(bool sceneRuns, const Camera* windowCamera, const Camera* visitingCamera)
+{
+    return !sceneRuns || windowCamera == visitingCamera;
 }
 
 } // namespace
@@ -712,9 +716,7 @@ void Renderer::flush()
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
 {
-    if (!_culling.known || _culling.camera != Camera::getVisitingCamera() ||
-        _culling.scene != _culling.director->getRunningScene() ||
-        _culling.winSize.width != _culling.director->getWinSize().width ||
+    if (!_culling.known || _culling.winSize.width != _culling.director->getWinSize().width ||
         _culling.winSize.height != _culling.director->getWinSize().height)
     {
         return checkVisibilityAfresh(transform, size);
@@ -747,13 +749,21 @@ bool Renderer::checkVisibilityAfresh(const Mat4& transform, const Size& size)
     // The director owns the renderer: it outlives the pointer kept here.
     _culling.director = Director::getInstance();
     _culling.known = true;
-    Camera* camera = Camera::getVisitingCamera();
-    _culling.camera = camera;
-    _culling.scene = _culling.director->getRunningScene();
     _culling.winSize = _culling.director->getWinSize();
-    // Only the scene's default camera shows the window's rectangle; under any other everything may show.
-    _culling.culls = _culling.scene == nullptr || _culling.scene->getDefaultCamera() == camera;
     return checkVisibility(transform, size);
+}
+
+void Renderer::setVisitingCamera(const Camera* camera)
+{
+    _culling.visitingCamera = camera;
+    _culling.culls = cullsToWindow(_culling.sceneRuns, _culling.windowCamera, camera);
+}
+
+void Renderer::setWindowCamera(const Camera* camera, bool sceneRuns)
+{
+    _culling.windowCamera = camera;
+    _culling.sceneRuns = sceneRuns;
+    _culling.culls = cullsToWindow(sceneRuns, camera, _culling.visitingCamera);
 }
 
 } // namespace engine

@@ -19,7 +19,6 @@ class Director;
 class GroupCommandManager;
 class MaterialCommand;
 class QuadCommand;
-class Scene;
 class TrianglesCommand;
 
 // One render queue: commands bucketed by the sign of their global order (NaN counts as zero).
@@ -83,6 +82,11 @@ public:
 
     // True when a node of that size under that transform may be on screen.
     bool checkVisibility(const Mat4& transform, const Size& size);
+    // What culling compares with, told from above: the camera whose pass is being drawn (null between
+    // passes), and the one that shows the window's rectangle, the running scene's default camera. Only under
+    // that one, or when no scene runs, is anything culled.
+    void setVisitingCamera(const Camera* camera);
+    void setWindowCamera(const Camera* camera, bool sceneRuns);
 
     int64_t getDrawnBatches() const { return _drawnBatches; }
     void addDrawnBatches(int64_t number) { _drawnBatches += number; }
@@ -115,18 +119,19 @@ private:
     };
 
     // What culling compares with: the window's rectangle, unless the visiting camera is not the running
-    // scene's default one. Found again whenever the camera, the running scene or the window size changes.
+    // scene's default one. The window size is found again whenever it changes.
     struct Culling
     {
         bool known = false;
         bool culls = true;
+        bool sceneRuns = false;
+        const Camera* visitingCamera = nullptr;
+        const Camera* windowCamera = nullptr;
         Director* director = nullptr;
-        Camera* camera = nullptr;
-        Scene* scene = nullptr;
         Size winSize;
     };
 
-    // Finds the culling state again, then tests. Never inlined: the usual path then saves no registers.
+    // Finds the window size again, then tests. Never inlined: the usual path then saves no registers.
     [[gnu::noinline]] bool checkVisibilityAfresh(const Mat4& transform, const Size& size);
     void setupBuffer();
     void setupVBOAndVAO();

@@ -39,23 +39,43 @@ Texture2D::PixelFormat s_defaultAlphaPixelFormat = PF::DEFAULT;
 
 constexpr GLenum kAllBits = 0xFFFFFFFFu;
 
+// The GL's names of each format; bits, compression and alpha come from the platform's traits of it.
 const Texture2D::PixelFormatInfoMap& formatTable()
 {
-    static const Texture2D::PixelFormatInfoMap table = {
-        {PF::BGRA8888, {GL_BGRA, GL_BGRA, GL_UNSIGNED_BYTE, 32, false, true}},
-        {PF::RGBA8888, {GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, 32, false, true}},
-        {PF::RGBA4444, {GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 16, false, true}},
-        {PF::RGB5A1, {GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 16, false, true}},
-        {PF::RGB565, {GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 16, false, false}},
-        {PF::RGB888, {GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, 24, false, false}},
-        {PF::A8, {GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE, 8, false, false}},
-        {PF::I8, {GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE, 8, false, false}},
-        {PF::AI88, {GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, 16, false, true}},
-        {PF::PVRTC2, {GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, kAllBits, kAllBits, 2, true, false}},
-        {PF::PVRTC2A, {GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, kAllBits, kAllBits, 2, true, true}},
-        {PF::PVRTC4, {GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, kAllBits, kAllBits, 4, true, false}},
-        {PF::PVRTC4A, {GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, kAllBits, kAllBits, 4, true, true}},
-    };
+    static const Texture2D::PixelFormatInfoMap table = []
+    {
+        static const struct
+        {
+            PF pixelFormat;
+            GLenum internalFormat;
+            GLenum format;
+            GLenum type;
+        } kGLNames[] = {
+            {PF::BGRA8888, GL_BGRA, GL_BGRA, GL_UNSIGNED_BYTE},
+            {PF::RGBA8888, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE},
+            {PF::RGBA4444, GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4},
+            {PF::RGB5A1, GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1},
+            {PF::RGB565, GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
+            {PF::RGB888, GL_RGB, GL_RGB, GL_UNSIGNED_BYTE},
+            {PF::A8, GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE},
+            {PF::I8, GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE},
+            {PF::AI88, GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE},
+            {PF::PVRTC2, GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, kAllBits, kAllBits},
+            {PF::PVRTC2A, GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, kAllBits, kAllBits},
+            {PF::PVRTC4, GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, kAllBits, kAllBits},
+            {PF::PVRTC4A, GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, kAllBits, kAllBits},
+        };
+        Texture2D::PixelFormatInfoMap map;
+        for (const auto& names : kGLNames)
+        {
+            const PixelFormatTraits* traits = pixelFormatTraits(names.pixelFormat);
+            if (traits != nullptr)
+                map.emplace(names.pixelFormat,
+                            Texture2D::PixelFormatInfo{names.internalFormat, names.format, names.type,
+                                                       traits->bpp, traits->compressed, traits->alpha});
+        }
+        return map;
+    }();
     return table;
 }
 

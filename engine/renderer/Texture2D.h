@@ -2,6 +2,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/math/Geometry.h"
+#include "engine/platform/PixelFormat.h"
 
 #include <GLES2/gl2.h>
 
@@ -22,32 +23,7 @@ struct FontDefinition;
 class Texture2D : public Ref
 {
 public:
-    enum class PixelFormat : int32_t
-    {
-        NONE = -1,
-        AUTO = 0,
-        BGRA8888 = 1,
-        RGBA8888 = 2,
-        RGB888 = 3,
-        RGB565 = 4,
-        A8 = 5,
-        I8 = 6,
-        AI88 = 7,
-        RGBA4444 = 8,
-        RGB5A1 = 9,
-        PVRTC4 = 10,
-        PVRTC4A = 11,
-        PVRTC2 = 12,
-        PVRTC2A = 13,
-        ETC = 14,
-        S3TC_DXT1 = 15,
-        S3TC_DXT3 = 16,
-        S3TC_DXT5 = 17,
-        ATC_RGB = 18,
-        ATC_EXPLICIT_ALPHA = 19,
-        ATC_INTERPOLATED_ALPHA = 20,
-        DEFAULT = AUTO,
-    };
+    using PixelFormat = engine::PixelFormat;
 
     struct PixelFormatInfo
     {
@@ -61,12 +37,7 @@ public:
 
     using PixelFormatInfoMap = std::map<PixelFormat, const PixelFormatInfo>;
 
-    // One mipmap level.
-    struct MipmapInfo
-    {
-        unsigned char* address;
-        int len;
-    };
+    using MipmapInfo = engine::MipmapInfo;
 
     // The 13 formats this platform can upload; any other format has no entry.
     static const PixelFormatInfoMap& getPixelFormatInfoMap();

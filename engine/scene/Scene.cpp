@@ -86,11 +86,17 @@ void Scene::render(Renderer* renderer)
     // The parent matrix of every pass; a copy, since the visit may recompute the node's own.
     const Mat4 transform = getNodeToParentTransform();
 
+    // The renderer culls by the camera of the pass, so it is told each one too.
+    const auto visiting = [renderer](Camera* camera)
+    {
+        Camera::s_visitingCamera = camera;
+        renderer->setVisitingCamera(camera);
+    };
     Camera* defaultCamera = nullptr;
     for (size_t i = 0; i < _cameras.size(); ++i)
     {
         Camera* camera = _cameras[i];
-        Camera::s_visitingCamera = camera;
+        visiting(camera);
         if (camera->getCameraFlag() == CameraFlag::DEFAULT)
         {
             defaultCamera = camera;
@@ -101,11 +107,11 @@ void Scene::render(Renderer* renderer)
 
     if (defaultCamera != nullptr)
     {
-        Camera::s_visitingCamera = defaultCamera;
+        visiting(defaultCamera);
         renderPass(renderer, defaultCamera, transform);
     }
 
-    Camera::s_visitingCamera = nullptr;
+    visiting(nullptr);
 }
 
 void Scene::renderPass(Renderer* renderer, Camera* camera, const Mat4& transform)

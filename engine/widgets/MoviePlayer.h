@@ -2,7 +2,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/math/Geometry.h"
-#include "engine/platform/linux/VideoDecoder.h"
+#include "engine/platform/VideoDecoder.h"
 
 #include <functional>
 #include <memory>

@@ -4,8 +4,8 @@
 #include "engine/core/Scheduler.h"
 #include "engine/core/StringUtils.h"
 #include "engine/director/Director.h"
-#include "engine/platform/linux/PlatformPaths.h"
-#include "engine/platform/linux/UrlOpener.h"
+#include "engine/platform/PlatformPaths.h"
+#include "engine/platform/UrlOpener.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // Every audio reader over the same bytes: the stored-PCM path (".wav"), the converting path (".ogg") and the
 // MP3 decoder (".mp3"), whole-file as effects load them, then block by block with seeks as music streams.
 #include "engine/audio/ios/CDSoundEngine.h"
-#include "engine/platform/linux/audio/AudioDecoder.h"
+#include "engine/platform/audio/AudioDecoder.h"
 
 #include <cstddef>
 #include <cstdint>

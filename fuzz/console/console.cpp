@@ -1,7 +1,7 @@
 // Command lines as a console client sends them: framing, command split, the argument parsers of "touch" and
 // "resolution", and uploads written into a scratch writable folder.
 #include "engine/director/Console.h"
-#include "engine/platform/linux/PlatformPaths.h"
+#include "engine/platform/PlatformPaths.h"
 
 #include <cstddef>
 #include <cstdint>

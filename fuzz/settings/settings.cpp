@@ -1,5 +1,5 @@
 // Feeds arbitrary text to the settings-file reader.
-#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/platform/PlatformSettings.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The video decoder over any file: open, decode every frame (a bounded number), seek back and decode again.
-#include "engine/platform/linux/VideoDecoder.h"
+#include "engine/platform/VideoDecoder.h"
 
 extern "C"
 {

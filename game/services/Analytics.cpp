@@ -1,7 +1,7 @@
 #include "game/services/Analytics.h"
 
 #include "engine/core/Log.h"
-#include "engine/platform/linux/PlatformPaths.h"
+#include "engine/platform/PlatformPaths.h"
 #include "game/services/PlatformBridge.h"
 
 #include <picojson.h>

@@ -1,6 +1,6 @@
 #include "game/services/GameSettings.h"
 
-#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/platform/PlatformSettings.h"
 
 #include <cerrno>
 #include <cstdlib>

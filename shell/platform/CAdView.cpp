@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
 #include "engine/director/Director.h"
-#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/platform/PlatformSettings.h"
 #include "engine/plugin/platform/PluginWindow.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"

@@ -1,7 +1,7 @@
 #include "shell/platform/PlatformServices.h"
 
-#include "engine/platform/linux/PlatformPaths.h"
-#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/platform/PlatformPaths.h"
+#include "engine/platform/PlatformSettings.h"
 #include "game/services/AdBridge.h"
 #include "game/services/CPurchaseManager.h"
 #include "game/services/CRankingManager.h"

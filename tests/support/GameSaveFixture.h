@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/platform/MessageBox.h"
+#include "engine/platform/PlatformSettings.h"
 #include "engine/platform/UserDefault.h"
-#include "engine/platform/linux/PlatformSettings.h"
 #include "game/app/AppDelegate.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "support/HeadlessApp.h"

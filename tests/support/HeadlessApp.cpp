@@ -1,10 +1,10 @@
 #include "HeadlessApp.h"
 
+#include "engine/platform/FrameClock.h"
 #include "engine/platform/MessageBox.h"
-#include "engine/platform/linux/FrameClock.h"
-#include "engine/platform/linux/PlatformPaths.h"
-#include "engine/platform/linux/PlatformSettings.h"
-#include "engine/platform/linux/UrlOpener.h"
+#include "engine/platform/PlatformPaths.h"
+#include "engine/platform/PlatformSettings.h"
+#include "engine/platform/UrlOpener.h"
 
 #include <ftw.h>
 #include <stdlib.h>

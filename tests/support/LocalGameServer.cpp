@@ -1,6 +1,6 @@
 #include "tests/support/LocalGameServer.h"
 
-#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/platform/PlatformSettings.h"
 
 namespace qxtest
 {

@@ -1,5 +1,7 @@
 #include "tools/bmfont/BitmapFont.h"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace bmfont
@@ -96,108 +98,170 @@ bool isBlank(const std::string& line)
     return line.find_first_not_of(" \t") == std::string::npos || line[line.find_first_not_of(" \t")] == '#';
 }
 
+// One pass over a glyph source: its lines, the one being read, and what has been gathered so far.
+struct GlyphReader
+{
+    const std::vector<std::string>& lines;
+    const std::string& fileName;
+    Font& font;
+    std::string& error;
+    std::set<uint32_t> seen;
+    size_t n = 0;
+
+    const std::string& line() const { return lines[n]; }
+    int number() const { return static_cast<int>(n) + 1; }
+    bool fail(int lineNumber, const std::string& message) const
+    {
+        return bmfont::fail(error, fileName, lineNumber, message);
+    }
+};
+
+// The text between the first quote of a line and the next unescaped one (\" and \\ escape); false when the
+// quote is never closed.
+bool quotedText(const std::string& line, std::string& out)
+{
+    const size_t open = line.find('"');
+    for (size_t i = open == std::string::npos ? line.size() : open + 1; i < line.size(); ++i)
+    {
+        if (line[i] == '\\' && i + 1 < line.size())
+        {
+            out.push_back(line[++i]);
+        }
+        else if (line[i] == '"')
+        {
+            return true;
+        }
+        else
+        {
+            out.push_back(line[i]);
+        }
+    }
+    return false;
+}
+
+// font NAME
+bool readFont(GlyphReader& reader)
+{
+    const std::vector<std::string> w = words(reader.line());
+    if (w.size() != 2)
+    {
+        return reader.fail(reader.number(), "expected 'font NAME'");
+    }
+    reader.font.face = w[1];
+    return true;
+}
+
+// One glyph per character of a chars line, each drawn once in the whole source.
+bool startBlock(GlyphReader& reader, const std::vector<uint32_t>& codepoints, std::vector<Glyph>& block)
+{
+    block.resize(codepoints.size());
+    for (size_t k = 0; k < codepoints.size(); ++k)
+    {
+        if (!reader.seen.insert(codepoints[k]).second)
+        {
+            return reader.fail(reader.number(),
+                               "character U+" + std::to_string(codepoints[k]) + " drawn twice");
+        }
+        block[k].codepoint = codepoints[k];
+        block[k].line = reader.number();
+    }
+    return true;
+}
+
+// The line under the reader as one row of pixels of every glyph in the block.
+bool readPixelRow(GlyphReader& reader, int row, std::vector<Glyph>& block)
+{
+    const std::vector<std::string> groups = words(reader.line());
+    if (groups.size() != block.size())
+    {
+        return reader.fail(reader.number(), "expected " + std::to_string(block.size()) +
+                                                " groups of 8 pixels, got " + std::to_string(groups.size()));
+    }
+    for (size_t k = 0; k < groups.size(); ++k)
+    {
+        if (groups[k].size() != CELL || groups[k].find_first_not_of(".#") != std::string::npos)
+        {
+            return reader.fail(reader.number(), "pixel group '" + groups[k] + "' is not 8 of '.' and '#'");
+        }
+        for (int col = 0; col < CELL; ++col)
+        {
+            block[k].ink[row][col] = groups[k][static_cast<size_t>(col)] == '#';
+        }
+    }
+    return true;
+}
+
+// chars "..." and the 8 rows under it, which the reader moves past.
+bool readChars(GlyphReader& reader)
+{
+    const int charsLine = reader.number();
+    std::string chars;
+    std::vector<uint32_t> codepoints;
+    if (!quotedText(reader.line(), chars) || !decodeUtf8(chars, codepoints) || codepoints.empty())
+    {
+        return reader.fail(charsLine, "expected 'chars \"...\"' with UTF-8 characters");
+    }
+    std::vector<Glyph> block;
+    if (!startBlock(reader, codepoints, block))
+    {
+        return false;
+    }
+    for (int row = 0; row < CELL; ++row)
+    {
+        if (++reader.n >= reader.lines.size())
+        {
+            return reader.fail(charsLine, "a 'chars' block needs 8 rows of pixels");
+        }
+        if (!readPixelRow(reader, row, block))
+        {
+            return false;
+        }
+    }
+    reader.font.glyphs.insert(reader.font.glyphs.end(), block.begin(), block.end());
+    return true;
+}
+
+const struct
+{
+    const char* keyword; // with the space after it, at the start of the line
+    bool (*read)(GlyphReader&);
+} kStatements[] = {
+    {"font ", readFont},
+    {"chars ", readChars},
+};
+
 } // namespace
 
 bool parseGlyphs(const std::string& text, const std::string& fileName, Font& font, std::string& error)
 {
     font = Font();
     const std::vector<std::string> lines = splitLines(text);
-    std::set<uint32_t> seen;
-    for (size_t n = 0; n < lines.size(); ++n)
+    GlyphReader reader{lines, fileName, font, error, {}, 0};
+    for (; reader.n < lines.size(); ++reader.n)
     {
-        const int number = static_cast<int>(n) + 1;
-        const std::string& line = lines[n];
+        const std::string& line = reader.line();
         if (isBlank(line))
         {
             continue;
         }
-        if (line.compare(0, 5, "font ") == 0)
+        const auto* statement = std::find_if(std::begin(kStatements), std::end(kStatements),
+                                             [&](const auto& s) { return line.rfind(s.keyword, 0) == 0; });
+        if (statement == std::end(kStatements))
         {
-            const std::vector<std::string> w = words(line);
-            if (w.size() != 2)
-            {
-                return fail(error, fileName, number, "expected 'font NAME'");
-            }
-            font.face = w[1];
-            continue;
+            return reader.fail(reader.number(), "expected 'font NAME' or 'chars \"...\"'");
         }
-        if (line.compare(0, 6, "chars ") != 0)
+        if (!statement->read(reader))
         {
-            return fail(error, fileName, number, "expected 'font NAME' or 'chars \"...\"'");
+            return false;
         }
-        const size_t open = line.find('"');
-        std::string chars;
-        size_t i = open == std::string::npos ? line.size() : open + 1;
-        bool closed = false;
-        for (; i < line.size(); ++i)
-        {
-            if (line[i] == '\\' && i + 1 < line.size())
-            {
-                chars.push_back(line[++i]);
-            }
-            else if (line[i] == '"')
-            {
-                closed = true;
-                break;
-            }
-            else
-            {
-                chars.push_back(line[i]);
-            }
-        }
-        std::vector<uint32_t> codepoints;
-        if (!closed || !decodeUtf8(chars, codepoints) || codepoints.empty())
-        {
-            return fail(error, fileName, number, "expected 'chars \"...\"' with UTF-8 characters");
-        }
-        std::vector<Glyph> block(codepoints.size());
-        for (size_t k = 0; k < codepoints.size(); ++k)
-        {
-            if (!seen.insert(codepoints[k]).second)
-            {
-                return fail(error, fileName, number,
-                            "character U+" + std::to_string(codepoints[k]) + " drawn twice");
-            }
-            block[k].codepoint = codepoints[k];
-            block[k].line = number;
-        }
-        for (int row = 0; row < CELL; ++row)
-        {
-            ++n;
-            const int rowNumber = static_cast<int>(n) + 1;
-            if (n >= lines.size())
-            {
-                return fail(error, fileName, number, "a 'chars' block needs 8 rows of pixels");
-            }
-            const std::vector<std::string> groups = words(lines[n]);
-            if (groups.size() != codepoints.size())
-            {
-                return fail(error, fileName, rowNumber,
-                            "expected " + std::to_string(codepoints.size()) + " groups of 8 pixels, got " +
-                                std::to_string(groups.size()));
-            }
-            for (size_t k = 0; k < groups.size(); ++k)
-            {
-                if (groups[k].size() != CELL || groups[k].find_first_not_of(".#") != std::string::npos)
-                {
-                    return fail(error, fileName, rowNumber,
-                                "pixel group '" + groups[k] + "' is not 8 of '.' and '#'");
-                }
-                for (int col = 0; col < CELL; ++col)
-                {
-                    block[k].ink[row][col] = groups[k][static_cast<size_t>(col)] == '#';
-                }
-            }
-        }
-        font.glyphs.insert(font.glyphs.end(), block.begin(), block.end());
     }
     if (font.face.empty())
     {
-        return fail(error, fileName, 1, "no 'font NAME' line");
+        return reader.fail(1, "no 'font NAME' line");
     }
     if (font.glyphs.empty())
     {
-        return fail(error, fileName, 1, "no glyphs");
+        return reader.fail(1, "no glyphs");
     }
     return true;
 }

@@ -4,7 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
 #include "engine/director/Director.h"
-#include "engine/platform/linux/NotificationCenter.h"
+#include "engine/platform/NotificationCenter.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

@@ -2,7 +2,7 @@
 
 #include "engine/audio/ios/CDAudioInterruptProtocol.h"
 #include "engine/audio/ios/CDLongAudioSource.h"
-#include "engine/platform/linux/audio/AudioSession.h"
+#include "engine/platform/audio/AudioSession.h"
 
 #include <functional>
 #include <memory>

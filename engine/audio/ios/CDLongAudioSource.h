@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/audio/ios/CDAudioInterruptProtocol.h"
-#include "engine/platform/linux/audio/AudioPlayer.h"
+#include "engine/platform/audio/AudioPlayer.h"
 
 #include <cstdint>
 #include <memory>

@@ -6,8 +6,8 @@
 #include "engine/core/Scheduler.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/linux/NotificationCenter.h"
-#include "engine/platform/linux/audio/AudioDecoder.h"
+#include "engine/platform/NotificationCenter.h"
+#include "engine/platform/audio/AudioDecoder.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

@@ -1,7 +1,7 @@
 #include "engine/audio/ios/CDSoundSource.h"
 
 #include "engine/audio/ios/CDSoundEngine.h"
-#include "engine/platform/linux/NotificationCenter.h"
+#include "engine/platform/NotificationCenter.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

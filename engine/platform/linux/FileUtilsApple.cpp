@@ -1,7 +1,7 @@
 #include "engine/platform/linux/FileUtilsApple.h"
 
+#include "engine/platform/PlatformPaths.h"
 #include "engine/platform/PropertyList.h"
-#include "engine/platform/linux/PlatformPaths.h"
 
 #include <sys/stat.h>
 

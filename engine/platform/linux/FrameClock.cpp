@@ -1,4 +1,4 @@
-#include "engine/platform/linux/FrameClock.h"
+#include "engine/platform/FrameClock.h"
 
 #include <cerrno>
 #include <cmath>

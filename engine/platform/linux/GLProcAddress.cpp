@@ -1,4 +1,4 @@
-#include "engine/platform/linux/GLProcAddress.h"
+#include "engine/platform/GLProcAddress.h"
 
 #include <EGL/egl.h>
 

@@ -1,4 +1,4 @@
-#include "engine/platform/linux/LocalSocket.h"
+#include "engine/platform/LocalSocket.h"
 
 #include "engine/core/Log.h"
 

@@ -1,4 +1,4 @@
-#include "engine/platform/linux/NotificationCenter.h"
+#include "engine/platform/NotificationCenter.h"
 
 #include <algorithm>
 #include <new>

@@ -3,10 +3,10 @@
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/platform/DirectorCaller.h"
+#include "engine/platform/FrameClock.h"
 #include "engine/platform/GLViewImpl.h"
-#include "engine/platform/linux/FrameClock.h"
+#include "engine/platform/PlatformSettings.h"
 #include "engine/platform/linux/HeadlessGLSurface.h"
-#include "engine/platform/linux/PlatformSettings.h"
 #include "engine/platform/linux/SdlGLSurface.h"
 #include "engine/platform/linux/SdlInput.h"
 

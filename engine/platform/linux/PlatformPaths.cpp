@@ -1,4 +1,4 @@
-#include "engine/platform/linux/PlatformPaths.h"
+#include "engine/platform/PlatformPaths.h"
 
 #include "engine/core/Log.h"
 

@@ -1,4 +1,4 @@
-#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/platform/PlatformSettings.h"
 
 #include "engine/core/Log.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/platform/Application.h"
 #include "engine/platform/EAGLView.h"
-#include "engine/platform/linux/NotificationCenter.h"
+#include "engine/platform/NotificationCenter.h"
 
 #include <SDL.h>
 

@@ -1,8 +1,8 @@
 #include "engine/platform/linux/TextRasterizer.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/PlatformPaths.h"
 #include "engine/platform/PunctuationPlace.h"
-#include "engine/platform/linux/PlatformPaths.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

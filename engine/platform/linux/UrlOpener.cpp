@@ -1,7 +1,7 @@
-#include "engine/platform/linux/UrlOpener.h"
+#include "engine/platform/UrlOpener.h"
 
 #include "engine/core/Log.h"
-#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/platform/PlatformSettings.h"
 
 #include <spawn.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "engine/plugin/platform/AdsWrapper.h"
 
 #include "engine/director/Director.h"
-#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/platform/PlatformSettings.h"
 #include "engine/plugin/protocols/PluginUtils.h"
 #include "engine/plugin/protocols/ProtocolAds.h"
 #include "engine/scene/Node.h"

@@ -3,7 +3,7 @@
 #include "engine/core/EventListenerTouch.h"
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
-#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/platform/PlatformSettings.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 

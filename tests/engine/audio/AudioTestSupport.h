@@ -7,8 +7,8 @@
 #include "engine/core/Scheduler.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/linux/audio/AudioPlayer.h"
-#include "engine/platform/linux/audio/AudioSession.h"
+#include "engine/platform/audio/AudioPlayer.h"
+#include "engine/platform/audio/AudioSession.h"
 
 #include <gtest/gtest.h>
 

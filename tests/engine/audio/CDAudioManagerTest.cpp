@@ -2,7 +2,7 @@
 
 #include "engine/audio/ios/CDPropertyModifier.h"
 #include "engine/audio/ios/CDSoundEngine.h"
-#include "engine/platform/linux/NotificationCenter.h"
+#include "engine/platform/NotificationCenter.h"
 
 using namespace audiotest;
 

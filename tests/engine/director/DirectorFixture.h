@@ -2,8 +2,8 @@
 
 #include "engine/core/AutoreleasePool.h"
 #include "engine/director/Director.h"
+#include "engine/platform/FrameClock.h"
 #include "engine/platform/GLView.h"
-#include "engine/platform/linux/FrameClock.h"
 
 #include <gtest/gtest.h>
 

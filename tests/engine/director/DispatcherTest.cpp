@@ -5,8 +5,8 @@
 #include "engine/core/EventTouch.h"
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
+#include "engine/platform/FrameClock.h"
 #include "engine/platform/Touch.h"
-#include "engine/platform/linux/FrameClock.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 

@@ -1,8 +1,8 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/DirectorCaller.h"
+#include "engine/platform/PlatformSettings.h"
+#include "engine/platform/UrlOpener.h"
 #include "engine/platform/linux/Locale.h"
-#include "engine/platform/linux/PlatformSettings.h"
-#include "engine/platform/linux/UrlOpener.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "tests/engine/audio/AudioTestSupport.h"
 
 #include "engine/audio/ios/CDSoundEngine.h"
-#include "engine/platform/linux/audio/AudioDecoder.h"
+#include "engine/platform/audio/AudioDecoder.h"
 #include "support/AllocationCounter.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "tests/engine/audio/AudioTestSupport.h"
 
-#include "engine/platform/linux/NotificationCenter.h"
-#include "engine/platform/linux/audio/AudioPlayer.h"
+#include "engine/platform/NotificationCenter.h"
+#include "engine/platform/audio/AudioPlayer.h"
 
 using namespace audiotest;
 

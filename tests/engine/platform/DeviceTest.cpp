@@ -5,7 +5,7 @@
 #include "engine/director/EventDispatcher.h"
 #include "engine/platform/AccelerometerDispatcher.h"
 #include "engine/platform/Device.h"
-#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/platform/PlatformSettings.h"
 #include "engine/platform/linux/TextRasterizer.h"
 
 #include <algorithm>

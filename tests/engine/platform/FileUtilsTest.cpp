@@ -1,7 +1,7 @@
 #include "support/TempFolder.h"
 
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/linux/PlatformPaths.h"
+#include "engine/platform/PlatformPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The process's frame loop with a fixed step: every frame sees exactly that step, whatever real time passed.
 #include "engine/director/Director.h"
 #include "engine/platform/DirectorCaller.h"
-#include "engine/platform/linux/FrameClock.h"
+#include "engine/platform/FrameClock.h"
 #include "engine/scene/Scene.h"
 
 #include "support/HeadlessApp.h"

@@ -2,7 +2,8 @@
 
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"
-#include "engine/platform/linux/PlatformPaths.h"
+#include "engine/platform/PlatformPaths.h"
+#include "engine/renderer/Texture2D.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "support/HeadlessApp.h"
 
 #include "engine/director/Director.h"
+#include "engine/platform/FrameClock.h"
 #include "engine/platform/MessageBox.h"
-#include "engine/platform/linux/FrameClock.h"
-#include "engine/platform/linux/PlatformPaths.h"
-#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/platform/PlatformPaths.h"
+#include "engine/platform/PlatformSettings.h"
 
 #include <GLES2/gl2.h>
 

@@ -4,8 +4,8 @@
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/NotificationCenter.h"
 #include "engine/platform/Touch.h"
-#include "engine/platform/linux/NotificationCenter.h"
 #include "engine/platform/linux/SdlInput.h"
 
 #include <SDL.h>

@@ -1,6 +1,6 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/linux/PlatformPaths.h"
+#include "engine/platform/PlatformPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/platform/linux/VideoDecoder.h"
+#include "engine/platform/VideoDecoder.h"
 
 #include "support/LocalHttpsServer.h"
 #include "support/TempFolder.h"

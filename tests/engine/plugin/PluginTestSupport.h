@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/platform/PlatformSettings.h"
 #include "engine/plugin/AdColonyAdsManager.h"
 #include "engine/plugin/AgentManager.h"
 #include "engine/plugin/FacebookPluginAgent.h"

@@ -4,7 +4,7 @@
 #include "engine/core/Configuration.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"
-#include "engine/platform/linux/PlatformPaths.h"
+#include "engine/platform/PlatformPaths.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 

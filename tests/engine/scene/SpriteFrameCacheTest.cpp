@@ -3,7 +3,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/linux/PlatformPaths.h"
+#include "engine/platform/PlatformPaths.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/SpriteFrame.h"

@@ -7,6 +7,7 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
@@ -326,6 +327,43 @@ TEST_F(SpriteTest, SelfRenderedAndBatchedSpritesReachTheScreen)
     away->setPosition(win.width / 2, win.height / 2);
     app.stepFrames(1);
     EXPECT_TRUE(away->isInsideBounds());
+}
+
+TEST_F(SpriteTest, OnlyTheRunningScenesDefaultCameraCullsToTheWindow)
+{
+    Texture2D* red = texture(4, 4, true, Color4B(255, 0, 0, 255));
+    const Size win = Director::getInstance()->getWinSize();
+    const auto awaySprite = [&](Scene* scene, unsigned short cameraMask)
+    {
+        Sprite* sprite = Sprite::createWithTexture(red);
+        sprite->setPosition(-win.width * 4, -win.height * 4);
+        sprite->setCameraMask(cameraMask);
+        scene->addChild(sprite);
+        return sprite;
+    };
+    const auto both =
+        static_cast<unsigned short>(CameraFlag::DEFAULT) | static_cast<unsigned short>(CameraFlag::USER1);
+
+    Scene* first = Scene::create();
+    Sprite* away = awaySprite(first, both);
+    Director::getInstance()->runWithScene(first);
+    app.stepFrames(2);
+    EXPECT_FALSE(away->isInsideBounds());
+
+    // Another camera's pass comes first and finds the moved sprite: it may show there, wherever it stands.
+    Camera* user = Camera::create();
+    user->setCameraFlag(CameraFlag::USER1);
+    first->addChild(user);
+    away->setPosition(win.width * 4, win.height * 4);
+    app.stepFrames(2);
+    EXPECT_TRUE(away->isInsideBounds());
+
+    // The next scene's default camera is the one that culls now.
+    Scene* second = Scene::create();
+    Sprite* next = awaySprite(second, static_cast<unsigned short>(CameraFlag::DEFAULT));
+    Director::getInstance()->replaceScene(second);
+    app.stepFrames(2);
+    EXPECT_FALSE(next->isInsideBounds());
 }
 
 TEST_F(SpriteTest, AnimationFramesAreShownByIndex)

@@ -8,6 +8,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/platform/Image.h"
+#include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrame.h"

@@ -1,8 +1,8 @@
 #include "engine/widgets/UIWebViewWrapper.h"
 
-#include "engine/director/Director.h"
 #include "engine/core/Log.h"
-#include "engine/platform/linux/UrlOpener.h"
+#include "engine/director/Director.h"
+#include "engine/platform/UrlOpener.h"
 #include "engine/scene/Scene.h"
 #include "support/HeadlessApp.h"
 

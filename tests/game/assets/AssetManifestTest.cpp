@@ -1,16 +1,16 @@
 // The built resource root against assets/manifest.txt: every sheet, frame, texture, particle description,
 // sound and font the game names is there and loads through the engine, and the sheets' pixels are the art's.
-#include "engine/platform/linux/audio/AudioDecoder.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/audio/AudioDecoder.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/ParticleSystemQuad.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "engine/scene/TMXTiledMap.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "engine/scene/TMXTiledMap.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseItem.h"
 #include "game/data/CDatabaseMap.h"

@@ -3,7 +3,7 @@
 
 #include "engine/controls/ControlButton.h"
 #include "engine/controls/ScrollView.h"
-#include "engine/platform/linux/UrlOpener.h"
+#include "engine/platform/UrlOpener.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
 #include "game/character/CCharacter.h"

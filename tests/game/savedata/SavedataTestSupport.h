@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/platform/PlatformPaths.h"
 #include "engine/platform/UserDefault.h"
-#include "engine/platform/linux/PlatformPaths.h"
 #include "game/savedata/SavedataLoadReport.h"
 #include "game/savedata/SavedataText.h"
 

@@ -2,9 +2,9 @@
 
 #include "engine/network/HttpClient.h"
 #include "engine/platform/MessageBox.h"
+#include "engine/platform/PlatformPaths.h"
+#include "engine/platform/PlatformSettings.h"
 #include "engine/platform/UserDefault.h"
-#include "engine/platform/linux/PlatformPaths.h"
-#include "engine/platform/linux/PlatformSettings.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "support/GameSaveFixture.h"
 #include "support/LocalGameServer.h"

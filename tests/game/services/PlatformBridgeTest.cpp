@@ -4,9 +4,9 @@
 #include "game/services/Analytics.h"
 
 #include "engine/platform/MessageBox.h"
-#include "engine/platform/linux/PlatformPaths.h"
-#include "engine/platform/linux/PlatformSettings.h"
-#include "engine/platform/linux/UrlOpener.h"
+#include "engine/platform/PlatformPaths.h"
+#include "engine/platform/PlatformSettings.h"
+#include "engine/platform/UrlOpener.h"
 #include "support/HeadlessApp.h"
 
 #include <gtest/gtest.h>

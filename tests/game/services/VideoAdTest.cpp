@@ -1,7 +1,7 @@
 #include "game/services/CVideoAdManager.h"
 
+#include "engine/platform/PlatformSettings.h"
 #include "engine/platform/UserDefault.h"
-#include "engine/platform/linux/PlatformSettings.h"
 #include "engine/plugin/AdColonyAdsManager.h"
 #include "engine/plugin/platform/VideoAdClient.h"
 #include "engine/plugin/protocols/PluginManager.h"

@@ -1,6 +1,6 @@
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/platform/PlatformSettings.h"
 #include "engine/plugin/platform/PluginWindow.h"
 #include "engine/scene/Scene.h"
 #include "game/app/AppDelegate.h"

@@ -1,6 +1,6 @@
 #include "engine/platform/MessageBox.h"
+#include "engine/platform/PlatformSettings.h"
 #include "engine/platform/UserDefault.h"
-#include "engine/platform/linux/PlatformSettings.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"

@@ -4,7 +4,7 @@
 #include "game/scene/PlaythroughPlayer.h"
 
 #include "engine/controls/ControlButton.h"
-#include "engine/platform/linux/PlatformSettings.h"
+#include "engine/platform/PlatformSettings.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CCockpitLayer.h"
 #include "game/menu/CMainMenu.h"

@@ -1,4 +1,4 @@
-#include "engine/platform/linux/audio/AudioDecoder.h"
+#include "engine/platform/audio/AudioDecoder.h"
 
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"

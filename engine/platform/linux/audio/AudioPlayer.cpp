@@ -1,4 +1,4 @@
-#include "engine/platform/linux/audio/AudioPlayer.h"
+#include "engine/platform/audio/AudioPlayer.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"

@@ -1,6 +1,6 @@
-#include "engine/platform/linux/audio/AudioSession.h"
+#include "engine/platform/audio/AudioSession.h"
 
-#include "engine/platform/linux/audio/AudioPlayer.h"
+#include "engine/platform/audio/AudioPlayer.h"
 
 #include <new>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/platform/linux/audio/AudioDecoder.h"
+#include "engine/platform/audio/AudioDecoder.h"
 
 #include <cstdint>
 #include <memory>
