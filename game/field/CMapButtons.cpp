@@ -29,6 +29,7 @@ constexpr float kCountdownInterval = 0.5f;
 // The trial banner's title: its size, and where it starts, just right of the heart.
 constexpr int kTrialTitleSize = 24;
 constexpr float kTrialTitleLeft = 80.0f;
+constexpr float kCountdownScale = 2.0f;
 
 } // namespace
 
@@ -141,6 +142,7 @@ bool CMissionButton::init()
     }
     // The guide's button stands over the banner's right end: the title, a little smaller, keeps between the
     // heart and the guide's face, so it reads whole.
+    float titleCentre = button->getContentSize().width / 2.0f;
     if (engine::Label* title = decorate(button, "女神的考验", 0.35f, "icon_goddess.png", 4.0f, false))
     {
         engine::TTFConfig config = title->getTTFConfig();
@@ -148,12 +150,14 @@ bool CMissionButton::init()
         title->setTTFConfig(config);
         const float width = title->getContentSize().width;
         title->setPositionX(kTrialTitleLeft + width * title->getAnchorPoint().x);
+        titleCentre = kTrialTitleLeft + width / 2.0f;
     }
+    // The countdown under the title, as small as the title, so it too ends before the guide's face.
     mpTimeLabel = createBitmapFontLabel("0:00:00", false);
     if (mpTimeLabel)
     {
-        mpTimeLabel->setScale(3.0f);
-        mpTimeLabel->setPosition(engine::Vec2(button->getContentSize().width / 2.0f + 24.0f, 10.0f));
+        mpTimeLabel->setScale(kCountdownScale);
+        mpTimeLabel->setPosition(engine::Vec2(titleCentre, 10.0f));
         button->addChild(mpTimeLabel, 2);
     }
     return true;

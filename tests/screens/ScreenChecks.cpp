@@ -233,8 +233,12 @@ protected:
             pairs.push_back({"the experience figure and its gauge", layer->mpExpLabel, layer->mpExpGauge});
         if (auto* map = dynamic_cast<CMapScene*>(scene());
             map != nullptr && layer != nullptr && map->getMissionButton() != nullptr)
+        {
             pairs.push_back({"the trial banner's title and the guide's button",
                              labelReading(map->getMissionButton(), "女神的考验"), layer->mpRummyNode});
+            pairs.push_back({"the trial's countdown and the guide's button",
+                             map->getMissionButton()->getTimeLabel(), layer->mpRummyNode});
+        }
         for (engine::Node* node : drawingOrder(scene()))
         {
             if (auto* world = dynamic_cast<CWorldMapMenuLayer*>(node))
