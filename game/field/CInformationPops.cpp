@@ -2,6 +2,7 @@
 
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
+#include "engine/widgets/Scale9Sprite.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabasePowerSpot.h"
 #include "game/data/CDatabaseVillage.h"
@@ -15,6 +16,8 @@ namespace
 const engine::Color3B kLockedColor(255, 0, 0);
 const engine::Color3B kUnlockedColor(0, 0, 255);
 constexpr float kItemIconScale = 2.0f;
+// Air under the signboard line when the bubble has no item row.
+constexpr float kBoardBottomMargin = 12.0f;
 
 std::string bracketed(const std::string& name)
 {
@@ -95,6 +98,44 @@ bool CVillageNode::onAssignLBMemberVariable(engine::Ref* target, const char* nam
 void CVillageNode::onNodeLoaded(engine::Node*, layoutreader::NodeLoader*)
 {
     listenForTaps();
+    if (mpLayer == nullptr)
+    {
+        return;
+    }
+    mFullHeight = mpLayer->getContentSize().height;
+    for (engine::Node* child : mpLayer->getChildren())
+    {
+        if (auto* frame = dynamic_cast<engine::ui::Scale9Sprite*>(child))
+        {
+            mpFrame = frame;
+            break;
+        }
+    }
+    mNameY = mpNameLabel != nullptr ? mpNameLabel->getPositionY() : 0.0f;
+    mBoardY = mpBoardLabel != nullptr ? mpBoardLabel->getPositionY() : 0.0f;
+}
+
+void CVillageNode::fitHeight(bool withItems)
+{
+    if (mpLayer == nullptr || mpFrame == nullptr || mpBoardLabel == nullptr)
+    {
+        return;
+    }
+    float trim = 0.0f;
+    if (!withItems)
+    {
+        const float boardBottom =
+            mBoardY - mpBoardLabel->getContentSize().height * mpBoardLabel->getAnchorPoint().y;
+        trim = std::max(0.0f, boardBottom - kBoardBottomMargin);
+    }
+    const float height = mFullHeight - trim;
+    mpLayer->setContentSize(engine::Size(mpLayer->getContentSize().width, height));
+    mpFrame->setPreferredSize(engine::Size(mpFrame->getContentSize().width, height));
+    if (mpNameLabel != nullptr)
+    {
+        mpNameLabel->setPositionY(mNameY - trim);
+    }
+    mpBoardLabel->setPositionY(mBoardY - trim);
 }
 
 void CVillageNode::setup(unsigned villageId)
@@ -114,11 +155,13 @@ void CVillageNode::setup(unsigned villageId)
     }
     if (mpItemNode == nullptr)
     {
+        fitHeight(false);
         return;
     }
     const unsigned count =
         std::min<unsigned>(CSavedataUtility::sharedInstance()->getVillageItemCount(villageId),
                            static_cast<unsigned>(village.items.size()));
+    fitHeight(count > 0);
     for (unsigned i = 0; i < count; ++i)
     {
         CItemData item;

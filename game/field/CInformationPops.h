@@ -13,6 +13,10 @@ class CVillagePop;
 namespace engine
 {
 class Label;
+namespace ui
+{
+class Scale9Sprite;
+}
 }
 
 // The four pops that only inform: a revived ruin, a revived village, a signboard and a villager's words.
@@ -69,9 +73,16 @@ public:
     engine::Node* getItemNode() const { return mpItemNode; }
 
 private:
+    // Without item icons the bubble loses their row, from below, so its tail stays on the village.
+    void fitHeight(bool withItems);
+
     engine::Label* mpNameLabel = nullptr;
     engine::Label* mpBoardLabel = nullptr;
     engine::Node* mpItemNode = nullptr;
+    engine::ui::Scale9Sprite* mpFrame = nullptr;
+    float mFullHeight = 0.0f;
+    float mNameY = 0.0f;
+    float mBoardY = 0.0f;
 };
 
 // Over a revived village when a tap leads to nothing else; the field map keeps one and reuses it.

@@ -26,6 +26,10 @@ namespace
 constexpr float kButtonHeight = 80.0f;
 constexpr float kEdgeGap = 6.0f;
 constexpr float kCountdownInterval = 0.5f;
+// The trial banner's title: its size, and where it starts, just right of the heart.
+constexpr int kTrialTitleSize = 24;
+constexpr float kTrialTitleLeft = 80.0f;
+constexpr float kCountdownScale = 2.0f;
 
 } // namespace
 
@@ -93,19 +97,17 @@ ControlButton* CMapButtonBase::makeButton(const char* normal, const char* select
     return button;
 }
 
-void CMapButtonBase::decorate(ControlButton* button, const std::string& text, float labelAnchorX,
-                              const char* icon, float iconScale, bool iconCentred)
+engine::Label* CMapButtonBase::decorate(ControlButton* button, const std::string& text, float labelAnchorX,
+                                        const char* icon, float iconScale, bool iconCentred)
 {
     const engine::Size size = button->getContentSize();
-    if (!text.empty())
+    engine::Label* label = text.empty() ? nullptr : createTTFLabel(text, 30);
+    if (label != nullptr)
     {
-        if (engine::Label* label = createTTFLabel(text, 30))
-        {
-            label->enableShadow(engine::Color4B(0, 0, 0, 180), engine::Size(2.0f, -2.0f), 0);
-            label->setAnchorPoint(engine::Vec2(labelAnchorX, 0.5f));
-            label->setPosition(engine::Vec2(size.width / 2.0f, size.height / 2.0f));
-            button->addChild(label, 1);
-        }
+        label->enableShadow(engine::Color4B(0, 0, 0, 180), engine::Size(2.0f, -2.0f), 0);
+        label->setAnchorPoint(engine::Vec2(labelAnchorX, 0.5f));
+        label->setPosition(engine::Vec2(size.width / 2.0f, size.height / 2.0f));
+        button->addChild(label, 1);
     }
     engine::SpriteFrame* frame = engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(icon);
     if (engine::Sprite* sprite = frame ? engine::Sprite::createWithSpriteFrame(frame) : nullptr)
@@ -115,6 +117,7 @@ void CMapButtonBase::decorate(ControlButton* button, const std::string& text, fl
                                         : engine::Vec2(40.0f, size.height / 2.0f));
         button->addChild(sprite, 1);
     }
+    return label;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -137,12 +140,24 @@ bool CMissionButton::init()
     {
         return false;
     }
-    decorate(button, "女神的考验", 0.35f, "icon_goddess.png", 4.0f, false);
+    // The guide's button stands over the banner's right end: the title, a little smaller, keeps between the
+    // heart and the guide's face, so it reads whole.
+    float titleCentre = button->getContentSize().width / 2.0f;
+    if (engine::Label* title = decorate(button, "女神的考验", 0.35f, "icon_goddess.png", 4.0f, false))
+    {
+        engine::TTFConfig config = title->getTTFConfig();
+        config.fontSize = kTrialTitleSize;
+        title->setTTFConfig(config);
+        const float width = title->getContentSize().width;
+        title->setPositionX(kTrialTitleLeft + width * title->getAnchorPoint().x);
+        titleCentre = kTrialTitleLeft + width / 2.0f;
+    }
+    // The countdown under the title, as small as the title, so it too ends before the guide's face.
     mpTimeLabel = createBitmapFontLabel("0:00:00", false);
     if (mpTimeLabel)
     {
-        mpTimeLabel->setScale(3.0f);
-        mpTimeLabel->setPosition(engine::Vec2(button->getContentSize().width / 2.0f + 24.0f, 10.0f));
+        mpTimeLabel->setScale(kCountdownScale);
+        mpTimeLabel->setPosition(engine::Vec2(titleCentre, 10.0f));
         button->addChild(mpTimeLabel, 2);
     }
     return true;

@@ -38,9 +38,9 @@ protected:
     // A push button of two nine-slice images, its top-right corner at (design width - 6, top).
     engine::extension::ControlButton* makeButton(const char* normal, const char* selected, float width,
                                                  float top, engine::extension::Control::Handler handler);
-    // A shadowed label (size 30) and an icon inside a push button.
-    void decorate(engine::extension::ControlButton* button, const std::string& text, float labelAnchorX,
-                  const char* icon, float iconScale, bool iconCentred);
+    // A shadowed label (size 30) and an icon inside a push button; the label, or null without text.
+    engine::Label* decorate(engine::extension::ControlButton* button, const std::string& text,
+                            float labelAnchorX, const char* icon, float iconScale, bool iconCentred);
     // Window height less the banner, the base of the three upper buttons.
     static float upperTop(float gap);
     void setButtonsEnabled(bool enabled);

@@ -89,7 +89,8 @@ void CCockpitLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoade
         mpExpLabel = createBitmapFontLabel("9999/9999", false);
         if (mpExpLabel != nullptr)
         {
-            mpExpLabel->setPosition(0.0f, -10.0f);
+            // Under the gauge, clear of its frame: on the bar its digits were cut by the line.
+            mpExpLabel->setPosition(0.0f, -20.0f);
             mpExpLabel->setScale(2.0f);
             mpExpNode->addChild(mpExpLabel);
         }

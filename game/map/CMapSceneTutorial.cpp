@@ -94,7 +94,11 @@ std::function<void()> CMapScene::tutorialClosing(CMapTutorial::Closing closing)
     case CMapTutorial::Closing::GREEN_DESERT_TOAST:
         return [this]
         {
-            CInstantMessageWindow::show("点击沙漠进行绿化！", 0.0f, 5.0f);
+            // Low, just over the bottom bar: at the usual height the note hid the start village and the
+            // desert around it, which the talk has just asked the player to green. The toast takes the
+            // banner off the height it is given.
+            constexpr float kLowNoteY = 200.0f;
+            CInstantMessageWindow::show("点击沙漠进行绿化！", kLowNoteY + save()->getAdBannerHeight(), 5.0f);
             checkTutorial();
         };
     case CMapTutorial::Closing::BASIC_TUTORIAL_DONE:

@@ -38,6 +38,8 @@ const unsigned kPlayerCharacterId = 301;
 const float kPlayerScale = 0.75f;
 const float kPlayerLift = 16.0f;
 const float kRestoringLift = 32.0f;
+// Where the player's figure stands on the area being restored, the word goes under its feet.
+const float kRestoringUnderFigure = -32.0f;
 const unsigned kLastRank = 9;
 const engine::Color3B kAreaPressed(200, 200, 200);
 
@@ -319,6 +321,11 @@ void CWorldMapMenuLayer::setup(unsigned category)
     const CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
     const CDatabaseGameParameter* parameters = CDatabase::sharedDatabaseGameParameter();
     const unsigned rank = user->getRank();
+    if (rank < kLastRank && rank == user->getMap() - 1)
+    {
+        const float lift = category == kCategoryCurrent ? kRestoringUnderFigure : kRestoringLift;
+        mpRestoringLabel->setPosition(getAreaPoint(rank) + engine::Vec2(0.0f, lift));
+    }
     const std::string areaWord =
         CDatabase::getMapCount() >= rank + 1 ? parameters->getAreaName(rank + 1) : std::string("再生");
     char text[128];

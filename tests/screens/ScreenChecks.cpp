@@ -10,8 +10,13 @@
 #include "engine/director/EventDispatcher.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
+#include "game/character/CCharacter.h"
+#include "game/field/CMapButtons.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CCockpitLayer.h"
+#include "game/map/CMapScene.h"
+#include "game/menu/CWorldMapMenu.h"
+#include "game/ui/CProgressBar.h"
 
 #include <algorithm>
 #include <climits>
@@ -195,10 +200,76 @@ bool coveredWithin(engine::Node* label, engine::Node* window)
     return false;
 }
 
+// The first shown label under root that reads `text`.
+engine::Label* labelReading(engine::Node* root, const std::string& text)
+{
+    for (engine::Label* label : shownLabels(root))
+    {
+        if (label->getString() == text)
+            return label;
+    }
+    return nullptr;
+}
+
+// A text and a part of the screen drawn near it that must keep apart, so the text reads whole.
+struct KeepApart
+{
+    std::string what;
+    engine::Node* text;
+    engine::Node* part;
+};
+
 class ScreenCheck : public Stage, public ::testing::WithParamInterface<const Screen*>
 {
 protected:
     engine::Scene* scene() { return engine::Director::getInstance()->getRunningScene(); }
+
+    std::vector<KeepApart> apartPairs()
+    {
+        std::vector<KeepApart> pairs;
+        CCockpit* hud = cockpit();
+        CCockpitLayer* layer = hud != nullptr ? hud->getLayer() : nullptr;
+        if (layer != nullptr)
+            pairs.push_back({"the experience figure and its gauge", layer->mpExpLabel, layer->mpExpGauge});
+        if (auto* map = dynamic_cast<CMapScene*>(scene());
+            map != nullptr && layer != nullptr && map->getMissionButton() != nullptr)
+        {
+            pairs.push_back({"the trial banner's title and the guide's button",
+                             labelReading(map->getMissionButton(), "女神的考验"), layer->mpRummyNode});
+            pairs.push_back({"the trial's countdown and the guide's button",
+                             map->getMissionButton()->getTimeLabel(), layer->mpRummyNode});
+        }
+        for (engine::Node* node : drawingOrder(scene()))
+        {
+            if (auto* world = dynamic_cast<CWorldMapMenuLayer*>(node))
+                pairs.push_back({"the restoring word and the player's figure", world->getRestoringLabel(),
+                                 world->getPlayer()});
+        }
+        return pairs;
+    }
+
+    // Each text's whole ink (the part hidden, in case it covers the text) at least two pixels from the
+    // part's ink.
+    void checkApart(Findings& findings)
+    {
+        for (const KeepApart& pair : apartPairs())
+        {
+            if (pair.text == nullptr || pair.part == nullptr || !isShown(pair.text) || !isShown(pair.part))
+                continue;
+            const Frame full = still(headless());
+            pair.part->setVisible(false);
+            const Frame withoutPart = still(headless());
+            pair.text->setVisible(false);
+            const Frame withoutBoth = still(headless());
+            pair.text->setVisible(true);
+            pair.part->setVisible(true);
+            const Ink part = inkOf(full, withoutPart);
+            const Ink text = inkOf(withoutPart, withoutBoth);
+            if (part.pixels > 0 && text.pixels > 0 && text.box.overlaps(part.box, -2.0f))
+                findings.add("apart",
+                             pair.what + " touch: " + describe(pair.text) + " and " + describe(pair.part));
+        }
+    }
 
     void checkLabels(const Screen& screen, engine::Node* window, const Frame& full, Findings& findings)
     {
@@ -398,6 +469,7 @@ TEST_P(ScreenCheck, Holds)
     }
     Findings findings{screen.name, {}};
     checkLabels(screen, window, full, findings);
+    checkApart(findings);
     if (window != nullptr && screen.modal)
         checkPanel(window, full, findings);
     engine::Director::getInstance()->resume();

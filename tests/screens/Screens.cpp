@@ -38,6 +38,7 @@
 #include "game/savedata/CSavedataCombo.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataItem.h"
+#include "game/savedata/CSavedataMission.h"
 #include "game/savedata/CSavedataOrder.h"
 #include "game/savedata/CSavedataPowerSpot.h"
 #include "game/savedata/CSavedataShrine.h"
@@ -681,6 +682,17 @@ const std::vector<Screen>& table()
              return nullptr;
          },
          "map 1 greener, revived villages, order pop-ups", nullptr, false},
+        {"map-trial", "scenes", Save::Mid,
+         [](Stage& s)
+         {
+             CSavedataUtility::sharedInstance()->prepareMission();
+             CSavedataMission* trial = CSavedataUtility::sharedSavedataMission();
+             trial->reset();
+             trial->setLevel(1);
+             s.map();
+             return nullptr;
+         },
+         "map 1 while the goddess's trial runs: its countdown on the banner", nullptr, false},
         {"congratulation", "scenes", Save::Cleared,
          [](Stage& s) { return scene(s, CCongratsScene::create()); },
          "the congratulation's panel beside the player's figure", nullptr, false},

@@ -2,6 +2,7 @@
 
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
+#include "engine/widgets/Scale9Sprite.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabasePowerSpot.h"
 #include "game/data/CDatabaseVillage.h"
@@ -204,7 +205,10 @@ TEST_F(MapPopTest, VillagePopCentresTheItemIconsOfTheVillage)
         {&town, 1, {0.0f}},
         {&town, 2, {-25.0f, 25.0f}},
         {&town, 4, {-50.0f, 0.0f, 50.0f}},
+        {&village, 0, {}},
     };
+    const engine::Node* layer = pop->getBody()->getLayer();
+    const float tailY = layer->getPositionY();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.record->name + " level " + std::to_string(c.level));
@@ -219,6 +223,26 @@ TEST_F(MapPopTest, VillagePopCentresTheItemIconsOfTheVillage)
             EXPECT_FLOAT_EQ(icons.at(i)->getPositionX(), c.xs[i]);
             EXPECT_FLOAT_EQ(icons.at(i)->getScale(), 2.0f);
         }
+
+        // The balloon holds its content and no empty row: the drawn frame is the layer's size, the tail
+        // stays on the village, and under the signboard line there is an item row only when items show.
+        const engine::Node* frame = nullptr;
+        for (const engine::Node* child : layer->getChildren())
+        {
+            if (dynamic_cast<const engine::ui::Scale9Sprite*>(child) != nullptr)
+                frame = child;
+        }
+        ASSERT_NE(frame, nullptr);
+        EXPECT_FLOAT_EQ(frame->getContentSize().height, layer->getContentSize().height);
+        EXPECT_FLOAT_EQ(layer->getPositionY(), tailY);
+        const engine::Label* name = pop->getBody()->getNameLabel();
+        const engine::Label* board = pop->getBody()->getBoardLabel();
+        EXPECT_LE(name->getBoundingBox().getMaxY(), layer->getContentSize().height);
+        const float underBoard = board->getBoundingBox().getMinY();
+        if (c.xs.empty())
+            EXPECT_LE(underBoard, 16.0f) << "an empty row under the signboard line";
+        else
+            EXPECT_GE(underBoard, 56.0f) << "no room for the item row";
     }
 }
 

@@ -92,7 +92,14 @@ TEST_F(WorldMapMenuTest, AtRankZeroOnlyTheFirstAreaIsOpenAndItIsWhereThePlayerSt
     EXPECT_EQ(CWorldMapMenuLayer::getAreaPoint(8), engine::Vec2(480.0f, 570.0f));
     EXPECT_EQ(layer->getPlayer()->getPosition(), engine::Vec2(160.0f, 346.0f));
     EXPECT_TRUE(layer->getPlayer()->isVisible());
+    // The area being restored is the one the player stands on: beside the figure the word goes under its
+    // feet, on the other tabs (no figure) back above the centre.
+    EXPECT_EQ(layer->getRestoringLabel()->getPosition(), engine::Vec2(160.0f, 298.0f));
+    layer->setup(CWorldMapMenuLayer::kCategoryRecovery);
+    EXPECT_FALSE(layer->getPlayer()->isVisible());
     EXPECT_EQ(layer->getRestoringLabel()->getPosition(), engine::Vec2(160.0f, 362.0f));
+    layer->setup(CWorldMapMenuLayer::kCategoryCurrent);
+    EXPECT_EQ(layer->getRestoringLabel()->getPosition(), engine::Vec2(160.0f, 298.0f));
 
     // Tapping the current area or a hidden one goes nowhere.
     tap(CWorldMapMenuLayer::getAreaPoint(0));

@@ -7,7 +7,9 @@
 
 #include "engine/scene/Sprite.h"
 #include "engine/scene/TMXTiledMap.h"
+#include "engine/widgets/Scale9Sprite.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CTutorialArrow.h"
 
 #include <algorithm>
@@ -140,6 +142,29 @@ TEST_F(NewPlayerTest, ANewGodIsNamedAndTheTemplesHintOpensTheMapWithTheVillageAn
     const CMapData first = findCell([](const CMapData& c) { return c.flagType == 5 && c.flagNo == 1; });
     EXPECT_EQ(cellAt(shownHint()->tip).id, first.id) << "the hint's tip is not on the first marked cell";
     EXPECT_TRUE(inMapView(shownHint()->tip));
+
+    // The guide's note that follows the talk stays a while: it covers neither the village nor any cell the
+    // tutorial marks.
+    CInstantMessageWindow* note = shownInRunning<CInstantMessageWindow>();
+    ASSERT_NE(note, nullptr) << "the guide's talk left no note";
+    ASSERT_NE(note->getBackground(), nullptr);
+    const engine::Rect box =
+        RectApplyTransform(engine::Rect(engine::Vec2::ZERO, note->getBackground()->getContentSize()),
+                           note->getBackground()->getNodeToWorldTransform());
+    const float half = mapScene()->getFieldMap()->getTiledMap()->getTileSize().width *
+                       mapScene()->getFieldMap()->getTiledMap()->getScale() / 2.0f;
+    std::vector<CMapData> kept = mapData()->getObjectMapData(1, 67, false);
+    for (const CMapData& cell : mapData()->getAllMapData())
+    {
+        if (cell.flagType == 5)
+            kept.push_back(cell);
+    }
+    for (const CMapData& cell : kept)
+    {
+        const engine::Vec2 at = screenOf(cell);
+        EXPECT_FALSE(box.intersectsRect(engine::Rect(at.x - half, at.y - half, 2 * half, 2 * half)))
+            << "the note covers cell " << cell.id << " at (" << at.x << ", " << at.y << ")";
+    }
 }
 
 TEST_F(NewPlayerTest, EveryMarkedCellIsGreenedByATapWhereTheHintPointsAndARefusedTapAnswersOnItsCell)
