@@ -111,6 +111,25 @@ protected:
     }
     using Playthrough::readAll;
 
+    // The note the guide leaves on screen covers none of these cells.
+    static void expectTheNoteClearOf(const std::vector<CMapData>& cells)
+    {
+        CInstantMessageWindow* note = shownInRunning<CInstantMessageWindow>();
+        ASSERT_NE(note, nullptr) << "the guide left no note";
+        ASSERT_NE(note->getBackground(), nullptr);
+        const engine::Rect box =
+            RectApplyTransform(engine::Rect(engine::Vec2::ZERO, note->getBackground()->getContentSize()),
+                               note->getBackground()->getNodeToWorldTransform());
+        const float half = mapScene()->getFieldMap()->getTiledMap()->getTileSize().width *
+                           mapScene()->getFieldMap()->getTiledMap()->getScale() / 2.0f;
+        for (const CMapData& cell : cells)
+        {
+            const engine::Vec2 at = screenOf(cell);
+            EXPECT_FALSE(box.intersectsRect(engine::Rect(at.x - half, at.y - half, 2 * half, 2 * half)))
+                << "the note covers cell " << cell.id << " at (" << at.x << ", " << at.y << ")";
+        }
+    }
+
     void tapAt(const engine::Vec2& point)
     {
         tap(point.x, point.y);
@@ -145,26 +164,13 @@ TEST_F(NewPlayerTest, ANewGodIsNamedAndTheTemplesHintOpensTheMapWithTheVillageAn
 
     // The guide's note that follows the talk stays a while: it covers neither the village nor any cell the
     // tutorial marks.
-    CInstantMessageWindow* note = shownInRunning<CInstantMessageWindow>();
-    ASSERT_NE(note, nullptr) << "the guide's talk left no note";
-    ASSERT_NE(note->getBackground(), nullptr);
-    const engine::Rect box =
-        RectApplyTransform(engine::Rect(engine::Vec2::ZERO, note->getBackground()->getContentSize()),
-                           note->getBackground()->getNodeToWorldTransform());
-    const float half = mapScene()->getFieldMap()->getTiledMap()->getTileSize().width *
-                       mapScene()->getFieldMap()->getTiledMap()->getScale() / 2.0f;
     std::vector<CMapData> kept = mapData()->getObjectMapData(1, 67, false);
     for (const CMapData& cell : mapData()->getAllMapData())
     {
         if (cell.flagType == 5)
             kept.push_back(cell);
     }
-    for (const CMapData& cell : kept)
-    {
-        const engine::Vec2 at = screenOf(cell);
-        EXPECT_FALSE(box.intersectsRect(engine::Rect(at.x - half, at.y - half, 2 * half, 2 * half)))
-            << "the note covers cell " << cell.id << " at (" << at.x << ", " << at.y << ")";
-    }
+    expectTheNoteClearOf(kept);
 }
 
 TEST_F(NewPlayerTest, EveryMarkedCellIsGreenedByATapWhereTheHintPointsAndARefusedTapAnswersOnItsCell)
@@ -243,6 +249,7 @@ TEST_F(NewPlayerTest, TheRuinsTheGoddessesGiftAndAGoddessReleaseEndTheTutorialAn
     ASSERT_EQ(user->getGoddess(), 5u);
     const CMapData desert = desertInView();
     ASSERT_NE(desert.id, 0u);
+    expectTheNoteClearOf({desert});
     const engine::Vec2 at = screenOf(desert);
     app->touchesBegan({{9, at.x, 960.0f - at.y}});
     app->stepFrames(150, kStep);
