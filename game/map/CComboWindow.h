@@ -98,8 +98,8 @@ public:
         kSortState = 4,
     };
 
-    static constexpr float kViewHeight = 352.0f;
-    static constexpr float kViewBottom = 72.0f;
+    static constexpr float kViewHeight = 332.0f;
+    static constexpr float kViewBottom = 12.0f;
     static constexpr float kCellHeight = 210.0f;
 
     bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;

@@ -12,8 +12,8 @@ class CMissionWindow;
 class CMissionWindowLayer : public CModalWindowLayer<CMissionWindowLayer, CMissionWindow>
 {
 public:
-    static constexpr float kDetailYRunning = 330.0f;
-    static constexpr float kDetailYChoosing = 225.0f;
+    static constexpr float kDetailYRunning = 280.0f;
+    static constexpr float kDetailYChoosing = 175.0f;
 
     bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
     layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target,

@@ -28,7 +28,7 @@ namespace
 {
 
 const unsigned kVillageMission = 8;
-const float kViewBottom = 30.0f;
+const float kViewBottom = 12.0f;
 const int kTableZ = 1;
 const float kMessageSeconds = 2.0f;
 

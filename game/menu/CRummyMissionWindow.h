@@ -90,7 +90,7 @@ class CRummyMissionWindowLayer : public CModalWindowLayer<CRummyMissionWindowLay
 {
 public:
     static constexpr float kCellHeight = 130.0f;
-    static constexpr float kViewHeight = 500.0f;
+    static constexpr float kViewHeight = 520.0f;
 
     bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
     layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target,

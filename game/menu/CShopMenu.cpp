@@ -1,5 +1,6 @@
 #include "game/menu/CShopMenu.h"
 
+#include "engine/actions/ActionInterval.h"
 #include "engine/controls/ControlButton.h"
 #include "engine/director/Director.h"
 #include "engine/platform/Touch.h"
@@ -27,7 +28,7 @@ namespace
 {
 
 const unsigned kGuideCharacterId = 302;
-const float kViewBottom = 150.0f;
+const float kViewBottom = 210.0f;
 const int kTableZ = 4;
 const int kLoadingZ = 256;
 
@@ -163,7 +164,21 @@ void CShopMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoad
     mpTableView->setAnchorPoint(engine::Vec2::ZERO);
     mpTableView->setPosition(engine::Vec2(0.0f, kViewBottom));
     mpTableView->setVerticalFillOrder(engine::extension::TableView::VerticalFillOrder::TOP_DOWN);
+    mpTableView->setDelegate(this);
     mpWindow->addChild(mpTableView, kTableZ);
+
+    mpScrollHint = createTTFLabel("▼", 56);
+    if (mpScrollHint != nullptr)
+    {
+        mpScrollHint->setColor(engine::Color3B(138, 74, 42));
+        mpScrollHint->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+        mpScrollHint->setPosition(mpWindow->getContentSize().width * 0.5f, kViewBottom - 30.0f);
+        mpScrollHint->runAction(engine::RepeatForever::create(
+            engine::Sequence::create(engine::MoveBy::create(0.4f, engine::Vec2(0.0f, -6.0f)),
+                                     engine::MoveBy::create(0.4f, engine::Vec2(0.0f, 6.0f)), nullptr)));
+        mpWindow->addChild(mpScrollHint, kTableZ);
+    }
+    updateScrollHint();
 
     mpLoadingLayer = CLoadingLayer::create();
     if (mpLoadingLayer != nullptr)
@@ -208,6 +223,21 @@ void CShopMenuLayer::loadPrices()
     CPurchaseManager* manager = TSingleton<CPurchaseManager>::getInstance();
     manager->prepareProductRequest();
     manager->loadProducts(ids);
+}
+
+void CShopMenuLayer::scrollViewDidScroll(engine::extension::ScrollView* /*view*/)
+{
+    updateScrollHint();
+}
+
+// The arrow goes once the last pack stands whole in the view.
+void CShopMenuLayer::updateScrollHint()
+{
+    if (mpScrollHint == nullptr || mpTableView == nullptr)
+    {
+        return;
+    }
+    mpScrollHint->setVisible(mpTableView->getContentOffset().y < mpTableView->maxContainerOffset().y - 1.0f);
 }
 
 engine::Size CShopMenuLayer::cellSizeForTable(engine::extension::TableView* /*table*/)

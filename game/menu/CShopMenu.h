@@ -72,11 +72,13 @@ private:
 // exists it is the store's listener; a visible loading layer covers the screen while the store works.
 class CShopMenuLayer : public CLayoutLayer<CShopMenuLayer>,
                        public engine::extension::TableViewDataSource,
+                       public engine::extension::TableViewDelegate,
                        public CPurchaseDelegate
 {
 public:
     static constexpr float kCellHeight = 140.0f;
-    static constexpr float kViewHeight = 480.0f;
+    // Three whole packs at rest; the band below the view shows the arrow while more lie below.
+    static constexpr float kViewHeight = 3 * kCellHeight;
 
     CShopMenuLayer();
     ~CShopMenuLayer() override;
@@ -95,6 +97,11 @@ public:
     engine::extension::TableViewCell* tableCellAtIndex(engine::extension::TableView* table,
                                                        ssize_t index) override;
     ssize_t numberOfCellsInTableView(engine::extension::TableView* table) override;
+    void scrollViewDidScroll(engine::extension::ScrollView* view) override;
+    void tableCellTouched(engine::extension::TableView* /*table*/,
+                          engine::extension::TableViewCell* /*cell*/) override
+    {
+    }
 
     void onSetupSuccess() override;
     void onSetupFail() override;
@@ -110,6 +117,8 @@ public:
     engine::Label* getMessageLabel() const { return mpMessageLabel; }
     engine::extension::TableView* getTableView() const { return mpTableView; }
     CLoadingLayer* getLoadingLayer() const { return mpLoadingLayer; }
+    // The bobbing arrow under the list, shown while packs lie below the view.
+    engine::Label* getScrollHint() const { return mpScrollHint; }
     const std::vector<std::string>& getPrices() const { return mPrices; }
     // The store said no payments can be made here: the packs still show, a purchase is refused.
     bool arePaymentsRefused() const { return mPaymentsRefused; }
@@ -117,12 +126,14 @@ public:
 private:
     // A message with "OK" that closes the shop.
     void showClosingMessage(const std::string& text);
+    void updateScrollHint();
 
     CShopMenu* mpShopMenu = nullptr;
     engine::Node* mpWindow = nullptr;
     engine::Node* mpCharacterNode = nullptr;
     engine::Label* mpMessageLabel = nullptr;
     engine::extension::TableView* mpTableView = nullptr;
+    engine::Label* mpScrollHint = nullptr;
     CLoadingLayer* mpLoadingLayer = nullptr;
     std::vector<std::string> mPrices;
     bool mPaymentsRefused = false;

@@ -60,7 +60,9 @@ public:
                                                           nullptr));
     }
 
-    // The close button slides in from the left edge to its place in the layout.
+    // The close button slides in from the left edge to its place: a button inside the frame keeps the
+    // layout's; a tab beside the frame stands on the frame's top edge at its left end, so every window wears
+    // it alike wherever its frame lies.
     void showButton()
     {
         if (mpCloseButton == nullptr)
@@ -71,6 +73,10 @@ public:
         if (!mButtonPositionKept)
         {
             mButtonPosition = mpCloseButton->getPosition();
+            if (mpWindowLayer != nullptr && mpCloseButton->getParent() == mpWindowLayer->getParent())
+            {
+                mButtonPosition = tabPosition();
+            }
             mButtonPositionKept = true;
         }
         mpCloseButton->setPositionX(-mpCloseButton->getContentSize().width);
@@ -155,6 +161,23 @@ protected:
     bool mReady = false;
 
 private:
+    // The tab's position with its bottom on the standing frame's top edge and its left on the frame's left.
+    engine::Vec2 tabPosition() const
+    {
+        const engine::Size frame = mpWindowLayer->getContentSize();
+        const engine::Vec2 frameAnchor = mpWindowLayer->isIgnoreAnchorPointForPosition()
+                                             ? engine::Vec2::ZERO
+                                             : mpWindowLayer->getAnchorPoint();
+        const engine::Vec2 frameCorner =
+            mpWindowLayer->getPosition() +
+            engine::Vec2(-frameAnchor.x * frame.width, (1.0f - frameAnchor.y) * frame.height);
+        const engine::Size tab = mpCloseButton->getContentSize();
+        const engine::Vec2 tabAnchor = mpCloseButton->isIgnoreAnchorPointForPosition()
+                                           ? engine::Vec2::ZERO
+                                           : mpCloseButton->getAnchorPoint();
+        return frameCorner + engine::Vec2(tabAnchor.x * tab.width, tabAnchor.y * tab.height);
+    }
+
     void removeWindow()
     {
         if (mpWindow != nullptr)

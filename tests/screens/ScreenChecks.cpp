@@ -8,6 +8,7 @@
 #include "engine/controls/ScrollView.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/director/EventDispatcher.h"
+#include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
 #include "game/character/CCharacter.h"
@@ -16,6 +17,7 @@
 #include "game/hud/CCockpitLayer.h"
 #include "game/map/CMapScene.h"
 #include "game/menu/CWorldMapMenu.h"
+#include "game/ui/CBaseScene.h"
 #include "game/ui/CProgressBar.h"
 
 #include <algorithm>
@@ -399,6 +401,74 @@ protected:
         }
     }
 
+    // What the HUD and the scene draw as buttons and bars beside the window: a window's close tab must lie
+    // clear of them. The HUD's menus and its window node lie under the window, and a tab may lie over them.
+    std::vector<std::pair<engine::Node*, Box>> buttonsBeside(engine::Node* window)
+    {
+        std::vector<std::pair<engine::Node*, Box>> out;
+        CCockpit* hud = cockpit();
+        engine::Node* layer = hud != nullptr ? hud->getLayer() : nullptr;
+        engine::Node* windows = layer != nullptr ? hud->getLayer()->mpWindowNode : nullptr;
+        for (engine::Node* node : drawingOrder(scene()))
+        {
+            if (isUnder(node, window) || (windows != nullptr && isUnder(node, windows)) || !isShown(node))
+                continue;
+            if (hud != nullptr && isUnder(node, hud) && !isUnder(node, layer))
+                continue; // a menu
+            const bool inHud = layer != nullptr && isUnder(node, layer);
+            const bool button = dynamic_cast<engine::extension::ControlButton*>(node) != nullptr;
+            const Box box = worldBox(node);
+            // The HUD's parts (bars, hearts, buttons) by their leaves; a full-screen layer is no part.
+            if (button || (inHud && node->getChildrenCount() == 0 && box.area() > 0 &&
+                           box.area() < 640.0f * 960.0f / 2))
+                out.emplace_back(node, box);
+        }
+        // The banner ad stands over its strip.
+        auto* base = dynamic_cast<CBaseScene*>(scene());
+        if (base != nullptr && base->getBannerBackground() != nullptr && isShown(base->getBannerBackground()))
+            out.emplace_back(base->getBannerBackground(), worldBox(base->getBannerBackground()));
+        return out;
+    }
+
+    // A close tab (a button beside the layer that bears the window's panel) sits on the panel's edge,
+    // touching it without lying over what the panel holds, whole on the screen and clear of the HUD and the
+    // scene's buttons.
+    void checkCloseTab(engine::Node* window, Findings& findings)
+    {
+        engine::Node* panel = mainPanel(window);
+        if (panel == nullptr || panel->getParent() == nullptr || panel->getParent()->getParent() == nullptr)
+            return;
+        engine::Node* frame = panel->getParent();
+        const Box edge = worldBox(panel);
+        for (engine::Node* node : frame->getParent()->getChildren())
+        {
+            auto* tab = dynamic_cast<engine::extension::ControlButton*>(node);
+            if (tab == nullptr || !isShown(tab))
+                continue;
+            const Box box = worldBox(tab);
+            const std::string name = describe(tab);
+            if (!Box{0, 0, 640, 960}.holds(box, 0.5f))
+                findings.add("close tab", name + " reaches off the screen");
+            const Box grown{edge.x0 - 2, edge.y0 - 2, edge.x1 + 2, edge.y1 + 2};
+            const Box shared{std::max(box.x0, edge.x0), std::max(box.y0, edge.y0), std::min(box.x1, edge.x1),
+                             std::min(box.y1, edge.y1)};
+            if (!grown.overlaps(box))
+                findings.add("close tab", name + " hangs apart from " + describe(panel));
+            else if (shared.width() > 8 && shared.height() > 8)
+                findings.add("close tab", name + " lies over " + describe(panel));
+            else if (box.x0 < edge.x0 - 0.5f || box.x1 > edge.x1 + 0.5f)
+                findings.add("close tab", name + " sticks out past the side of " + describe(panel));
+            for (const auto& [other, otherBox] : buttonsBeside(window))
+            {
+                if (otherBox.overlaps(box, 1.0f))
+                {
+                    findings.add("close tab", name + " lies over " + describe(other));
+                    break;
+                }
+            }
+        }
+    }
+
     // A tap outside the panel, clear of the HUD's bars, must not reach the scene below the window.
     void checkTouch(engine::Node* window, Findings& findings)
     {
@@ -471,7 +541,10 @@ TEST_P(ScreenCheck, Holds)
     checkLabels(screen, window, full, findings);
     checkApart(findings);
     if (window != nullptr && screen.modal)
+    {
         checkPanel(window, full, findings);
+        checkCloseTab(window, findings);
+    }
     engine::Director::getInstance()->resume();
     settle(1);
 

@@ -15,17 +15,17 @@
 namespace
 {
 
-// The frame is 560 x 500 in the middle of the screen (x 40..600, y 230..730); give stands at (440, 300), pass
-// at (200, 300), the close tab at the left edge, 18 percent up the screen.
+// The frame is 560 x 480 between the HUD's rows (x 40..600, y 144..624); give stands at (440, 200), pass at
+// (200, 200), the close tab on the frame's top edge at its left end (x 40..200, y 624..688).
 constexpr float kGiveX = 440.0f;
 constexpr float kPassX = 200.0f;
-constexpr float kButtonY = 300.0f;
+constexpr float kButtonY = 200.0f;
 constexpr float kFrameX = 320.0f;
-constexpr float kFrameY = 650.0f;
+constexpr float kFrameY = 500.0f;
 constexpr float kOutsideX = 620.0f;
 constexpr float kOutsideY = 900.0f;
-constexpr float kCloseX = 80.0f;
-constexpr float kCloseY = 960.0f * 0.18f;
+constexpr float kCloseX = 120.0f;
+constexpr float kCloseY = 656.0f;
 
 constexpr uint32_t kItem = 1;
 constexpr uint32_t kVillager = 1;
@@ -252,7 +252,11 @@ TEST_F(OrderWindowTest, CloseRunsNoCallbackAndLeavesTheOrderOpenButActivated)
     tap(kOutsideX, kOutsideY);
     wait(0.25f);
     EXPECT_EQ(window->getParent(), scene);
-    EXPECT_FLOAT_EQ(layer()->getCloseButton()->getPositionX(), 0.0f) << "slid in to its place";
+    EXPECT_FLOAT_EQ(layer()->getCloseButton()->getPositionX(),
+                    layer()->getWindowLayer()->getBoundingBox().getMinX())
+        << "slid in to its place on the frame's top edge";
+    EXPECT_FLOAT_EQ(layer()->getCloseButton()->getBoundingBox().getMinY(),
+                    layer()->getWindowLayer()->getBoundingBox().getMaxY());
 
     tap(kFrameX, kFrameY);
     EXPECT_TRUE(layer()->isReady());

@@ -10,15 +10,15 @@
 namespace
 {
 
-// The heal window's frame is 520 x 420 in the middle of the screen (x 60..580, y 270..690), the listen
-// window's 520 x 460 (y 250..710); both have the action button at (440, 70 above the frame's bottom) and
+// The heal window's frame is 520 x 420 between the HUD's rows (x 60..580, y 174..594), the listen window's
+// 520 x 460 (y 154..614); both have the action button at (440, 70 above the frame's bottom) and
 // the buy button at (200, the same).
 constexpr float kFrameX = 320.0f;
-constexpr float kFrameY = 620.0f;
+constexpr float kFrameY = 500.0f;
 constexpr float kOutsideX = 600.0f;
 constexpr float kOutsideY = 900.0f;
-constexpr float kHealY = 270.0f + 70.0f;
-constexpr float kListenY = 250.0f + 70.0f;
+constexpr float kHealY = 174.0f + 70.0f;
+constexpr float kListenY = 154.0f + 70.0f;
 constexpr float kActionX = 440.0f;
 constexpr float kBuyX = 200.0f;
 

@@ -86,7 +86,7 @@ TEST_F(StatusMenuTest, ThePlayersCharacterStandsOnTheCardClearOfEveryLabel)
                             });
 }
 
-TEST_F(StatusMenuTest, TheStatisticsWindowCoversTheStatusCardsHeadingWhole)
+TEST_F(StatusMenuTest, TheStatisticsWindowLeavesTheStatusCardsHeadingWholeNeverCut)
 {
     CStatusMenu* menu = CStatusMenu::create();
     openMenu(menu);
@@ -100,10 +100,12 @@ TEST_F(StatusMenuTest, TheStatisticsWindowCoversTheStatusCardsHeadingWhole)
     auto* panel = findNode<engine::ui::Scale9Sprite>(window);
     ASSERT_NE(panel, nullptr);
     const engine::Rect page = qxtest::worldBounds(panel);
-    const engine::Rect covered = qxtest::worldBounds(heading);
-    EXPECT_TRUE(page.containsPoint(engine::Vec2(covered.getMinX(), covered.getMaxY())) &&
-                page.containsPoint(engine::Vec2(covered.getMaxX(), covered.getMaxY())))
-        << "the heading's top reaches " << covered.getMaxY() << ", the window's " << page.getMaxY();
+    const engine::Rect words = qxtest::worldBounds(heading);
+    const bool coveredWhole = page.containsPoint(engine::Vec2(words.getMinX(), words.getMaxY())) &&
+                              page.containsPoint(engine::Vec2(words.getMaxX(), words.getMaxY()));
+    const bool clearWhole = words.getMinY() >= page.getMaxY();
+    EXPECT_TRUE(coveredWhole || clearWhole) << "the heading spans " << words.getMinY() << ".."
+                                            << words.getMaxY() << ", the window's top is " << page.getMaxY();
 }
 
 TEST_F(StatusMenuTest, TheTitleIsTheLastEarnedInARowFromTheStart)

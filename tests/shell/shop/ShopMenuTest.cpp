@@ -1,4 +1,5 @@
 #include "game/menu/MenuTestSupport.h"
+#include "support/NodeBounds.h"
 
 #include "engine/controls/ControlButton.h"
 #include "engine/platform/UserDefault.h"
@@ -64,10 +65,21 @@ protected:
         return menu;
     }
 
-    CShopNode* rowOf(CShopMenu* menu, ShopWingKind kind)
+    // The pack's row where the list shows it now.
+    CShopNode* shownRow(CShopMenu* menu, ShopWingKind kind)
     {
         return findNode<CShopNode>(menu->getLayer()->getTableView(),
                                    [kind](CShopNode* node) { return node->getKind() == kind; });
+    }
+
+    // The pack's row, the list scrolled to its end first when the row lies below the view.
+    CShopNode* rowOf(CShopMenu* menu, ShopWingKind kind)
+    {
+        if (CShopNode* row = shownRow(menu, kind))
+            return row;
+        engine::extension::TableView* table = menu->getLayer()->getTableView();
+        table->setContentOffset(table->maxContainerOffset());
+        return shownRow(menu, kind);
     }
 
     std::string messageShown()
@@ -100,6 +112,50 @@ TEST_F(ShopMenuTest, RowsShowTheirPacksAndTheStorePrices)
     EXPECT_EQ(getShopWingKind("tarvilopeng.quorax.03"), ShopWingKind(2));
     EXPECT_EQ(getShopWingKind("tarvilopeng.quorax.99"), ShopWingKind(4));
     EXPECT_EQ(getShopProductId(ShopWingKind(4)), "");
+}
+
+// At rest no pack is cut by the list's edge, and the arrow says more lie below until the last stands whole.
+TEST_F(ShopMenuTest, TheListShowsWholePacksAndItsArrowUntilTheLastPackIsInView)
+{
+    CShopMenu* menu = open();
+    engine::extension::TableView* table = menu->getLayer()->getTableView();
+    engine::Label* arrow = menu->getLayer()->getScrollHint();
+    ASSERT_NE(arrow, nullptr);
+    const engine::Vec2 origin = table->convertToWorldSpace(engine::Vec2::ZERO);
+    const engine::Rect view(origin.x, origin.y, table->getViewSize().width, table->getViewSize().height);
+    const auto packsInView = [&]
+    {
+        int whole = 0;
+        for (unsigned kind = 0; kind < 4; ++kind)
+        {
+            CShopNode* row = shownRow(menu, static_cast<ShopWingKind>(kind));
+            if (row == nullptr || !row->isVisible())
+                continue;
+            const engine::Rect box = qxtest::worldBounds(row);
+            const bool inside =
+                box.getMinY() >= view.getMinY() - 0.5f && box.getMaxY() <= view.getMaxY() + 0.5f;
+            const bool outside =
+                box.getMaxY() <= view.getMinY() + 0.5f || box.getMinY() >= view.getMaxY() - 0.5f;
+            EXPECT_TRUE(inside || outside)
+                << "pack " << kind << " spans " << box.getMinY() << ".." << box.getMaxY() << ", the list "
+                << view.getMinY() << ".." << view.getMaxY();
+            whole += inside ? 1 : 0;
+        }
+        return whole;
+    };
+    EXPECT_EQ(packsInView(), 3);
+    EXPECT_TRUE(arrow->isVisible());
+    EXPECT_LE(qxtest::worldBounds(arrow).getMaxY(), view.getMinY()) << "the arrow stands under the list";
+
+    table->setContentOffset(table->maxContainerOffset());
+    wait(0.1f);
+    EXPECT_EQ(packsInView(), 3);
+    EXPECT_NE(shownRow(menu, ShopWingKind(3)), nullptr);
+    EXPECT_FALSE(arrow->isVisible()) << "the last pack stands whole";
+
+    table->setContentOffset(table->minContainerOffset());
+    wait(0.1f);
+    EXPECT_TRUE(arrow->isVisible());
 }
 
 TEST_F(ShopMenuTest, BuyingPackOneGrantsItsFeathersTurnsAdsOffSavesAndMovesTheTopRowOnClosing)
