@@ -483,8 +483,8 @@ TEST_F(PlaythroughTest, AnOfferingAtARevivedShrineStartsAFestivalThatTheSaveKeep
     EXPECT_EQ(window->getLayer()->getUnits()[0].item.id, 1u);
     // The window over the map: its cream panel, the orange "举办祭典" button, the sea beside it.
     EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(60, 400), Pixel{255, 247, 228, 255}, 6));
-    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(480, 192), Pixel{255, 154, 58, 255}, 6));
-    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(600, 240), Pixel{58, 138, 224, 255}, 12));
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(400, 192), Pixel{255, 154, 58, 255}, 6));
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(630, 240), Pixel{58, 138, 224, 255}, 12));
     tapNode(window->getLayer()->getOKButton());
     ASSERT_TRUE(readAll()); // a new festival is announced first
     EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getShrine(), festivals + 1);
