@@ -18,6 +18,7 @@
 #include "game/services/CQuoraxServerSystem.h"
 #include "game/services/CQuoraxSound.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -217,24 +218,42 @@ void CSplashScene::loadGameResources()
 void CSplashScene::setUp()
 {
     mSteps = makeLoadingSteps(gDecodeAhead);
-    // The first colour layer on screen would be the title's fade: a speck of one is drawn for a frame under
-    // the picture, so that its shader is built while the splash shows and not in a frame of the fade.
-    mSteps.insert(mSteps.begin(),
-                  [this, speck = static_cast<engine::Node*>(nullptr)]() mutable
-                  {
-                      if (speck == nullptr)
-                      {
-                          speck = engine::LayerColor::create(engine::Color4B::WHITE, 1.0f, 1.0f);
-                          if (speck == nullptr)
-                          {
-                              return true;
-                          }
-                          addChild(speck, -1);
-                          return false;
-                      }
-                      speck->removeFromParent();
-                      return true;
-                  });
+    // What the title draws first would otherwise be built in a frame of its fade: the colour layer's shader
+    // (the fade's own) and, as the splash's picture is filtered nearest, the smooth sprites' variant. A speck
+    // of each is drawn for a frame of its own under the picture, so each is built while the splash shows.
+    auto speckStep = [this](std::function<engine::Node*()> make)
+    {
+        return [this, make = std::move(make), speck = static_cast<engine::Node*>(nullptr)]() mutable
+        {
+            if (speck == nullptr)
+            {
+                speck = make();
+                if (speck == nullptr)
+                {
+                    return true;
+                }
+                addChild(speck, -1);
+                return false;
+            }
+            speck->removeFromParent();
+            return true;
+        };
+    };
+    mSteps.insert(
+        mSteps.begin(),
+        {speckStep([] { return engine::LayerColor::create(engine::Color4B::WHITE, 1.0f, 1.0f); }),
+         speckStep(
+             []() -> engine::Node*
+             {
+                 engine::Sprite* smooth = engine::Sprite::createWithTexture(
+                     engine::Director::getInstance()->getTextureCache()->addImage("antiAliasAtlas.png"));
+                 if (smooth != nullptr)
+                 {
+                     smooth->setTextureRect(engine::Rect(0.0f, 0.0f, 1.0f, 1.0f));
+                     smooth->setPosition(1.0f, 1.0f);
+                 }
+                 return smooth;
+             })});
     mNextStep = 0;
     mLoading = true;
     scheduleUpdate();
