@@ -14,6 +14,7 @@
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/services/CQuoraxSound.h"
+#include "game/ui/CScrollMark.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -226,6 +227,7 @@ void CComboWindowLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeL
     mpTableView->setPosition(engine::Vec2(0.0f, kViewBottom));
     mpTableView->setVerticalFillOrder(engine::extension::TableView::VerticalFillOrder::TOP_DOWN);
     mpWindowLayer->addChild(mpTableView, kTableZ);
+    CScrollMark::createUnder(mpTableView);
 }
 
 void CComboWindowLayer::setup()

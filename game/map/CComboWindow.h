@@ -98,8 +98,9 @@ public:
         kSortState = 4,
     };
 
-    static constexpr float kViewHeight = 332.0f;
-    static constexpr float kViewBottom = 12.0f;
+    // One whole festival and the top of the next over the band of the scroll mark.
+    static constexpr float kViewHeight = 302.0f;
+    static constexpr float kViewBottom = 42.0f;
     static constexpr float kCellHeight = 210.0f;
 
     bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;

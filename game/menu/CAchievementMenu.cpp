@@ -13,13 +13,14 @@
 #include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/TutorialTalks.h"
+#include "game/ui/CScrollMark.h"
 
 #include <cstdio>
 
 namespace
 {
 
-const float kViewBottom = 150.0f;
+const float kViewBottom = 180.0f;
 const int kTableZ = 4;
 const unsigned kMaxCountedFestivals = 30;
 
@@ -167,6 +168,7 @@ void CAchievementMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::N
     mpTableView->setPosition(engine::Vec2(0.0f, kViewBottom));
     mpTableView->setVerticalFillOrder(engine::extension::TableView::VerticalFillOrder::TOP_DOWN);
     mpWindow->addChild(mpTableView, kTableZ);
+    CScrollMark::createUnder(mpTableView);
     // Set once: the tabs do not change it.
     mpProgressLabel->setString(progressText());
 }

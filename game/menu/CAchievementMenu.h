@@ -75,7 +75,8 @@ public:
     };
 
     static constexpr float kCellHeight = 120.0f;
-    static constexpr float kViewHeight = 510.0f;
+    // Four whole titles at rest; the scroll mark bobs under them while more lie below.
+    static constexpr float kViewHeight = 4 * kCellHeight;
 
     bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
     layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target,
@@ -101,6 +102,7 @@ public:
     engine::extension::TableView* getTableView() const { return mpTableView; }
     const std::vector<CAchievementData>& getList() const { return mList; }
     engine::Label* getProgressLabel() const { return mpProgressLabel; }
+    engine::Node* getScreenLayer() const { return mpScreenLayer; }
     engine::extension::ControlButton* getKindButton(unsigned kind) const;
 
 private:

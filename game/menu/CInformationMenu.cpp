@@ -16,6 +16,7 @@
 #include "game/services/GameSettings.h"
 #include "game/services/PlatformBridge.h"
 #include "game/ui/CInstantMessageWindow.h"
+#include "game/ui/CScrollMark.h"
 
 #include <algorithm>
 #include <new>
@@ -26,6 +27,8 @@ namespace
 const char* const kFaqPath = "/entry/quorax_faq";
 const char* const kMailAppName = "Zembrilla";
 const float kToastSeconds = 2.0f;
+// Under the notices, down to the frame's rim: the band of their scroll mark.
+const float kScrollMarkRoom = 62.0f;
 
 // Where the platform cannot open the page or the mail, the player is told so instead of nothing happening.
 void tellIfNotOpened(bool opened, const char* why)
@@ -217,6 +220,7 @@ void CRightsWindowLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::Node
     }
     // The top of the text, however long it is.
     mpScroll->setContentOffset(mpScroll->minContainerOffset(), false);
+    CScrollMark::createUnder(mpScroll, kScrollMarkRoom);
 }
 
 // --- CRightsWindow ---

@@ -28,7 +28,7 @@ namespace
 const float kGridTop = 80.0f;
 const float kGridBottomMargin = 40.0f;
 const float kGridSpan = 332.0f;
-const float kViewBottom = 150.0f;
+const float kViewBottom = kGridViewBottom;
 const float kUnknownIconScale = 3.0f;
 // Dark inks: the item cells are pale, where white or orange counts did not read.
 const engine::Color3B kStockColor(43, 27, 46);

@@ -1,6 +1,5 @@
 #include "game/menu/CShopMenu.h"
 
-#include "engine/actions/ActionInterval.h"
 #include "engine/controls/ControlButton.h"
 #include "engine/director/Director.h"
 #include "engine/platform/Touch.h"
@@ -19,6 +18,7 @@
 #include "game/ui/CBaseScene.h"
 #include "game/ui/CLoadingLayer.h"
 #include "game/ui/CMessageWindow.h"
+#include "game/ui/CScrollMark.h"
 
 #include <cstdio>
 #include <memory>
@@ -167,18 +167,7 @@ void CShopMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoad
     mpTableView->setDelegate(this);
     mpWindow->addChild(mpTableView, kTableZ);
 
-    mpScrollHint = createTTFLabel("▼", 56);
-    if (mpScrollHint != nullptr)
-    {
-        mpScrollHint->setColor(engine::Color3B(138, 74, 42));
-        mpScrollHint->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-        mpScrollHint->setPosition(mpWindow->getContentSize().width * 0.5f, kViewBottom - 30.0f);
-        mpScrollHint->runAction(engine::RepeatForever::create(
-            engine::Sequence::create(engine::MoveBy::create(0.4f, engine::Vec2(0.0f, -6.0f)),
-                                     engine::MoveBy::create(0.4f, engine::Vec2(0.0f, 6.0f)), nullptr)));
-        mpWindow->addChild(mpScrollHint, kTableZ);
-    }
-    updateScrollHint();
+    mpScrollHint = CScrollMark::createUnder(mpTableView);
 
     mpLoadingLayer = CLoadingLayer::create();
     if (mpLoadingLayer != nullptr)
@@ -233,11 +222,10 @@ void CShopMenuLayer::scrollViewDidScroll(engine::extension::ScrollView* /*view*/
 // The arrow goes once the last pack stands whole in the view.
 void CShopMenuLayer::updateScrollHint()
 {
-    if (mpScrollHint == nullptr || mpTableView == nullptr)
+    if (mpScrollHint != nullptr)
     {
-        return;
+        mpScrollHint->follow();
     }
-    mpScrollHint->setVisible(mpTableView->getContentOffset().y < mpTableView->maxContainerOffset().y - 1.0f);
 }
 
 engine::Size CShopMenuLayer::cellSizeForTable(engine::extension::TableView* /*table*/)

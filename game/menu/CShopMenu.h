@@ -16,6 +16,7 @@ namespace engine
 class Label;
 }
 class CLoadingLayer;
+class CScrollMark;
 class CShopCell;
 class CShopMenu;
 
@@ -118,7 +119,7 @@ public:
     engine::extension::TableView* getTableView() const { return mpTableView; }
     CLoadingLayer* getLoadingLayer() const { return mpLoadingLayer; }
     // The bobbing arrow under the list, shown while packs lie below the view.
-    engine::Label* getScrollHint() const { return mpScrollHint; }
+    CScrollMark* getScrollHint() const { return mpScrollHint; }
     const std::vector<std::string>& getPrices() const { return mPrices; }
     // The store said no payments can be made here: the packs still show, a purchase is refused.
     bool arePaymentsRefused() const { return mPaymentsRefused; }
@@ -133,7 +134,7 @@ private:
     engine::Node* mpCharacterNode = nullptr;
     engine::Label* mpMessageLabel = nullptr;
     engine::extension::TableView* mpTableView = nullptr;
-    engine::Label* mpScrollHint = nullptr;
+    CScrollMark* mpScrollHint = nullptr;
     CLoadingLayer* mpLoadingLayer = nullptr;
     std::vector<std::string> mPrices;
     bool mPaymentsRefused = false;

@@ -16,6 +16,7 @@
 #include "game/ui/CBaseScene.h"
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CMessageWindow.h"
+#include "game/ui/CScrollMark.h"
 #include "game/ui/CValueIndicator.h"
 #include "game/ui/SceneLinks.h"
 
@@ -26,7 +27,7 @@
 namespace
 {
 
-const float kViewBottom = 150.0f;
+const float kViewBottom = 168.0f;
 const int kTableZ = 4;
 const unsigned kKindTableSize = 11;
 const unsigned kKindStamina = 12;
@@ -172,6 +173,7 @@ void CUpgradeMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeL
     mpTableView->setPosition(engine::Vec2(0.0f, kViewBottom));
     mpTableView->setVerticalFillOrder(engine::extension::TableView::VerticalFillOrder::TOP_DOWN);
     mpWindow->addChild(mpTableView, kTableZ);
+    CScrollMark::createUnder(mpTableView);
 }
 
 void CUpgradeMenuLayer::setup(unsigned kind, bool keepPosition)

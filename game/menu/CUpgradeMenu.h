@@ -76,7 +76,8 @@ public:
         kKindTaken = 1,
     };
     static constexpr float kCellHeight = 260.0f;
-    static constexpr float kViewHeight = 510.0f;
+    // Two whole abilities at rest: the second cell's blank margin under its frame may lie below the view.
+    static constexpr float kViewHeight = 2 * kCellHeight - 8.0f;
 
     bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
     layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target,

@@ -27,7 +27,7 @@ namespace
 const float kGridTop = 80.0f;
 const float kGridBottomMargin = 40.0f;
 const float kGridSpan = 332.0f;
-const float kViewBottom = 150.0f;
+const float kViewBottom = kGridViewBottom;
 
 } // namespace
 

@@ -22,8 +22,9 @@ class CVillageMenu;
 class CVillageMenuLayer : public CLayoutNode<CVillageMenuLayer>
 {
 public:
-    static constexpr float kViewHeight = 600.0f;
     static constexpr float kRowHeight = 180.0f;
+    // Three whole rows of buttons (160 high, 180 apart) at rest.
+    static constexpr float kViewHeight = 3 * kRowHeight;
     static constexpr float kColumnSpacing = 166.0f;
 
     bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;

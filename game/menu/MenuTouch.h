@@ -5,6 +5,7 @@
 #include "engine/platform/Touch.h"
 
 #include "game/common/NodeUtility.h"
+#include "game/ui/CScrollMark.h"
 
 #include <functional>
 
@@ -28,8 +29,12 @@ inline void keepTouchesOnWindow(engine::Node* layer, engine::Node* const& window
         });
 }
 
+// Where a menu's grid view of three whole rows stands: under the category buttons, with room for the scroll
+// mark under it.
+constexpr float kGridViewBottom = 210.0f;
+
 // The vertical scroll view of a menu's grid: as wide as the window, `height` high, `bottom` above the
-// window's bottom edge, under the window's other children.
+// window's bottom edge, under the window's other children, with its scroll mark.
 inline engine::extension::ScrollView* addGridScrollView(engine::Node* window, float height, float bottom)
 {
     auto* view =
@@ -42,6 +47,7 @@ inline engine::extension::ScrollView* addGridScrollView(engine::Node* window, fl
     view->setDirection(engine::extension::ScrollView::Direction::VERTICAL);
     view->setPosition(engine::Vec2(0.0f, bottom));
     window->addChild(view, 4);
+    CScrollMark::createUnder(view);
     return view;
 }
 

@@ -16,12 +16,15 @@
 #include "game/hud/CCockpit.h"
 #include "game/hud/CCockpitLayer.h"
 #include "game/map/CMapScene.h"
+#include "game/menu/CAchievementMenu.h"
 #include "game/menu/CWorldMapMenu.h"
 #include "game/ui/CBaseScene.h"
 #include "game/ui/CProgressBar.h"
+#include "game/ui/CScrollMark.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -213,6 +216,62 @@ engine::Label* labelReading(engine::Node* root, const std::string& text)
     return nullptr;
 }
 
+// What a list's row draws: its shown leaves together (a cell's own box holds the gap between rows too).
+Box drawnBox(engine::Node* row)
+{
+    Box box{1e9f, 1e9f, -1e9f, -1e9f};
+    for (engine::Node* node : drawingOrder(row))
+    {
+        if (node->getChildrenCount() > 0 || !isShown(node))
+            continue;
+        const Box leaf = worldBox(node);
+        if (leaf.area() <= 0)
+            continue;
+        box = Box{std::min(box.x0, leaf.x0), std::min(box.y0, leaf.y0), std::max(box.x1, leaf.x1),
+                  std::max(box.y1, leaf.y1)};
+    }
+    return box;
+}
+
+// The height of one line of the label's text, in its own units.
+float lineHeight(engine::Label* text)
+{
+    if (text->getCommonLineHeight() > 0)
+        return text->getCommonLineHeight();
+    engine::Label* line =
+        engine::Label::createWithSystemFont("国", text->getSystemFontName(), text->getSystemFontSize());
+    return line != nullptr ? line->getContentSize().height : 0.0f;
+}
+
+// The rows of a list's content: its container's children, and each line of a text laid in it.
+std::vector<Box> listRows(engine::extension::ScrollView* view)
+{
+    std::vector<Box> rows;
+    for (engine::Node* child : view->getContainer()->getChildren())
+    {
+        if (!child->isVisible())
+            continue;
+        auto* text = dynamic_cast<engine::Label*>(child);
+        const Box textBox = text != nullptr ? worldBox(text) : Box{};
+        const float pitch = text != nullptr && text->getContentSize().height > 0
+                                ? lineHeight(text) * textBox.height() / text->getContentSize().height
+                                : 0.0f;
+        const int lines = pitch > 0 ? static_cast<int>(std::lround(textBox.height() / pitch)) : 0;
+        if (lines > 1)
+        {
+            const Box box = textBox;
+            for (int line = 0; line < lines; ++line)
+                rows.push_back(Box{box.x0, box.y1 - pitch * static_cast<float>(line + 1), box.x1,
+                                   box.y1 - pitch * static_cast<float>(line)});
+            continue;
+        }
+        const Box box = drawnBox(child);
+        if (box.area() > 0)
+            rows.push_back(box);
+    }
+    return rows;
+}
+
 // A text and a part of the screen drawn near it that must keep apart, so the text reads whole.
 struct KeepApart
 {
@@ -246,6 +305,9 @@ protected:
             if (auto* world = dynamic_cast<CWorldMapMenuLayer*>(node))
                 pairs.push_back({"the restoring word and the player's figure", world->getRestoringLabel(),
                                  world->getPlayer()});
+            if (auto* titles = dynamic_cast<CAchievementMenuLayer*>(node))
+                pairs.push_back({"the titles' counter and their tabs", titles->getProgressLabel(),
+                                 titles->getScreenLayer()});
         }
         return pairs;
     }
@@ -341,6 +403,46 @@ protected:
                 if (inked[i].ink.overlaps(inked[j].ink, 1.0f))
                     findings.add("no overlap",
                                  describe(inked[i].label) + " and " + describe(inked[j].label) + " overlap");
+            }
+        }
+    }
+
+    // A list at rest shows whole rows: its view's top and bottom edges cut none of them in two, unless the
+    // list's scroll mark shows that it goes on.
+    void checkWholeRows(Findings& findings)
+    {
+        const std::vector<engine::Node*> order = drawingOrder(scene());
+        const auto marked = [&order](engine::extension::ScrollView* view)
+        {
+            return std::any_of(order.begin(), order.end(),
+                               [view](engine::Node* node)
+                               {
+                                   auto* mark = dynamic_cast<CScrollMark*>(node);
+                                   return mark != nullptr && mark->getView() == view && isShown(mark);
+                               });
+        };
+        for (engine::Node* node : order)
+        {
+            auto* view = dynamic_cast<engine::extension::ScrollView*>(node);
+            if (view == nullptr || !isShown(view) || view->getContainer() == nullptr || marked(view))
+                continue;
+            const engine::Vec2 a = view->convertToWorldSpace(engine::Vec2::ZERO);
+            const engine::Vec2 b = view->convertToWorldSpace(
+                engine::Vec2(view->getViewSize().width, view->getViewSize().height));
+            const float bottom = std::min(a.y, b.y);
+            const float top = std::max(a.y, b.y);
+            for (const Box& row : listRows(view))
+            {
+                for (const float edge : {bottom, top})
+                {
+                    if (row.y0 < edge - 1.0f && row.y1 > edge + 1.0f)
+                    {
+                        std::ostringstream out;
+                        out << "the " << (edge == top ? "top" : "bottom") << " edge of " << describe(view)
+                            << " cuts a row at y " << int(row.y0) << ".." << int(row.y1);
+                        findings.add("whole rows", out.str());
+                    }
+                }
             }
         }
     }
@@ -540,6 +642,7 @@ TEST_P(ScreenCheck, Holds)
     Findings findings{screen.name, {}};
     checkLabels(screen, window, full, findings);
     checkApart(findings);
+    checkWholeRows(findings);
     if (window != nullptr && screen.modal)
     {
         checkPanel(window, full, findings);

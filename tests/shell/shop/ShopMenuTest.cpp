@@ -11,6 +11,7 @@
 #include "game/services/CPurchaseManager.h"
 #include "game/ui/CLoadingLayer.h"
 #include "game/ui/CMessageWindow.h"
+#include "game/ui/CScrollMark.h"
 #include "shell/platform/CStoreKitManager.h"
 
 #include <fstream>
@@ -119,7 +120,7 @@ TEST_F(ShopMenuTest, TheListShowsWholePacksAndItsArrowUntilTheLastPackIsInView)
 {
     CShopMenu* menu = open();
     engine::extension::TableView* table = menu->getLayer()->getTableView();
-    engine::Label* arrow = menu->getLayer()->getScrollHint();
+    CScrollMark* arrow = menu->getLayer()->getScrollHint();
     ASSERT_NE(arrow, nullptr);
     const engine::Vec2 origin = table->convertToWorldSpace(engine::Vec2::ZERO);
     const engine::Rect view(origin.x, origin.y, table->getViewSize().width, table->getViewSize().height);
