@@ -227,7 +227,8 @@ void CComboWindowLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeL
     mpTableView->setPosition(engine::Vec2(0.0f, kViewBottom));
     mpTableView->setVerticalFillOrder(engine::extension::TableView::VerticalFillOrder::TOP_DOWN);
     mpWindowLayer->addChild(mpTableView, kTableZ);
-    CScrollMark::createUnder(mpTableView);
+    // The band under the list, down to the frame's rim.
+    CScrollMark::createUnder(mpTableView, kViewBottom - 12.0f);
 }
 
 void CComboWindowLayer::setup()

@@ -98,9 +98,9 @@ public:
         kSortState = 4,
     };
 
-    // One whole festival and the top of the next over the band of the scroll mark.
-    static constexpr float kViewHeight = 302.0f;
-    static constexpr float kViewBottom = 42.0f;
+    // One whole festival and the heading line of the next, over the band of the scroll mark.
+    static constexpr float kViewHeight = 265.0f;
+    static constexpr float kViewBottom = 79.0f;
     static constexpr float kCellHeight = 210.0f;
 
     bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;

@@ -424,13 +424,31 @@ protected:
         for (engine::Node* node : order)
         {
             auto* view = dynamic_cast<engine::extension::ScrollView*>(node);
-            if (view == nullptr || !isShown(view) || view->getContainer() == nullptr || marked(view))
+            if (view == nullptr || !isShown(view) || view->getContainer() == nullptr)
                 continue;
             const engine::Vec2 a = view->convertToWorldSpace(engine::Vec2::ZERO);
             const engine::Vec2 b = view->convertToWorldSpace(
                 engine::Vec2(view->getViewSize().width, view->getViewSize().height));
             const float bottom = std::min(a.y, b.y);
             const float top = std::max(a.y, b.y);
+            // Whatever the list shows of a row, a line of text shows whole or not at all.
+            for (engine::Node* part : drawingOrder(view->getContainer()))
+            {
+                auto* text = dynamic_cast<engine::Label*>(part);
+                if (text == nullptr || !isShown(text) || text->getString().empty() ||
+                    text->getParent() == view->getContainer())
+                    continue; // a text laid straight in the list is cut by lines, as rows below
+                const Box box = worldBox(text);
+                for (const float edge : {bottom, top})
+                {
+                    if (box.y0 < edge - 1.0f && box.y1 > edge + 1.0f)
+                        findings.add("whole rows", "the " + std::string(edge == top ? "top" : "bottom") +
+                                                       " edge of " + describe(view) + " cuts " +
+                                                       describe(text));
+                }
+            }
+            if (marked(view))
+                continue;
             for (const Box& row : listRows(view))
             {
                 for (const float edge : {bottom, top})
