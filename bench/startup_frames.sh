@@ -1,10 +1,11 @@
 #!/bin/bash
 # Start-up and scene changes of the release game in a 640x960 window under Xvfb (Mesa's software renderer),
 # from the game's frame log (--frame-log: the time of every drawn frame since the process started, and the
-# running scene). Prints, per run: the splash's first frame, the title's first frame (its fade begun), the
-# longest gap between frames from the first frame until the title's fade has ended, and, with a save past the
-# map tutorial, the longest gap in the temple once it runs and over the change from the temple to the map
-# (from the fade's first frame until two seconds after the map runs).
+# running scene). Prints, per run: when the window showed the start-up picture (before the GL context), the
+# splash's first frame, the title's first frame (its fade begun), the longest gap between frames from the
+# first frame until the title's fade has ended, and, with a save past the map tutorial, the longest gap in
+# the temple once it runs and over the change from the temple to the map (from the fade's first frame until
+# two seconds after the map runs).
 #
 #   bench/startup_frames.sh [QUORAX] [SAVE_FOLDER] [RUNS]
 #
@@ -46,11 +47,12 @@ for run in $(seq "$runs"); do
     ' _ "$quorax" "$frames" "$([ -n "$save" ] && echo 1 || echo 0)" "$tmp/game$run.log"
     awk -v run="$run" '
         function ms(s) { return sprintf("%.0f ms", s * 1000) }
+        $2 == "StartUpPicture" { picture = $1; next }
         {
-            gap = (NR > 1) ? $1 - last : 0
+            gap = (last != "") ? $1 - last : 0
             last = $1
         }
-        NR == 1 { splash = $1 }
+        splash == "" { splash = $1 }
         title == "" && $2 ~ /CTitleScene/ { title = $1 }
         titleRuns == "" && $2 == "CTitleScene" { titleRuns = $1 }
         titleRuns == "" || $1 <= titleRuns { if (gap > startGap) startGap = gap }
@@ -59,8 +61,9 @@ for run in $(seq "$runs"); do
         mapRuns == "" && $2 == "CMapScene" { mapRuns = $1 }
         mapFade != "" && (mapRuns == "" || $1 <= mapRuns + 2) { if (gap > mapGap) mapGap = gap }
         END {
-            line = sprintf("run %d: splash %s, title %s, longest start-up gap %s", run, ms(splash),
-                           title == "" ? "never" : ms(title), ms(startGap))
+            line = sprintf("run %d: start-up picture %s, splash %s, title %s, longest start-up gap %s", run,
+                           picture == "" ? "none" : ms(picture), ms(splash), title == "" ? "never" : ms(title),
+                           ms(startGap))
             if (temple) line = line sprintf(", in the temple %s", ms(templeGap))
             if (mapFade != "") line = line sprintf(", temple to map %s", ms(mapGap))
             else if (temple) line = line ", the map never came"

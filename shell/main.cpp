@@ -255,6 +255,13 @@ public:
     FrameLog(const FrameLog&) = delete;
     FrameLog& operator=(const FrameLog&) = delete;
 
+    // A line "StartUpPicture" for when the window showed the start-up picture, before the first frame.
+    void onStartUpPicture(std::chrono::steady_clock::time_point shown)
+    {
+        std::fprintf(mFile, "%.4f StartUpPicture\n",
+                     mOffset + std::chrono::duration<double>(shown - mStart).count());
+    }
+
     void onFrameDrawn()
     {
         engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
@@ -311,6 +318,8 @@ int main(int argc, char** argv)
     options.height = 960;
     options.kind = arguments.headless ? engine::PlatformHost::SurfaceKind::Headless
                                       : engine::PlatformHost::SurfaceKind::Auto;
+    // The splash's own picture, as a phone shows the launch image while the app loads.
+    options.startUpPicture = CSplashScene::kStartUpPicture;
     std::unique_ptr<engine::PlatformHost> host = engine::PlatformHost::create(options);
     if (!host)
     {
@@ -371,6 +380,11 @@ int main(int argc, char** argv)
         // Line by line: a script follows it while the game runs.
         setvbuf(file, nullptr, _IOLBF, 0);
         frameLog = std::make_unique<FrameLog>(file);
+        std::chrono::steady_clock::time_point pictureShown;
+        if (host->startUpPictureShownAt(pictureShown))
+        {
+            frameLog->onStartUpPicture(pictureShown);
+        }
         // From the frame loop rather than the Director's events, which scene transitions hold back.
         host->setAfterFrame([&] { frameLog->onFrameDrawn(); });
     }

@@ -300,6 +300,8 @@ void CTalkWindow::showNextMessage()
         return;
     }
     const CMessageUnit& step = mSteps[mNextStep];
+    // The goddess speaks from the middle of the screen; others stand on the frame's top left.
+    mpLayer->placeName(mpCharacter != nullptr && mCharacterId != kCharacterGoddess);
     mpLayer->setName(step.mSpeaker);
     mpLayer->setText(step.mText);
     if (step.mCallback)

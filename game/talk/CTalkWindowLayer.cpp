@@ -30,6 +30,14 @@ void CTalkWindowLayer::setName(const std::string& name)
     }
 }
 
+void CTalkWindowLayer::placeName(bool besidePortrait)
+{
+    if (mpNameLabel != nullptr && mpTextLabel != nullptr)
+    {
+        mpNameLabel->setPositionX(besidePortrait ? mNameBesidePortraitX : mpTextLabel->getPositionX());
+    }
+}
+
 bool CTalkWindowLayer::onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node)
 {
     if (target != this)
@@ -65,6 +73,10 @@ layoutreader::SEL_ControlHandler CTalkWindowLayer::onResolveLBControlSelector(en
 void CTalkWindowLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLoader* /*loader*/)
 {
     mText.clear();
+    if (mpNameLabel != nullptr)
+    {
+        mNameBesidePortraitX = mpNameLabel->getPositionX();
+    }
     if (mpTextLabel != nullptr)
     {
         mpTextLabel->setString("");

@@ -32,6 +32,9 @@ public:
 
     // Shows the speaker's name; the node keeps its own name.
     void setName(const std::string& name) override;
+    // The name stands right of a portrait on the frame's top left (where the layout puts it); without one,
+    // over the text's first column.
+    void placeName(bool besidePortrait);
 
     bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
     layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target,
@@ -70,6 +73,7 @@ private:
     void setLetterVisible(unsigned index, bool visible);
 
     CTalkWindow* mpWindow = nullptr;
+    float mNameBesidePortraitX = 0.0f;
     std::string mText;
     bool mReady = false;
     unsigned mTextLength = 0;

@@ -21,6 +21,7 @@
 #include "game/ui/CBaseScene.h"
 #include "game/ui/CProgressBar.h"
 #include "game/ui/CScrollMark.h"
+#include "game/ui/CWindowBase.h"
 
 #include <algorithm>
 #include <climits>
@@ -521,6 +522,45 @@ protected:
         }
     }
 
+    // A window opened over another window's panel shades what of that panel it leaves in sight: a lower
+    // window left as bright as before, its buttons beside the new one, reads as live and as one broken
+    // window with the new one.
+    void checkShade(engine::Node* window, Findings& findings)
+    {
+        engine::Node* top = mainPanel(window);
+        if (top == nullptr)
+            return;
+        const Box topBox = worldBox(top);
+        for (engine::Node* node : drawingOrder(scene()))
+        {
+            if (node == window)
+                break;
+            if (dynamic_cast<CWindowBase*>(node) == nullptr || !isShown(node) || isUnder(window, node))
+                continue;
+            engine::Node* lower = mainPanel(node);
+            if (lower == nullptr)
+                continue;
+            const Box box = worldBox(lower);
+            int beside = 0;
+            for (int y = std::max(0, int(std::ceil(box.y0))); y < std::min(Frame::kHeight, int(box.y1)); ++y)
+                for (int x = std::max(0, int(std::ceil(box.x0))); x < std::min(Frame::kWidth, int(box.x1));
+                     ++x)
+                    beside += topBox.contains(float(x), float(y)) ? 0 : 1;
+            if (beside == 0)
+                continue;
+            const Frame with = still(headless());
+            window->setVisible(false);
+            const Frame without = still(headless());
+            window->setVisible(true);
+            const int shaded = differenceIn(with, without, box, {topBox}).pixels;
+            if (shaded * 2 < beside)
+                findings.add("shade", describe(lower) + " beside " + describe(top) + ": " +
+                                          std::to_string(beside - shaded) + " of its " +
+                                          std::to_string(beside) +
+                                          " pixels in sight stay as bright as with the window closed");
+        }
+    }
+
     // What the HUD and the scene draw as buttons and bars beside the window: a window's close tab must lie
     // clear of them. The HUD's menus and its window node lie under the window, and a tab may lie over them.
     std::vector<std::pair<engine::Node*, Box>> buttonsBeside(engine::Node* window)
@@ -665,6 +705,7 @@ TEST_P(ScreenCheck, Holds)
     {
         checkPanel(window, full, findings);
         checkCloseTab(window, findings);
+        checkShade(window, findings);
     }
     engine::Director::getInstance()->resume();
     settle(1);

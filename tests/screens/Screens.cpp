@@ -630,6 +630,20 @@ engine::Node* scene(Stage& stage, engine::Scene* next)
     return nullptr;
 }
 
+// The name entry once the guide's first talk has been read through (a tap a step) and the name box is up.
+CNameEntryWindow* nameEntry(Stage& stage)
+{
+    scene(stage, CNameEntryScene::create());
+    stage.settle(120);
+    for (int tap = 0; tap < 20 && Stage::shown<CNameEntryWindow>() == nullptr; ++tap)
+    {
+        stage.tap(320.0f, 160.0f);
+        stage.settle(40);
+    }
+    stage.settle(30);
+    return Stage::shown<CNameEntryWindow>();
+}
+
 } // namespace
 
 const std::vector<Screen>& table()
@@ -646,14 +660,19 @@ const std::vector<Screen>& table()
         {"title-after-ending", "scenes", Save::Cleared,
          [](Stage& s) { return scene(s, CTitleScene::create()); },
          "the title with the restart button beside the start", nullptr, false},
-        {"name-entry", "scenes", Save::Fresh,
-         [](Stage& s)
+        {"name-entry", "scenes", Save::Fresh, [](Stage& s) { return nameEntry(s); },
+         "the guide under the name box, its field and its button"},
+        {"name-entry-confirm", "windows", Save::Fresh,
+         [](Stage& s) -> engine::Node*
          {
-             scene(s, CNameEntryScene::create());
-             s.settle(240);
-             return window<CNameEntryWindow>(s);
+             auto* names = nameEntry(s);
+             if (names == nullptr)
+                 return nullptr;
+             s.tapNode(names->getLayout()->getCloseButton());
+             s.settle(40);
+             return Stage::shown<CMessageWindow>();
          },
-         "the guide asking the new god's name, the name box and its button", nullptr, false},
+         "the name's confirmation over the name box, which it shades"},
         {"temple-new-game", "scenes", Save::New,
          [](Stage& s)
          {

@@ -6,6 +6,7 @@
 #include "engine/platform/FrameClock.h"
 #include "engine/platform/GLViewImpl.h"
 #include "engine/platform/PlatformSettings.h"
+#include "engine/platform/StartUpPicture.h"
 #include "engine/platform/linux/HeadlessGLSurface.h"
 #include "engine/platform/linux/SdlGLSurface.h"
 #include "engine/platform/linux/SdlInput.h"
@@ -55,7 +56,12 @@ bool PlatformHost::init(const Options& options)
     if (options.kind == SurfaceKind::Window ||
         (options.kind == SurfaceKind::Auto && PlatformSettings::hasDisplay()))
     {
-        surface = SdlGLSurface::create(options.title, options.width, options.height);
+        std::vector<uint32_t> picture;
+        if (!options.startUpPicture.empty())
+        {
+            picture = StartUpPicture::load(options.startUpPicture, options.width, options.height);
+        }
+        surface = SdlGLSurface::create(options.title, options.width, options.height, picture);
         if (!surface && options.kind == SurfaceKind::Window)
         {
             return false;
@@ -130,6 +136,12 @@ bool PlatformHost::isHeadless() const
 GLSurface* PlatformHost::getSurface() const
 {
     return _view ? _view->context() : nullptr;
+}
+
+bool PlatformHost::startUpPictureShownAt(std::chrono::steady_clock::time_point& when) const
+{
+    auto* window = dynamic_cast<SdlGLSurface*>(getSurface());
+    return window && window->startUpPictureShownAt(when);
 }
 
 void PlatformHost::attachToDirector()

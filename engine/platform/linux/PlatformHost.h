@@ -2,6 +2,7 @@
 
 #include "engine/platform/EAGLView.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,9 @@ public:
         int height = 960;
         SurfaceKind kind = SurfaceKind::Auto;
         std::string title = "quorax";
+        // A picture file the window shows from its making until the first frame (see StartUpPicture.h);
+        // empty for none.
+        std::string startUpPicture;
         // Formats passed to the view as the launch code chooses them: RGBA8 colour, packed depth-stencil.
         std::string pixelFormat = EAGLView::kEAGLColorFormatRGBA8;
         uint32_t depthFormat = 0x88F0;
@@ -62,6 +66,9 @@ public:
     GLSurface* getSurface() const;
     EAGLView* getView() const { return _view.get(); }
     GLViewImpl* getGLView() const { return _glView; }
+
+    // When the window showed the start-up picture; false when it did not (headless, or no picture).
+    bool startUpPictureShownAt(std::chrono::steady_clock::time_point& when) const;
 
     // Gives the GL view to the Director unless it already has it; makes the context current.
     void attachToDirector();

@@ -3,13 +3,16 @@
 #include "engine/core/Log.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
+#include <cstring>
 #include <new>
 
 namespace engine
 {
 
-std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int width, int height)
+std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int width, int height,
+                                                   const std::vector<uint32_t>& startUpPicture)
 {
     if (width <= 0 || height <= 0)
     {
@@ -38,16 +41,35 @@ std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
-    // On X11 a GLES context through GLX first: Mesa's software driver hands GLX frames to the server in
-    // shared memory, while through EGL every frame crossed the X socket (an X server spent most of a core
-    // taking them in). EGL where GLX cannot make one; Wayland always goes through EGL.
-    for (const char* throughEgl : {"0", "1"})
+    // Making a GL window loads the GL driver first (with Mesa's software driver, LLVM): a large part of the
+    // start-up. The picture goes up before that, in a window without GL, and the GL window is then made on
+    // the same window-system window; where that fails, the window is made afresh with GL.
+    if (!startUpPicture.empty() && !surface->showStartUpPicture(title, width, height, startUpPicture))
     {
-        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, throughEgl);
-        SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, throughEgl);
-        if (surface->open(title, width, height))
+        surface->closeStartUpPicture();
+    }
+    for (int attempt = 0; attempt < 2 && !surface->_context; ++attempt)
+    {
+        if (attempt == 1 && surface->_pictureWindow)
+        {
+            log("SdlGLSurface: no GL context on the start-up picture's window; making a new window");
+            surface->closeStartUpPicture();
+        }
+        else if (attempt == 1)
         {
             break;
+        }
+        // On X11 a GLES context through GLX first: Mesa's software driver hands GLX frames to the server in
+        // shared memory, while through EGL every frame crossed the X socket (an X server spent most of a
+        // core taking them in). EGL where GLX cannot make one; Wayland always goes through EGL.
+        for (const char* throughEgl : {"0", "1"})
+        {
+            SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, throughEgl);
+            SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, throughEgl);
+            if (surface->open(title, width, height))
+            {
+                break;
+            }
         }
     }
     if (!surface->_context)
@@ -61,10 +83,66 @@ std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int
     return surface;
 }
 
+bool SdlGLSurface::showStartUpPicture(const std::string& title, int width, int height,
+                                      const std::vector<uint32_t>& picture)
+{
+    // Only X11 lets SDL wrap a window it made without GL in a GL window (a foreign window).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0 || picture.size() != static_cast<size_t>(width) * height)
+    {
+        return false;
+    }
+    // SDL's accelerated framebuffer would draw the picture through a GL renderer: the very load it is to
+    // come before.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    _pictureWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                      height, SDL_WINDOW_SHOWN);
+    SDL_Surface* target = _pictureWindow ? SDL_GetWindowSurface(_pictureWindow) : nullptr;
+    SDL_Surface* source =
+        target ? SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(picture.data()), width, height, 32,
+                                                    width * 4, SDL_PIXELFORMAT_RGB888)
+               : nullptr;
+    const bool shown = source && SDL_BlitSurface(source, nullptr, target, nullptr) == 0 &&
+                       SDL_UpdateWindowSurface(_pictureWindow) == 0;
+    SDL_FreeSurface(source);
+    if (!shown)
+    {
+        log("SdlGLSurface: the start-up picture cannot be shown: %s", SDL_GetError());
+        return false;
+    }
+    _pictureShownAt = std::chrono::steady_clock::now();
+    return true;
+}
+
+void SdlGLSurface::closeStartUpPicture()
+{
+    if (_pictureWindow)
+    {
+        SDL_DestroyWindow(_pictureWindow);
+        _pictureWindow = nullptr;
+    }
+    _pictureShownAt = {};
+}
+
 bool SdlGLSurface::open(const std::string& title, int width, int height)
 {
-    _window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (_pictureWindow)
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(_pictureWindow, &info) || info.subsystem != SDL_SYSWM_X11)
+        {
+            return false;
+        }
+        // A GL window of SDL's own on the picture's X window; the picture's keeps the window and its events.
+        SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+        _window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(info.info.x11.window));
+    }
+    else
+    {
+        _window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                   height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    }
     if (!_window)
     {
         log("SdlGLSurface: window failed: %s", SDL_GetError());
@@ -97,6 +175,8 @@ SdlGLSurface::~SdlGLSurface()
     {
         SDL_DestroyWindow(_window);
     }
+    // After the GL window that wraps its window.
+    closeStartUpPicture();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     // The last subsystem gone: let SDL release what it holds process-wide (its D-Bus connection).
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
@@ -150,7 +230,19 @@ int SdlGLSurface::getHeight() const
 
 uint32_t SdlGLSurface::getWindowId() const
 {
-    return _window ? SDL_GetWindowID(_window) : 0;
+    // SDL hands a window-system event to the first of its windows on that window.
+    SDL_Window* events = _pictureWindow ? _pictureWindow : _window;
+    return events ? SDL_GetWindowID(events) : 0;
+}
+
+bool SdlGLSurface::startUpPictureShownAt(std::chrono::steady_clock::time_point& when) const
+{
+    if (!_pictureWindow)
+    {
+        return false;
+    }
+    when = _pictureShownAt;
+    return true;
 }
 
 } // namespace engine

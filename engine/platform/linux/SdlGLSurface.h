@@ -2,8 +2,10 @@
 
 #include "engine/platform/linux/GLSurface.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -15,8 +17,12 @@ namespace engine
 class SdlGLSurface : public GLSurface
 {
 public:
-    // Null (with a log line) when SDL's video cannot start or no ES 2.0 context can be made.
-    static std::unique_ptr<SdlGLSurface> create(const std::string& title, int width, int height);
+    // Null (with a log line) when SDL's video cannot start or no ES 2.0 context can be made. With a start-up
+    // picture (width x height, rows top first, 0x00RRGGBB) the window shows it before the GL driver loads,
+    // where the window system lets a GL context be made on a window drawn without one (X11); elsewhere the
+    // window shows the first frame drawn.
+    static std::unique_ptr<SdlGLSurface> create(const std::string& title, int width, int height,
+                                                const std::vector<uint32_t>& startUpPicture = {});
     ~SdlGLSurface() override;
 
     bool makeCurrent() override;
@@ -27,16 +33,29 @@ public:
     bool isHeadless() const override { return false; }
 
     SDL_Window* getWindow() const { return _window; }
+    // The window that receives the window system's events: the start-up picture's, when the GL window is
+    // made on it.
     uint32_t getWindowId() const;
+
+    // When the start-up picture was shown; false when it was not.
+    bool startUpPictureShownAt(std::chrono::steady_clock::time_point& when) const;
 
 private:
     SdlGLSurface() = default;
 
-    // A window with a current GLES context through the GL library that SDL's hints choose, or nothing.
+    // A window with a current GLES context through the GL library that SDL's hints choose, or nothing. On
+    // the start-up picture's window when there is one.
     bool open(const std::string& title, int width, int height);
+    // A window without GL, drawn through SDL's software framebuffer.
+    bool showStartUpPicture(const std::string& title, int width, int height,
+                            const std::vector<uint32_t>& picture);
+    void closeStartUpPicture();
 
     SDL_Window* _window = nullptr;
     void* _context = nullptr;
+    // The start-up picture's window; the GL window then wraps the same window-system window.
+    SDL_Window* _pictureWindow = nullptr;
+    std::chrono::steady_clock::time_point _pictureShownAt;
 };
 
 } // namespace engine

@@ -92,8 +92,15 @@ void SdlInput::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
             _quit = true;
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_FOCUS_LOST:
             enterBackground();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // The start-up picture's window and the GL window made on it hand the focus to each other; only
+            // a focus that has left both (and not come back yet) sends the game to the background.
+            if (SDL_GetKeyboardFocus() == nullptr)
+            {
+                enterBackground();
+            }
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_FOCUS_GAINED:

@@ -55,12 +55,18 @@ closed_audio "$(cat "$tmp/signal.log")" "the run stopped by SIGTERM"
 # scripts/setup installs xvfb: without it the window path would go untested.
 command -v xvfb-run >/dev/null || fail "xvfb-run not found (scripts/setup installs it)"
 window=$(env -u QX_HEADLESS xvfb-run -a "$quorax" --frames "$frames" --step "$step" --seed 7 --checksum \
-    --dump-frame "$tmp/window.rgba" 2>&1) ||
+    --dump-frame "$tmp/window.rgba" --frame-log "$tmp/window-frames.log" 2>&1) ||
     fail "window run exited with $?: $window"
 echo "$window"
 grep -q "window surface 640x960" <<<"$window" || fail "window run did not open a 640x960 window"
 grep -q "Title: ready" <<<"$window" || fail "window run did not reach the title"
 closed_audio "$window" "the window run"
+# The window showed the start-up picture before the first frame, and making the GL window on the picture's
+# window (which hands the focus between the two) did not send the game to the background before its end.
+read -r first_line second_line < <(head -2 "$tmp/window-frames.log" | awk '{ printf "%s ", $2 }')
+[ "$first_line" = StartUpPicture ] && [ "$second_line" = CSplashScene ] ||
+    fail "the window did not show the start-up picture before the splash: $(head -3 "$tmp/window-frames.log")"
+[ "$(grep -c "entered the background" <<<"$window")" = 1 ] || fail "the window run went to the background early"
 [ -s "$tmp/window.rgba" ] && [ "$(stat -c %s "$tmp/window.rgba")" = "$(stat -c %s "$tmp/headless.rgba")" ] ||
     fail "the window run's last frame is missing or of another size"
 # Bytes that differ, and the largest difference (cmp lists them in octal).

@@ -3,6 +3,7 @@
 
 #include "engine/core/EventListenerCustom.h"
 #include "engine/director/EventDispatcher.h"
+#include "engine/platform/StartUpPicture.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -198,6 +199,37 @@ TEST_F(AppLifecycleTest, TheSplashsFirstFrameDecodesOnlyItsSmallPicture)
                 << "row " << row;
         }
     }
+}
+
+// A window shows the start-up picture before its GL context exists, and the splash's first frame replaces it:
+// the two must be the same picture, pixel for pixel, or the start would visibly jump.
+TEST_F(AppLifecycleTest, TheSplashsFirstFrameIsTheWindowsStartUpPicture)
+{
+    const std::vector<uint32_t> picture =
+        engine::StartUpPicture::load(CSplashScene::kStartUpPicture, 640, 960);
+    ASSERT_EQ(picture.size(), 640u * 960u);
+    launch();
+    app->stepFrames(2); // the first frame after the frames start is an empty step
+    ASSERT_NE(running<CSplashScene>(), nullptr);
+    std::vector<uint8_t> frame;
+    ASSERT_TRUE(app->readPixels(0, 0, 640, 960, frame));
+    int differing = 0;
+    for (int y = 0; y < 960; ++y)
+    {
+        for (int x = 0; x < 640; ++x)
+        {
+            // GL's rows go up from the bottom, the picture's down from the top.
+            const uint8_t* drawn = &frame[(static_cast<size_t>(959 - y) * 640 + x) * 4];
+            const uint32_t shown = picture[static_cast<size_t>(y) * 640 + x];
+            const uint32_t rgb = (uint32_t{drawn[0]} << 16) | (uint32_t{drawn[1]} << 8) | drawn[2];
+            if (rgb != shown && differing++ < 5)
+            {
+                ADD_FAILURE() << "at " << x << "," << y << ": drawn " << std::hex << rgb << ", shown "
+                              << shown;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 // The sheets' pictures are decoded off the frame: each becomes a texture on an earlier frame than the one

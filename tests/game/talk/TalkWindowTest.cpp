@@ -209,6 +209,39 @@ TEST_F(TalkWindowTest, OneStepWithoutCharacterStartsAfterTheScaleIn)
     EXPECT_EQ(completions, 1);
 }
 
+// The speaker's name stands right of a portrait on the frame's top left; with none there (no character, or
+// the goddess in the middle of the screen) it stands over the text's first column, not adrift beside nothing.
+TEST_F(TalkWindowTest, TheNameStandsBesideAPortraitElseOverTheText)
+{
+    struct Case
+    {
+        unsigned character;
+        bool besidePortrait;
+    };
+    for (const Case& test :
+         {Case{CTalkWindow::kCharacterGuide, true}, Case{CTalkWindow::kCharacterNone, false},
+          Case{CTalkWindow::kCharacterGoddess, false}})
+    {
+        CTalkWindow* window = open(test.character, {{"拉米", "你好。", nullptr}});
+        wait(4.0f); // the scale-in and any character's entry
+        CTalkWindowLayer* layer = window->getLayer();
+        ASSERT_EQ(layer->mpNameLabel->getString(), "拉米") << test.character;
+        const float textX = layer->mpTextLabel->getPositionX();
+        if (test.besidePortrait)
+        {
+            const float portraitRight = window->getCharacter()->getBoundingBox().getMaxX();
+            EXPECT_GE(layer->mpNameLabel->getPositionX(), portraitRight) << test.character;
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(layer->mpNameLabel->getPositionX(), textX) << test.character;
+        }
+        window->removeFromParent();
+        kept->release();
+        kept = nullptr;
+    }
+}
+
 TEST_F(TalkWindowTest, GoddessDescendsBeforeSpeaking)
 {
     CTalkWindow* window = open(CTalkWindow::kCharacterGoddess, {{"女神", "呵呵。", nullptr}});
