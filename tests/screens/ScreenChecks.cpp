@@ -240,6 +240,8 @@ protected:
                              labelReading(map->getMissionButton(), "女神的考验"), layer->mpRummyNode});
             pairs.push_back({"the trial's countdown and the guide's button",
                              map->getMissionButton()->getTimeLabel(), layer->mpRummyNode});
+            pairs.push_back(
+                {"the goddess's hearts and the trial banner", map->getMissionButton(), layer->mpGoddessNode});
         }
         for (engine::Node* node : drawingOrder(scene()))
         {

@@ -712,10 +712,13 @@ const std::vector<Screen>& table()
              CSavedataMission* trial = CSavedataUtility::sharedSavedataMission();
              trial->reset();
              trial->setLevel(1);
+             // All five hearts, the row at its longest beside the banner.
+             CSavedataUtility::sharedSavedataUser()->setGoddess(5);
              s.map();
              return nullptr;
          },
-         "map 1 while the goddess's trial runs: its countdown on the banner", nullptr, false},
+         "map 1 while the goddess's trial runs: its countdown on the banner, five hearts beside it", nullptr,
+         false},
         {"congratulation", "scenes", Save::Cleared,
          [](Stage& s) { return scene(s, CCongratsScene::create()); },
          "the congratulation's panel beside the player's figure", nullptr, false},
