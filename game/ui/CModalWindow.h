@@ -12,6 +12,10 @@
 #include "game/ui/CLayoutLayer.h"
 #include "game/ui/CWindowBase.h"
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 // The layout layer of a modal window: the frame `mpWindowLayer` scales in and out over 0.1 s, the close
 // button `mpCloseButton` slides in from the left once the frame stands and out again as it goes, and the
 // window's buttons act only while the frame stands (`isReady`), so a tap during either scale does nothing and
@@ -264,12 +268,14 @@ public:
 
     Layer* getLayer() const { return mpLayer; }
 
-    void setCovered(bool covered) override
+    bool setCovered(bool covered) override
     {
-        if (mpLayer != nullptr)
+        if (mpLayer == nullptr || mpLayer->getCloseButton() == nullptr)
         {
-            mpLayer->setCloseTabCovered(covered);
+            return false;
         }
+        mpLayer->setCloseTabCovered(covered);
+        return true;
     }
 
     // Runs once when the window leaves a parent that stays (closed by the player or its opener), so the
@@ -288,19 +294,25 @@ public:
         {
             return;
         }
-        CWindowBase* top = nullptr;
+        // The highest window that wears a tab gets it back (a message above it wears none).
+        std::vector<CWindowBase*> windows;
         for (engine::Node* sibling : parent->getChildren())
         {
             auto* window = dynamic_cast<CWindowBase*>(sibling);
-            if (window != nullptr && window != this &&
-                (top == nullptr || window->getLocalZOrder() >= top->getLocalZOrder()))
+            if (window != nullptr && window != this)
             {
-                top = window;
+                windows.push_back(window);
             }
         }
-        if (top != nullptr)
+        std::stable_sort(windows.begin(), windows.end(),
+                         [](CWindowBase* a, CWindowBase* b)
+                         { return a->getLocalZOrder() < b->getLocalZOrder(); });
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it)
         {
-            top->setCovered(false);
+            if ((*it)->setCovered(false))
+            {
+                break;
+            }
         }
         if (gone)
         {

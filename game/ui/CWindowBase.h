@@ -28,8 +28,8 @@ public:
     bool init() override;
 
     // Another window of the same parent stands over this one (true), or the last of them went (false): only
-    // the top window wears its close tab.
-    virtual void setCovered(bool /*covered*/) {}
+    // the top window wears its close tab. True when this window wears one.
+    virtual bool setCovered(bool /*covered*/) { return false; }
 
 protected:
     // Registers a swallowing one-by-one listener with scene-graph priority on the window; `began` decides

@@ -17,6 +17,7 @@
 #include "game/menu/CVillageMenu.h"
 #include "game/savedata/CSavedataQuest.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/ui/CMessageWindow.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -357,6 +358,31 @@ TEST_F(VillageDetailTest, AQuestOverThePageLeavesOneCloseTabAndItsClosingBringsT
     tapNode(pageTab);
     wait(0.3f);
     EXPECT_EQ(findNode<CVillageDetailWindow>(cockpit->getWindowNode()), nullptr);
+}
+
+// A message above the windows wears no close tab: when the quest window under it closes, the page below
+// still gets its tab back.
+TEST_F(VillageDetailTest, AMessageOnTopLeavesThePageItsTabWhenTheQuestWindowCloses)
+{
+    const std::vector<CQuestData> quests = CDatabase::sharedDatabaseQuest()->getDataListByVillage(first.id);
+    ASSERT_FALSE(quests.empty());
+    CSavedataUtility::sharedSavedataQuest()->setCleared(quests[0].id, true);
+    CVillageDetailWindow* page = openPage(first);
+    page->openQuestWindow(quests[0]);
+    wait(0.3f);
+    auto* quest = findNode<CQuestWindow>(cockpit->getWindowNode());
+    ASSERT_NE(quest, nullptr);
+    CMessageWindow* message = CMessageWindow::create();
+    ASSERT_NE(message, nullptr);
+    message->setMessage("村里的人都在等你呢。", "OK", nullptr);
+    cockpit->getWindowNode()->addChild(message);
+    message->show(false);
+    wait(0.3f);
+
+    quest->close();
+    wait(0.3f);
+    EXPECT_EQ(findNode<CQuestWindow>(cockpit->getWindowNode()), nullptr);
+    EXPECT_TRUE(page->getLayer()->getCloseButton()->isVisible());
 }
 
 } // namespace
