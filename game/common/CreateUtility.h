@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <new>
 
 // The game's plain factory: a new T, initialised by `init` (a callable taking the T*), returned
@@ -24,4 +25,12 @@ template <class T, class Init> T* createAutoreleased(Init init)
 template <class T> T* createAutoreleased()
 {
     return createAutoreleased<T>([](T* object) { return object->init(); });
+}
+
+// A reference that keeps a reference-counted object retained while any copy of it lives, for a callback that
+// may run after its owner let the object go.
+template <class T> std::shared_ptr<T> retainedRef(T* object)
+{
+    object->retain();
+    return std::shared_ptr<T>(object, [](T* held) { held->release(); });
 }

@@ -25,8 +25,9 @@
 namespace
 {
 
-constexpr float kGoddessIconScale = 4.0f;
-constexpr float kGoddessIconSpacing = 60.0f;
+// Five hearts at this size end short of the trial banner on the map, so neither covers the other.
+constexpr float kGoddessIconScale = 3.0f;
+constexpr float kGoddessIconSpacing = 48.0f;
 
 } // namespace
 
@@ -381,8 +382,9 @@ void CCockpitLayer::showGoddessUseEffect(unsigned index)
     }
     icon->setScale(kGoddessIconScale);
     icon->runAction(engine::Sequence::create(
-        engine::Spawn::create(engine::EaseSineOut::create(engine::ScaleTo::create(0.25f, 6.0f)),
-                              engine::FadeTo::create(0.25f, 0), nullptr),
+        engine::Spawn::create(
+            engine::EaseSineOut::create(engine::ScaleTo::create(0.25f, kGoddessIconScale * 1.5f)),
+            engine::FadeTo::create(0.25f, 0), nullptr),
         engine::RemoveSelf::create(), nullptr));
 }
 
@@ -395,8 +397,9 @@ void CCockpitLayer::startGoddessChargeMotion(unsigned index)
         return;
     }
     icon->setScale(kGoddessIconScale);
-    icon->runAction(engine::RepeatForever::create(engine::Sequence::create(
-        engine::ScaleTo::create(0.2f, 5.0f), engine::ScaleTo::create(0.2f, kGoddessIconScale), nullptr)));
+    icon->runAction(engine::RepeatForever::create(
+        engine::Sequence::create(engine::ScaleTo::create(0.2f, kGoddessIconScale * 1.25f),
+                                 engine::ScaleTo::create(0.2f, kGoddessIconScale), nullptr)));
 }
 
 void CCockpitLayer::stopGoddessChargeMotion(unsigned index)

@@ -372,6 +372,17 @@ void CItemMenu::onItemSelected(CItemData item)
     closeDetailWindow();
     window->retain();
     mpDetailWindow = window;
+    // The page's close tab stands where the category tabs are: they hide while a page stands.
+    setCategoryTabsVisible(mpLayer->getScreenLayer(), false);
+    window->setGoneCallback(
+        [menu = retainedRef(this), window]
+        {
+            if (menu->mpDetailWindow == nullptr || menu->mpDetailWindow == window)
+            {
+                setCategoryTabsVisible(menu->mpLayer->getScreenLayer(), true);
+                menu->mpLayer->setupButtons(menu->mpLayer->getCategory());
+            }
+        });
     window->setup(item, mMode == kModeRequest || mMode == kModeOffering, mMode == kModeBook);
     if (mMode == kModeOffering)
     {

@@ -4,6 +4,7 @@
 #include "engine/controls/ScrollView.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/platform/Touch.h"
+#include "game/common/CreateUtility.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
 #include "game/data/CDatabase.h"
@@ -173,5 +174,9 @@ void CVillageMenu::openDetailWindow(const CVillageData& village)
     window->setup(village);
     getCockpit()->getWindowNode()->addChild(window);
     closeWithThisMenu(window);
+    // The page's close tab stands where the category tabs are: they hide while the page stands.
+    setCategoryTabsVisible(mpLayer->getScreenLayer(), false);
+    window->setGoneCallback([menu = retainedRef(this)]
+                            { setCategoryTabsVisible(menu->mpLayer->getScreenLayer(), true); });
     window->show();
 }

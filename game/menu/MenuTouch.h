@@ -33,6 +33,24 @@ inline void keepTouchesOnWindow(engine::Node* layer, engine::Node* const& window
 // mark under it.
 constexpr float kGridViewBottom = 210.0f;
 
+// A menu's category buttons (tags 1 to 5 on its screen layer, their badges 100 higher): hidden while a window
+// opened from the menu stands over them, so that window's close tab is the only tab there. Shown again, the
+// badges stay hidden until the menu sets them up.
+inline void setCategoryTabsVisible(engine::Node* screenLayer, bool visible)
+{
+    for (int tag = 1; tag <= 5; ++tag)
+    {
+        if (engine::Node* tab = screenLayer->getChildByTag(tag))
+        {
+            tab->setVisible(visible);
+        }
+        if (engine::Node* badge = screenLayer->getChildByTag(100 + tag); badge != nullptr && !visible)
+        {
+            badge->setVisible(false);
+        }
+    }
+}
+
 // The vertical scroll view of a menu's grid: as wide as the window, `height` high, `bottom` above the
 // window's bottom edge, under the window's other children, with its scroll mark.
 inline engine::extension::ScrollView* addGridScrollView(engine::Node* window, float height, float bottom)

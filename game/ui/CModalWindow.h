@@ -12,6 +12,10 @@
 #include "game/ui/CLayoutLayer.h"
 #include "game/ui/CWindowBase.h"
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 // The layout layer of a modal window: the frame `mpWindowLayer` scales in and out over 0.1 s, the close
 // button `mpCloseButton` slides in from the left once the frame stands and out again as it goes, and the
 // window's buttons act only while the frame stands (`isReady`), so a tap during either scale does nothing and
@@ -48,6 +52,7 @@ public:
             return;
         }
         this->setVisible(true);
+        coverWindowsBelow();
         mpWindowLayer->setScale(0.0f);
         mpWindowLayer->runAction(engine::Sequence::create(engine::ScaleTo::create(kPopSeconds, 1.0f),
                                                           engine::CallFunc::create(
@@ -65,7 +70,7 @@ public:
     // it alike wherever its frame lies.
     void showButton()
     {
-        if (mpCloseButton == nullptr)
+        if (mpCloseButton == nullptr || mCovered)
         {
             return;
         }
@@ -82,6 +87,31 @@ public:
         mpCloseButton->setPositionX(-mpCloseButton->getContentSize().width);
         mpCloseButton->runAction(engine::MoveTo::create(kPopSeconds, mButtonPosition));
     }
+
+    // A window over this one hides the close tab, so the two tabs never lie one over the other; once it has
+    // gone, a standing frame's tab slides in again.
+    void setCloseTabCovered(bool covered)
+    {
+        if (mCovered == covered)
+        {
+            return;
+        }
+        mCovered = covered;
+        if (mpCloseButton == nullptr)
+        {
+            return;
+        }
+        if (covered)
+        {
+            mpCloseButton->stopAllActions();
+            mpCloseButton->setVisible(false);
+        }
+        else if (mReady)
+        {
+            showButton();
+        }
+    }
+    bool isCloseTabCovered() const { return mCovered; }
 
     // Only while ready: the frame shrinks to nothing and the window removes itself; the close button slides
     // out to the left meanwhile.
@@ -178,6 +208,26 @@ private:
         return frameCorner + engine::Vec2(tabAnchor.x * tab.width, tabAnchor.y * tab.height);
     }
 
+    void coverWindowsBelow()
+    {
+        engine::Node* parent = mpWindow != nullptr ? mpWindow->getParent() : nullptr;
+        if (parent == nullptr)
+        {
+            return;
+        }
+        for (engine::Node* sibling : parent->getChildren())
+        {
+            if (sibling == mpWindow)
+            {
+                break;
+            }
+            if (auto* below = dynamic_cast<CWindowBase*>(sibling))
+            {
+                below->setCovered(true);
+            }
+        }
+    }
+
     void removeWindow()
     {
         if (mpWindow != nullptr)
@@ -189,6 +239,7 @@ private:
 
     engine::Vec2 mButtonPosition;
     bool mButtonPositionKept = false;
+    bool mCovered = false;
 };
 
 // The window of such a layout: it claims every touch that reaches it, so nothing under an open window gets
@@ -216,6 +267,58 @@ public:
     virtual void dismiss() { mpLayer->dismiss(); }
 
     Layer* getLayer() const { return mpLayer; }
+
+    bool setCovered(bool covered) override
+    {
+        if (mpLayer == nullptr || mpLayer->getCloseButton() == nullptr)
+        {
+            return false;
+        }
+        mpLayer->setCloseTabCovered(covered);
+        return true;
+    }
+
+    // Runs once when the window leaves a parent that stays (closed by the player or its opener), so the
+    // opener can show again what the window covered.
+    void setGoneCallback(std::function<void()> callback) { mGoneCallback = std::move(callback); }
+
+    // Leaving the tree, the window hands the close tab back to the window now on top; the gone callback is
+    // dropped either way, so nothing it holds outlives the window's place in the tree.
+    void onExit() override
+    {
+        engine::Node* parent = getParent();
+        std::function<void()> gone = std::move(mGoneCallback);
+        mGoneCallback = nullptr;
+        CWindowBase::onExit();
+        if (parent == nullptr || !parent->isRunning())
+        {
+            return;
+        }
+        // The highest window that wears a tab gets it back (a message above it wears none).
+        std::vector<CWindowBase*> windows;
+        for (engine::Node* sibling : parent->getChildren())
+        {
+            auto* window = dynamic_cast<CWindowBase*>(sibling);
+            if (window != nullptr && window != this)
+            {
+                windows.push_back(window);
+            }
+        }
+        std::stable_sort(windows.begin(), windows.end(),
+                         [](CWindowBase* a, CWindowBase* b)
+                         { return a->getLocalZOrder() < b->getLocalZOrder(); });
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        {
+            if ((*it)->setCovered(false))
+            {
+                break;
+            }
+        }
+        if (gone)
+        {
+            gone();
+        }
+    }
 
 protected:
     using WindowType = typename Layer::WindowType;
@@ -247,4 +350,7 @@ protected:
     }
 
     Layer* mpLayer = nullptr;
+
+private:
+    std::function<void()> mGoneCallback;
 };

@@ -27,6 +27,10 @@ class CWindowBase : public engine::Node
 public:
     bool init() override;
 
+    // Another window of the same parent stands over this one (true), or the last of them went (false): only
+    // the top window wears its close tab. True when this window wears one.
+    virtual bool setCovered(bool /*covered*/) { return false; }
+
 protected:
     // Registers a swallowing one-by-one listener with scene-graph priority on the window; `began` decides
     // whether a touch is claimed (windows claim all).

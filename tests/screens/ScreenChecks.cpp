@@ -300,6 +300,8 @@ protected:
                              labelReading(map->getMissionButton(), "女神的考验"), layer->mpRummyNode});
             pairs.push_back({"the trial's countdown and the guide's button",
                              map->getMissionButton()->getTimeLabel(), layer->mpRummyNode});
+            pairs.push_back(
+                {"the goddess's hearts and the trial banner", map->getMissionButton(), layer->mpGoddessNode});
         }
         for (engine::Node* node : drawingOrder(scene()))
         {
@@ -618,11 +620,26 @@ protected:
                 findings.add("close tab", name + " lies over " + describe(panel));
             else if (box.x0 < edge.x0 - 0.5f || box.x1 > edge.x1 + 0.5f)
                 findings.add("close tab", name + " sticks out past the side of " + describe(panel));
-            for (const auto& [other, otherBox] : buttonsBeside(window))
+            const auto beside = buttonsBeside(window);
+            for (const auto& [other, otherBox] : beside)
             {
                 if (otherBox.overlaps(box, 1.0f))
                 {
                     findings.add("close tab", name + " lies over " + describe(other));
+                    break;
+                }
+            }
+            // The windows and menus under this one keep their buttons: a tab over one of them (the close tab
+            // of the window below, a menu's category tab) hides it half.
+            for (engine::Node* node : drawingOrder(scene()))
+            {
+                auto* other = dynamic_cast<engine::extension::ControlButton*>(node);
+                const bool listed = std::any_of(beside.begin(), beside.end(),
+                                                [node](const auto& item) { return item.first == node; });
+                if (other != nullptr && !listed && !isUnder(other, window) && isShown(other) &&
+                    worldBox(other).overlaps(box, 1.0f))
+                {
+                    findings.add("tab over a tab", name + " lies over " + describe(other));
                     break;
                 }
             }

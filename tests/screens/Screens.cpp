@@ -41,6 +41,7 @@
 #include "game/savedata/CSavedataMission.h"
 #include "game/savedata/CSavedataOrder.h"
 #include "game/savedata/CSavedataPowerSpot.h"
+#include "game/savedata/CSavedataQuest.h"
 #include "game/savedata/CSavedataShrine.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
@@ -408,6 +409,28 @@ CMapData townWithRequest()
     return town;
 }
 
+// A town's answered request read again over its page: a revived town's first request, answered.
+engine::Node* villageQuest(Stage& stage)
+{
+    const CMapData town = townWithRequest();
+    const std::vector<CQuestData> quests =
+        CDatabase::sharedDatabaseQuest()->getDataListByVillage(unsigned(town.objectId));
+    if (town.id == 0 || quests.empty())
+        return nullptr;
+    CSavedataUtility::sharedSavedataQuest()->setCleared(quests.front().id, true);
+    auto* villages = dynamic_cast<CVillageMenu*>(menu(stage, CMainMenu::kVillage));
+    if (villages == nullptr)
+        return nullptr;
+    villages->openDetailWindow(CDatabase::sharedDatabaseVillage()->getData(unsigned(town.objectId)));
+    stage.settle(40);
+    auto* page = Stage::shown<CVillageDetailWindow>();
+    if (page == nullptr)
+        return nullptr;
+    page->openQuestWindow(quests.front());
+    stage.settle(40);
+    return Stage::shown<CQuestWindow>();
+}
+
 enum class Answer
 {
     None,
@@ -708,10 +731,13 @@ const std::vector<Screen>& table()
              CSavedataMission* trial = CSavedataUtility::sharedSavedataMission();
              trial->reset();
              trial->setLevel(1);
+             // All five hearts, the row at its longest beside the banner.
+             CSavedataUtility::sharedSavedataUser()->setGoddess(5);
              s.map();
              return nullptr;
          },
-         "map 1 while the goddess's trial runs: its countdown on the banner", nullptr, false},
+         "map 1 while the goddess's trial runs: its countdown on the banner, five hearts beside it", nullptr,
+         false},
         {"congratulation", "scenes", Save::Cleared,
          [](Stage& s) { return scene(s, CCongratsScene::create()); },
          "the congratulation's panel beside the player's figure", nullptr, false},
@@ -735,6 +761,8 @@ const std::vector<Screen>& table()
         {"villages", "menus", Save::Mid, [](Stage& s) { return menu(s, CMainMenu::kVillage); },
          "the revived villages"},
         {"village-detail", "menus", Save::Mid, villageDetail, "one village's page over the list", closeHud},
+        {"village-quest", "menus", Save::Mid, villageQuest,
+         "a town's answered request read again over its page"},
         {"achievements-new-game", "menus", Save::New,
          [](Stage& s) { return menu(s, CMainMenu::kAchievement); }, "achievements, the first few earned"},
         {"achievements-late-game", "menus", Save::Late,

@@ -318,7 +318,8 @@ TEST_F(CockpitTest, GoddessIconsGrowAndGo)
     cockpit->updateGoddessPoint(true);
     EXPECT_EQ(goddess->getChildrenCount(), 3u);
     wait(0.1f);
-    EXPECT_GT(goddess->getChildByTag(2)->getScale(), 4.0f);
+    EXPECT_GT(goddess->getChildByTag(2)->getScale(), goddess->getChildByTag(0)->getScale())
+        << "a spent heart grows as it fades";
     wait(0.3f);
     EXPECT_EQ(goddess->getChildrenCount(), 1u);
     user()->setGoddess(3);

@@ -443,6 +443,42 @@ TEST_F(ItemMenuTest, TheItemPageTakesTheHudsTouchesAndClosesWithTheBook)
     EXPECT_EQ(detailWindow()->getItem().id, 2u);
 }
 
+// The page's close tab stands where the book's category tabs are: they give way while the page stands and
+// come back, badges and all, once the page's own tab has closed it.
+TEST_F(ItemMenuTest, TheCategoryTabsGiveWayToThePageAndComeBackWhenItCloses)
+{
+    items()->setNew(2, true);
+    CItemMenu* menu = openItemMenu(CItemMenu::kModeBook);
+    engine::Node* screen = menu->getLayer()->getScreenLayer();
+    const auto tabsShown = [screen]
+    {
+        int shown = 0;
+        for (int tag = 1; tag <= 5; ++tag)
+        {
+            shown += screen->getChildByTag(tag)->isVisible() ? 1 : 0;
+        }
+        return shown;
+    };
+    ASSERT_EQ(tabsShown(), 5);
+    ASSERT_TRUE(screen->getChildByTag(101)->isVisible());
+
+    tap(centreOf(buttons(menu)[0]));
+    wait(0.3f);
+    CItemDetailWindow* window = detailWindow();
+    ASSERT_NE(window, nullptr);
+    engine::extension::ControlButton* close = window->getLayer()->getCloseButton();
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_EQ(tabsShown(), 0);
+    EXPECT_FALSE(screen->getChildByTag(101)->isVisible());
+
+    tapNode(close);
+    wait(0.3f);
+    EXPECT_EQ(detailWindow(), nullptr);
+    EXPECT_EQ(tabsShown(), 5);
+    EXPECT_TRUE(screen->getChildByTag(101)->isVisible()) << "item 2 is still new";
+    EXPECT_FALSE(screen->getChildByTag(102)->isVisible());
+}
+
 TEST_F(ItemMenuTest, ABookClosedWhileItsPageIsStillGrowingTakesThePageAtOnce)
 {
     CItemMenu* menu = openItemMenu(CItemMenu::kModeBook);

@@ -17,6 +17,7 @@
 #include "game/menu/CVillageMenu.h"
 #include "game/savedata/CSavedataQuest.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/ui/CMessageWindow.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -221,6 +222,30 @@ TEST_F(VillageMenuTest, ARuinedTownAndAFingerThatMovedTenPointsOpenNothing)
     EXPECT_EQ(findNode<CVillageDetailWindow>(cockpit->getWindowNode()), nullptr);
 }
 
+// The page's close tab stands where the menu's category tabs are: they give way while the page stands.
+TEST_F(VillageMenuTest, TheCategoryTabsGiveWayToATownsPageAndComeBackWhenItCloses)
+{
+    CVillageMenu* menu = open();
+    engine::Node* screen = menu->getLayer()->getScreenLayer();
+    tap(centreOf(buttons(menu)[0]));
+    wait(0.3f);
+    auto* page = findNode<CVillageDetailWindow>(cockpit->getWindowNode());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->getLayer()->getCloseButton()->isVisible());
+    for (int tag = 1; tag <= 5; ++tag)
+    {
+        EXPECT_FALSE(screen->getChildByTag(tag)->isVisible()) << tag;
+    }
+
+    tapNode(page->getLayer()->getCloseButton());
+    wait(0.3f);
+    EXPECT_EQ(findNode<CVillageDetailWindow>(cockpit->getWindowNode()), nullptr);
+    for (int tag = 1; tag <= 5; ++tag)
+    {
+        EXPECT_TRUE(screen->getChildByTag(tag)->isVisible()) << tag;
+    }
+}
+
 class VillageDetailTest : public VillageMenuTest
 {
 protected:
@@ -299,6 +324,65 @@ TEST_F(VillageDetailTest, OnlyAnsweredRequestsReopenAndTheyReadInBothModesWithou
     wait(0.2f);
     EXPECT_EQ(findNode<CQuestWindow>(cockpit->getWindowNode()), nullptr);
     EXPECT_NE(findNode<CVillageDetailWindow>(cockpit->getWindowNode()), nullptr);
+}
+
+// Only the top window wears its close tab: the page's gives way to the quest window's and slides back to its
+// place once the quest window has closed, and then closes the page.
+TEST_F(VillageDetailTest, AQuestOverThePageLeavesOneCloseTabAndItsClosingBringsThePagesBack)
+{
+    const std::vector<CQuestData> quests = CDatabase::sharedDatabaseQuest()->getDataListByVillage(first.id);
+    ASSERT_FALSE(quests.empty());
+    CSavedataUtility::sharedSavedataQuest()->setCleared(quests[0].id, true);
+    CVillageDetailWindow* page = openPage(first);
+    wait(0.1f); // the tab's slide in
+    engine::extension::ControlButton* pageTab = page->getLayer()->getCloseButton();
+    ASSERT_TRUE(pageTab->isVisible());
+    const engine::Vec2 place = pageTab->getPosition();
+
+    auto* item = findNode<engine::MenuItemSprite>(page->getLayer()->getQuestNode());
+    ASSERT_NE(item, nullptr);
+    tap(item->getParent()->convertToWorldSpace(item->getPosition()));
+    wait(0.2f);
+    auto* quest = findNode<CQuestWindow>(cockpit->getWindowNode());
+    ASSERT_NE(quest, nullptr);
+    ASSERT_TRUE(quest->getLayer()->isReady());
+    EXPECT_TRUE(quest->getLayer()->getCloseButton()->isVisible());
+    EXPECT_FALSE(pageTab->isVisible());
+
+    tapNode(quest->getLayer()->getCloseButton());
+    wait(0.3f);
+    EXPECT_EQ(findNode<CQuestWindow>(cockpit->getWindowNode()), nullptr);
+    EXPECT_TRUE(pageTab->isVisible());
+    EXPECT_EQ(pageTab->getPosition(), place);
+
+    tapNode(pageTab);
+    wait(0.3f);
+    EXPECT_EQ(findNode<CVillageDetailWindow>(cockpit->getWindowNode()), nullptr);
+}
+
+// A message above the windows wears no close tab: when the quest window under it closes, the page below
+// still gets its tab back.
+TEST_F(VillageDetailTest, AMessageOnTopLeavesThePageItsTabWhenTheQuestWindowCloses)
+{
+    const std::vector<CQuestData> quests = CDatabase::sharedDatabaseQuest()->getDataListByVillage(first.id);
+    ASSERT_FALSE(quests.empty());
+    CSavedataUtility::sharedSavedataQuest()->setCleared(quests[0].id, true);
+    CVillageDetailWindow* page = openPage(first);
+    page->openQuestWindow(quests[0]);
+    wait(0.3f);
+    auto* quest = findNode<CQuestWindow>(cockpit->getWindowNode());
+    ASSERT_NE(quest, nullptr);
+    CMessageWindow* message = CMessageWindow::create();
+    ASSERT_NE(message, nullptr);
+    message->setMessage("村里的人都在等你呢。", "OK", nullptr);
+    cockpit->getWindowNode()->addChild(message);
+    message->show(false);
+    wait(0.3f);
+
+    quest->close();
+    wait(0.3f);
+    EXPECT_EQ(findNode<CQuestWindow>(cockpit->getWindowNode()), nullptr);
+    EXPECT_TRUE(page->getLayer()->getCloseButton()->isVisible());
 }
 
 } // namespace
