@@ -21,6 +21,7 @@
 #include "game/services/CQuoraxSound.h"
 #include "game/ui/CBaseScene.h"
 #include "game/ui/CInstantMessageWindow.h"
+#include "game/ui/CScrollMark.h"
 
 #include <cstdio>
 
@@ -28,7 +29,7 @@ namespace
 {
 
 const unsigned kVillageMission = 8;
-const float kViewBottom = 12.0f;
+const float kViewBottom = 30.0f;
 const int kTableZ = 1;
 const float kMessageSeconds = 2.0f;
 
@@ -209,6 +210,7 @@ void CRummyMissionWindowLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader
     mpTableView->setPosition(engine::Vec2(0.0f, kViewBottom));
     mpTableView->setVerticalFillOrder(engine::extension::TableView::VerticalFillOrder::TOP_DOWN);
     mpWindowLayer->addChild(mpTableView, kTableZ);
+    CScrollMark::createUnder(mpTableView);
 }
 
 void CRummyMissionWindowLayer::onShown()

@@ -89,8 +89,9 @@ class CRummyMissionWindowLayer : public CModalWindowLayer<CRummyMissionWindowLay
                                  public engine::extension::TableViewDataSource
 {
 public:
-    static constexpr float kCellHeight = 130.0f;
-    static constexpr float kViewHeight = 520.0f;
+    // Four whole missions at rest, the scroll mark in the room under them.
+    static constexpr float kCellHeight = 125.0f;
+    static constexpr float kViewHeight = 500.0f;
 
     bool onAssignLBMemberVariable(engine::Ref* target, const char* name, engine::Node* node) override;
     layoutreader::SEL_ControlHandler onResolveLBControlSelector(engine::Ref* target,
