@@ -10,6 +10,7 @@
 #include "game/savedata/CSavedataMap.h"
 #include "game/savedata/CSavedataRummyMission.h"
 #include "game/savedata/CSavedataUser.h"
+#include "game/ui/CScrollMark.h"
 
 #include <algorithm>
 
@@ -73,6 +74,27 @@ TEST_F(RummyMissionWindowTest, TheGuidesPortraitStandsWholeBesideTheCloseButton)
     ASSERT_NE(close, nullptr);
     ASSERT_NE(portrait, nullptr);
     EXPECT_FALSE(qxtest::overlap(qxtest::worldBounds(portrait), qxtest::worldBounds(close)));
+}
+
+// More missions than four: the list shows four whole ones at rest and its scroll mark under them, inside the
+// frame, until its end is in view.
+TEST_F(RummyMissionWindowTest, MoreMissionsThanFourShowTheScrollMarkUntilTheEnd)
+{
+    ASSERT_GT(missions(1).size(), 4u);
+    CRummyMissionWindow* window = open(1);
+    ASSERT_NE(window, nullptr);
+    auto* mark = findNode<CScrollMark>(window, [](CScrollMark*) { return true; });
+    ASSERT_NE(mark, nullptr);
+    step(1);
+    EXPECT_TRUE(mark->isVisible());
+    const engine::Rect frame = qxtest::worldBounds(window->getLayer()->getWindowLayer());
+    EXPECT_TRUE(frame.containsPoint(mark->convertToWorldSpace(engine::Vec2::ZERO)));
+    EXPECT_FLOAT_EQ(mark->getView()->getViewSize().height, 4 * CRummyMissionWindowLayer::kCellHeight);
+
+    auto* table = mark->getView();
+    table->setContentOffset(table->maxContainerOffset());
+    step(1);
+    EXPECT_FALSE(mark->isVisible());
 }
 
 TEST_F(RummyMissionWindowTest, AGreeningMissionShowsItsProgressThenItsReward)
