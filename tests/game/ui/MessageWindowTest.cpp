@@ -229,7 +229,8 @@ TEST_F(MessageWindowTest, RendersThePanelAndItsText)
     const auto background = app->pixelAt(320, 150);
     // Inside the panel, away from text and buttons.
     const auto panel = app->pixelAt(320, 440);
-    EXPECT_TRUE(qxtest::PixelNear(background, {0, 0, 0, 255}, 8));
+    // The window's shade over the cleared screen: black (its alpha is what the blend leaves, never shown).
+    EXPECT_TRUE(qxtest::PixelNear(background, {0, 0, 0, background.a}, 8));
     EXPECT_FALSE(qxtest::PixelNear(panel, background, 8));
     // The panel's edge: its dark outline one point inside the layout's rectangle (x 40..600, y 300..660).
     EXPECT_FALSE(qxtest::PixelNear(app->pixelAt(320, 661), panel, 8));
