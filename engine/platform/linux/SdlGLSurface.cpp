@@ -48,29 +48,11 @@ std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int
     {
         surface->closeStartUpPicture();
     }
-    for (int attempt = 0; attempt < 2 && !surface->_context; ++attempt)
+    if (!surface->openThroughEitherDriver(title, width, height) && surface->_pictureWindow)
     {
-        if (attempt == 1 && surface->_pictureWindow)
-        {
-            log("SdlGLSurface: no GL context on the start-up picture's window; making a new window");
-            surface->closeStartUpPicture();
-        }
-        else if (attempt == 1)
-        {
-            break;
-        }
-        // On X11 a GLES context through GLX first: Mesa's software driver hands GLX frames to the server in
-        // shared memory, while through EGL every frame crossed the X socket (an X server spent most of a
-        // core taking them in). EGL where GLX cannot make one; Wayland always goes through EGL.
-        for (const char* throughEgl : {"0", "1"})
-        {
-            SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, throughEgl);
-            SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, throughEgl);
-            if (surface->open(title, width, height))
-            {
-                break;
-            }
-        }
+        log("SdlGLSurface: no GL context on the start-up picture's window; making a new window");
+        surface->closeStartUpPicture();
+        surface->openThroughEitherDriver(title, width, height);
     }
     if (!surface->_context)
     {
@@ -81,6 +63,23 @@ std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int
     // The frame pacer sets the rate; waiting for vsync as well could halve it.
     SDL_GL_SetSwapInterval(0);
     return surface;
+}
+
+bool SdlGLSurface::openThroughEitherDriver(const std::string& title, int width, int height)
+{
+    // On X11 a GLES context through GLX first: Mesa's software driver hands GLX frames to the server in
+    // shared memory, while through EGL every frame crossed the X socket (an X server spent most of a core
+    // taking them in). EGL where GLX cannot make one; Wayland always goes through EGL.
+    for (const char* throughEgl : {"0", "1"})
+    {
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, throughEgl);
+        SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, throughEgl);
+        if (open(title, width, height))
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool SdlGLSurface::showStartUpPicture(const std::string& title, int width, int height,

@@ -46,6 +46,8 @@ private:
     // A window with a current GLES context through the GL library that SDL's hints choose, or nothing. On
     // the start-up picture's window when there is one.
     bool open(const std::string& title, int width, int height);
+    // `open` through GLX, else through EGL.
+    bool openThroughEitherDriver(const std::string& title, int width, int height);
     // A window without GL, drawn through SDL's software framebuffer.
     bool showStartUpPicture(const std::string& title, int width, int height,
                             const std::vector<uint32_t>& picture);
