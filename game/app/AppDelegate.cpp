@@ -17,6 +17,7 @@
 #include "game/services/PlatformBridge.h"
 #include "game/talk/TutorialMessages.h"
 #include "game/ui/CBaseScene.h"
+#include "game/ui/CInstantMessageWindow.h"
 
 bool AppDelegate::applicationDidFinishLaunching()
 {
@@ -34,6 +35,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     setUpView(view);
     // The save data's tutorial steps open their talks through the talk window from here on.
     CTutorialTalkPresenter::install();
+    // A save that cannot be written is told to the player.
+    CInstantMessageWindow::installSaveFailureNotice();
 
     CSplashScene* splash = CSplashScene::create();
     if (!splash)

@@ -150,6 +150,10 @@ bool CSavedata::save(bool force)
     }
     if (staged.empty())
     {
+        if (result)
+        {
+            reportSavedataSaved();
+        }
         return result;
     }
     // One flush for all, and before any file: the copy read first is never older than a file.
@@ -167,14 +171,31 @@ bool CSavedata::save(bool force)
         const bool written = section->finishSave(text);
         result = result && written;
     }
+    if (result)
+    {
+        reportSavedataSaved();
+    }
     return result;
 }
 
 bool CSavedata::load()
 {
-    // Opened first: what it found in its place is known only once it has looked.
+    // The store's values come back from account.dat before anything can read them. A report is signed
+    // with the player's id, so even one about account.dat itself waits until then.
+    std::vector<std::pair<std::string, std::string>> held;
+    SavedataLoadReporter reporter = setSavedataLoadReporter(
+        [&held](const std::string& fileName, const char* value) { held.emplace_back(fileName, value); });
+    mSectionKeptDefaults = !mpAccount->load();
+    mpAccount->restoreToStore();
+    mAccountLoaded = true;
+    setSavedataLoadReporter(std::move(reporter));
+    for (const auto& [fileName, value] : held)
+    {
+        reportSavedataLoadError(fileName, value.c_str());
+    }
+    // Opened by the account's load: what it found in its place is known only once it has looked.
     engine::UserDefault* store = engine::UserDefault::getInstance();
-    bool result = true;
+    bool result = !mSectionKeptDefaults;
     if (engine::UserDefault::isStorePathBlocked() || (store && store->wasFoundDamaged()))
     {
         const std::string& path = engine::UserDefault::getStoreFilePath();
@@ -184,16 +205,13 @@ bool CSavedata::load()
     for (int i = 0; i < kSectionCount; ++i)
     {
         const bool loaded = sectionAt(i)->load();
-        result = result && loaded;
+        mSectionKeptDefaults = mSectionKeptDefaults || !loaded;
     }
     for (const auto& pair : mMaps)
     {
         const bool loaded = pair.second->load();
-        result = result && loaded;
+        mSectionKeptDefaults = mSectionKeptDefaults || !loaded;
     }
-    const bool accountLoaded = mpAccount->load();
-    result = result && accountLoaded;
-    mpAccount->restoreToStore();
     mLoaded = true;
-    return result;
+    return result && !mSectionKeptDefaults;
 }

@@ -42,7 +42,8 @@ public:
     virtual bool save(bool force);
     // Loads every section; false when any could not be read (it keeps its defaults) or when the
     // user-defaults store is blocked or was found damaged (reported once). Marks the container loaded
-    // either way.
+    // either way. account.dat is read first and gives the store back what it lacks before any load error
+    // is reported.
     virtual bool load();
 
     virtual CSavedataUser* getSavedataUser() const { return mpUser; }
@@ -72,6 +73,11 @@ public:
     void createParts();
 
     bool isLoaded() const { return mLoaded; }
+    // Whether the last load had a section that could not be read and kept its defaults (a damaged
+    // user-defaults store alone keeps none: every section is then read from its file).
+    bool didSectionKeepDefaults() const { return mSectionKeptDefaults; }
+    // Set once a load has read account.dat and put its values back into the store.
+    bool isAccountLoaded() const { return mAccountLoaded; }
 
 private:
     void releaseParts();
@@ -98,4 +104,6 @@ private:
     std::map<unsigned, CSavedataMap*> mMaps;
     CSavedataAccount* mpAccount = nullptr;
     bool mLoaded = false;
+    bool mSectionKeptDefaults = false;
+    bool mAccountLoaded = false;
 };

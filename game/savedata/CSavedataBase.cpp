@@ -100,7 +100,7 @@ bool CSavedataBase::stageSave(bool force, std::string& text, bool& ok)
         // A forced save of a clean section that fails must be tried again at the next ordinary one.
         mDirty = true;
         ok = false;
-        noteSaveResult(false);
+        reportSavedataSaveError(getFileName());
         return false;
     }
     text = makeStoredText();
@@ -113,21 +113,11 @@ bool CSavedataBase::finishSave(const std::string& text)
     if (!writeFile(getFilePath(), text))
     {
         mDirty = true;
-        noteSaveResult(false);
+        reportSavedataSaveError(getFileName());
         return false;
     }
     mDirty = false;
-    noteSaveResult(true);
     return true;
-}
-
-void CSavedataBase::noteSaveResult(bool saved)
-{
-    if (!saved && !mSaveErrorReported)
-    {
-        reportSavedataSaveError(getFileName());
-    }
-    mSaveErrorReported = !saved;
 }
 
 bool CSavedataBase::save(bool force)
@@ -162,11 +152,8 @@ bool CSavedataBase::flushUserDefaults()
     {
         return true;
     }
-    if (store->getFailedFlushCount() == 1)
-    {
-        const std::string& path = engine::UserDefault::getStoreFilePath();
-        reportSavedataSaveError(path.substr(path.rfind('/') + 1));
-    }
+    const std::string& path = engine::UserDefault::getStoreFilePath();
+    reportSavedataSaveError(path.substr(path.rfind('/') + 1));
     return false;
 }
 

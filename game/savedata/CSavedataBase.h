@@ -128,11 +128,8 @@ private:
     // Writes every unreadable text still waiting to be kept; false when one cannot be written.
     bool keepPendingTexts();
     bool keepText(const std::string& text);
-    // Reports the first of a run of failed saves; a save that works ends the run.
-    void noteSaveResult(bool saved);
 
     bool mDirty = false;
-    bool mSaveErrorReported = false;
     std::vector<std::string> mPendingTexts;
     // The section's file could not be read nor moved aside: saving would overwrite it.
     bool mFileToMoveAside = false;

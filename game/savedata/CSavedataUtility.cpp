@@ -223,7 +223,7 @@ void CSavedataUtility::checkAchievements(unsigned kind) const
 bool CSavedataUtility::load()
 {
     const bool loaded = CSavedata::load();
-    if (!loaded)
+    if (didSectionKeepDefaults())
     {
         engine::log("Savedata: some sections kept their defaults; the rates are computed on what was read");
     }

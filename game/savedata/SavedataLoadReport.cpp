@@ -19,6 +19,13 @@ SavedataSaveReporter& currentSaveReporter()
     return reporter;
 }
 
+// Whether the last save failed and nothing has been written in full since.
+bool& saveFailing()
+{
+    static bool failing = false;
+    return failing;
+}
+
 } // namespace
 
 void reportSavedataLoadError(const std::string& fileName, const char* value)
@@ -41,18 +48,29 @@ SavedataLoadReporter setSavedataLoadReporter(SavedataLoadReporter reporter)
 
 void reportSavedataSaveError(const std::string& fileName)
 {
+    if (saveFailing())
+    {
+        return;
+    }
+    saveFailing() = true;
     const SavedataSaveReporter& reporter = currentSaveReporter();
     if (reporter)
     {
         reporter(fileName);
         return;
     }
-    engine::log("Savedata: save_error (%s)", fileName.c_str());
+    engine::log("Savedata: progress not saved: %s cannot be written", fileName.c_str());
+}
+
+void reportSavedataSaved()
+{
+    saveFailing() = false;
 }
 
 SavedataSaveReporter setSavedataSaveReporter(SavedataSaveReporter reporter)
 {
     SavedataSaveReporter previous = std::move(currentSaveReporter());
     currentSaveReporter() = std::move(reporter);
+    saveFailing() = false;
     return previous;
 }

@@ -146,16 +146,6 @@ void CQuoraxServerSystem::reportLoadError(const char* value)
                                  server_reply_selector(CQuoraxServerSystem::onReportErrorResponse));
 }
 
-void CQuoraxServerSystem::reportSaveError()
-{
-    if (mpServerManager->isBusy())
-    {
-        return;
-    }
-    mpServerManager->reportError("save_error", "1", this,
-                                 server_reply_selector(CQuoraxServerSystem::onReportErrorResponse));
-}
-
 unsigned CQuoraxServerSystem::parseFrequency(const std::string& text)
 {
     return string2value<uint32_t>(text);

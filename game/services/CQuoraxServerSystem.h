@@ -19,8 +19,6 @@ public:
     void login();
     void updateInterstitialFrequency();
     void reportLoadError(const char* value);
-    // A save that cannot be written: error type "save_error", value "1" (sent like a load error).
-    void reportSaveError();
 
     void onLoginResponse(bool ok, const picojson::value& reply);
     void onCheckEventResponse(bool ok, const picojson::value& reply);

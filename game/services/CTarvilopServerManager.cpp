@@ -10,6 +10,7 @@
 #include "engine/plugin/platform/ParseUtils.h"
 #include "game/library/SHA1.h"
 #include "game/savedata/CSavedataAccount.h"
+#include "game/savedata/CSavedataUtility.h"
 #include "game/services/GameSettings.h"
 #include "game/services/PlatformBridge.h"
 
@@ -91,12 +92,21 @@ std::string CTarvilopServerManager::getUserId()
 {
     engine::UserDefault* defaults = engine::UserDefault::getInstance();
     std::string id = defaults->getStringForKey(CSavedataAccount::kUserIdKey);
-    if (!isUUIDString(id))
+    if (isUUIDString(id))
     {
-        id = createUUIDString();
-        defaults->setStringForKey(CSavedataAccount::kUserIdKey, id);
-        defaults->flush();
+        return id;
     }
+    // A new id would make a new player: one is made only when the save's copy (account.dat) holds none,
+    // and until that copy has been read there is no id at all.
+    const CSavedataUtility* save = TSingleton<CSavedataUtility>::mpInstance;
+    if (save == nullptr || !save->isAccountLoaded())
+    {
+        return std::string();
+    }
+    const std::string& kept = save->getSavedataAccount()->getUserId();
+    id = isUUIDString(kept) ? kept : createUUIDString();
+    defaults->setStringForKey(CSavedataAccount::kUserIdKey, id);
+    defaults->flush();
     return id;
 }
 
@@ -135,6 +145,12 @@ bool CTarvilopServerManager::sendRequest(const std::string& path, Fields& fields
         return false;
     }
     addCommonParams(fields);
+    if (fields["user_id"].empty())
+    {
+        engine::log("Game server: %s not sent, the player's id is not known before the save data is read",
+                    path.c_str());
+        return false;
+    }
     for (const auto& field : fields)
     {
         if (!isSafeValue(field.first) || !isSafeValue(field.second))

@@ -41,13 +41,16 @@ public:
     virtual void reportError(const std::string& errorType, const std::string& value, engine::Ref* target,
                              SEL_ServerReply handler);
 
-    // False when nothing was sent: busy, or a field the server could not read (see `isSafeValue`).
+    // False when nothing was sent: busy, no id for the player yet, or a field the server could not read (see
+    // `isSafeValue`).
     bool sendRequest(const std::string& path, Fields& fields, engine::Ref* target, SEL_ServerReply handler);
     void addCommonParams(Fields& fields);
     static std::string buildQuery(const Fields& fields);
     void onHttpResponse(engine::network::HttpClient* client, engine::network::HttpResponse* response);
 
-    // The installation's id (user-defaults "UUID"), made anew when missing or not a UUID.
+    // The installation's id (user-defaults "UUID"). When missing or not a UUID it is the one account.dat
+    // keeps, or, when that holds none either, a new one; empty until the save data has read account.dat
+    // (no request is sent then).
     static std::string getUserId();
 
     bool isBusy() const { return mBusy; }

@@ -23,6 +23,4 @@ void installGameServices()
     CSavedataUtility::setAnalytics(&analytics);
     setSavedataLoadReporter([](const std::string& /*fileName*/, const char* value)
                             { TSingleton<CQuoraxServerSystem>::getInstance()->reportLoadError(value); });
-    setSavedataSaveReporter([](const std::string& /*fileName*/)
-                            { TSingleton<CQuoraxServerSystem>::getInstance()->reportSaveError(); });
 }

@@ -3,11 +3,14 @@
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
+#include "engine/core/Scheduler.h"
+#include "engine/director/Director.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/Utility.h"
 #include "game/savedata/CSavedataUtility.h"
+#include "game/savedata/SavedataLoadReport.h"
 #include "game/ui/CBaseScene.h"
 
 namespace
@@ -15,6 +18,8 @@ namespace
 
 const engine::Size kBackgroundSize(600.0f, 80.0f);
 const unsigned kFontSize = 40;
+const float kSaveFailedSeconds = 3.0f;
+const char* const kSaveFailedKey = "save-failed-notice";
 
 } // namespace
 
@@ -76,4 +81,27 @@ void CInstantMessageWindow::start(const std::string& text, float y, float second
     runAction(engine::Sequence::create(
         engine::ScaleTo::create(kPopSeconds, 1.0f), engine::DelayTime::create(seconds),
         engine::ScaleTo::create(kPopSeconds, 0.0f), engine::RemoveSelf::create(true), nullptr));
+}
+
+void CInstantMessageWindow::installSaveFailureNotice()
+{
+    setSavedataSaveReporter(
+        [](const std::string& /*fileName*/)
+        {
+            // A save at a scene's entry runs during the change of scenes, and one in the background while no
+            // frame runs: the toast waits for the game scene it can be seen on.
+            static int target;
+            engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
+            scheduler->schedule(
+                [scheduler](float)
+                {
+                    if (CBaseScene::getRunningScene() == nullptr)
+                    {
+                        return;
+                    }
+                    scheduler->unschedule(kSaveFailedKey, &target);
+                    show(kSaveFailedText, 0.0f, kSaveFailedSeconds);
+                },
+                &target, 0.0f, false, kSaveFailedKey);
+        });
 }

@@ -33,6 +33,12 @@ public:
     // Places the toast at (320, y), sets the text and runs the pop in, the wait, the pop out and the removal.
     void start(const std::string& text, float y, float seconds);
 
+    // What the player is told when progress cannot be saved.
+    static constexpr const char* kSaveFailedText = "无法保存进度，请检查存储空间";
+    // From now on a save that cannot be written shows kSaveFailedText, once per run of failed saves, on the
+    // first game scene that runs (the application does it at start).
+    static void installSaveFailureNotice();
+
     engine::ui::Scale9Sprite* getBackground() const { return mpBackground; }
     engine::Label* getLabel() const { return mpLabel; }
 

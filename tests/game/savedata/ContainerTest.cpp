@@ -21,10 +21,13 @@
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataVillage.h"
 
+#include "RulesTestSupport.h"
 #include "SavedataTestSupport.h"
+#include "support/FileModesObeyed.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace
@@ -296,6 +299,159 @@ TEST_F(SavedataContainerTest, ValuesOfTheStoreComeBackWhenItIsLost)
         }
         if (c.damage == Damage::Garbled)
             EXPECT_EQ(readFile(store + ".corrupt"), "<userDefaults><string key=");
+    }
+}
+
+// A damaged store is reported at load, and the report is signed with the player's id: the store must have
+// account.dat's values back before it goes out, or the id would be made anew (and a new player be born).
+TEST_F(SavedataContainerTest, TheStoreHasItsValuesBackBeforeItsDamageIsReported)
+{
+    enum class Damage
+    {
+        Garbage,
+        Oversized,
+        Unreadable,
+        Folder,
+    };
+    const struct
+    {
+        const char* what;
+        Damage damage;
+    } cases[] = {
+        {"garbage", Damage::Garbage},
+        {"larger than any store", Damage::Oversized},
+        {"unreadable", Damage::Unreadable},
+        {"a folder in its place", Damage::Folder},
+    };
+    const std::string id = "3F2504E0-4F89-41D3-9A0C-0305E82C3301";
+    const std::string store = path("UserDefaults.store.xml");
+    // What the store holds when the report goes out, as the game server's client reads it to sign it.
+    std::vector<std::string> idsAtReport;
+    setSavedataLoadReporter(
+        [&](const std::string& file, const char* value)
+        {
+            mReports.emplace_back(file, value);
+            engine::UserDefault* defaults = engine::UserDefault::getInstance();
+            idsAtReport.push_back(defaults->getStringForKey(CSavedataAccount::kUserIdKey));
+            EXPECT_EQ(defaults->getIntegerForKey(CSavedataAccount::kHeldWingsKey), 12);
+            EXPECT_EQ(defaults->getIntegerForKey(CSavedataAccount::kPurchaseValueKey), 480);
+        });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(store);
+        std::filesystem::remove_all(store + ".corrupt");
+        {
+            CSavedata data;
+            ASSERT_TRUE(data.load());
+            engine::UserDefault* defaults = engine::UserDefault::getInstance();
+            defaults->setStringForKey(CSavedataAccount::kUserIdKey, id.c_str());
+            defaults->setIntegerForKey(CSavedataAccount::kHeldWingsKey, 12);
+            defaults->setIntegerForKey(CSavedataAccount::kPurchaseValueKey, 480);
+            ASSERT_TRUE(data.save(false));
+        }
+        engine::UserDefault::destroyInstance();
+        switch (c.damage)
+        {
+        case Damage::Garbage:
+            writeFile(store, "\x7f\x01garbage<<");
+            break;
+        case Damage::Oversized:
+            ASSERT_EQ(::truncate(store.c_str(), 64L * 1024 * 1024 + 1), 0);
+            break;
+        case Damage::Unreadable:
+            ASSERT_EQ(::chmod(store.c_str(), 0), 0);
+            break;
+        case Damage::Folder:
+            std::filesystem::remove(store);
+            std::filesystem::create_directory(store);
+            break;
+        }
+        mReports.clear();
+        idsAtReport.clear();
+        {
+            qxtest::FileModesObeyed asAnyUser;
+            CSavedata again;
+            EXPECT_FALSE(again.load());
+        }
+        ASSERT_EQ(mReports.size(), 1u);
+        EXPECT_EQ(mReports[0], (std::pair<std::string, std::string>("UserDefaults.store.xml", "1")));
+        EXPECT_EQ(idsAtReport, std::vector<std::string>{id});
+        engine::UserDefault::destroyInstance();
+        std::filesystem::remove_all(store);
+    }
+}
+
+// However many sections fail and however often, one report tells of a run of failed saves; a save that
+// writes everything ends the run.
+TEST_F(SavedataContainerTest, ARunOfFailedSavesIsReportedOnce)
+{
+    CSavedata data;
+    ASSERT_TRUE(data.load());
+    ASSERT_EQ(::mkdir(path("quest.dat").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(path("user.dat").c_str(), 0700), 0);
+    EXPECT_FALSE(data.save(true));
+    EXPECT_EQ(mSaveReports.size(), 1u) << "two sections failed in one save";
+    data.getSavedataUser()->setWing(3);
+    EXPECT_FALSE(data.getSavedataUser()->save(false));
+    ASSERT_EQ(::rmdir(path("user.dat").c_str()), 0);
+    EXPECT_TRUE(data.getSavedataUser()->save(false));
+    EXPECT_FALSE(data.save(false)) << "quest.dat is still blocked";
+    EXPECT_EQ(mSaveReports.size(), 1u);
+
+    ASSERT_EQ(::rmdir(path("quest.dat").c_str()), 0);
+    EXPECT_TRUE(data.save(false));
+    const std::string blocker = engine::FileUtils::temporaryName(path("user.dat"));
+    ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+    data.getSavedataUser()->setWing(4);
+    EXPECT_FALSE(data.save(false));
+    EXPECT_EQ(mSaveReports.size(), 2u) << "a new run of failures";
+    ASSERT_EQ(::rmdir(blocker.c_str()), 0);
+}
+
+class SavedataAccessLoadTest : public savedatatest::RulesFixture
+{
+};
+
+// "Some sections kept their defaults" is said only when one did; a damaged store alone keeps none.
+TEST_F(SavedataAccessLoadTest, KeptDefaultsAreLoggedOnlyWhenASectionKeptThem)
+{
+    ASSERT_TRUE(qxtest::installWorld(1, nullptr));
+    {
+        CSavedataUtility data;
+        ASSERT_TRUE(data.load());
+        data.getSavedataUser()->setWing(7);
+        ASSERT_TRUE(data.save(true));
+    }
+    const std::string store = path("UserDefaults.store.xml");
+    const struct
+    {
+        const char* what;
+        const char* storeText;
+        const char* userFile;
+        bool keptDefaults;
+    } cases[] = {
+        {"a damaged store", "<userDefaults><string key=", nullptr, false},
+        {"a damaged store and user.dat", "<userDefaults><string key=", "!!!", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        engine::UserDefault::destroyInstance();
+        writeFile(store, c.storeText);
+        if (c.userFile)
+            writeFile(path("user.dat"), c.userFile);
+        std::vector<std::string> lines;
+        engine::setLogForwarder([&lines](const std::string& line) { lines.push_back(line); });
+        CSavedataUtility data;
+        EXPECT_FALSE(data.load());
+        engine::setLogForwarder(nullptr);
+        EXPECT_EQ(data.getSavedataUser()->getWing(), c.keptDefaults ? 0u : 7u);
+        const bool logged =
+            std::any_of(lines.begin(), lines.end(),
+                        [](const std::string& line)
+                        { return line.find("some sections kept their defaults") != std::string::npos; });
+        EXPECT_EQ(logged, c.keptDefaults);
     }
 }
 

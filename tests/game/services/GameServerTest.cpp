@@ -128,6 +128,40 @@ TEST_F(GameServerTest, TheInstallationKeepsItsIdUntilTheStoreLosesIt)
     EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey("UUID"), field(third, "user_id"));
 }
 
+// The store lost its id (damaged, say) but account.dat keeps it: the player stays the same player. Before
+// the save data has read account.dat nothing can tell, so nothing is sent and no id is made.
+TEST_F(GameServerTest, AnIdIsNeverMadeWhileAccountDatHoldsOne)
+{
+    const std::string id = "3F2504E0-4F89-41D3-9A0C-0305E82C3301";
+    engine::UserDefault* defaults = engine::UserDefault::getInstance();
+    defaults->setStringForKey("UUID", id);
+    ASSERT_TRUE(save()->save(true));
+    server.setJsonReply(LocalGameServer::kCheckEvent, "[]");
+    for (const char* lost : {"", "not-a-uuid"})
+    {
+        SCOPED_TRACE(*lost ? "a damaged id" : "no id");
+        defaults->setStringForKey("UUID", lost);
+        client->checkEvent(&recorder, server_reply_selector(ReplyRecorder::onReply));
+        ASSERT_TRUE(waitForReplies(recorder.replies.size() + 1));
+        const auto requests = server.requestsTo(LocalGameServer::kCheckEvent);
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(field(LocalGameServer::parseForm(requests.back().body), "user_id"), id);
+        EXPECT_EQ(defaults->getStringForKey("UUID"), id);
+    }
+
+    CSavedataUtility* loaded = TSingleton<CSavedataUtility>::mpInstance;
+    CSavedataUtility notYetLoaded;
+    TSingleton<CSavedataUtility>::mpInstance = &notYetLoaded;
+    defaults->setStringForKey("UUID", "");
+    const size_t sent = server.requestCount();
+    client->checkEvent(&recorder, server_reply_selector(ReplyRecorder::onReply));
+    EXPECT_FALSE(client->isBusy());
+    TSingleton<CSavedataUtility>::mpInstance = loaded;
+    app->stepFrames(3);
+    EXPECT_EQ(server.requestCount(), sent);
+    EXPECT_EQ(defaults->getStringForKey("UUID"), "");
+}
+
 TEST_F(GameServerTest, ARequestWhileOneIsInFlightIsDropped)
 {
     server.setJsonReply(LocalGameServer::kCheckEvent, "{}");

@@ -165,7 +165,8 @@ TEST_F(ServerSystemTest, AGiftPastTheFeatherCapIsHeldAndGrantedWhenItFits)
     EXPECT_EQ(getHeldWings(), 0u);
 }
 
-TEST_F(ServerSystemTest, LoadAndSaveErrorsAreReportedUnlessARequestIsInFlight)
+// Only a save that cannot be read goes to the server; one that cannot be written is the player's to know.
+TEST_F(ServerSystemTest, LoadErrorsAreReportedUnlessARequestIsInFlightAndSaveErrorsNever)
 {
     installGameServices();
     server.setJsonReply(LocalGameServer::kReportError, "{}");
@@ -178,15 +179,10 @@ TEST_F(ServerSystemTest, LoadAndSaveErrorsAreReportedUnlessARequestIsInFlight)
     EXPECT_EQ(form[2], (std::pair<std::string, std::string>("error_type", "load_error")));
     EXPECT_EQ(form[6], (std::pair<std::string, std::string>("value", "1")));
 
-    // A save that cannot be written goes the same way, under its own type.
     reportSavedataSaveError("quest.dat");
     ASSERT_TRUE(idle());
-    reports = server.requestsTo(LocalGameServer::kReportError);
-    ASSERT_EQ(reports.size(), 2u);
-    const auto saveForm = LocalGameServer::parseForm(reports[1].body);
-    ASSERT_EQ(saveForm.size(), 8u);
-    EXPECT_EQ(saveForm[2], (std::pair<std::string, std::string>("error_type", "save_error")));
-    EXPECT_EQ(saveForm[6], (std::pair<std::string, std::string>("value", "1")));
+    app->stepFrames(3);
+    EXPECT_EQ(server.requestsTo(LocalGameServer::kReportError).size(), 1u);
 
     server.setFailure(LocalGameServer::kLogin, LocalGameServer::Failure::Stall, 300);
     system()->login();
@@ -194,7 +190,7 @@ TEST_F(ServerSystemTest, LoadAndSaveErrorsAreReportedUnlessARequestIsInFlight)
     reportSavedataLoadError("config.dat", "2");
     ASSERT_TRUE(idle());
     app->stepFrames(3);
-    EXPECT_EQ(server.requestsTo(LocalGameServer::kReportError).size(), 2u);
+    EXPECT_EQ(server.requestsTo(LocalGameServer::kReportError).size(), 1u);
     setSavedataLoadReporter(nullptr);
     setSavedataSaveReporter(nullptr);
 }
