@@ -34,7 +34,7 @@ public:
     void start(const std::string& text, float y, float seconds);
 
     // What the player is told when progress cannot be saved.
-    static constexpr const char* kSaveFailedText = "无法保存进度，请检查存储空间";
+    static constexpr const char* kSaveFailedText = "无法保存，请检查存储空间";
     // From now on a save that cannot be written shows kSaveFailedText, once per run of failed saves, on the
     // first game scene that runs (the application does it at start).
     static void installSaveFailureNotice();

@@ -1,6 +1,8 @@
 #include "Screens.h"
 
 #include "engine/controls/ControlButton.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
 #include "game/data/CDatabaseAchievement.h"
 #include "game/data/CDatabaseCombo.h"
 #include "game/data/CDatabaseItem.h"
@@ -56,10 +58,14 @@
 #include "game/temple/CRummyWindow.h"
 #include "game/temple/CTempleScene.h"
 #include "game/ui/CAchievementNotification.h"
+#include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CLevelUpWindow.h"
 #include "game/ui/CMessageWindow.h"
 #include "game/ui/CWindowBase.h"
 #include "shell/platform/CStoreKitManager.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -288,6 +294,21 @@ engine::Node* levelUp(Stage& stage)
     window->show();
     stage.settle(60);
     return window;
+}
+
+// The notice of a save that cannot be written: the store's temporary name blocked while the temple saves.
+engine::Node* saveFailed(Stage& stage)
+{
+    if (stage.temple() == nullptr)
+        return nullptr;
+    const std::string blocker = engine::FileUtils::temporaryName(engine::UserDefault::getStoreFilePath());
+    ::mkdir(blocker.c_str(), 0700);
+    CSavedataUtility::sharedSavedataUser()->addWing(1);
+    CSavedataUtility::sharedInstance()->save(false);
+    stage.settle(30);
+    ::rmdir(blocker.c_str());
+    CSavedataUtility::sharedInstance()->save(false);
+    return Stage::shown<CInstantMessageWindow>();
 }
 
 engine::Node* mapWindow(Stage& stage, void (CMapScene::*open)())
@@ -795,6 +816,8 @@ const std::vector<Screen>& table()
          "the level-up window after ads were bought away"},
         {"title-restart-question", "windows", Save::Cleared, restartQuestion,
          "the restart question's second page with its two buttons"},
+        {"save-failed", "windows", Save::Mid, saveFailed,
+         "the notice that progress cannot be saved, over the temple", nullptr, false},
         {"talk-guide", "windows", Save::New, [](Stage& s) { return talk(s, 2); },
          "the guide's talk over the temple, her portrait beside her name", nullptr, false},
         {"rummy-missions", "windows", Save::Mid,
