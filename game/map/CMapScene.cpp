@@ -73,7 +73,6 @@ bool CMapScene::init()
     setUpdatesTimeOnEnter(true);
     setShowsAdBanner(true);
     mTimeTimer.setDuration(1.0f);
-    sendAnalyticsScreenView("地图界面");
 
     auto* keys = engine::EventListenerKeyboard::create();
     keys->onKeyReleased = [](engine::EventKeyboard::KeyCode code, engine::Event*)
@@ -90,6 +89,12 @@ bool CMapScene::init()
 void CMapScene::onEnter()
 {
     CBaseScene::onEnter();
+    // Sent when the scene is first shown, not when it is made: the temple builds one ahead, shown or not.
+    if (!mShown)
+    {
+        mShown = true;
+        sendAnalyticsScreenView("地图界面");
+    }
     setupMapNodes();
 
     if (CCockpit* cockpit = getCockpit())

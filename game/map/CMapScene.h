@@ -90,8 +90,9 @@ public:
     void refuseTap(const CMapData& cell);
     void onDesertTouched(const CMapData& cell);
     void onChargeFreed(const std::vector<CMapData>& cells, bool goddess);
-    bool greenCell(const CMapData& cell);
-    void greenNeighbourMapCell(unsigned mapNo, const engine::Vec2& gridPoint);
+    // Greens the cell through the save data (with what greens with it on the neighbouring maps) for
+    // `stamina` points, and redraws what turned green on this map; false when nothing did.
+    bool greenCell(const CMapData& cell, unsigned stamina = 0);
     void activateSpringOrBridge(const CMapData& cell);
     void activateSpring(const CMapData& cell);
     void activateBridge(const CMapData& cell);
@@ -177,6 +178,8 @@ private:
     CTimer mTimeTimer;
     CTimer mButtonTimer;
     bool mSpringActivated = false;
+    // Entered once at least (the screen view is sent then).
+    bool mShown = false;
     bool mRankCheckRequested = false;
     bool mAreaCompleting = false;
 };

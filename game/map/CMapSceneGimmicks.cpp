@@ -76,7 +76,6 @@ void CMapScene::onActiveGimmickActivated(const CMapData& cell, bool free)
     if (mpFieldMap != nullptr)
     {
         mpFieldMap->updateGimmicks({anchor});
-        mpFieldMap->updateDesertTiles(cells);
         redrawAround(cell);
         mpFieldMap->playGimmickBreakEffect(anchor);
     }

@@ -217,17 +217,10 @@ void CMapScene::greenStep(const CMapData& cell, bool goddess)
     {
         return;
     }
-    if (!goddess && !save()->canSpendStamina(1))
+    // A goddess release costs no stamina; otherwise the rest of a release fizzles out once it runs out.
+    if (!greenCell(cell, goddess ? 0u : 1u))
     {
         return;
-    }
-    if (!greenCell(cell))
-    {
-        return;
-    }
-    if (!goddess)
-    {
-        save()->spendStamina(1);
     }
     const unsigned exp = CDatabase::sharedDatabaseGameParameter()->getGreenExp();
     const bool levelUp = save()->addExp(exp);
@@ -251,7 +244,6 @@ void CMapScene::greenStep(const CMapData& cell, bool goddess)
     if (mpFieldMap != nullptr)
     {
         mpFieldMap->playGreenEffect(cell);
-        mpFieldMap->updateDesertTiles({cell});
     }
     armButtonTimer();
     playSE(SoundEffect::kGreen);
@@ -287,45 +279,25 @@ void CMapScene::greenStep(const CMapData& cell, bool goddess)
     }
 }
 
-bool CMapScene::greenCell(const CMapData& cell)
+bool CMapScene::greenCell(const CMapData& cell, unsigned stamina)
 {
-    CSavedataMap* map = CSavedataUtility::sharedCurrentSavedataMap();
-    if (map == nullptr)
+    const CSavedataUtility::GreenedCells greened = save()->greenCell(cell, stamina);
+    // The cells of other maps show green when their map is entered.
+    const CDatabaseMap* map = currentMap();
+    const unsigned mapNo = user()->getMap();
+    for (unsigned i = 0; i < greened.count && map != nullptr && mpFieldMap != nullptr; ++i)
     {
-        return false;
+        const CSavedataUtility::BorderCell& green = greened.cells[i];
+        if (green.mapNo != mapNo)
+        {
+            continue;
+        }
+        if (const CMapData* drawn = map->findMapData(green.x, green.y))
+        {
+            mpFieldMap->updateDesertTiles({*drawn});
+        }
     }
-    CSavedataMap::Unit unit = map->getUnit(cell.id);
-    if (unit.id == 0 || unit.green)
-    {
-        return false;
-    }
-    unit.green = true;
-    map->setUnit(unit);
-
-    const CSavedataUtility::BorderCells touching = CSavedataUtility::getBorderNeighbours(
-        user()->getMap(), static_cast<int>(cell.gridPoint.x), static_cast<int>(cell.gridPoint.y));
-    for (unsigned i = 0; i < touching.count; ++i)
-    {
-        const CSavedataUtility::BorderCell& other = touching.cells[i];
-        greenNeighbourMapCell(other.mapNo,
-                              engine::Vec2(static_cast<float>(other.x), static_cast<float>(other.y)));
-    }
-    return true;
-}
-
-void CMapScene::greenNeighbourMapCell(unsigned mapNo, const engine::Vec2& gridPoint)
-{
-    CSavedataMap* map = CSavedataUtility::sharedSavedataMap(mapNo);
-    if (map == nullptr)
-    {
-        return;
-    }
-    CSavedataMap::Unit unit = map->getUnitAtGridPoint(gridPoint);
-    if (unit.id != 0 && unit.land && !unit.green)
-    {
-        unit.green = true;
-        map->setUnit(unit);
-    }
+    return greened.count > 0;
 }
 
 void CMapScene::activateSpringOrBridge(const CMapData& cell)
@@ -410,7 +382,6 @@ void CMapScene::springStep(const CMapData& cell, bool bridge)
         {
             mpFieldMap->playSpringEffect(cell);
         }
-        mpFieldMap->updateDesertTiles({cell});
     }
     playSE(SoundEffect::kGreen);
     redrawAround(cell);

@@ -25,6 +25,7 @@
 #include "game/ui/CBaseScene.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 
@@ -386,17 +387,24 @@ void CShrineWindowLayer::onOKButtonPushed(engine::Ref* /*sender*/,
     {
         return;
     }
-    CSavedataShrine* shrine = CSavedataUtility::sharedSavedataShrine();
-    CSavedataItem* items = CSavedataUtility::sharedSavedataItem();
+    std::array<CSavedataUtility::Offering, kSlotCount> offerings;
     std::vector<unsigned> offered(kSlotCount, 0u);
     for (unsigned i = 0; i < kSlotCount; ++i)
     {
-        shrine->setItem(mShrineId, i, mUnits[i].item.id);
+        offerings[i] = {mUnits[i].item.id, mUnits[i].count};
         offered[i] = mUnits[i].item.id;
-        items->subStock(mUnits[i].item.id, mUnits[i].count);
     }
-    shrine->setRate(mShrineId, mCombo.rate);
-    shrine->setTime(mShrineId, static_cast<float>(calculateComboTime()));
+    if (!CSavedataUtility::sharedInstance()->offerToShrine(mShrineId, offerings, mCombo.rate,
+                                                           static_cast<float>(calculateComboTime())))
+    {
+        // The stock fell short since the slots were set: they show what there is now.
+        for (tItemUnit& unit : mUnits)
+        {
+            unit.count = std::min(unit.count, stockOf(unit.item.id));
+        }
+        updateParameters();
+        return;
+    }
     mpWindow->onOKButtonPushed(mCombo, offered);
 }
 

@@ -8,7 +8,6 @@
 #include "game/common/SoundEffect.h"
 #include "game/hud/CCockpit.h"
 #include "game/savedata/CSavedataItem.h"
-#include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/TutorialTalks.h"
 #include "game/services/CQuoraxSound.h"
@@ -203,17 +202,17 @@ void CItemDetailWindow::onDecide()
 
 void CItemDetailWindow::giveToGuide()
 {
-    CSavedataItem* items = CSavedataUtility::sharedSavedataItem();
-    if (!mpLayer->isReady() || items->isBonus(mItem.id))
+    if (!mpLayer->isReady() || CSavedataUtility::sharedSavedataItem()->isBonus(mItem.id))
     {
         return;
     }
     playSE(SoundEffect::kClick);
-    items->subStock(mItem.id, mItem.norma);
-    items->setBonus(mItem.id, true);
-    CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
-    user->addStaminaMax(mItem.bonus);
-    user->addStamina(mItem.bonus);
+    if (!CSavedataUtility::sharedInstance()->giveItemToGuide(mItem.id))
+    {
+        // The stock fell short since the window was laid out: it shows what there is now.
+        mpLayer->update(mItem);
+        return;
+    }
     if (CBaseScene* scene = CBaseScene::getRunningScene())
     {
         if (CCockpit* cockpit = scene->getCockpit())

@@ -62,6 +62,13 @@ public:
         std::array<BorderCell, 2> cells;
         unsigned count = 0;
     };
+    // What one greening turned green: the cell itself first, then the cells of the neighbouring maps that
+    // green with it.
+    struct GreenedCells
+    {
+        std::array<BorderCell, 3> cells;
+        unsigned count = 0;
+    };
 
     CSavedataUtility();
     ~CSavedataUtility() override;
@@ -112,7 +119,8 @@ public:
     bool load() override;
     // One step of the game clock: daily reset, stamina recovery and every timer.
     void updateTime();
-    // Copies green across the borders between neighbouring maps (the load does it once).
+    // Greens, from every green cell, what greenCell would green with it across the map borders (the load
+    // does it once).
     void spreadGreenAcrossMapBorders();
 
     // ---- Experience, abilities, stamina and costs ----------------------------------------------------
@@ -159,6 +167,11 @@ public:
     // ---- Greening and reachability (cells of the current map) -----------------------------------------
     // The cells of the neighbouring maps that the cell (x, y) of mapNo touches, in a world of mapCount maps.
     static BorderCells getBorderNeighbours(unsigned mapNo, int x, int y, unsigned mapCount = kWorldMapCount);
+    // Greens a cell of the current map, and with it each touching cell of a neighbouring map (both maps of
+    // the world's size) that is land and not yet green, for `stamina` points taken now (0: free). Nothing
+    // changes and nothing is reported when the cell has no record there, is green already or the stamina
+    // falls short.
+    GreenedCells greenCell(const CMapData& cell, unsigned stamina = 0);
     bool canGreen(const CMapData& cell) const;
     bool canRecoverGimmick(const CMapData& cell) const;
     bool canRecoverObject(const CMapData& cell) const;
@@ -196,6 +209,10 @@ public:
     bool canListenOrders() const;
     bool isBonusReady(unsigned itemId) const;
     bool hasBonusReady() const;
+    // Hands the item's quota to the guide for its bonus: the quota leaves the stock, the bonus is marked
+    // taken, and the maximum stamina and the stamina rise by the item's bonus value. Checked when it is
+    // taken: refused (false, nothing changed) when the bonus was taken before or the stock is short.
+    bool giveItemToGuide(unsigned itemId);
 
     // ---- Population, recovery rates, festivals and trials --------------------------------------------
     float getMapPopulationRate(unsigned mapNo) const;
@@ -206,6 +223,18 @@ public:
     void updatePopulation(float seconds);
     // True when some festival ended.
     bool updateFestivalTimes(float seconds);
+    // One slot of a shrine offering: an item and how many of it are offered.
+    struct Offering
+    {
+        unsigned itemId = 0;
+        unsigned count = 0;
+    };
+    // Starts a festival at the shrine: the offered items leave the stock, and the shrine keeps them with
+    // the festival's rate and time (seconds). Checked when it is taken: refused (false, nothing changed)
+    // when a festival runs there already, a slot is empty or the stock of an item is short of what all
+    // slots offer of it.
+    bool offerToShrine(unsigned shrineId, const std::array<Offering, 3>& offerings, float rate,
+                       float seconds);
     unsigned getLongestShrineTime() const;
     void startBackgroundPopulation();
     unsigned collectBackgroundPopulation();
@@ -276,6 +305,8 @@ public:
 private:
     // The map data and section of a map number, both or neither.
     bool mapPair(unsigned mapNo, const CDatabaseMap*& data, CSavedataMap*& save) const;
+    // The border part of greenCell, for the cell (x, y) of mapNo.
+    void greenAcrossBorders(unsigned mapNo, int x, int y, GreenedCells& greened);
     bool hasFoothold(const CDatabaseMap& data, const CSavedataMap& save, const CMapData& cell) const;
     bool isCellGreen(const CSavedataMap& save, const CMapData& cell) const;
     void sendAnalytics(const std::string& action) const;

@@ -29,6 +29,22 @@ constexpr int kMapHeight = 30;
 // The world's maps form a grid of three columns.
 constexpr unsigned kWorldColumns = 3;
 
+// The map data of a map of the world's size, or null: the border rules hold between such maps only.
+const CDatabaseMap* worldSizedMap(unsigned mapNo)
+{
+    const CDatabaseMap* data = CDatabase::sharedDatabaseMap(mapNo);
+    const bool sized = data && static_cast<int>(data->mMapSize.width) == kMapWidth &&
+                       static_cast<int>(data->mMapSize.height) == kMapHeight &&
+                       data->mMapDataList.size() == static_cast<size_t>(kMapWidth * kMapHeight);
+    return sized ? data : nullptr;
+}
+
+// The cell at a grid point of a map of the world's size: the cells are listed row by row.
+const CMapData& cellAt(const CDatabaseMap& data, int x, int y)
+{
+    return data.mMapDataList[static_cast<size_t>(x + y * kMapWidth)];
+}
+
 // Whole grid point of a cell.
 int cellX(const CMapData& cell)
 {
@@ -62,36 +78,63 @@ template <class Visit> bool anyAround(const CDatabaseMap& data, const CMapData& 
 
 // --- across map borders ---
 
-void CSavedataUtility::spreadGreenAcrossMapBorders()
+void CSavedataUtility::greenAcrossBorders(unsigned mapNo, int x, int y, GreenedCells& greened)
 {
-    const unsigned mapCount = CDatabase::getMapCount();
-    const auto sized = [](const CDatabaseMap* data)
+    if (!worldSizedMap(mapNo))
     {
-        return data && static_cast<int>(data->mMapSize.width) == kMapWidth &&
-               static_cast<int>(data->mMapSize.height) == kMapHeight &&
-               data->mMapDataList.size() == static_cast<size_t>(kMapWidth * kMapHeight);
-    };
-    // Greens the touching cell (x, y) of map `to` when it is land and not yet green.
-    const auto spread = [&](unsigned to, int x, int y)
+        return;
+    }
+    const BorderCells touching = getBorderNeighbours(mapNo, x, y, CDatabase::getMapCount());
+    for (unsigned i = 0; i < touching.count; ++i)
     {
-        CSavedataMap* save = getSavedataMap(to);
-        const CDatabaseMap* data = CDatabase::sharedDatabaseMap(to);
-        if (!save || !sized(data))
+        const BorderCell& other = touching.cells[i];
+        CSavedataMap* save = getSavedataMap(other.mapNo);
+        const CDatabaseMap* data = worldSizedMap(other.mapNo);
+        if (!save || !data)
         {
-            return;
+            continue;
         }
-        const uint32_t id = static_cast<uint32_t>(x + y * kMapWidth + 1);
-        CSavedataMap::Unit unit = save->getUnit(id);
-        if (unit.id != 0 && data->mMapDataList[id - 1].isLand && !unit.green)
+        const CMapData& cell = cellAt(*data, other.x, other.y);
+        CSavedataMap::Unit unit = save->getUnit(cell.id);
+        if (unit.id != 0 && cell.isLand && !unit.green)
         {
             unit.green = true;
             save->setUnit(unit);
+            greened.cells[greened.count++] = other;
         }
-    };
+    }
+}
+
+CSavedataUtility::GreenedCells CSavedataUtility::greenCell(const CMapData& cell, unsigned stamina)
+{
+    GreenedCells greened;
+    const unsigned mapNo = getSavedataUser()->getMap();
+    CSavedataMap* save = getSavedataMap(mapNo);
+    if (!save)
+    {
+        return greened;
+    }
+    CSavedataMap::Unit unit = save->getUnit(cell.id);
+    if (unit.id == 0 || unit.green || (stamina > 0 && !spendStamina(stamina)))
+    {
+        return greened;
+    }
+    unit.green = true;
+    save->setUnit(unit);
+    greened.cells[greened.count++] = {mapNo, cellX(cell), cellY(cell)};
+    greenAcrossBorders(mapNo, cellX(cell), cellY(cell), greened);
+    return greened;
+}
+
+void CSavedataUtility::spreadGreenAcrossMapBorders()
+{
+    const unsigned mapCount = CDatabase::getMapCount();
+    GreenedCells greened;
     for (unsigned m = 1; m <= mapCount; ++m)
     {
-        CSavedataMap* save = getSavedataMap(m);
-        if (!save || !sized(CDatabase::sharedDatabaseMap(m)))
+        const CSavedataMap* save = getSavedataMap(m);
+        const CDatabaseMap* data = worldSizedMap(m);
+        if (!save || !data)
         {
             continue;
         }
@@ -99,14 +142,10 @@ void CSavedataUtility::spreadGreenAcrossMapBorders()
         {
             for (int y = 0; y < kMapHeight; ++y)
             {
-                if (!save->getUnit(static_cast<uint32_t>(x + y * kMapWidth + 1)).green)
+                if (save->getUnit(cellAt(*data, x, y).id).green)
                 {
-                    continue;
-                }
-                const BorderCells touching = getBorderNeighbours(m, x, y, mapCount);
-                for (unsigned i = 0; i < touching.count; ++i)
-                {
-                    spread(touching.cells[i].mapNo, touching.cells[i].x, touching.cells[i].y);
+                    greened.count = 0;
+                    greenAcrossBorders(m, x, y, greened);
                 }
             }
         }

@@ -279,6 +279,24 @@ bool CSavedataUtility::isBonusReady(unsigned itemId) const
     return row && unit.isGet() && !unit.isBonus() && unit.stock >= row->norma;
 }
 
+bool CSavedataUtility::giveItemToGuide(unsigned itemId)
+{
+    CSavedataItem* items = getSavedataItem();
+    const CItemData* row = CDatabase::sharedDatabaseItem()->findData(itemId);
+    // Checked here, at the moment of giving: the window's check when it was laid out may be stale.
+    if (!row || items->isBonus(itemId) || items->getStock(itemId) < row->norma)
+    {
+        engine::log("Savedata: item %u cannot be given to the guide now", itemId);
+        return false;
+    }
+    items->subStock(itemId, row->norma);
+    items->setBonus(itemId, true);
+    CSavedataUser* user = getSavedataUser();
+    user->addStaminaMax(row->bonus);
+    user->addStamina(row->bonus);
+    return true;
+}
+
 bool CSavedataUtility::hasBonusReady() const
 {
     for (const CItemData& row : CDatabase::sharedDatabaseItem()->getRows())

@@ -1,13 +1,15 @@
 // The access point's population rules: its rate per map, its growth while playing and while away, the
-// festivals' times, the maps' recovery rates and the villages' growth.
+// festivals' offerings and times, the maps' recovery rates and the villages' growth.
 //
 // Sections (each marked below as "// --- name ---"): population, recovery rates.
 
 #include "game/savedata/CSavedataUtility.h"
 
+#include "engine/core/Log.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseMap.h"
 #include "game/data/CDatabaseVillage.h"
+#include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataMap.h"
 #include "game/savedata/CSavedataMission.h"
 #include "game/savedata/CSavedataPowerSpot.h"
@@ -132,6 +134,39 @@ bool CSavedataUtility::updateFestivalTimes(float seconds)
     return ended;
 }
 
+bool CSavedataUtility::offerToShrine(unsigned shrineId, const std::array<Offering, 3>& offerings, float rate,
+                                     float seconds)
+{
+    CSavedataShrine* shrines = getSavedataShrine();
+    CSavedataItem* items = getSavedataItem();
+    bool ok =
+        shrineId >= 1 && shrineId <= CSavedataShrine::kShrineCount && !(shrines->getTime(shrineId) > 0.0f);
+    // Checked here, at the moment of offering: the stock shown in the window may be stale. An item offered
+    // in two slots needs both counts.
+    for (const Offering& offering : offerings)
+    {
+        uint64_t wanted = 0;
+        for (const Offering& same : offerings)
+        {
+            wanted += same.itemId == offering.itemId ? same.count : 0u;
+        }
+        ok = ok && offering.itemId != 0 && offering.count != 0 && items->getStock(offering.itemId) >= wanted;
+    }
+    if (!ok)
+    {
+        engine::log("Savedata: the offering to shrine %u cannot be made now", shrineId);
+        return false;
+    }
+    for (unsigned i = 0; i < offerings.size(); ++i)
+    {
+        shrines->setItem(shrineId, i, offerings[i].itemId);
+        items->subStock(offerings[i].itemId, offerings[i].count);
+    }
+    shrines->setRate(shrineId, rate);
+    shrines->setTime(shrineId, seconds);
+    return true;
+}
+
 unsigned CSavedataUtility::getLongestShrineTime() const
 {
     float longest = 0.0f;
@@ -239,8 +274,9 @@ float CSavedataUtility::getMapRecoveryRate(unsigned mapNo) const
         else
         {
             ++count;
-            const bool revived = cell.objectType == ObjectKind::kPowerSpot ? getSavedataPowerSpot()->isEnabled(id)
-                                                      : getSavedataShrine()->isEnabled(id);
+            const bool revived = cell.objectType == ObjectKind::kPowerSpot
+                                     ? getSavedataPowerSpot()->isEnabled(id)
+                                     : getSavedataShrine()->isEnabled(id);
             enabled += revived ? 1 : 0;
         }
     }

@@ -4,6 +4,7 @@
 #include "engine/director/Director.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "engine/scene/TMXLayer.h"
 #include "engine/scene/TMXTiledMap.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
@@ -231,12 +232,10 @@ protected:
     }
 
     // The bottom of the HUD's top row as the field's layout allows for it.
-    float hudRowBottomByLayout() const
-    {
-        return getWindowHeight() - save()->getAdBannerHeight() - 136.0f;
-    }
+    float hudRowBottomByLayout() const { return getWindowHeight() - save()->getAdBannerHeight() - 136.0f; }
 
-    // Slides the map so that the cell lies just under the HUD's top row, then taps it and lets its bubble open.
+    // Slides the map so that the cell lies just under the HUD's top row, then taps it and lets its bubble
+    // open.
     void tapCellJustUnderHudRow(const CMapData& cell)
     {
         CFieldMap* field = scene->getFieldMap();
@@ -670,6 +669,46 @@ TEST_F(MapSceneTest, AGreenedEdgeCellIsCopiedToTheWestNeighbourOnly)
     EXPECT_TRUE(scene->greenCell(edge));
     EXPECT_FALSE(scene->greenCell(edge));
     EXPECT_EQ(isGreen(Vec2(39.0f, edge.gridPoint.y), 4), west.land);
+}
+
+// The scene greens through the save's one rule: a greening step on an edge cell greens on the map beside
+// what the save's rule greens, pays its stamina, and clears the cell's desert tile.
+TEST_F(MapSceneTest, AGreeningStepOnAnEdgeGreensWhatTheSavesRuleGreens)
+{
+    finishTutorial();
+    user()->setMap(5);
+    user()->setStamina(5);
+    enter();
+    const CMapData edge = find(
+        [](const CMapData& c)
+        {
+            return c.isLand && c.gridPoint.x == 0.0f && c.gridPoint.y > 0.0f && c.gridPoint.y < 29.0f &&
+                   data(4)->getMapData(Vec2(39.0f, c.gridPoint.y)).isLand;
+        },
+        5);
+    ASSERT_NE(edge.id, 0u);
+    CSavedataUtility rule;
+    rule.getSavedataUser()->setMap(5);
+    const CSavedataUtility::GreenedCells expected = rule.greenCell(edge);
+    ASSERT_EQ(expected.count, 2u);
+
+    scene->onChargeFreed({edge}, false);
+    wait(0.1f);
+    EXPECT_TRUE(isGreen(edge.gridPoint, 5));
+    EXPECT_TRUE(
+        isGreen(Vec2(static_cast<float>(expected.cells[1].x), static_cast<float>(expected.cells[1].y)),
+                expected.cells[1].mapNo));
+    EXPECT_EQ(CSavedataUtility::sharedSavedataMap(4)->getGreenCount(), 1u);
+    EXPECT_EQ(user()->getStamina(), 4u);
+    engine::Sprite* tile = scene->getFieldMap()->getTiledMap()->getLayer("砂漠")->getTileAt(edge.gridPoint);
+    EXPECT_TRUE(tile == nullptr || !tile->isVisible());
+
+    // With no stamina left a step greens nothing.
+    user()->setStamina(0);
+    const CMapData next = find([](const CMapData& c) { return c.isLand && !isGreen(c.gridPoint, 5); }, 5);
+    scene->onChargeFreed({next}, false);
+    wait(0.1f);
+    EXPECT_FALSE(isGreen(next.gridPoint, 5));
 }
 
 TEST_F(MapSceneTest, HealingTwiceDuringTheCloseTakesTheFeathersOnce)

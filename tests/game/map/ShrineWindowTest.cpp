@@ -448,6 +448,49 @@ TEST_F(ShrineWindowTest, AnEmptySlotOrAnItemOutOfStockLeavesNoFestival)
     EXPECT_FLOAT_EQ(shrines()->getTime(shrineId), 0.0f);
 }
 
+// The stock is checked when OK takes it, not when the slots were set: short of what the slots offer, nothing
+// is taken, no festival starts, and the slots show what there is now.
+TEST_F(ShrineWindowTest, AnOfferingShortOfStockWhenOKIsPressedTakesNothing)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<unsigned> ids;
+        unsigned stockNow; // of the first item, set after the slots
+        unsigned countAfter;
+    } cases[] = {
+        {"the stock fell since the slots were set", {4, 5, 6}, 2, 2},
+        {"one item in two slots and stock for one", {4, 4, 5}, 1, 1},
+    };
+    combos()->setState(2, 2);
+    offerBefore(1, 2, 3);
+    ASSERT_NE(open(), nullptr);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (unsigned id = 1; id <= 16; ++id)
+            items()->setStock(id, 5);
+        layer->setItems(c.ids);
+        auto* plus = slotChild(0, CShrineWindowLayer::kPlusButtonTag);
+        for (int i = 0; i < 2; ++i)
+        {
+            layer->onPlusButtonPushed(plus, engine::extension::Control::EventType::TOUCH_DOWN);
+            layer->onPlusButtonPushed(plus, engine::extension::Control::EventType::TOUCH_UP_INSIDE);
+        }
+        ASSERT_TRUE(layer->getOKButton()->isEnabled());
+        items()->setStock(c.ids[0], c.stockNow);
+        const unsigned started = CSavedataUtility::sharedSavedataLog()->getShrine();
+        tapNode(layer->getOKButton());
+        wait(0.3f);
+        EXPECT_FLOAT_EQ(shrines()->getTime(shrineId), 0.0f);
+        EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getShrine(), started);
+        EXPECT_EQ(items()->getStock(c.ids[0]), c.stockNow);
+        EXPECT_EQ(items()->getStock(c.ids[2]), 5u);
+        EXPECT_EQ(findNode<CShrineWindow>(), window) << "the window stays for another try";
+        EXPECT_EQ(count(0), c.countAfter);
+    }
+}
+
 TEST_F(ShrineWindowTest, TheFestivalTimeGrowsFivePercentAUnitInSinglePrecision)
 {
     struct Case

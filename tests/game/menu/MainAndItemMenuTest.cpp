@@ -382,6 +382,29 @@ TEST_F(ItemMenuTest, GivingToTheGuideTakesTheQuotaAndRaisesTheMaximumStaminaOnce
     EXPECT_EQ(save()->sharedSavedataUser()->getStaminaMax(), 43u);
 }
 
+// The stock fell below the quota after the page was laid out (goods delivered meanwhile, say): the press
+// gives nothing and takes nothing, and the page shows the stock there is now.
+TEST_F(ItemMenuTest, AStockThatFellShortSinceThePageWasLaidOutGivesNothing)
+{
+    CItemMenu* menu = openItemMenu(CItemMenu::kModeBook);
+    tap(centreOf(buttons(menu)[0]));
+    wait(0.3f);
+    CItemDetailWindow* window = detailWindow();
+    ASSERT_NE(window, nullptr);
+    CItemDetailWindowLayer* layer = window->getLayer();
+    ASSERT_TRUE(layer->getBonusButton()->isEnabled());
+    items()->setStock(1, 4);
+    tapNode(layer->getBonusButton());
+    step(2);
+    EXPECT_EQ(items()->getStock(1), 4u);
+    EXPECT_FALSE(items()->isBonus(1));
+    EXPECT_EQ(save()->sharedSavedataUser()->getStaminaMax(), 40u);
+    EXPECT_EQ(save()->sharedSavedataUser()->getStamina(), 20u);
+    EXPECT_EQ(messageText(engine::Director::getInstance()->getRunningScene()), "");
+    EXPECT_FALSE(layer->getBonusButton()->isEnabled());
+    EXPECT_EQ(layer->getStockLabel()->getString(), "4个");
+}
+
 TEST_F(ItemMenuTest, TheItemPageStandsAboveTheHudsBottomBarAndBelowTheBannerStrip)
 {
     CItemMenu* menu = openItemMenu(CItemMenu::kModeBook);

@@ -264,6 +264,89 @@ TEST_F(BorderGreeningTest, CellsGreenedOnAnAlreadyVisitedMapSpreadNoFurther)
     EXPECT_TRUE(isGreen(1, 39, 0));
 }
 
+// One rule: a greening at play turns green, and reports, exactly the cells that the load greens from the
+// same green cell on the maps it touches (the load goes on from those, map after map; play does not).
+TEST_F(BorderGreeningTest, AGreeningGreensWhatTheLoadWouldSpreadFromTheCell)
+{
+    using Cell = CSavedataUtility::BorderCell;
+    makeWorld(9,
+              [](qxtest::MapBuilder& b)
+              {
+                  if (b.build()->mMapNo == 4)
+                      b.setLand(39, 10, false);
+              });
+    const struct
+    {
+        unsigned map;
+        int x;
+        int y;
+        std::vector<Cell> greened;
+    } cases[] = {
+        {5, 10, 10, {{5, 10, 10}}},
+        {5, 0, 12, {{5, 0, 12}, {4, 39, 12}}},
+        {5, 0, 10, {{5, 0, 10}}}, // the touching cell is not land
+        {5, 0, 0, {{5, 0, 0}, {4, 39, 0}, {8, 0, 29}}},
+        {5, 39, 29, {{5, 39, 29}, {6, 0, 29}, {2, 39, 0}}},
+        {4, 0, 10, {{4, 0, 10}}}, // no map to the west
+        {9, 39, 0, {{9, 39, 0}}}, // none to the east or north
+    };
+    const auto greenCells = [this](const std::vector<unsigned>& maps)
+    {
+        std::vector<std::pair<unsigned, uint32_t>> cells;
+        for (unsigned m : maps)
+        {
+            for (const CMapData& cell : CDatabase::sharedDatabaseMap(m)->mMapDataList)
+            {
+                if (map(m)->getUnit(cell.id).green)
+                    cells.emplace_back(m, cell.id);
+            }
+        }
+        return cells;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "map " << c.map << " (" << c.x << ", " << c.y << ")");
+        newSave();
+        user()->setMap(c.map);
+        const CSavedataUtility::GreenedCells got = data().greenCell(cellOf(c.map, c.x, c.y));
+        ASSERT_EQ(got.count, c.greened.size());
+        for (unsigned i = 0; i < got.count; ++i)
+        {
+            EXPECT_EQ(got.cells[i].mapNo, c.greened[i].mapNo) << i;
+            EXPECT_EQ(got.cells[i].x, c.greened[i].x) << i;
+            EXPECT_EQ(got.cells[i].y, c.greened[i].y) << i;
+        }
+        EXPECT_EQ(data().greenCell(cellOf(c.map, c.x, c.y)).count, 0u) << "green already";
+        std::vector<unsigned> touched{c.map};
+        const CSavedataUtility::BorderCells borders = CSavedataUtility::getBorderNeighbours(c.map, c.x, c.y);
+        for (unsigned i = 0; i < borders.count; ++i)
+            touched.push_back(borders.cells[i].mapNo);
+        const auto atPlay = greenCells(touched);
+
+        newSave();
+        setGreen(c.map, c.x, c.y);
+        data().spreadGreenAcrossMapBorders();
+        EXPECT_EQ(greenCells(touched), atPlay);
+    }
+}
+
+// The stamina a greening costs is checked and taken in the one call that greens.
+TEST_F(BorderGreeningTest, AGreeningTakesItsStaminaOnlyWhenItGreens)
+{
+    makeWorld(1);
+    user()->setMap(1);
+    user()->setStamina(1);
+    EXPECT_EQ(data().greenCell(cellOf(1, 5, 5), 1).count, 1u);
+    EXPECT_EQ(user()->getStamina(), 0u);
+    EXPECT_EQ(data().greenCell(cellOf(1, 6, 5), 1).count, 0u) << "no stamina left";
+    EXPECT_FALSE(isGreen(1, 6, 5));
+    user()->setStamina(3);
+    EXPECT_EQ(data().greenCell(cellOf(1, 5, 5), 1).count, 0u);
+    EXPECT_EQ(user()->getStamina(), 3u) << "a green cell costs nothing";
+    EXPECT_EQ(data().greenCell(cellOf(1, 6, 5)).count, 1u) << "a free greening";
+    EXPECT_EQ(user()->getStamina(), 3u);
+}
+
 TEST_F(BorderGreeningTest, LoadComputesTheRateAndBordersWhateverTheSectionsGave)
 {
     makeWorld(9,

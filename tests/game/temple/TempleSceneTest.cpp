@@ -9,6 +9,7 @@
 #include "game/map/CMapScenePreloader.h"
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataTime.h"
+#include "game/services/Analytics.h"
 #include "game/services/CQuoraxSound.h"
 #include "game/temple/CTempleBackground.h"
 #include "game/temple/CTempleItem.h"
@@ -22,7 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -419,6 +422,44 @@ TEST_F(TempleTest, TheMapSceneIsBuiltAheadAPieceAFrameAndTheMapButtonRunsItWhile
         ASSERT_NE(map->getFieldMap(), nullptr);
         EXPECT_EQ(map->getFieldMap()->getTiledMap()->getParent(), map->getFieldMap());
         EXPECT_EQ(CMapScenePreloader::instance().peek(), nullptr);
+    }
+}
+
+// The map scene built ahead counts as a screen seen only once it is shown: not for each visit of the temple,
+// nor for a build dropped because it no longer fits.
+TEST_F(TempleTest, TheMapsScreenViewIsSentWhenTheMapIsShown)
+{
+    const auto mapViews = []
+    {
+        std::ifstream log(getAnalyticsLogPath());
+        int views = 0;
+        for (std::string line; std::getline(log, line);)
+            views +=
+                line.find("\"screen\"") != std::string::npos && line.find("地图界面") != std::string::npos
+                    ? 1
+                    : 0;
+        return views;
+    };
+    const struct
+    {
+        const char* name;
+        bool fits;
+    } cases[] = {{"the one built ahead is shown", true}, {"the one built ahead no longer fits", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        user()->setMap(1);
+        const int before = mapViews();
+        CTempleScene* temple = enterTemple();
+        frames(10);
+        ASSERT_TRUE(CMapScenePreloader::instance().isReady());
+        EXPECT_EQ(mapViews(), before) << "built, not shown";
+        if (!c.fits)
+            user()->setMap(2);
+        temple->getCockpit()->onButtonPushed(CCockpit::kButtonMap);
+        wait(1.0f);
+        ASSERT_NE(dynamic_cast<CMapScene*>(engine::Director::getInstance()->getRunningScene()), nullptr);
+        EXPECT_EQ(mapViews(), before + 1);
     }
 }
 
