@@ -1,5 +1,5 @@
-// The map scene's charge and greening: the charge timer, greening steps, copying green across map borders,
-// springs and bridges.
+// The map scene's charge and greening: the charge timer, greening steps (the save data greens, across map
+// borders too, and the scene draws what it greened), springs and bridges.
 // Part of CMapScene; CMapScene.cpp lists where its other jobs are.
 
 #include "game/map/CMapScene.h"
