@@ -99,8 +99,8 @@ void CInstantMessageWindow::installSaveFailureNotice()
                     {
                         return;
                     }
-                    scheduler->unschedule(kSaveFailedKey, &target);
                     show(kSaveFailedText, 0.0f, kSaveFailedSeconds);
+                    scheduler->unschedule(kSaveFailedKey, &target);
                 },
                 &target, 0.0f, false, kSaveFailedKey);
         });
