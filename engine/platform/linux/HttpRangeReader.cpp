@@ -238,7 +238,7 @@ void HttpRangeReader::finishTransfer(int result)
         if (!_sawBody)
         {
             _sawBody = true;
-            learnAnswer();
+            _bodyError = !learnAnswer();
         }
         return;
     }

@@ -367,3 +367,42 @@ TEST(VideoDecoder, ASilentServerEndsTheOpenAtItsTimeoutOrInterrupt)
         }
     }
 }
+
+// A stream seeks back whether its server answers byte ranges or only ever the whole body (then read again
+// from the start and passed over up to the place asked for).
+TEST(VideoDecoder, StreamsSeekBackWithAndWithoutRanges)
+{
+    // Larger than the demuxer's buffer, so that going back asks the server again.
+    const std::vector<Rgb> colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}};
+    qxtest::LocalHttpsServer server(false);
+    ASSERT_TRUE(server.start()) << server.error();
+    qxtest::LocalHttpsServer::Reply whole;
+    whole.headers.emplace_back("Content-Type", "video/x-yuv4mpeg");
+    whole.body = y4m(160, 120, colours);
+    qxtest::LocalHttpsServer::Reply ranged = whole;
+    ranged.ranges = true;
+    server.setReply("/whole.y4m", whole);
+    server.setReply("/ranged.y4m", ranged);
+    for (const char* path : {"/whole.y4m", "/ranged.y4m"})
+    {
+        SCOPED_TRACE(path);
+        VideoDecoder decoder;
+        ASSERT_TRUE(decoder.open(server.url(path), true)) << decoder.error();
+        std::vector<uint8_t> rgba;
+        double seconds = 0.0;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (const Rgb& colour : colours)
+            {
+                ASSERT_EQ(decoder.nextFrame(rgba, seconds), VideoDecoder::Result::FRAME) << decoder.error();
+                EXPECT_TRUE(near(rgba[0], colour.r) && near(rgba[1], colour.g) && near(rgba[2], colour.b));
+            }
+            EXPECT_EQ(decoder.nextFrame(rgba, seconds), VideoDecoder::Result::END);
+            ASSERT_TRUE(decoder.seek(0.0)) << decoder.error();
+        }
+        size_t requests = 0;
+        for (const auto& request : server.received())
+            requests += request.target == path ? 1 : 0;
+        EXPECT_GE(requests, 2u);
+    }
+}
