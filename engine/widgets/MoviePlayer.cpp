@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -137,9 +138,10 @@ void MoviePlayer::startOpening()
                 opening->opened = decoder->open(source, true, caFile);
                 if (!opening->opened)
                 {
-                    opening->error = !*cancelled && std::chrono::steady_clock::now() >= deadline
-                                         ? "not open within " + std::to_string(timeout) + " s"
-                                         : decoder->error();
+                    char late[64];
+                    std::snprintf(late, sizeof(late), "not open within %g s", timeout);
+                    opening->error =
+                        !*cancelled && std::chrono::steady_clock::now() >= deadline ? late : decoder->error();
                 }
                 // The decoder goes with the open when nobody waits for it any more.
                 if (*cancelled)
