@@ -27,6 +27,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FIXTURES = os.path.join(ROOT, "tests", "fixtures", "network")
 # A connection that stays silent this long (in its handshake or its request) is dropped.
 IDLE_SECONDS = 10
+# The game's requests are short forms; a longer body is refused.
+MAX_BODY = 1 << 16
 
 
 class TlsThreadingServer(http.server.ThreadingHTTPServer):
@@ -71,7 +73,18 @@ def serve(args):
             self.wfile.write(data)
 
         def do_POST(self):
-            length = min(int(self.headers.get("Content-Length", "0") or 0), 1 << 16)
+            text = (self.headers.get("Content-Length") or "0").strip()
+            # A length that is not a plain count (negative, signed, anything else) would make the read below
+            # take whatever the client sends; one over the cap is refused unread.
+            if not text.isdigit() or not text.isascii():
+                self.close_connection = True
+                self.reply(400, "bad length", "text/plain")
+                return
+            length = int(text)
+            if length > MAX_BODY:
+                self.close_connection = True
+                self.reply(413, "too large", "text/plain")
+                return
             body = self.rfile.read(length).decode("utf-8", "replace")
             fields = dict(pair.split("=", 1) for pair in body.split("&") if "=" in pair)
             print("POST", self.path.split("?")[0], " ".join(sorted(fields)), flush=True)

@@ -19,6 +19,11 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -62,6 +67,55 @@ constexpr size_t kMaxUploadNameAttempts = 511;
 constexpr int kPollMilliseconds = 200;
 // A client that stops reading or writing mid-transfer cannot hold the console thread for longer.
 constexpr int kSocketTimeoutSeconds = 5;
+
+bool isBase64Digit(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+bool appendDecoded(const char* text, size_t length, std::string& contents, size_t maxSize)
+{
+    if (length == 0)
+        return true;
+    unsigned char* decoded = nullptr;
+    const int n = base64Decode(reinterpret_cast<const unsigned char*>(text),
+                               static_cast<unsigned int>(length), &decoded);
+    const bool fits = n <= 0 || contents.size() + static_cast<size_t>(n) <= maxSize;
+    if (n > 0 && fits)
+        contents.append(reinterpret_cast<const char*>(decoded), static_cast<size_t>(n));
+    std::free(decoded);
+    return fits;
+}
+
+// Each block of four characters decodes on its own (one with fill or a stray byte gives what it gives
+// alone); runs of plain blocks decode alike taken together, so each run is one call. False once the
+// contents would pass the cap.
+bool decodeUploadBlocks(const char* text, size_t length, std::string& contents, size_t maxSize)
+{
+    size_t run = 0; // the plain blocks not yet decoded start here
+    for (size_t block = 0; block + 4 <= length; block += 4)
+    {
+        if (isBase64Digit(text[block]) && isBase64Digit(text[block + 1]) && isBase64Digit(text[block + 2]) &&
+            isBase64Digit(text[block + 3]))
+            continue;
+        if (!appendDecoded(text + run, block - run, contents, maxSize) ||
+            !appendDecoded(text + block, 4, contents, maxSize))
+            return false;
+        run = block + 4;
+    }
+    return appendDecoded(text + run, length / 4 * 4 - run, contents, maxSize);
+}
+
+// The socket's own receive timeout in milliseconds, 0 when it has none.
+int receiveTimeoutMilliseconds(int socket)
+{
+    timeval timeout{};
+    socklen_t size = sizeof(timeout);
+    if (::getsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, &size) != 0)
+        return 0;
+    const long long ms = static_cast<long long>(timeout.tv_sec) * 1000 + timeout.tv_usec / 1000;
+    return static_cast<int>(std::min<long long>(ms, std::numeric_limits<int>::max()));
+}
 
 // At most 16385 characters, like every formatted reply.
 std::string formatReply(const char* format, va_list args)
@@ -623,58 +677,55 @@ void Console::sendFormatted(int socket, const char* format, ...)
     sendText(socket, text.data(), text.size());
 }
 
-int Console::readByte(int socket, char& byte)
+int Console::readUploadBytes(int socket, std::string& into, std::chrono::steady_clock::time_point deadline,
+                             int idleMilliseconds)
 {
     if (Client* client = findClient(socket))
     {
         std::string& pending = client->input.pending;
         if (!pending.empty())
         {
-            byte = pending[0];
-            pending.erase(0, 1);
+            into += pending;
+            pending.clear();
             return 1;
         }
-        // Refill in blocks: one recv per byte would make large uploads crawl.
-        char buffer[4096];
+    }
+    for (;;)
+    {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
+        if (left <= 0)
+            return kUploadTimedOut;
+        int wait = static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max()));
+        if (idleMilliseconds > 0)
+            wait = std::min(wait, idleMilliseconds);
+        pollfd readable{socket, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, wait);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return -1;
+        if (ready == 0)
+        {
+            // The socket's own receive timeout passed without a byte, or the whole upload's.
+            if (idleMilliseconds > 0 && wait == idleMilliseconds)
+                return kUploadTimedOut;
+            continue;
+        }
+        char buffer[64 * 1024];
         const long n = localsocket::receive(socket, buffer, sizeof(buffer));
         if (n > 0)
         {
-            byte = buffer[0];
-            pending.append(buffer + 1, static_cast<size_t>(n - 1));
+            into.append(buffer, static_cast<size_t>(n));
             return 1;
         }
         if (n == 0)
             return 0;
-        return n == localsocket::kInterrupted ? -2 : -1;
-    }
-    const long n = localsocket::receive(socket, &byte, 1);
-    if (n == 1)
-        return 1;
-    if (n == 0)
-        return 0;
-    return n == localsocket::kInterrupted ? -2 : -1;
-}
-
-int Console::readUntilNewline(int socket, char* buffer, int count, bool& full)
-{
-    full = false;
-    int read = 0;
-    while (read < count)
-    {
-        char byte = 0;
-        const int result = readByte(socket, byte);
-        if (result == -2)
+        if (n == localsocket::kInterrupted)
             continue;
-        if (result == 0)
-            return 0;
-        if (result < 0)
-            return -1;
-        if (byte == '\n')
-            return read;
-        buffer[read++] = byte;
+        return n == localsocket::kTimedOut ? kUploadTimedOut : -1;
     }
-    full = true;
-    return read;
 }
 
 // ---- parsers
@@ -1231,24 +1282,48 @@ void Console::commandTouch(int socket, const std::string& arguments)
 
 void Console::commandUpload(int socket)
 {
-    std::string name;
-    for (size_t attempt = 0; attempt < kMaxUploadNameAttempts; ++attempt)
+    // The whole upload keeps to one deadline: the console serves no one else while it reads.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(_uploadTimeout.load()));
+    const int idleMilliseconds = receiveTimeoutMilliseconds(socket);
+    // Received and not yet used; what is left after the upload's line goes back to the client.
+    std::string in;
+    size_t at = 0;
+    auto giveBack = [&]()
     {
-        char byte = 0;
-        const int result = readByte(socket, byte);
-        if (result == -2)
-            continue;
-        if (result != 1 || byte == ' ')
+        if (Client* client = findClient(socket))
+            client->input.pending.insert(0, in, at, std::string::npos);
+    };
+    auto refill = [&]()
+    {
+        in.erase(0, at);
+        at = 0;
+        return readUploadBytes(socket, in, deadline, idleMilliseconds);
+    };
+
+    std::string name;
+    int status = 1;
+    for (;;)
+    {
+        if (at == in.size() && (status = refill()) != 1)
+            break;
+        const char byte = in[at++];
+        if (byte == ' ')
             break;
         if (isForbiddenNameByte(static_cast<unsigned char>(byte)))
         {
+            giveBack();
             sendText(socket, kUploadInvalidName, std::strlen(kUploadInvalidName) + 1);
             return;
         }
         name += byte;
+        if (name.size() >= kMaxUploadNameAttempts)
+            break;
     }
-    if (!isValidUploadName(name))
+    if (status >= 0 && !isValidUploadName(name))
     {
+        giveBack();
         engine::log("Console: upload refused an unsafe file name");
         sendText(socket, kUploadInvalidName, std::strlen(kUploadInvalidName) + 1);
         return;
@@ -1260,46 +1335,55 @@ void Console::commandUpload(int socket)
     path += name;
     // Gathered whole and written crash-safe at the end, so a broken transfer never replaces a good file.
     std::string contents;
-    bool ok = true;
+    std::string blocks; // text of the line not yet decoded: fewer than four characters between reads
     bool tooLarge = false;
     const size_t maxSize = _maxUploadSize;
-    for (;;)
+    while (status == 1)
     {
-        char block[4] = {'=', '=', '=', '='};
-        bool full = false;
-        const int result = readUntilNewline(socket, block, 4, full);
-        if (!full)
-        {
-            ok = result >= 0;
+        if (at == in.size() && (status = refill()) != 1)
             break;
-        }
-        unsigned char* decoded = nullptr;
-        const int length = base64Decode(reinterpret_cast<const unsigned char*>(block), 4, &decoded);
-        if (length > 0 && contents.size() + static_cast<size_t>(length) > maxSize)
-            tooLarge = true;
-        else if (length > 0)
-            contents.append(reinterpret_cast<const char*>(decoded), static_cast<size_t>(length));
-        std::free(decoded);
+        const char* start = in.data() + at;
+        const size_t available = in.size() - at;
+        const void* newline = std::memchr(start, '\n', available);
+        const size_t length =
+            newline != nullptr ? static_cast<size_t>(static_cast<const char*>(newline) - start) : available;
+        blocks.append(start, length);
+        at += length;
+        const size_t whole = blocks.size() / 4 * 4;
+        tooLarge = !decodeUploadBlocks(blocks.data(), whole, contents, maxSize);
+        blocks.erase(0, whole);
         if (tooLarge)
             break;
+        if (newline != nullptr)
+        {
+            // A last block of fewer than four characters is lost.
+            ++at;
+            break;
+        }
     }
-    if (tooLarge)
+    if (tooLarge || status < 0)
     {
-        engine::log("Console: upload of '%s' refused, larger than %zu bytes", name.c_str(), maxSize);
-        sendText(socket, kUploadTooLarge, std::strlen(kUploadTooLarge));
+        if (tooLarge)
+        {
+            engine::log("Console: upload of '%s' refused, larger than %zu bytes", name.c_str(), maxSize);
+            sendText(socket, kUploadTooLarge, std::strlen(kUploadTooLarge));
+        }
+        else
+        {
+            engine::log("Console: upload of '%s' failed%s", name.c_str(),
+                        status == kUploadTimedOut ? ", out of time" : "");
+            sendText(socket, kUploadFailed, std::strlen(kUploadFailed));
+        }
         // The rest of the data would read as commands: the connection ends here.
         if (Client* client = findClient(socket))
         {
             client->broken = true;
             client->input.pending.clear();
         }
+        return;
     }
-    else if (!ok)
-    {
-        engine::log("Console: upload of '%s' failed", name.c_str());
-        sendText(socket, kUploadFailed, std::strlen(kUploadFailed));
-    }
-    else if (!FileUtils::writeFileAtomically(path, contents.data(), contents.size()))
+    giveBack();
+    if (!FileUtils::writeFileAtomically(path, contents.data(), contents.size()))
     {
         engine::log("Console: upload cannot create '%s'", name.c_str());
         sendText(socket, kUploadCannotCreate, std::strlen(kUploadCannotCreate) + 1);

@@ -3,6 +3,7 @@
 #include "engine/core/Ref.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -78,6 +79,9 @@ public:
     static constexpr size_t kMaxPendingDebugStrings = 1000;
     // Decoded bytes one upload may hold; a larger one is refused and its connection closed.
     static constexpr size_t kDefaultMaxUploadSize = size_t(16) << 20;
+    // Seconds one upload may take in all (the console serves nobody else meanwhile); a slower one fails
+    // and its connection is closed.
+    static constexpr double kDefaultUploadTimeout = 10.0;
 
     Console();
     ~Console() override;
@@ -99,6 +103,9 @@ public:
     // Any thread; takes effect from the next upload.
     void setMaxUploadSize(size_t bytes) { _maxUploadSize = bytes; }
     size_t getMaxUploadSize() const { return _maxUploadSize; }
+    // Any thread; takes effect from the next upload.
+    void setUploadTimeout(double seconds) { _uploadTimeout = seconds; }
+    double getUploadTimeout() const { return _uploadTimeout; }
     const std::string& getWritablePath() const { return _writablePath; }
 
     // Handlers of the table; the console thread calls them with the client's socket.
@@ -161,10 +168,12 @@ private:
         __attribute__((format(printf, 3, 4)))
 #endif
         ;
-    // One byte of the client's stream: 1 read, 0 end of stream, -1 error, -2 interrupted.
-    int readByte(int socket, char& byte);
-    // Up to `count` bytes until a newline; see the upload protocol.
-    int readUntilNewline(int socket, char* buffer, int count, bool& full);
+    // The next bytes of an upload, appended to `into`: what the client sent already, else a block of what
+    // arrives before the deadline. 1 with bytes, 0 at the end of the stream, -1 on error, kUploadTimedOut
+    // past the deadline or when the socket's own receive timeout passes without a byte.
+    int readUploadBytes(int socket, std::string& into, std::chrono::steady_clock::time_point deadline,
+                        int idleMilliseconds);
+    static constexpr int kUploadTimedOut = -3;
 
     int _listenSocket = -1;
     std::vector<std::unique_ptr<Client>> _clients;
@@ -176,6 +185,7 @@ private:
     std::shared_ptr<Shared> _shared;
     int64_t _touchId = 0;
     std::atomic<size_t> _maxUploadSize{kDefaultMaxUploadSize};
+    std::atomic<double> _uploadTimeout{kDefaultUploadTimeout};
 
     int _port = 0;
     Scheduler* _scheduler = nullptr;

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct AVCodecContext;
 struct AVFormatContext;
+struct AVIOContext;
 struct AVFrame;
 struct AVPacket;
 struct SwsContext;
@@ -13,12 +16,17 @@ struct SwsContext;
 namespace engine
 {
 
+class HttpRangeReader;
+
 // Decodes the video stream of one local file or http(s) URL into RGBA frames with Debian's libavformat,
 // libavcodec and libswscale. Only the source named is read: a file is opened through the file protocol alone
-// (a name such as "concat:..." or "http:..." stays a file name) and a URL through http, https and their
-// transport alone, so a playlist inside the media cannot make the decoder open anything else. An https
-// peer is verified (certificate and host name) and a stream that began on https never goes on over plain
-// http, whatever a redirect says.
+// (a name such as "concat:..." or "http:..." stays a file name), and a URL is read through our own range
+// reader (libcurl), so a playlist inside the media cannot make the decoder open anything else. An https
+// peer is verified (certificate and host name), and no request of a source that began on https (the
+// demuxer's own range requests included) goes anywhere but https, whatever a redirect says.
+//
+// A network source never waits longer than its network timeout for the next bytes, and every wait ends
+// soon after the interrupt answers true, with the call failing.
 class VideoDecoder
 {
 public:
@@ -31,8 +39,10 @@ public:
 
     // Frames larger than this on either side are refused as undecodable.
     static constexpr int kMaxDimension = 4096;
+    // Seconds a network source may stay silent before the read waiting on it fails.
+    static constexpr double kDefaultNetworkTimeout = 10.0;
 
-    VideoDecoder() = default;
+    VideoDecoder();
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
@@ -41,6 +51,13 @@ public:
     // cannot be opened or has no decodable video stream. `caFile`: a PEM file of the certificate
     // authorities an https peer is checked against; empty for the system's.
     bool open(const std::string& source, bool network, const std::string& caFile = std::string());
+    // Whether open could take `source` as a network source (an http or https URL without control
+    // characters); the reason in `why` when not.
+    static bool isNetworkSource(const std::string& source, std::string* why = nullptr);
+    // Asked between the waits of open, reads and seeks; once it answers true they fail. Any thread may make
+    // its answer true; it is called on the thread using the decoder. Empty for none.
+    void setInterrupt(std::function<bool()> interrupted) { _interrupted = std::move(interrupted); }
+    void setNetworkTimeout(double seconds) { _networkTimeout = seconds; }
     void close();
     bool isOpen() const { return _codec != nullptr; }
 
@@ -58,8 +75,8 @@ public:
 
 private:
     bool fail(const std::string& what, int code);
-    // False once a stream that began on https has been sent to a plain http address.
-    bool stillSecure();
+    bool openNetworkInput(const std::string& url, const std::string& caFile);
+    static int interruptCallback(void* self);
     Result receiveFrame(std::vector<uint8_t>& rgba, double& seconds);
 
     AVFormatContext* _format = nullptr;
@@ -76,8 +93,11 @@ private:
     double _frameDuration = 1.0 / 25.0;
     double _lastSeconds = -1.0;
     bool _flushed = false;
-    std::string _url; // the one input the demuxer may open
-    bool _secure = false;
+    std::string _url;                         // the one input the demuxer may open itself (a file's)
+    std::unique_ptr<HttpRangeReader> _reader; // a network source's bytes
+    AVIOContext* _io = nullptr;               // reads from _reader
+    std::function<bool()> _interrupted;
+    double _networkTimeout = kDefaultNetworkTimeout;
     std::string _error;
 };
 

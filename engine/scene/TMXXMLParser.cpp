@@ -7,6 +7,8 @@
 #include "engine/platform/ZipUtils.h"
 #include "engine/scene/TMXObjectGroup.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -51,6 +53,15 @@ int toIntSaturated(double v)
         return -2147483647 - 1;
     }
     return static_cast<int>(v);
+}
+
+// A point's coordinate: the integer the text starts with plus the group's offset, both wide, so that an
+// offset at the limit cannot wrap round; what lies beyond int is clamped to it.
+int pointCoordinate(const char* text, int offset)
+{
+    const long long value = std::strtoll(text, nullptr, 10);
+    const long long sum = std::min<long long>(std::max<long long>(value, INT_MIN), INT_MAX) + offset;
+    return static_cast<int>(std::min<long long>(std::max<long long>(sum, INT_MIN), INT_MAX));
 }
 
 float contentScaleFactor()
@@ -635,10 +646,10 @@ void TMXMapInfo::startPoints(const ValueMap& attributes, const char* key)
         {
             const size_t comma = pair.find(',');
             const std::string xText = pair.substr(0, comma);
-            point["x"] = Value(std::atoi(xText.c_str()) + offsetX);
+            point["x"] = Value(pointCoordinate(xText.c_str(), offsetX));
             if (comma != std::string::npos && comma + 1 < pair.size())
             {
-                point["y"] = Value(std::atoi(pair.c_str() + comma + 1) + offsetY);
+                point["y"] = Value(pointCoordinate(pair.c_str() + comma + 1, offsetY));
             }
         }
         pointList.push_back(Value(std::move(point)));

@@ -660,6 +660,11 @@ void DataReaderHelper::loadSpriteSheet(const std::string& entry, const LoadConte
 
 DisplayData* DataReaderHelper::newDisplay(int displayType)
 {
+    // A type below the kinds is no kind at all: the display shows nothing, as one past them does.
+    if (displayType < 0)
+    {
+        displayType = CS_DISPLAY_NONE;
+    }
     DisplayData* display = nullptr;
     switch (displayType)
     {

@@ -73,7 +73,8 @@ public:
     // name that would leave the resource folders.
     static std::string particlePath(const std::string& name, const LoadContext& context);
     // A new display record (reference count 1) of the class for the display kind; an unknown kind gets a
-    // sprite record that keeps the kind's number. Null when memory runs out.
+    // sprite record that keeps the kind's number (a negative one reads as "none"). Null when memory runs
+    // out.
     static DisplayData* newDisplay(int displayType);
 
 private:

@@ -12,7 +12,11 @@
 #include "engine/scene/Sprite.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace engine
 {
@@ -23,7 +27,29 @@ namespace
 // Drawn over everything the scene queued.
 constexpr float kOverlayGlobalZ = 1.0e9f;
 
+double s_openTimeout = MoviePlayer::kDefaultOpenTimeout;
+
 } // namespace
+
+struct MoviePlayer::Opening
+{
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> finished{false};
+    // Written by the opening thread before it sets `finished`; read by the main thread after.
+    std::unique_ptr<VideoDecoder> decoder;
+    bool opened = false;
+    std::string error;
+};
+
+void MoviePlayer::setOpenTimeout(double seconds)
+{
+    s_openTimeout = seconds;
+}
+
+double MoviePlayer::getOpenTimeout()
+{
+    return s_openTimeout;
+}
 
 MoviePlayer* MoviePlayer::create(const std::string& source, SourceType type)
 {
@@ -33,14 +59,34 @@ MoviePlayer* MoviePlayer::create(const std::string& source, SourceType type)
         return nullptr;
     }
     player->_source = source;
-    const bool streaming = type == SourceType::STREAMING;
-    // A stream trusts the certificate authorities the HTTP client trusts.
-    network::HttpClient* client = streaming ? network::HttpClient::getInstance() : nullptr;
-    const std::string caFile = client != nullptr ? client->getSSLVerification() : std::string();
-    if (!player->_decoder.open(source, streaming, caFile))
+    if (type == SourceType::STREAMING)
     {
-        log("MoviePlayer: cannot play \"%s\": %s", source.c_str(), player->_decoder.error().c_str());
-        player->fail();
+        // A stream trusts the certificate authorities the HTTP client trusts.
+        network::HttpClient* client = network::HttpClient::getInstance();
+        player->_caFile = client != nullptr ? client->getSSLVerification() : std::string();
+        std::string why;
+        if (VideoDecoder::isNetworkSource(source, &why))
+        {
+            player->startOpening();
+        }
+        else
+        {
+            log("MoviePlayer: cannot play \"%s\": %s", source.c_str(), why.c_str());
+            player->fail(why);
+        }
+    }
+    else
+    {
+        auto decoder = std::make_unique<VideoDecoder>();
+        if (decoder->open(source, false))
+        {
+            player->_decoder = std::move(decoder);
+        }
+        else
+        {
+            log("MoviePlayer: cannot play \"%s\": %s", source.c_str(), decoder->error().c_str());
+            player->fail(decoder->error());
+        }
     }
     player->autorelease();
     return player;
@@ -48,6 +94,7 @@ MoviePlayer* MoviePlayer::create(const std::string& source, SourceType type)
 
 MoviePlayer::~MoviePlayer()
 {
+    cancelOpening();
     removeFromSuperview();
     if (_sprite != nullptr)
     {
@@ -59,11 +106,99 @@ MoviePlayer::~MoviePlayer()
     }
 }
 
-void MoviePlayer::fail()
+void MoviePlayer::fail(const std::string& why)
 {
     _failed = true;
-    _decoder.close();
+    _error = why;
+    _decoder.reset();
     post(Notice::FINISHED, FinishReason::PLAYBACK_ERROR);
+}
+
+// ---- opening a stream ----
+
+void MoviePlayer::startOpening()
+{
+    auto opening = std::make_shared<Opening>();
+    const double timeout = s_openTimeout;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(timeout));
+    const std::string source = _source;
+    const std::string caFile = _caFile;
+    try
+    {
+        // Detached: a player dropped meanwhile cancels the open and leaves the thread to end on its own.
+        std::thread(
+            [opening, source, caFile, deadline, timeout]()
+            {
+                auto decoder = std::make_unique<VideoDecoder>();
+                const std::atomic<bool>* cancelled = &opening->cancelled;
+                decoder->setInterrupt([cancelled, deadline]()
+                                      { return *cancelled || std::chrono::steady_clock::now() >= deadline; });
+                opening->opened = decoder->open(source, true, caFile);
+                if (!opening->opened)
+                {
+                    char late[64];
+                    std::snprintf(late, sizeof(late), "not open within %g s", timeout);
+                    opening->error =
+                        !*cancelled && std::chrono::steady_clock::now() >= deadline ? late : decoder->error();
+                }
+                // The decoder goes with the open when nobody waits for it any more.
+                if (*cancelled)
+                {
+                    decoder.reset();
+                }
+                opening->decoder = std::move(decoder);
+                opening->finished.store(true, std::memory_order_release);
+            })
+            .detach();
+    }
+    catch (const std::system_error& error)
+    {
+        log("MoviePlayer: cannot play \"%s\": no thread to open it (%s)", _source.c_str(), error.what());
+        fail("no thread to open the stream");
+        return;
+    }
+    _opening = std::move(opening);
+}
+
+void MoviePlayer::cancelOpening()
+{
+    if (_opening == nullptr)
+    {
+        return;
+    }
+    _opening->cancelled = true;
+    _opening.reset();
+}
+
+void MoviePlayer::finishOpening()
+{
+    if (_opening == nullptr || !_opening->finished.load(std::memory_order_acquire))
+    {
+        return;
+    }
+    const std::shared_ptr<Opening> opening = std::move(_opening);
+    if (!opening->opened)
+    {
+        log("MoviePlayer: cannot play \"%s\": %s", _source.c_str(), opening->error.c_str());
+        fail(opening->error);
+        return;
+    }
+    _decoder = std::move(opening->decoder);
+    // Reads from now on run on the main thread; the open's deadline is over.
+    _decoder->setInterrupt(nullptr);
+    if (_seekWhenOpen >= 0.0)
+    {
+        const double target = _seekWhenOpen;
+        _seekWhenOpen = -1.0;
+        setCurrentPlaybackTime(target);
+    }
+    if (_playWhenOpen)
+    {
+        _playWhenOpen = false;
+        play();
+    }
 }
 
 // ---- notices ----
@@ -124,6 +259,16 @@ void MoviePlayer::play()
     {
         return;
     }
+    if (_decoder == nullptr)
+    {
+        // Plays once the stream is open (opened again after a stop gave it up).
+        _playWhenOpen = true;
+        if (_opening == nullptr)
+        {
+            startOpening();
+        }
+        return;
+    }
     if (_state == PlaybackState::STOPPED)
     {
         rewind();
@@ -133,6 +278,7 @@ void MoviePlayer::play()
 
 void MoviePlayer::pause()
 {
+    _playWhenOpen = false;
     if (_state == PlaybackState::PLAYING)
     {
         setState(PlaybackState::PAUSED);
@@ -141,6 +287,10 @@ void MoviePlayer::pause()
 
 void MoviePlayer::stop()
 {
+    // A stream still opening is given up: nothing waits on a server any more.
+    cancelOpening();
+    _playWhenOpen = false;
+    _seekWhenOpen = -1.0;
     if (_state == PlaybackState::STOPPED)
     {
         return;
@@ -153,7 +303,7 @@ void MoviePlayer::rewind()
 {
     if (_framesShown > 0 || _endOfStream || _haveNext)
     {
-        _decoder.seek(0.0);
+        _decoder->seek(0.0);
     }
     _clock = 0.0;
     _endOfStream = false;
@@ -163,12 +313,17 @@ void MoviePlayer::rewind()
 
 void MoviePlayer::setCurrentPlaybackTime(double seconds)
 {
-    if (_failed || !_decoder.isOpen())
+    if (_failed)
     {
         return;
     }
     const double target = std::max(0.0, seconds);
-    if (!_decoder.seek(target))
+    if (_decoder == nullptr)
+    {
+        _seekWhenOpen = target;
+        return;
+    }
+    if (!_decoder->seek(target))
     {
         return;
     }
@@ -184,6 +339,7 @@ void MoviePlayer::setCurrentPlaybackTime(double seconds)
 
 void MoviePlayer::update(float dt)
 {
+    finishOpening();
     deliverNotices();
     if (_state == PlaybackState::PLAYING && !_failed && !_finishPosted)
     {
@@ -199,7 +355,7 @@ void MoviePlayer::advance(float dt)
     {
         if (!_haveNext && !_endOfStream)
         {
-            switch (_decoder.nextFrame(_next, _nextSeconds))
+            switch (_decoder->nextFrame(_next, _nextSeconds))
             {
             case VideoDecoder::Result::FRAME:
                 _haveNext = true;
@@ -208,8 +364,8 @@ void MoviePlayer::advance(float dt)
                 _endOfStream = true;
                 break;
             case VideoDecoder::Result::ERROR:
-                log("MoviePlayer: \"%s\" stopped playing: %s", _source.c_str(), _decoder.error().c_str());
-                fail();
+                log("MoviePlayer: \"%s\" stopped playing: %s", _source.c_str(), _decoder->error().c_str());
+                fail(_decoder->error());
                 return;
             }
         }
@@ -232,7 +388,7 @@ void MoviePlayer::advance(float dt)
     {
         showFrame();
     }
-    if (_endOfStream && !_haveNext && _clock >= _shownSeconds + _decoder.frameDuration() - 1e-9)
+    if (_endOfStream && !_haveNext && _clock >= _shownSeconds + _decoder->frameDuration() - 1e-9)
     {
         _finishPosted = true;
         post(Notice::FINISHED, FinishReason::PLAYBACK_ENDED);
@@ -241,8 +397,8 @@ void MoviePlayer::advance(float dt)
 
 void MoviePlayer::showFrame()
 {
-    const int width = _decoder.width();
-    const int height = _decoder.height();
+    const int width = _decoder->width();
+    const int height = _decoder->height();
     if (_texture == nullptr)
     {
         _texture = new (std::nothrow) Texture2D();

@@ -4,6 +4,7 @@
 #include "engine/math/Geometry.h"
 #include "engine/platform/VideoDecoder.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,11 @@ class Texture2D;
 // (after the scene, before the frame is presented). Its notices (state changed, playback finished) reach the
 // observer on the main thread between frames, as the platform's notification centre delivers them. Sound is
 // not played.
+//
+// A stream is opened on a thread of its own, within the open timeout, so that a server slow to answer never
+// holds up the frames: meanwhile the view shows what it showed before (nothing of a new player), play and
+// seek wait for the stream, and the outcome is taken up on the main thread at the first frame after it.
+// Stopping (or dropping) the player while it opens gives the open up at once; play opens it again.
 class MoviePlayer : public Ref
 {
 public:
@@ -56,9 +62,17 @@ public:
         USER_EXITED = 2,
     };
 
-    // Opens the source at once; a source that cannot be played gives a player that reports a finish with
-    // PLAYBACK_ERROR on the next frame (and logs why). Null only when out of memory.
+    // Seconds a stream may take to open before it counts as one that cannot be played.
+    static constexpr double kDefaultOpenTimeout = 20.0;
+
+    // Opens a file at once and a stream in the background; a source that cannot be played gives a player
+    // that reports a finish with PLAYBACK_ERROR at the next frame once that is known (and logs why). Null
+    // only when out of memory.
     static MoviePlayer* create(const std::string& source, SourceType type);
+
+    // The open timeout of streams created from now on (main thread).
+    static void setOpenTimeout(double seconds);
+    static double getOpenTimeout();
 
     ~MoviePlayer() override;
 
@@ -69,7 +83,9 @@ public:
     void setCurrentPlaybackTime(double seconds);
     double currentPlaybackTime() const { return _clock; }
     bool hasFailed() const { return _failed; }
-    const std::string& errorText() const { return _decoder.error(); }
+    // A stream is being opened.
+    bool isOpening() const { return _opening != nullptr; }
+    const std::string& errorText() const { return _error; }
 
     // ---- the view ----
     // Frame in view points (origin top left), as the GL view's platform view measures.
@@ -105,7 +121,15 @@ private:
         FINISHED,
     };
 
+    // One open of a stream on its own thread; shared with that thread, which outlives a player dropped
+    // meanwhile.
+    struct Opening;
+
     MoviePlayer() = default;
+    void startOpening();
+    void cancelOpening();
+    // Takes up the outcome of an open that has ended.
+    void finishOpening();
     void post(Notice notice, FinishReason reason = FinishReason::PLAYBACK_ENDED);
     void setState(PlaybackState state);
     void deliverNotices();
@@ -113,10 +137,15 @@ private:
     void rewind();
     void showFrame();
     void drawOverGLView();
-    void fail();
+    void fail(const std::string& why);
 
-    VideoDecoder _decoder;
+    std::unique_ptr<VideoDecoder> _decoder; // null until open
+    std::shared_ptr<Opening> _opening;
+    std::string _caFile; // the authorities a stream's peer is checked against
+    bool _playWhenOpen = false;
+    double _seekWhenOpen = -1.0;
     std::string _source;
+    std::string _error;
     PlaybackState _state = PlaybackState::STOPPED;
     double _clock = 0.0;
     bool _failed = false;

@@ -37,6 +37,8 @@ const char* reasonFor(int status)
         return "Created";
     case 204:
         return "No Content";
+    case 206:
+        return "Partial Content";
     case 301:
         return "Moved Permanently";
     case 302:
@@ -231,8 +233,14 @@ std::string LocalHttpsServer::url(const std::string& path) const
 
 void LocalHttpsServer::setReply(const std::string& path, const Reply& reply)
 {
+    setReplies(path, {reply});
+}
+
+void LocalHttpsServer::setReplies(const std::string& path, const std::vector<Reply>& replies)
+{
     std::lock_guard<std::mutex> lock(_mutex);
-    _replies[path] = reply;
+    _replies[path] = replies;
+    _requestsOf[path] = 0;
 }
 
 std::vector<LocalHttpsServer::Received> LocalHttpsServer::received() const
@@ -377,9 +385,10 @@ void LocalHttpsServer::handle(int fd)
         _received.push_back(request);
         const std::string path = request.target.substr(0, request.target.find('?'));
         auto found = _replies.find(path);
-        if (found != _replies.end())
+        if (found != _replies.end() && !found->second.empty())
         {
-            reply = found->second;
+            const size_t n = _requestsOf[path]++;
+            reply = found->second[std::min(n, found->second.size() - 1)];
         }
         else
         {
@@ -390,6 +399,23 @@ void LocalHttpsServer::handle(int fd)
     if (reply.delayMilliseconds > 0 && !waitOrStop(fd, reply.delayMilliseconds))
         return;
 
+    if (reply.ranges)
+    {
+        reply.headers.emplace_back("Accept-Ranges", "bytes");
+        const std::string range = request.header("Range");
+        if (range.compare(0, 6, "bytes=") == 0 && range.find('-') == range.size() - 1)
+        {
+            const size_t from = static_cast<size_t>(std::strtoull(range.c_str() + 6, nullptr, 10));
+            if (from < reply.body.size())
+            {
+                reply.status = 206;
+                reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(from) + "-" +
+                                                                std::to_string(reply.body.size() - 1) + "/" +
+                                                                std::to_string(reply.body.size()));
+                reply.body.erase(0, from);
+            }
+        }
+    }
     const size_t bodySize = reply.generatedBodySize > 0 ? reply.generatedBodySize : reply.body.size();
     std::string out = reply.rawHead;
     if (out.empty())

@@ -34,6 +34,8 @@ public:
         std::string rawHead;
         // Wait before replying; the wait ends early when the server stops.
         int delayMilliseconds = 0;
+        // Says it accepts byte ranges and answers "Range: bytes=N-" with 206 and the body from N.
+        bool ranges = false;
     };
 
     struct Received
@@ -66,6 +68,8 @@ public:
 
     // Paths without a reply get a 404 with the body "not found".
     void setReply(const std::string& path, const Reply& reply);
+    // The n-th request of the path gets the n-th reply; the last one answers every request after it.
+    void setReplies(const std::string& path, const std::vector<Reply>& replies);
 
     std::vector<Received> received() const;
     size_t receivedCount() const;
@@ -96,7 +100,8 @@ private:
     std::atomic<size_t> _repliesSent{0};
 
     mutable std::mutex _mutex;
-    std::map<std::string, Reply> _replies;
+    std::map<std::string, std::vector<Reply>> _replies;
+    std::map<std::string, size_t> _requestsOf;
     std::vector<Received> _received;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/platform/VideoDecoder.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/linux/HttpRangeReader.h"
 
 extern "C"
 {
@@ -41,42 +42,67 @@ bool startsWithNoCase(const std::string& text, const char* prefix)
     return true;
 }
 
-// Where an http(s) input was last redirected to, else where it began.
-bool endedOnHttps(AVIOContext* io)
-{
-    uint8_t* location = nullptr;
-    if (io == nullptr || av_opt_get(io, "location", AV_OPT_SEARCH_CHILDREN, &location) < 0 ||
-        location == nullptr)
-    {
-        return false;
-    }
-    const bool secure = startsWithNoCase(reinterpret_cast<const char*>(location), "https://");
-    av_free(location);
-    return secure;
-}
-
-// Every input the demuxer asks for goes through here: only the source the caller named is opened, so a
-// playlist or script format cannot reach other files or hosts.
+// Every input the demuxer asks for goes through here: only the file the caller named is opened, so a
+// playlist or script format cannot reach other files or hosts. A network source is read through its own
+// reader and opens nothing here.
 int openOnlyNamedSource(AVFormatContext* format, AVIOContext** io, const char* url, int flags,
                         AVDictionary** options)
 {
     const auto* named = static_cast<const std::string*>(format->opaque);
-    if (url == nullptr || named == nullptr || *named != url)
+    if (url == nullptr || named == nullptr || named->empty() || *named != url)
     {
         return AVERROR(EPERM);
     }
     AVDictionary* local = nullptr;
     AVDictionary** dictionary = options != nullptr ? options : &local;
     av_dict_set(dictionary, "protocol_whitelist", format->protocol_whitelist, 0);
-    int code = avio_open2(io, url, flags, &format->interrupt_callback, dictionary);
+    const int code = avio_open2(io, url, flags, &format->interrupt_callback, dictionary);
     av_dict_free(&local);
-    // The http protocol follows redirects by itself, down to plain http too: where it ended up decides.
-    if (code >= 0 && startsWithNoCase(*named, "https://") && !endedOnHttps(*io))
-    {
-        avio_closep(io);
-        code = AVERROR(EPERM);
-    }
     return code;
+}
+
+// The demuxer's reads and seeks of a network source.
+int readFromReader(void* opaque, uint8_t* buffer, int size)
+{
+    auto* reader = static_cast<HttpRangeReader*>(opaque);
+    const long n = reader->read(buffer, static_cast<size_t>(std::max(size, 0)));
+    if (n > 0)
+    {
+        return static_cast<int>(n);
+    }
+    if (n == 0)
+    {
+        return AVERROR_EOF;
+    }
+    return reader->wasInterrupted() ? AVERROR_EXIT : AVERROR(EIO);
+}
+
+int64_t seekInReader(void* opaque, int64_t offset, int whence)
+{
+    auto* reader = static_cast<HttpRangeReader*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE)
+    {
+        return reader->size() >= 0 ? reader->size() : AVERROR(ENOSYS);
+    }
+    int64_t target = offset;
+    if (whence == SEEK_CUR)
+    {
+        target = reader->position() + offset;
+    }
+    else if (whence == SEEK_END)
+    {
+        if (reader->size() < 0)
+        {
+            return AVERROR(ENOSYS);
+        }
+        target = reader->size() + offset;
+    }
+    else if (whence != SEEK_SET)
+    {
+        return AVERROR(EINVAL);
+    }
+    return reader->seek(target) ? target : AVERROR(EINVAL);
 }
 
 std::string avErrorText(int code)
@@ -87,6 +113,8 @@ std::string avErrorText(int code)
 }
 
 } // namespace
+
+VideoDecoder::VideoDecoder() = default;
 
 VideoDecoder::~VideoDecoder()
 {
@@ -104,6 +132,12 @@ void VideoDecoder::close()
     av_packet_free(&_packet);
     avcodec_free_context(&_codec);
     avformat_close_input(&_format);
+    if (_io != nullptr)
+    {
+        av_freep(&_io->buffer);
+        avio_context_free(&_io);
+    }
+    _reader.reset();
     _stream = -1;
     _width = _height = 0;
     _lastSeconds = -1.0;
@@ -117,29 +151,79 @@ bool VideoDecoder::fail(const std::string& what, int code)
     return false;
 }
 
+bool VideoDecoder::isNetworkSource(const std::string& source, std::string* why)
+{
+    const char* reason = nullptr;
+    if (!startsWithNoCase(source, "http://") && !startsWithNoCase(source, "https://"))
+    {
+        reason = "not an http or https URL";
+    }
+    else if (std::any_of(source.begin(), source.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+    {
+        reason = "control character in the URL";
+    }
+    if (reason != nullptr && why != nullptr)
+    {
+        *why = reason;
+    }
+    return reason == nullptr;
+}
+
+int VideoDecoder::interruptCallback(void* self)
+{
+    const auto* decoder = static_cast<const VideoDecoder*>(self);
+    return decoder->_interrupted && decoder->_interrupted() ? 1 : 0;
+}
+
+bool VideoDecoder::openNetworkInput(const std::string& url, const std::string& caFile)
+{
+    _reader = std::make_unique<HttpRangeReader>();
+    HttpRangeReader::Options options;
+    options.caFile = caFile;
+    options.stallSeconds = _networkTimeout;
+    options.interrupted = [this]() { return _interrupted && _interrupted(); };
+    if (!_reader->open(url, options))
+    {
+        return fail(_reader->error(), 0);
+    }
+    constexpr int kBufferSize = 64 * 1024;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    if (buffer == nullptr)
+    {
+        return fail("out of memory", 0);
+    }
+    _io = avio_alloc_context(buffer, kBufferSize, 0, _reader.get(), &readFromReader, nullptr, &seekInReader);
+    if (_io == nullptr)
+    {
+        av_free(buffer);
+        return fail("out of memory", 0);
+    }
+    // A server without ranges can still be read from the start again, but the demuxer should not plan on
+    // jumping about in it.
+    _io->seekable = _reader->acceptsRanges() ? AVIO_SEEKABLE_NORMAL : 0;
+    _format->pb = _io;
+    _format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    return true;
+}
+
 bool VideoDecoder::open(const std::string& source, bool network, const std::string& caFile)
 {
     close();
     _error.clear();
-    _secure = false;
     std::string url;
     const char* protocols = nullptr;
     if (network)
     {
-        if (!startsWithNoCase(source, "http://") && !startsWithNoCase(source, "https://"))
+        std::string why;
+        if (!isNetworkSource(source, &why))
         {
-            return fail("not an http or https URL", 0);
-        }
-        for (char c : source)
-        {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            {
-                return fail("control character in the URL", 0);
-            }
+            return fail(why, 0);
         }
         url = source;
-        _secure = startsWithNoCase(source, "https://");
-        protocols = _secure ? "https,tls,tcp" : "http,https,tcp,tls";
+        // The demuxer itself opens nothing for a network source.
+        _url.clear();
+        protocols = "none";
     }
     else
     {
@@ -150,10 +234,10 @@ bool VideoDecoder::open(const std::string& source, bool network, const std::stri
         }
         // The prefix keeps the whole name a file name, whatever it starts with.
         url = "file:" + source;
+        _url = url;
         protocols = "file";
     }
 
-    _url = url;
     _format = avformat_alloc_context();
     if (_format == nullptr)
     {
@@ -161,25 +245,25 @@ bool VideoDecoder::open(const std::string& source, bool network, const std::stri
     }
     _format->opaque = &_url;
     _format->io_open = &openOnlyNamedSource;
+    _format->interrupt_callback.callback = &VideoDecoder::interruptCallback;
+    _format->interrupt_callback.opaque = this;
+    if (network && !openNetworkInput(url, caFile))
+    {
+        return false;
+    }
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", protocols, 0);
-    if (network)
-    {
-        // Handed down to the TLS layer of https, and of any https address a redirect leads to.
-        av_dict_set(&options, "tls_verify", "1", 0);
-        if (!caFile.empty())
-        {
-            av_dict_set(&options, "ca_file", caFile.c_str(), 0);
-        }
-    }
     int code = avformat_open_input(&_format, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (code < 0)
     {
+        // Freed by the failed open (a custom input is left to us).
         _format = nullptr;
-        // The named source itself is always let through: a refusal here is a redirect down to http.
-        return _secure && code == AVERROR(EPERM) ? fail("redirected from https to plain http", 0)
-                                                 : fail("cannot open", code);
+        if (_reader != nullptr && !_reader->error().empty())
+        {
+            return fail("cannot open: " + _reader->error(), 0);
+        }
+        return fail("cannot open", code);
     }
     code = avformat_find_stream_info(_format, nullptr);
     if (code < 0)
@@ -227,11 +311,6 @@ bool VideoDecoder::open(const std::string& source, bool network, const std::stri
         _frameDuration = av_q2d(av_inv_q(rate));
     }
     return true;
-}
-
-bool VideoDecoder::stillSecure()
-{
-    return !_secure || (_format != nullptr && endedOnHttps(_format->pb));
 }
 
 VideoDecoder::Result VideoDecoder::receiveFrame(std::vector<uint8_t>& rgba, double& seconds)
@@ -308,7 +387,8 @@ VideoDecoder::Result VideoDecoder::nextFrame(std::vector<uint8_t>& rgba, double&
         }
         if (code < 0)
         {
-            _error = "cannot read: " + avErrorText(code);
+            _error = "cannot read: " +
+                     (_reader != nullptr && !_reader->error().empty() ? _reader->error() : avErrorText(code));
             return Result::ERROR;
         }
         if (_packet->stream_index == _stream)
@@ -339,12 +419,6 @@ bool VideoDecoder::seek(double seconds)
     const int64_t timestamp = _startTime + static_cast<int64_t>(std::llround(target / _timeBase));
     if (av_seek_frame(_format, _stream, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
     {
-        return false;
-    }
-    // A seek over http asks again, and the answer may redirect.
-    if (!stillSecure())
-    {
-        fail("redirected from https to plain http", 0);
         return false;
     }
     avcodec_flush_buffers(_codec);

@@ -5,6 +5,7 @@
 #include "engine/director/Console.h"
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
+#include "engine/platform/Base64.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/Image.h"
 #include "engine/platform/Touch.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -576,6 +578,66 @@ TEST_F(ConsoleTest, UploadOverTheCapIsRefusedAndItsConnectionClosed)
     close(client);
     client = other;
     sync();
+}
+
+// An upload that trickles in holds the console no longer than its deadline: it is cut there (refused, its
+// connection closed, nothing written), and another client's command is answered after it.
+TEST_F(ConsoleTest, ATricklingUploadIsCutAtItsDeadlineAndOthersAreServed)
+{
+    console->setUploadTimeout(1.0);
+    const int slow = connectTo(console->getListeningPort());
+    ASSERT_GE(slow, 0);
+    sync(); // both clients accepted
+    ASSERT_EQ(send(slow, "upload slow.bin ", 16, MSG_NOSIGNAL), 16);
+    // A byte every 200 ms: never silent long enough for the socket's own timeout.
+    std::atomic<bool> stop{false};
+    std::thread trickle(
+        [&]()
+        {
+            while (!stop && send(slow, "Q", 1, MSG_NOSIGNAL) == 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the upload has begun
+    sendLine("version");
+    const std::string reply = readUntil("engine 3.3\n");
+    stop = true;
+    trickle.join();
+    EXPECT_EQ(reply, "engine 3.3\n");
+
+    std::string told;
+    char buffer[256];
+    timeval timeout{10, 0};
+    setsockopt(slow, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    ssize_t n = 0;
+    while ((n = recv(slow, buffer, sizeof(buffer), 0)) > 0)
+        told.append(buffer, static_cast<size_t>(n));
+    EXPECT_EQ(told, "upload: transfer failed!\n"); // then the end of the stream
+    EXPECT_EQ(n, 0);
+    close(slow);
+    EXPECT_FALSE(std::ifstream(app->writablePath() + "slow.bin").good());
+}
+
+// A multi-megabyte upload within the default deadline arrives whole; each block of four characters decodes
+// on its own, whether padded, with a stray byte, or among plain ones.
+TEST_F(ConsoleTest, UploadsOfManyMegabytesArriveWholeAndBlocksDecodeOnTheirOwn)
+{
+    std::string bytes(12u << 20, '\0');
+    uint32_t state = 12345;
+    for (char& byte : bytes)
+    {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 24);
+    }
+    const std::string encoded =
+        base64Encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    sendLine("upload big.bin " + encoded);
+    sync();
+    EXPECT_TRUE(readFile(app->writablePath() + "big.bin") == bytes);
+
+    // "ABC", "A" (padded), "ABC", nothing (a stray carriage return leaves three digits), "ABC", "AB".
+    sendLine("upload blocks.bin QUJDQQ==QUJDQU\rJQUJDQUI=");
+    sync();
+    EXPECT_EQ(readFile(app->writablePath() + "blocks.bin"), "ABCAABCABCAB");
 }
 
 TEST(ConsoleUpload, BrokenTransferKeepsTheOldFile)

@@ -1,12 +1,17 @@
 #include "engine/platform/VideoDecoder.h"
 
 #include "support/LocalHttpsServer.h"
+#include "support/SilentServer.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 using engine::VideoDecoder;
@@ -52,6 +57,109 @@ std::string y4m(int width, int height, const std::vector<Rgb>& frames)
 bool near(int a, int b)
 {
     return std::abs(a - b) <= 8;
+}
+
+void put32(std::string& out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+void put16(std::string& out, uint16_t value)
+{
+    out += static_cast<char>(value & 0xff);
+    out += static_cast<char>(value >> 8);
+}
+
+std::string chunk(const char* fourcc, const std::string& data)
+{
+    std::string out(fourcc, 4);
+    put32(out, static_cast<uint32_t>(data.size()));
+    out += data;
+    if (data.size() % 2 != 0)
+        out += '\0';
+    return out;
+}
+
+std::string list(const char* type, const std::string& data)
+{
+    return chunk("LIST", std::string(type, 4) + data);
+}
+
+// An uncompressed AVI of `frames` solid frames whose index follows them, so that a demuxer reading a
+// seekable source jumps to the end and back while it opens the file.
+std::string aviIndexAtEnd(int width, int height, int frames, const Rgb& colour)
+{
+    std::string frame;
+    for (int i = 0; i < width * height; ++i)
+    {
+        frame += static_cast<char>(colour.b);
+        frame += static_cast<char>(colour.g);
+        frame += static_cast<char>(colour.r);
+    }
+    const uint32_t frameSize = static_cast<uint32_t>(frame.size());
+    std::string avih;
+    for (uint32_t value :
+         {100000u, frameSize * 10, 0u, 0x10u, static_cast<uint32_t>(frames), 0u, 1u, frameSize,
+          static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0u, 0u, 0u, 0u})
+        put32(avih, value);
+    std::string strh = "vidsDIB ";
+    put32(strh, 0);
+    put16(strh, 0);
+    put16(strh, 0);
+    for (uint32_t value : {0u, 1u, 10u, 0u, static_cast<uint32_t>(frames), frameSize, 0xFFFFFFFFu, 0u})
+        put32(strh, value);
+    for (uint16_t value :
+         {uint16_t(0), uint16_t(0), static_cast<uint16_t>(width), static_cast<uint16_t>(height)})
+        put16(strh, value);
+    std::string strf;
+    put32(strf, 40);
+    put32(strf, static_cast<uint32_t>(width));
+    put32(strf, static_cast<uint32_t>(height));
+    put16(strf, 1);
+    put16(strf, 24);
+    for (uint32_t value : {0u, frameSize, 0u, 0u, 0u, 0u})
+        put32(strf, value);
+    const std::string hdrl =
+        list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf)));
+    std::string items;
+    std::string index;
+    uint32_t offset = 4;
+    for (int i = 0; i < frames; ++i)
+    {
+        const std::string item = chunk("00db", frame);
+        index += "00db";
+        put32(index, 0x10);
+        put32(index, offset);
+        put32(index, frameSize);
+        offset += static_cast<uint32_t>(item.size());
+        items += item;
+    }
+    const std::string body = "AVI " + hdrl + list("movi", items) + chunk("idx1", index);
+    std::string out = "RIFF";
+    put32(out, static_cast<uint32_t>(body.size()));
+    return out + body;
+}
+
+// Requests of the path for a byte range that does not begin at the start.
+size_t rangesPastTheStart(const qxtest::LocalHttpsServer& server, const std::string& path)
+{
+    size_t count = 0;
+    for (const auto& request : server.received())
+    {
+        const std::string range = request.header("Range");
+        if (request.target == path && !range.empty() && range != "bytes=0-")
+            ++count;
+    }
+    return count;
+}
+
+qxtest::LocalHttpsServer::Reply redirectTo(const std::string& location)
+{
+    qxtest::LocalHttpsServer::Reply reply;
+    reply.status = 302;
+    reply.headers.emplace_back("Location", location);
+    return reply;
 }
 
 } // namespace
@@ -169,5 +277,132 @@ TEST(VideoDecoder, HttpsStreamsVerifyThePeerAndRefuseARedirectToHttp)
         ASSERT_EQ(decoder.nextFrame(rgba, seconds), VideoDecoder::Result::FRAME) << decoder.error();
         ASSERT_EQ(rgba.size(), 8u * 8u * 4u);
         EXPECT_TRUE(near(rgba[0], 0) && near(rgba[1], 255) && near(rgba[2], 0));
+    }
+}
+
+// No request of an https video goes anywhere but https: not the first one, and not the demuxer's own range
+// requests while it opens an AVI whose index follows the frames; a redirect of any of them to plain http is
+// refused before a byte is sent there. The same file over https alone plays, read by ranges.
+TEST(VideoDecoder, NoRequestOfAnHttpsVideoGoesToPlainHttp)
+{
+    qxtest::LocalHttpsServer secure(true);
+    qxtest::LocalHttpsServer plain(false);
+    ASSERT_TRUE(secure.start()) << secure.error();
+    ASSERT_TRUE(plain.start()) << plain.error();
+    qxtest::LocalHttpsServer::Reply green;
+    green.headers.emplace_back("Content-Type", "video/x-msvideo");
+    green.ranges = true;
+    green.body = aviIndexAtEnd(160, 120, 40, {0, 200, 0});
+    qxtest::LocalHttpsServer::Reply red = green;
+    red.body = aviIndexAtEnd(160, 120, 40, {200, 0, 0});
+    plain.setReply("/video", red);
+    secure.setReply("/whole", green);
+    secure.setReplies("/seekdown", {green, redirectTo(plain.url("/video"))});
+    secure.setReply("/down", redirectTo(plain.url("/video")));
+    const std::string ca = qxtest::LocalHttpsServer::caFile();
+
+    {
+        VideoDecoder decoder;
+        ASSERT_TRUE(decoder.open(secure.url("/whole"), true, ca)) << decoder.error();
+        std::vector<uint8_t> rgba;
+        double seconds = 0.0;
+        ASSERT_EQ(decoder.nextFrame(rgba, seconds), VideoDecoder::Result::FRAME) << decoder.error();
+        EXPECT_TRUE(near(rgba[0], 0) && near(rgba[1], 200) && near(rgba[2], 0));
+        EXPECT_GE(rangesPastTheStart(secure, "/whole"), 1u) << "the demuxer never jumped";
+    }
+
+    for (const char* path : {"/seekdown", "/down"})
+    {
+        SCOPED_TRACE(path);
+        VideoDecoder decoder;
+        if (decoder.open(secure.url(path), true, ca))
+        {
+            std::vector<uint8_t> rgba;
+            double seconds = 0.0;
+            for (int frame = 0; frame < 40 && decoder.nextFrame(rgba, seconds) == VideoDecoder::Result::FRAME;
+                 ++frame)
+            {
+                ASSERT_FALSE(near(rgba[0], 200)) << "frame " << frame << " came over plain http";
+            }
+        }
+        EXPECT_EQ(plain.receivedCount(), 0u);
+    }
+    EXPECT_GE(rangesPastTheStart(secure, "/seekdown"), 1u) << "the redirect was never asked for";
+}
+
+// A server that takes the connection and never answers holds the decoder no longer than its network
+// timeout, or until its interrupt answers true: over http and over https (stuck in the handshake).
+TEST(VideoDecoder, ASilentServerEndsTheOpenAtItsTimeoutOrInterrupt)
+{
+    for (const bool tls : {false, true})
+    {
+        for (const bool interrupt : {false, true})
+        {
+            SCOPED_TRACE(std::string(tls ? "https" : "http") + (interrupt ? ", interrupted" : ", timed out"));
+            qxtest::SilentServer server(20.0);
+            ASSERT_TRUE(server.start());
+            std::atomic<bool> stop{false};
+            std::thread stopper;
+            VideoDecoder decoder;
+            if (interrupt)
+            {
+                stopper = std::thread(
+                    [&stop]()
+                    {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                        stop = true;
+                    });
+                decoder.setInterrupt([&stop]() { return stop.load(); });
+            }
+            else
+            {
+                decoder.setNetworkTimeout(0.3);
+            }
+            EXPECT_FALSE(decoder.open(server.url("/v.y4m", tls), true, qxtest::LocalHttpsServer::caFile()));
+            EXPECT_FALSE(server.released()) << "the open ended only when the server let go";
+            EXPECT_EQ(server.accepted(), 1u);
+            EXPECT_FALSE(decoder.error().empty());
+            if (stopper.joinable())
+                stopper.join();
+        }
+    }
+}
+
+// A stream seeks back whether its server answers byte ranges or only ever the whole body (then read again
+// from the start and passed over up to the place asked for).
+TEST(VideoDecoder, StreamsSeekBackWithAndWithoutRanges)
+{
+    // Larger than the demuxer's buffer, so that going back asks the server again.
+    const std::vector<Rgb> colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}};
+    qxtest::LocalHttpsServer server(false);
+    ASSERT_TRUE(server.start()) << server.error();
+    qxtest::LocalHttpsServer::Reply whole;
+    whole.headers.emplace_back("Content-Type", "video/x-yuv4mpeg");
+    whole.body = y4m(160, 120, colours);
+    qxtest::LocalHttpsServer::Reply ranged = whole;
+    ranged.ranges = true;
+    server.setReply("/whole.y4m", whole);
+    server.setReply("/ranged.y4m", ranged);
+    for (const char* path : {"/whole.y4m", "/ranged.y4m"})
+    {
+        SCOPED_TRACE(path);
+        VideoDecoder decoder;
+        ASSERT_TRUE(decoder.open(server.url(path), true)) << decoder.error();
+        std::vector<uint8_t> rgba;
+        double seconds = 0.0;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (const Rgb& colour : colours)
+            {
+                ASSERT_EQ(decoder.nextFrame(rgba, seconds), VideoDecoder::Result::FRAME) << decoder.error();
+                EXPECT_TRUE(near(rgba[0], colour.r) && near(rgba[1], colour.g) && near(rgba[2], colour.b));
+            }
+            EXPECT_EQ(decoder.nextFrame(rgba, seconds), VideoDecoder::Result::END);
+            ASSERT_TRUE(decoder.seek(0.0)) << decoder.error();
+        }
+        size_t requests = 0;
+        for (const auto& request : server.received())
+            requests += request.target == path ? 1 : 0;
+        EXPECT_GE(requests, 2u);
     }
 }

@@ -188,6 +188,61 @@ TEST_F(TMXMapInfoTest, ReadsObjectsInBottomLeftPixels)
     EXPECT_EQ(polyline[2].asValueMap().at("x").asInt(), 3 + 32);
 }
 
+// A group offset at int's limit (a huge tile size or offset saturates it) and point texts past int's range
+// give points clamped to int, never wrapped round.
+TEST_F(TMXMapInfoTest, PointsAtTheLimitsOfIntAreClamped)
+{
+    constexpr int kMax = 2147483647;
+    constexpr int kMin = -2147483647 - 1;
+    struct Case
+    {
+        const char* why;
+        const char* tileHeight;
+        const char* groupY;
+        const char* points;
+        std::vector<int> ys;
+    };
+    const Case cases[] = {
+        {"offset saturated by a huge tile height",
+         "5555555555555555555555555555555555555555",
+         "1",
+         "0,0 0,-5 0,32",
+         {kMax, kMax - 5, kMax}},
+        {"offset saturated by a huge group y", "8", "0999999999999999999999", "0,0 0,32", {kMax, kMax}},
+        {"offset saturated below", "8", "-0999999999999999999999", "0,-1 0,5", {kMin, kMin + 5}},
+        {"point texts past int",
+         "8",
+         "1",
+         "0,99999999999999999999 0,-99999999999999999999 0,2147483640",
+         {kMax, kMin + 8, kMax}},
+        {"ordinary", "8", "2", "0,3 0,-20", {16 + 3, 16 - 20}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        const std::string xml =
+            std::string(
+                "<map orientation=\"orthogonal\" width=\"1\" height=\"1\" tilewidth=\"8\" tileheight=\"") +
+            c.tileHeight + "\"><objectgroup name=\"g\" x=\"0\" y=\"" + c.groupY +
+            "\"><object name=\"path\" x=\"0\" y=\"0\"><polygon points=\"" + c.points +
+            "\"/><polyline points=\"" + c.points + "\"/></object></objectgroup></map>";
+        TMXMapInfo* info = TMXMapInfo::createWithXML(xml, "maps");
+        ASSERT_NE(info, nullptr);
+        ASSERT_EQ(info->getObjectGroups().size(), 1u);
+        const ValueMap& path = info->getObjectGroups()[0]->getObjects().at(0).asValueMap();
+        for (const char* key : {"points", "polylinePoints"})
+        {
+            const ValueVector& points = path.at(key).asValueVector();
+            ASSERT_EQ(points.size(), c.ys.size()) << key;
+            for (size_t i = 0; i < points.size(); ++i)
+            {
+                EXPECT_EQ(points[i].asValueMap().at("y").asInt(), c.ys[i]) << key << " " << i;
+                EXPECT_EQ(points[i].asValueMap().at("x").asInt(), 0) << key << " " << i;
+            }
+        }
+    }
+}
+
 TEST_F(TMXMapInfoTest, ElementEncodedLayersFillFromCellZero)
 {
     TMXMapInfo* info = TMXMapInfo::create(kFixtures + "xml_and_gzip.tmx");

@@ -299,6 +299,57 @@ TEST(ArmatureBinaryDocument, DisplaysWithoutTheirTypeInSecondPlaceAreDropped)
     ArmatureDataManager::getInstance()->unloadConfigFile("pos.sbin");
 }
 
+// Types past the three kinds make a sprite record that shows nothing and keeps its number; a negative type
+// (no kind at all) is read as "none", in JSON as in the binary form.
+TEST(ArmatureJsonDocument, DisplayTypesOutsideTheKindsShowNothing)
+{
+    struct Case
+    {
+        const char* type;
+        int expected;
+    };
+    const Case cases[] = {{"0", studio::CS_DISPLAY_SPRITE},
+                          {"1", studio::CS_DISPLAY_ARMATURE},
+                          {"2", studio::CS_DISPLAY_PARTICLE},
+                          {"3", studio::CS_DISPLAY_NONE},
+                          {"7", 7},
+                          {"-1", studio::CS_DISPLAY_NONE},
+                          {"-3", studio::CS_DISPLAY_NONE},
+                          {"-2147483648", studio::CS_DISPLAY_NONE}};
+    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
+    for (const Case& c : cases)
+    {
+        const std::string json =
+            std::string(R"({"armature_data":[{"s":"","version":1.2,"name":"kinds","bone_data":[
+            {"name":"b","display_data":[{"name":"shown.png","displayType":)") +
+            c.type + "}]}]}]}";
+        for (const bool binary : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.type) + (binary ? " binary" : " JSON"));
+            studio::LoadContext context;
+            context.configFilePath = binary ? "kinds.sbin" : "kinds.json";
+            if (binary)
+            {
+                const std::string bytes = qxtest::encodeCompactJsonText(json, false);
+                studio::DataReaderHelper::readBinaryData(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                         bytes.size(), context);
+            }
+            else
+            {
+                studio::DataReaderHelper::readJsonData(json, context);
+            }
+            studio::ArmatureData* armature = manager->getArmatureData("kinds");
+            ASSERT_NE(armature, nullptr);
+            ASSERT_EQ(armature->getBone("b")->displays.size(), 1);
+            const studio::DisplayData* display = armature->getBone("b")->getDisplayData(0);
+            EXPECT_EQ(display->displayType, c.expected);
+            if (c.expected != studio::CS_DISPLAY_PARTICLE)
+                EXPECT_EQ(display->displayName, c.expected <= studio::CS_DISPLAY_ARMATURE ? "shown.png" : "");
+            manager->unloadConfigFile(context.configFilePath);
+        }
+    }
+}
+
 TEST(ArmatureBinaryDocument, ContentScaleAppliesOnlyToArraysAfterIt)
 {
     const std::string json =

@@ -3,10 +3,17 @@
 #include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
 #include "support/HeadlessApp.h"
+#include "support/LocalHttpsServer.h"
+#include "support/SilentServer.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace engine;
@@ -46,8 +53,44 @@ protected:
 
     PlatformHost::Pixel centre() { return app->pixelAt(160, 240); }
 
+    // Steps frames, with a short sleep between them, until `done` holds or ten seconds pass; how many.
+    int stepUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int frames = 0;
+        while (!done() && std::chrono::steady_clock::now() < end)
+        {
+            app->stepFrames(1);
+            ++frames;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return frames;
+    }
+
     Owner owner;
 };
+
+// The streams' open timeout for one test.
+class OpenTimeout
+{
+public:
+    explicit OpenTimeout(double seconds) : _before(MoviePlayer::getOpenTimeout())
+    {
+        MoviePlayer::setOpenTimeout(seconds);
+    }
+    ~OpenTimeout() { MoviePlayer::setOpenTimeout(_before); }
+
+private:
+    double _before;
+};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
 
 TEST_F(VideoViewTest, PlaysTheVideoToCompletionAndReportsPlayingThenCompleted)
 {
@@ -164,6 +207,95 @@ TEST_F(VideoViewTest, SettingsBeforeASourceAreKeptAndASecondSourceReplacesTheFir
     first->release();
     app->stepFrames(2);
     EXPECT_TRUE(owner.events.empty()); // the first player's notices went with it
+}
+
+// A server that takes the connection and never answers holds up no frame: the view goes on showing the
+// scene under it while the stream opens, and the open fails at its timeout, reported as an error. Over http
+// and over https (stuck in the handshake).
+TEST_F(VideoViewTest, ASilentStreamHoldsUpNoFrameAndFailsAtTheOpenTimeout)
+{
+    OpenTimeout timeout(0.5);
+    for (const bool tls : {false, true})
+    {
+        SCOPED_TRACE(tls ? "https" : "http");
+        owner.events.clear();
+        qxtest::SilentServer server(8.0);
+        ASSERT_TRUE(server.start());
+        const PlatformHost::Pixel scene = centre();
+        UIVideoViewWrapperIos wrapper(&owner);
+        wrapper.setURL(UIVideoViewWrapperIos::kSourceURL, server.url("/v.y4m", tls));
+        EXPECT_FALSE(server.released()) << "setting the source waited for the server";
+        fillView(wrapper);
+        wrapper.play();
+        const int frames = stepUntil([&]() { return server.accepted() > 0; });
+        EXPECT_TRUE(wrapper.moviePlayer()->isOpening());
+        EXPECT_TRUE(PixelNear(centre(), scene, 0));
+        const int more = stepUntil([&]() { return !owner.events.empty(); });
+        EXPECT_FALSE(server.released()) << "the open ended only when the server let go";
+        EXPECT_GT(frames + more, 20);
+        EXPECT_EQ(owner.events, (std::vector<int>{4}));
+        EXPECT_TRUE(wrapper.moviePlayer()->hasFailed());
+        EXPECT_FALSE(wrapper.moviePlayer()->isOpening());
+        EXPECT_TRUE(PixelNear(centre(), scene, 0));
+    }
+}
+
+// Dropping the view while its stream opens waits for nothing and leaves nothing behind: the open gives up
+// and its connection closes.
+TEST_F(VideoViewTest, DroppingTheViewWhileItsStreamOpensWaitsForNothing)
+{
+    OpenTimeout timeout(60.0);
+    qxtest::SilentServer server;
+    ASSERT_TRUE(server.start());
+    {
+        UIVideoViewWrapperIos wrapper(&owner);
+        wrapper.setURL(UIVideoViewWrapperIos::kSourceURL, server.url("/v.y4m"));
+        wrapper.play();
+        stepUntil([&]() { return server.open() > 0; });
+        ASSERT_EQ(server.open(), 1u);
+        EXPECT_TRUE(wrapper.moviePlayer()->isOpening());
+    }
+    EXPECT_FALSE(server.released()) << "dropping the view waited for the server";
+    stepUntil([&]() { return server.open() == 0; });
+    EXPECT_EQ(server.open(), 0u);
+    EXPECT_FALSE(server.released());
+    app->stepFrames(3);
+    EXPECT_TRUE(owner.events.empty());
+}
+
+// A stream opens in the background and then plays as a file does; one stopped while it opens gives the open
+// up without a notice, and plays when asked again.
+TEST_F(VideoViewTest, AStreamPlaysOnceOpenAndStoppingWhileItOpensGivesItUp)
+{
+    qxtest::LocalHttpsServer server(false);
+    ASSERT_TRUE(server.start()) << server.error();
+    qxtest::LocalHttpsServer::Reply video;
+    video.headers.emplace_back("Content-Type", "video/x-yuv4mpeg");
+    video.body = readFile(kVideo);
+    video.delayMilliseconds = 100;
+    server.setReply("/colours.y4m", video);
+
+    UIVideoViewWrapperIos wrapper(&owner);
+    wrapper.setURL(UIVideoViewWrapperIos::kSourceURL, server.url("/colours.y4m"));
+    fillView(wrapper);
+    wrapper.play();
+    EXPECT_TRUE(wrapper.moviePlayer()->isOpening());
+    wrapper.stop();
+    EXPECT_FALSE(wrapper.moviePlayer()->isOpening());
+    // Long enough for the open to have ended, had it gone on.
+    const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    stepUntil([&]() { return std::chrono::steady_clock::now() > later; });
+    EXPECT_TRUE(owner.events.empty());
+    EXPECT_FALSE(wrapper.moviePlayer()->hasFailed());
+
+    wrapper.play();
+    stepUntil([&]() { return !owner.events.empty(); });
+    EXPECT_EQ(owner.events, (std::vector<int>{0}));
+    app->stepFrames(2);
+    EXPECT_TRUE(PixelNear(centre(), PlatformHost::Pixel{255, 0, 0, 255}, 8));
+    app->stepFrames(40);
+    EXPECT_EQ(owner.events, (std::vector<int>{0, 3}));
+    EXPECT_EQ(wrapper.moviePlayer()->framesShown(), 4);
 }
 
 } // namespace

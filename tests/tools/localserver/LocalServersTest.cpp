@@ -105,9 +105,9 @@ private:
     pid_t _pid = -1;
 };
 
-// One HTTPS POST checked against the test authority; the reply, or "" when anything failed or nothing came
-// back within the socket time-outs.
-std::string postOverTls(int port, const std::string& path, const std::string& body)
+// One request over HTTPS, checked against the test authority, sent as it stands; the reply, read until the
+// server closes the connection, or "" when anything failed or nothing came back within the socket time-outs.
+std::string exchangeOverTls(int port, const std::string& request)
 {
     SSL_CTX* context = SSL_CTX_new(TLS_client_method());
     if (context == nullptr)
@@ -125,10 +125,6 @@ std::string postOverTls(int port, const std::string& path, const std::string& bo
         ssl = SSL_new(context);
         SSL_set_fd(ssl, fd);
         SSL_set1_host(ssl, "127.0.0.1");
-        const std::string request = "POST " + path +
-                                    " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
-                                    "application/x-www-form-urlencoded\r\nContent-Length: " +
-                                    std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
         if (SSL_connect(ssl) == 1 && SSL_write(ssl, request.data(), static_cast<int>(request.size())) > 0)
         {
             char buffer[4096];
@@ -144,6 +140,25 @@ std::string postOverTls(int port, const std::string& path, const std::string& bo
         ::close(fd);
     SSL_CTX_free(context);
     return reply;
+}
+
+// One HTTPS POST of a form.
+std::string postOverTls(int port, const std::string& path, const std::string& body)
+{
+    return exchangeOverTls(port, "POST " + path +
+                                     " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                                     "application/x-www-form-urlencoded\r\nContent-Length: " +
+                                     std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+}
+
+// Two ports on 127.0.0.1 that nothing listens on, for the script's game server and configuration host.
+bool twoUnusedPorts(int& port, int& configPort)
+{
+    port = qxtest::LocalHttpsServer::unusedPort();
+    configPort = qxtest::LocalHttpsServer::unusedPort();
+    while (configPort == port)
+        configPort = qxtest::LocalHttpsServer::unusedPort();
+    return port > 0 && configPort > 0;
 }
 
 // A client that opens a connection and sends the start of a TLS hello a byte at a time, never finishing it:
@@ -201,12 +216,9 @@ private:
 TEST(LocalServers, AStalledHandshakeHoldsUpNoOtherRequest)
 {
     TempFolder folder;
-    const int port = qxtest::LocalHttpsServer::unusedPort();
-    int configPort = qxtest::LocalHttpsServer::unusedPort();
-    while (configPort == port)
-        configPort = qxtest::LocalHttpsServer::unusedPort();
-    ASSERT_GT(port, 0);
-    ASSERT_GT(configPort, 0);
+    int port = 0;
+    int configPort = 0;
+    ASSERT_TRUE(twoUnusedPorts(port, configPort));
     const std::string output = folder.path() + "server.log";
     ServerProcess script(port, configPort, output);
     ASSERT_TRUE(script.started());
@@ -244,4 +256,38 @@ TEST(LocalServers, AStalledHandshakeHoldsUpNoOtherRequest)
     EXPECT_NE(printed.find("/main/login"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("U4817203"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("9f3c2a77e1d5b604"), std::string::npos) << printed;
+}
+
+// The script answers a body length that is not a plain count (negative, signed, not a number) with 400 and
+// one over its cap with 413, at once and without reading the body, where it would otherwise read whatever
+// the client sends (or wait for the cap's worth); a good request is served as before.
+TEST(LocalServers, TheScriptRefusesBodyLengthsThatAreNoCountOrOverItsCap)
+{
+    TempFolder folder;
+    int port = 0;
+    int configPort = 0;
+    ASSERT_TRUE(twoUnusedPorts(port, configPort));
+    ServerProcess script(port, configPort, folder.path() + "server.log");
+    ASSERT_TRUE(script.started());
+    ASSERT_TRUE(script.waitListening(port)) << folder.read("server.log");
+
+    struct Case
+    {
+        const char* length;
+        const char* status;
+    };
+    for (const Case& c : {Case{"-1", " 400 "}, Case{"-65536", " 400 "}, Case{"+16", " 400 "},
+                          Case{"1e3", " 400 "}, Case{"65537", " 413 "}, Case{"99999999999", " 413 "}})
+    {
+        SCOPED_TRACE(c.length);
+        // The body sent is short and the connection stays open: a server reading by the length waits.
+        const std::string reply = exchangeOverTls(
+            port, std::string("POST /main/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: ") + c.length +
+                      "\r\n\r\nuser_id=U4817203");
+        EXPECT_EQ(reply.compare(0, 5, "HTTP/"), 0) << reply;
+        EXPECT_NE(reply.find(c.status), std::string::npos) << reply;
+        EXPECT_EQ(reply.find("support_id"), std::string::npos) << reply;
+    }
+    EXPECT_NE(postOverTls(port, "/main/login", "user_id=U4817203&hash=9f3c2a77e1d5b604").find("support_id"),
+              std::string::npos);
 }
