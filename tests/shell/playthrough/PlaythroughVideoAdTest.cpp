@@ -108,7 +108,7 @@ TEST_F(PlaythroughVideoAdTest, TheVideoCountsItsSecondsDownOnATitledPanelAndTheH
     ASSERT_EQ(offer->getChildrenCount(), 1u);
     tapNode(offer->getChildren().at(0)); // its button
     // The offer's question, read and answered with "观看".
-    ASSERT_TRUE(playOn([this] { return videoPanel() != nullptr; }, "", 30 * 10)) << "no video came";
+    ASSERT_TRUE(playOn([] { return videoPanel() != nullptr; }, "", 30 * 10)) << "no video came";
 
     engine::Node* panel = videoPanel();
     const std::vector<std::string> texts = textsOn(panel);
