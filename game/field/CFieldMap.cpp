@@ -789,11 +789,12 @@ void CFieldMap::playRefusedEffect(const CMapData& cell)
     }
     cross->setPosition(getCellPosition(cell.gridPoint));
     mpEffectLayer->addChild(cross, 1, kRefusedTag);
+    // A shake, then the cross stands most of a second, long enough to be read, and shrinks away.
     const engine::Vec2 nudge(0.06f * tile.width, 0.0f);
     cross->runAction(engine::Sequence::create(
         engine::MoveBy::create(0.05f, nudge), engine::MoveBy::create(0.1f, nudge * -2.0f),
-        engine::MoveBy::create(0.05f, nudge), engine::DelayTime::create(0.4f), engine::RemoveSelf::create(),
-        nullptr));
+        engine::MoveBy::create(0.05f, nudge), engine::DelayTime::create(kRefusedHoldSeconds),
+        engine::ScaleTo::create(0.15f, 0.0f), engine::RemoveSelf::create(), nullptr));
 }
 
 void CFieldMap::removeEffects()

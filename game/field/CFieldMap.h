@@ -149,6 +149,8 @@ public:
     static constexpr float kTapSlopSquared = 300.0f;
     static constexpr int kChargeMarkerTag = 10000;
     static constexpr int kRefusedTag = 10001;
+    // How long the refused tap's cross stands still after its shake.
+    static constexpr float kRefusedHoldSeconds = 0.7f;
     // The HUD's top row (counters, goddess hearts and the trial button beside them) covers this much of the
     // window under the ad banner.
     static constexpr float kHudTopRow = 168.0f;

@@ -81,6 +81,8 @@ void CInformationMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::N
     {
         strip->setPosition(engine::Vec2(105.0f, 260.0f));
         strip->setScale(0.9f);
+        // Each icon opens a store page, as the review link does: the same word when none can.
+        strip->setNotOpenedHandler([] { tellIfNotOpened(false, CInformationMenu::kNoStoreMessage); });
         addChild(strip);
     }
 }

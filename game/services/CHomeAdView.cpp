@@ -96,5 +96,8 @@ void CHomeAdView::onItemPushed(engine::Ref* sender)
         return;
     }
     playSE(SoundEffect::kClick);
-    openURL(getStoreURL(item->getTag()));
+    if (!openURL(getStoreURL(item->getTag())) && mNotOpened)
+    {
+        mNotOpened();
+    }
 }

@@ -2,6 +2,9 @@
 
 #include "engine/scene/Node.h"
 
+#include <functional>
+#include <string>
+
 namespace engine
 {
 class Ref;
@@ -22,6 +25,11 @@ public:
     // The store page of entry `index` (0..kEntryCount-1); empty for any other index.
     static std::string getStoreURL(int index);
 
+    // Called when an icon's store page could not be opened, so the holder can tell the player why.
+    void setNotOpenedHandler(std::function<void()> handler) { mNotOpened = std::move(handler); }
+
 private:
     void onItemPushed(engine::Ref* sender);
+
+    std::function<void()> mNotOpened;
 };

@@ -1,5 +1,7 @@
 #include "shell/platform/CAdView.h"
 
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
 #include "engine/director/Director.h"
@@ -8,11 +10,14 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/text/Label.h"
+#include "engine/widgets/Scale9Sprite.h"
 #include "game/common/NodeUtility.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -59,6 +64,7 @@ void placeRectangle(engine::LayerColor*& layer, bool wanted, float centreX, floa
         {
             return;
         }
+        layer->setName(CAdView::kStandInName);
         layer->retain();
     }
     if (layer->getParent() != scene)
@@ -121,7 +127,91 @@ void dressRectangle(engine::LayerColor* slot)
     }
 }
 
+// The video's stand-in: what a phone shows full screen while an ad video plays, in the game's look.
+void dressVideoWindow(engine::LayerColor* screen, engine::plugin::PluginWindow::Content content,
+                      float seconds)
+{
+    if (content != engine::plugin::PluginWindow::Content::Video)
+    {
+        return;
+    }
+    const engine::Color3B ink(84, 56, 28);
+    const engine::Size win = screen->getContentSize();
+    const engine::Size size(440.0f, 320.0f);
+    screen->setColor(engine::Color3B(20, 18, 28));
+    engine::Node* panel = engine::ui::Scale9Sprite::createWithSpriteFrameName("window_normal.png");
+    if (panel != nullptr)
+    {
+        static_cast<engine::ui::Scale9Sprite*>(panel)->setPreferredSize(size);
+    }
+    else
+    {
+        panel = engine::LayerColor::create(engine::Color4B(240, 228, 200, 255), size.width, size.height);
+        if (panel == nullptr)
+        {
+            return;
+        }
+        panel->ignoreAnchorPointForPosition(false);
+    }
+    panel->setName(CAdView::kVideoPanelName);
+    panel->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    panel->setPosition(win.width / 2.0f, win.height / 2.0f);
+    screen->addChild(panel);
+    auto addText =
+        [](engine::Node* parent, engine::Label* label, const engine::Vec2& at, const engine::Color3B& colour)
+    {
+        if (label == nullptr)
+        {
+            return;
+        }
+        label->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+        label->setPosition(at);
+        label->setColor(colour);
+        parent->addChild(label);
+    };
+    // The game's pixel font is drawn crisp at twice its 16-pixel size.
+    addText(panel, createTTFLabel(CAdView::kVideoTitle, 32),
+            engine::Vec2(size.width / 2.0f, size.height - 44.0f), ink);
+    addText(panel, createTTFLabel("秒后回到游戏", 32), engine::Vec2(size.width / 2.0f, 44.0f), ink);
+    // The video's own picture: a dark frame with the seconds left in it, as a player counts them (3, 2, 1
+    // over a three-second video).
+    const engine::Size picture(300.0f, 150.0f);
+    auto* frame = engine::LayerColor::create(engine::Color4B(48, 40, 60, 255), picture.width, picture.height);
+    if (frame == nullptr)
+    {
+        return;
+    }
+    frame->setPosition((size.width - picture.width) / 2.0f, (size.height - picture.height) / 2.0f);
+    panel->addChild(frame);
+    const int whole = std::max(1, static_cast<int>(std::ceil(seconds)));
+    engine::Label* count = createBitmapFontLabel(std::to_string(whole), false);
+    if (count == nullptr)
+    {
+        return;
+    }
+    count->setName(CAdView::kVideoCountdownName);
+    count->setScale(12.0f);
+    addText(panel, count, engine::Vec2(size.width / 2.0f, size.height / 2.0f), engine::Color3B(255, 214, 96));
+    std::vector<engine::FiniteTimeAction*> ticks;
+    float wait = seconds - static_cast<float>(whole - 1);
+    for (int left = whole - 1; left >= 1; --left)
+    {
+        ticks.push_back(engine::DelayTime::create(std::max(wait, 0.0f)));
+        ticks.push_back(engine::CallFunc::create([count, left] { count->setString(std::to_string(left)); }));
+        wait = 1.0f;
+    }
+    if (!ticks.empty())
+    {
+        count->runAction(engine::Sequence::create(ticks));
+    }
+}
+
 } // namespace
+
+void CAdView::installVideoAdDress()
+{
+    engine::plugin::PluginWindow::setPlaceholderDresser(dressVideoWindow);
+}
 
 CAdView* CAdView::sharedInstance()
 {

@@ -32,6 +32,18 @@ public:
 
     static CAdView* sharedInstance();
 
+    // The name of the banner's, rectangle's and icons' stand-ins on the scene: the platform's view over the
+    // game, not the game's own drawing.
+    static constexpr const char* kStandInName = "ad-stand-in";
+
+    // Dresses the video ad's window, while it plays, as the game's own panel over a dark screen: its title
+    // and the seconds left, counting down in the game's pixel digits (other windows stay plain).
+    static void installVideoAdDress();
+    // The panel's name on the placeholder, its countdown label's and its title.
+    static constexpr const char* kVideoPanelName = "video-ad-panel";
+    static constexpr const char* kVideoCountdownName = "video-ad-countdown";
+    static constexpr const char* kVideoTitle = "赞助商视频";
+
     void showBanner() override;
     void dismissBanner() override;
     void showRect(float x, float y) override;

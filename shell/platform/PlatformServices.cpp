@@ -43,5 +43,6 @@ void installPlatformServices()
     CAdView* ads = CAdView::sharedInstance();
     ads->loadScriptFromSettings();
     setAdService(ads);
+    CAdView::installVideoAdDress();
     installGameServices();
 }

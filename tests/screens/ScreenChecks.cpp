@@ -19,9 +19,11 @@
 #include "game/menu/CAchievementMenu.h"
 #include "game/menu/CWorldMapMenu.h"
 #include "game/ui/CBaseScene.h"
+#include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CProgressBar.h"
 #include "game/ui/CScrollMark.h"
 #include "game/ui/CWindowBase.h"
+#include "shell/platform/CAdView.h"
 
 #include <algorithm>
 #include <climits>
@@ -72,6 +74,18 @@ bool isUnder(engine::Node* node, engine::Node* root)
     for (engine::Node* n = node; n != nullptr; n = n->getParent())
     {
         if (n == root)
+            return true;
+    }
+    return false;
+}
+
+// What lies over every window by design: the platform's ad view over the game (its stand-ins) and the toast
+// that says what just happened.
+bool isOverlayByDesign(engine::Node* node)
+{
+    for (engine::Node* n = node; n != nullptr; n = n->getParent())
+    {
+        if (n->getName() == CAdView::kStandInName || dynamic_cast<CInstantMessageWindow*>(n) != nullptr)
             return true;
     }
     return false;
@@ -483,7 +497,7 @@ protected:
         {
             for (engine::Node* sibling : n->getParent()->getChildren())
             {
-                if (sibling != n && sibling->isVisible())
+                if (sibling != n && sibling->isVisible() && !isOverlayByDesign(sibling))
                 {
                     sibling->setVisible(false);
                     hidden.push_back(sibling);
@@ -513,7 +527,8 @@ protected:
         for (auto it = last == order.end() ? order.end() : std::next(last); it != order.end(); ++it)
         {
             engine::Node* node = *it;
-            if (!isShown(node) || (hud != nullptr && isUnder(node, hud)) || node->getChildrenCount() > 0)
+            if (!isShown(node) || (hud != nullptr && isUnder(node, hud)) || node->getChildrenCount() > 0 ||
+                isOverlayByDesign(node))
                 continue;
             const Box box = worldBox(node);
             if (box.area() > 0 && box.overlaps(inside))

@@ -2,7 +2,10 @@
 
 #include "engine/controls/ControlButton.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/PlatformSettings.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/plugin/platform/PluginWindow.h"
+#include "engine/scene/Menu.h"
 #include "game/data/CDatabaseAchievement.h"
 #include "game/data/CDatabaseCombo.h"
 #include "game/data/CDatabaseItem.h"
@@ -45,16 +48,21 @@
 #include "game/savedata/CSavedataPowerSpot.h"
 #include "game/savedata/CSavedataQuest.h"
 #include "game/savedata/CSavedataShrine.h"
+#include "game/savedata/CSavedataTime.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataVillage.h"
 #include "game/scene/CCongratsScene.h"
 #include "game/scene/CReplayScene.h"
 #include "game/scene/CTitleScene.h"
+#include "game/services/AdBridge.h"
+#include "game/services/CHomeAdView.h"
 #include "game/services/CPurchaseManager.h"
+#include "game/services/CVideoAdManager.h"
 #include "game/story/CNameEntryScene.h"
 #include "game/story/CNameEntryWindow.h"
 #include "game/talk/CTalkWindow.h"
+#include "game/temple/CKizunaButton.h"
 #include "game/temple/CRummyWindow.h"
 #include "game/temple/CTempleScene.h"
 #include "game/ui/CAchievementNotification.h"
@@ -62,6 +70,7 @@
 #include "game/ui/CLevelUpWindow.h"
 #include "game/ui/CMessageWindow.h"
 #include "game/ui/CWindowBase.h"
+#include "shell/platform/CAdView.h"
 #include "shell/platform/CStoreKitManager.h"
 
 #include <sys/stat.h>
@@ -83,6 +92,10 @@ void Stage::SetUp()
 
 void Stage::TearDown()
 {
+    // What a screen of the ad stand-ins put in place.
+    engine::PlatformSettings::setInteractive(false);
+    engine::plugin::PluginWindow::setPlaceholderDresser(nullptr);
+    setAdService(nullptr);
     setStoreService(nullptr);
     CStoreKitManager::sharedInstance()->reset();
     Playthrough::TearDown();
@@ -281,6 +294,115 @@ engine::Node* rights(Stage& stage)
     information->onButtonPushed(CInformationMenu::kButtonRights);
     stage.settle(40);
     return Stage::shown<CRightsWindow>();
+}
+
+// The ad stand-ins as a run with a desktop shows them (the rectangle, the video's panel).
+void withAdStandIns()
+{
+    engine::PlatformSettings::setInteractive(true);
+    setAdService(CAdView::sharedInstance());
+    CAdView::installVideoAdDress();
+}
+
+// A tap on the last of the maker's other games where no browser can open its store page.
+engine::Node* otherGameNotOpened(Stage& stage)
+{
+    auto* information = dynamic_cast<CInformationMenu*>(menu(stage, CMainMenu::kInformation));
+    if (information == nullptr)
+        return nullptr;
+    std::function<CHomeAdView*(engine::Node*)> find = [&](engine::Node* node) -> CHomeAdView*
+    {
+        if (auto* strip = dynamic_cast<CHomeAdView*>(node))
+            return strip;
+        for (engine::Node* child : node->getChildren())
+        {
+            if (CHomeAdView* found = find(child))
+                return found;
+        }
+        return nullptr;
+    };
+    CHomeAdView* strip = find(information);
+    if (strip == nullptr || strip->getChildrenCount() == 0 ||
+        strip->getChildren().at(0)->getChildrenCount() == 0)
+        return nullptr;
+    stage.tapNode(strip->getChildren().at(0)->getChildren().back());
+    stage.settle(20);
+    return information;
+}
+
+// The temple's question about notifications, on its second page, as a save that was never asked meets it.
+engine::Node* notificationQuestion(Stage& stage)
+{
+    CSavedataUtility::sharedSavedataUser()->setNotify(false);
+    engine::Director::getInstance()->replaceScene(CTempleScene::create());
+    if (stage.reachReady<CTempleScene>() == nullptr)
+        return nullptr;
+    CMessageWindow* question = nullptr;
+    for (int i = 0; i < 300 && question == nullptr; ++i)
+    {
+        stage.settle(1);
+        question = Stage::shown<CMessageWindow>();
+    }
+    if (question == nullptr)
+        return nullptr;
+    stage.settle(30);
+    stage.tapNode(question->getLayout()->getWindowLayer());
+    stage.settle(30);
+    return question;
+}
+
+// The question before an ability is unlocked, for the ability that breaks rocks.
+engine::Node* unlockQuestion(Stage& stage)
+{
+    auto* abilities = dynamic_cast<CUpgradeMenu*>(menu(stage, CMainMenu::kUpgrade));
+    if (abilities == nullptr)
+        return nullptr;
+    for (const CUpgradeData& upgrade : CDatabase::sharedDatabaseUpgrade()->getDataList())
+    {
+        if (upgrade.name == "粉碎岩石的力量")
+        {
+            abilities->onGetButtonPushed(upgrade);
+            stage.settle(40);
+            return Stage::shown<CMessageWindow>();
+        }
+    }
+    return nullptr;
+}
+
+// A tap on desert out of reach, and the cross that answers it a moment later.
+engine::Node* refusedTap(Stage& stage)
+{
+    if (stage.map() == nullptr)
+        return nullptr;
+    const CMapData far = Stage::findCell(
+        [](const CMapData& c)
+        {
+            return c.isLand && !Stage::isGreen(c) && !CSavedataUtility::sharedInstance()->canGreen(c) &&
+                   !CSavedataUtility::sharedInstance()->isGimmickActive(c);
+        });
+    if (far.id == 0)
+        return nullptr;
+    stage.tapCell(far);
+    stage.settle(12);
+    CFieldMap* field = Stage::shown<CFieldMap>();
+    return field != nullptr ? field->getEffectLayer()->getChildByTag(CFieldMap::kRefusedTag) : nullptr;
+}
+
+// The rewarded video's stand-in a moment after the player chose to watch it in the temple.
+engine::Node* rewardedVideo(Stage& stage)
+{
+    withAdStandIns();
+    CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
+    user->setStamina(user->getStaminaMax() - 3);
+    CSavedataUtility::sharedSavedataTime()->setVideo(kNow - 4000);
+    CVideoAdManager* videos = TSingleton<CVideoAdManager>::getInstance();
+    for (int i = 0; i < 600 && !videos->canShow(); ++i)
+        stage.settle(1);
+    if (stage.temple() == nullptr || !videos->canShow())
+        return nullptr;
+    videos->show();
+    stage.settle(20);
+    return nullptr;
 }
 
 engine::Node* levelUp(Stage& stage)
@@ -797,6 +919,10 @@ const std::vector<Screen>& table()
         {"information", "menus", Save::Mid, [](Stage& s) { return menu(s, CMainMenu::kInformation); },
          "help, mail, rights and review links"},
         {"rights", "menus", Save::Mid, rights, "the rights notices over the information", closeHud},
+        {"information-no-browser", "menus", Save::Mid, otherGameNotOpened,
+         "the information after a tap on another game's icon that no browser could open: the toast says why"},
+        {"ability-unlock-question", "menus", Save::Late, unlockQuestion,
+         "the question before the rock-breaking ability is unlocked, its closing mark on the line it closes"},
         {"world-map-new-game", "menus", Save::New, [](Stage& s) { return worldMap(s, 0); },
          "the world map with the first area open"},
         {"world-map-late-game", "menus", Save::Late, [](Stage& s) { return worldMap(s, 0); },
@@ -806,7 +932,13 @@ const std::vector<Screen>& table()
          "each open area's green share, 0% where nothing is green yet"},
 
         // ---- windows
-        {"level-up", "windows", Save::Mid, levelUp, "the level reached and what it brings"},
+        {"level-up", "windows", Save::Mid,
+         [](Stage& s)
+         {
+             withAdStandIns();
+             return levelUp(s);
+         },
+         "the level reached and what it brings, the sponsor's rectangle under its caption"},
         {"level-up-no-ads", "windows", Save::Mid,
          [](Stage& s)
          {
@@ -814,6 +946,10 @@ const std::vector<Screen>& table()
              return levelUp(s);
          },
          "the level-up window after ads were bought away"},
+        {"notification-question", "windows", Save::Mid, notificationQuestion,
+         "the temple's question about notifications, second page: whole words on lines that fit the box"},
+        {"rewarded-video", "scenes", Save::Mid, rewardedVideo,
+         "the rewarded video's stand-in: a titled panel counting its seconds down", nullptr, false},
         {"title-restart-question", "windows", Save::Cleared, restartQuestion,
          "the restart question's second page with its two buttons"},
         {"save-failed", "windows", Save::Mid, saveFailed,
@@ -870,6 +1006,8 @@ const std::vector<Screen>& table()
         {"stamina-cost", "map", Save::Mid, staminaCost, "the cost of reviving a ruin, over the ruin", nullptr,
          false},
         {"quest-icon", "map", Save::Mid, questIcon, "the request's icon over a rested town", nullptr, false},
+        {"refused-tap", "map", Save::Mid, refusedTap, "the red cross on desert out of reach that was tapped",
+         nullptr, false},
         {"talk-map-guide", "windows", Save::Mid, [](Stage& s) { return talkOnMap(s, 29); },
          "the guide's talk on the map, her portrait beside her name", nullptr, false},
         {"talk-map-goddess", "windows", Save::Mid, [](Stage& s) { return talkOnMap(s, 6); },

@@ -1,6 +1,7 @@
 #include "engine/platform/linux/TextRasterizer.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/StringUtils.h"
 #include "engine/platform/PlatformPaths.h"
 #include "engine/platform/PunctuationPlace.h"
 
@@ -9,14 +10,19 @@
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
 #include FT_STROKER_H
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/utext.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <strings.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace engine
@@ -37,6 +43,12 @@ struct FontState
     // last one found for each 256-code-point block, tried before fontconfig is asked again.
     std::unordered_map<char32_t, FT_Face> fallbacks;
     std::unordered_map<char32_t, FT_Face> blockFallbacks;
+    // The face for each font name a request has given, so a repeated name costs one look-up.
+    std::unordered_map<std::string, FT_Face> requestFaces;
+    // Unicode's line-breaking rules (UAX #14) as ICU keeps them; made once, as building one reads the rules'
+    // data. Null when ICU cannot make one: lines then break at spaces only (and inside over-long words).
+    std::unique_ptr<icu::BreakIterator> lineBreaks;
+    bool lineBreaksTried = false;
 };
 
 FontState& fontState()
@@ -63,7 +75,8 @@ FontState& fontState()
 
 std::string bareName(const std::string& name)
 {
-    std::string bare = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
+    std::string bare =
+        name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
     const size_t dot = bare.find_last_of('.');
     if (dot != std::string::npos && dot > 0)
     {
@@ -263,10 +276,9 @@ FT_Int32 loadFlags(FT_Face face)
 }
 
 // UTF-8 to code points; malformed bytes become U+FFFD.
-std::vector<char32_t> decode(const std::string& text)
+void decode(const std::string& text, std::vector<char32_t>& out)
 {
-    std::vector<char32_t> out;
-    out.reserve(text.size());
+    out.clear();
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
     size_t i = 0;
@@ -319,7 +331,6 @@ std::vector<char32_t> decode(const std::string& text)
         out.push_back(cp);
         i += static_cast<size_t>(extra) + 1;
     }
-    return out;
 }
 
 struct Glyph
@@ -329,11 +340,113 @@ struct Glyph
     int advance = 0;
 };
 
+// A line of the text: code points [from, to), and its width without the white space it ends with.
 struct Line
 {
-    std::vector<char32_t> text;
+    size_t from = 0;
+    size_t to = 0;
     int width = 0;
 };
+
+// What a call lays out, kept between calls so that laying out a text again allocates nothing. Main thread.
+struct Scratch
+{
+    std::vector<char32_t> text;
+    std::vector<UChar> utf16;
+    std::vector<unsigned char> breakBefore; // per code point, and one past the end
+    std::vector<Line> lines;
+    std::vector<FT_Face> faces;
+};
+
+Scratch& scratch()
+{
+    static Scratch value;
+    return value;
+}
+
+// Glyphs looked up once per face and pixel size, for the life of the process.
+std::unordered_map<char32_t, Glyph>& glyphCache(FT_Face face, int pixelSize)
+{
+    static std::map<std::pair<FT_Face, int>, std::unordered_map<char32_t, Glyph>> caches;
+    return caches[std::make_pair(face, pixelSize)];
+}
+
+bool isBlank(char32_t c)
+{
+    return c == U' ' || c == U'\t' || c == 0x3000;
+}
+
+icu::BreakIterator* lineBreaker()
+{
+    FontState& state = fontState();
+    if (!state.lineBreaksTried)
+    {
+        state.lineBreaksTried = true;
+        UErrorCode status = U_ZERO_ERROR;
+        state.lineBreaks.reset(
+            icu::BreakIterator::createLineInstance(icu::Locale::getSimplifiedChinese(), status));
+        if (U_FAILURE(status))
+        {
+            log("TextRasterizer: no line breaking rules (%s); lines break at spaces", u_errorName(status));
+            state.lineBreaks.reset();
+        }
+    }
+    return state.lineBreaks.get();
+}
+
+// Marks where a line may end before each code point: Unicode's line-breaking rules, so that a closing mark,
+// a full-width comma or stop never starts a line and an opening mark never ends one.
+void findBreaks(const std::vector<char32_t>& text, std::vector<UChar>& utf16, std::vector<unsigned char>& out)
+{
+    out.assign(text.size() + 1, 0);
+    icu::BreakIterator* breaks = lineBreaker();
+    if (breaks == nullptr)
+    {
+        for (size_t i = 1; i < text.size(); ++i)
+        {
+            out[i] = isBlank(text[i - 1]) ? 1 : 0;
+        }
+        return;
+    }
+    utf16.clear();
+    for (char32_t c : text)
+    {
+        if (c > 0xFFFF)
+        {
+            utf16.push_back(static_cast<UChar>(0xD7C0 + (c >> 10)));
+            utf16.push_back(static_cast<UChar>(0xDC00 | (c & 0x3FF)));
+        }
+        else
+        {
+            utf16.push_back(static_cast<UChar>(c));
+        }
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UText view = UTEXT_INITIALIZER;
+    utext_openUChars(&view, utf16.data(), static_cast<int64_t>(utf16.size()), &status);
+    breaks->setText(&view, status);
+    if (U_FAILURE(status))
+    {
+        utext_close(&view);
+        return;
+    }
+    // Boundaries come in UTF-16 units, in order; walk the code points alongside.
+    size_t point = 0;
+    int32_t unit = 0;
+    for (int32_t boundary = breaks->next(); boundary != icu::BreakIterator::DONE; boundary = breaks->next())
+    {
+        while (unit < boundary && point < text.size())
+        {
+            unit += text[point] > 0xFFFF ? 2 : 1;
+            ++point;
+        }
+        if (unit == boundary)
+        {
+            out[point] = 1;
+        }
+    }
+    utext_close(&view);
+}
 
 // Lines are measured and drawn glyph by glyph with the face that has each character: the request's
 // face first, else a fallback found for it (else the request's missing glyph). Every face used gets the
@@ -341,8 +454,10 @@ struct Line
 class Layout
 {
 public:
-    Layout(FT_Face face, int pixelSize) : _face(face), _pixelSize(pixelSize)
+    Layout(FT_Face face, int pixelSize)
+        : _face(face), _pixelSize(pixelSize), _glyphs(glyphCache(face, pixelSize)), _faces(scratch().faces)
     {
+        _faces.clear();
         use(face);
     }
 
@@ -351,6 +466,7 @@ public:
         auto found = _glyphs.find(c);
         if (found != _glyphs.end())
         {
+            use(found->second.face);
             return found->second;
         }
         Glyph result;
@@ -373,13 +489,15 @@ public:
         return _glyphs.emplace(c, result).first->second;
     }
 
-    int advance(char32_t c)
-    {
-        return glyph(c).advance;
-    }
+    int advance(char32_t c) { return glyph(c).advance; }
 
+    // The width of [from, to) without the white space it ends with.
     int widthOf(const std::vector<char32_t>& text, size_t from, size_t to)
     {
+        while (to > from && isBlank(text[to - 1]))
+        {
+            --to;
+        }
         int width = 0;
         for (size_t i = from; i < to; ++i)
         {
@@ -388,31 +506,26 @@ public:
         return width;
     }
 
-    // Breaks at '\n' and, when maxWidth > 0, at spaces or inside over-long words.
-    std::vector<Line> lines(const std::vector<char32_t>& text, int maxWidth)
+    // Breaks at '\n' and, when maxWidth > 0, where Unicode's rules allow it (inside a word only when the
+    // word alone is too wide). `breakBefore` as findBreaks leaves it.
+    void lines(const std::vector<char32_t>& text, const std::vector<unsigned char>& breakBefore, int maxWidth,
+               std::vector<Line>& out)
     {
-        std::vector<Line> out;
+        out.clear();
         size_t start = 0;
         for (size_t i = 0; i <= text.size(); ++i)
         {
             if (i == text.size() || text[i] == U'\n')
             {
-                wrap(text, start, i, maxWidth, out);
+                wrap(text, breakBefore, start, i, maxWidth, out);
                 start = i + 1;
             }
         }
-        return out;
     }
 
     // Final once lines() has run over the text.
-    int ascender() const
-    {
-        return _ascender;
-    }
-    int lineHeight() const
-    {
-        return _lineHeight;
-    }
+    int ascender() const { return _ascender; }
+    int lineHeight() const { return _lineHeight; }
 
 private:
     void use(FT_Face face)
@@ -437,12 +550,13 @@ private:
         }
     }
 
-    void wrap(const std::vector<char32_t>& text, size_t from, size_t to, int maxWidth, std::vector<Line>& out)
+    void wrap(const std::vector<char32_t>& text, const std::vector<unsigned char>& breakBefore, size_t from,
+              size_t to, int maxWidth, std::vector<Line>& out)
     {
-        if (maxWidth <= 0 || widthOf(text, from, to) <= maxWidth)
+        const int whole = widthOf(text, from, to);
+        if (maxWidth <= 0 || whole <= maxWidth)
         {
-            out.push_back(Line{std::vector<char32_t>(text.begin() + from, text.begin() + to),
-                               widthOf(text, from, to)});
+            out.push_back(Line{from, to, whole});
             return;
         }
         size_t lineStart = from;
@@ -453,44 +567,54 @@ private:
             int width = 0;
             while (end < to)
             {
+                if (end > lineStart && breakBefore[end])
+                {
+                    lastBreak = end;
+                }
                 const int next = advance(text[end]);
-                if (width + next > maxWidth && end > lineStart)
+                // White space may hang past the edge: it ends the line unseen.
+                if (width + next > maxWidth && end > lineStart && !isBlank(text[end]))
                 {
                     break;
                 }
                 width += next;
-                if (text[end] == U' ')
-                {
-                    lastBreak = end;
-                }
                 ++end;
             }
-            size_t cut = end;
-            size_t resume = end;
-            if (end < to && lastBreak > lineStart)
-            {
-                cut = lastBreak;
-                resume = lastBreak + 1;
-            }
-            out.push_back(Line{std::vector<char32_t>(text.begin() + lineStart, text.begin() + cut),
-                               widthOf(text, lineStart, cut)});
-            lineStart = resume;
+            const size_t cut = end < to && lastBreak > lineStart ? lastBreak : end;
+            out.push_back(Line{lineStart, cut, widthOf(text, lineStart, cut)});
+            lineStart = cut;
         }
     }
 
     FT_Face _face;
     int _pixelSize;
-    std::vector<FT_Face> _faces;
-    std::unordered_map<char32_t, Glyph> _glyphs;
+    std::unordered_map<char32_t, Glyph>& _glyphs;
+    std::vector<FT_Face>& _faces;
     int _ascender = 0;
     int _descender = 0;
     int _height = 0;
     int _lineHeight = 0;
 };
 
+// The request's text in lines, in the scratch buffers (valid until the next call).
+const std::vector<Line>& layOut(const TextRasterizer::Request& request, Layout& layout)
+{
+    Scratch& work = scratch();
+    decode(request.text, work.text);
+    findBreaks(work.text, work.utf16, work.breakBefore);
+    layout.lines(work.text, work.breakBefore, request.constraintWidth, work.lines);
+    return work.lines;
+}
+
 FT_Face faceForRequest(const std::string& fontName)
 {
-    return faceFor(TextRasterizer::findFontFile(fontName));
+    FontState& state = fontState();
+    auto found = state.requestFaces.find(fontName);
+    if (found == state.requestFaces.end())
+    {
+        found = state.requestFaces.emplace(fontName, faceFor(TextRasterizer::findFontFile(fontName))).first;
+    }
+    return found->second;
 }
 
 // Source-over of one coverage bitmap in a colour onto premultiplied RGBA.
@@ -564,7 +688,7 @@ bool TextRasterizer::measure(const Request& request, int& width, int& height)
         return false;
     }
     Layout layout(face, request.fontSize);
-    const std::vector<Line> lines = layout.lines(decode(request.text), request.constraintWidth);
+    const std::vector<Line>& lines = layOut(request, layout);
     int widest = 0;
     for (const Line& line : lines)
     {
@@ -572,6 +696,30 @@ bool TextRasterizer::measure(const Request& request, int& width, int& height)
     }
     width = widest;
     height = static_cast<int>(lines.size()) * layout.lineHeight();
+    return true;
+}
+
+bool TextRasterizer::breakLines(const Request& request, std::vector<std::string>& out)
+{
+    out.clear();
+    FT_Face face = request.fontSize > 0 ? faceForRequest(request.fontName) : nullptr;
+    if (!face)
+    {
+        return false;
+    }
+    Layout layout(face, request.fontSize);
+    const std::vector<char32_t>& text = scratch().text;
+    for (const Line& line : layOut(request, layout))
+    {
+        size_t to = line.to;
+        while (to > line.from && isBlank(text[to - 1]))
+        {
+            --to;
+        }
+        std::string utf8;
+        StringUtils::UTF32ToUTF8(std::u32string(text.begin() + line.from, text.begin() + to), utf8);
+        out.push_back(std::move(utf8));
+    }
     return true;
 }
 
@@ -588,7 +736,7 @@ bool TextRasterizer::render(const Request& request, int maxSide, Bitmap& out)
         return false;
     }
     Layout layout(face, request.fontSize);
-    const std::vector<Line> lines = layout.lines(decode(request.text), request.constraintWidth);
+    const std::vector<Line>& lines = layOut(request, layout);
     int measuredWidth = 0;
     for (const Line& line : lines)
     {
@@ -635,6 +783,7 @@ bool TextRasterizer::render(const Request& request, int maxSide, Bitmap& out)
                        FT_STROKER_LINEJOIN_ROUND, 0);
     }
 
+    const std::vector<char32_t>& text = scratch().text;
     for (int pass = stroker ? 0 : 1; pass < 2; ++pass)
     {
         for (size_t index = 0; index < lines.size(); ++index)
@@ -651,8 +800,9 @@ bool TextRasterizer::render(const Request& request, int maxSide, Bitmap& out)
             }
             const int baseline =
                 margin + start + static_cast<int>(index) * layout.lineHeight() + layout.ascender();
-            for (char32_t c : line.text)
+            for (size_t at = line.from; at < line.to; ++at)
             {
+                const char32_t c = text[at];
                 const Glyph& info = layout.glyph(c);
                 if (FT_Load_Glyph(info.face, info.index, loadFlags(info.face)) != 0)
                 {

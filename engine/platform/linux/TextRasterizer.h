@@ -3,6 +3,7 @@
 #include "engine/math/Color.h"
 
 #include <string>
+#include <vector>
 
 namespace engine
 {
@@ -11,7 +12,9 @@ namespace engine
 // fontconfig (the installed fonts plus those under the resource root). A character the font lacks is taken
 // from an installed font that has it (Simplified Chinese preferred), else drawn as the font's missing
 // glyph; a line is as tall as the tallest font it uses. Lines break at '\n' and, within a width constraint,
-// at spaces (inside a word when one word is too wide). Main thread only.
+// where Unicode's line-breaking rules allow (ICU's): never before a closing mark or a full-width comma or
+// stop, never after an opening mark; inside a word only when that word alone is too wide. Main thread only:
+// fonts, glyphs, the line breaker and the buffers a call lays out in are kept for the next call.
 class TextRasterizer
 {
 public:
@@ -20,9 +23,9 @@ public:
         std::string text;
         // A family, PostScript or file name; directories and the extension are ignored.
         std::string fontName;
-        int fontSize = 0; // pixels
-        int horizontal = 3; // 1 left, 2 right, 3 centre
-        int vertical = 1;   // 1 top, 2 bottom, 3 centre
+        int fontSize = 0;         // pixels
+        int horizontal = 3;       // 1 left, 2 right, 3 centre
+        int vertical = 1;         // 1 top, 2 bottom, 3 centre
         int constraintWidth = 0;  // 0: unbounded
         int constraintHeight = 0; // 0: unbounded
         Color3B fill = Color3B(255, 255, 255);
@@ -44,6 +47,10 @@ public:
 
     // The size the text takes, rounded up; false when no font can be had.
     static bool measure(const Request& request, int& width, int& height);
+
+    // The lines the text breaks into, in UTF-8, each without its '\n' and the white space it ends with;
+    // false when no font can be had.
+    static bool breakLines(const Request& request, std::vector<std::string>& lines);
 
     // The font file for a name: an exact match by family, PostScript or full name or file name, else
     // the system's sans-serif font. Empty when even that is missing.

@@ -307,6 +307,9 @@ void AdsAdColony::onAdStarted(const std::string& zoneId)
     setKeyWindow(PluginWindow::getApplicationWindow());
     if (_videoWindow)
     {
+        VideoAdClient* client = VideoAdClient::getExistingInstance();
+        _videoWindow->setContent(PluginWindow::Content::Video,
+                                 client ? client->scriptFor(zoneId).playSeconds : 0.0f);
         _videoWindow->makeKeyAndVisible();
     }
     if (_keyWindow && _keyWindow->getRootViewController())

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <new>
+#include <utility>
 
 namespace engine
 {
@@ -23,7 +24,18 @@ PluginWindow* s_keyWindow = nullptr;
 // Before every other touch listener, so the game sees nothing while another window is up.
 constexpr int kTouchBlockerPriority = INT_MIN / 2;
 constexpr int kPlaceholderZOrder = INT_MAX;
+
+PluginWindow::PlaceholderDresser& dresser()
+{
+    static PluginWindow::PlaceholderDresser value;
+    return value;
+}
 } // namespace
+
+void PluginWindow::setPlaceholderDresser(PlaceholderDresser value)
+{
+    dresser() = std::move(value);
+}
 
 PluginWindow::ViewController* PluginWindow::ViewController::create()
 {
@@ -165,6 +177,10 @@ void PluginWindow::cover()
             _placeholder->retain();
             _placeholder->setContentSize(director->getWinSize());
             scene->addChild(_placeholder, kPlaceholderZOrder);
+            if (dresser())
+            {
+                dresser()(_placeholder, _content, _contentSeconds);
+            }
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include "engine/core/Ref.h"
 
+#include <functional>
+
 namespace engine
 {
 class EventListenerTouchOneByOne;
@@ -49,6 +51,25 @@ public:
     ViewController* getRootViewController() const { return _rootViewController; }
     void setRootViewController(ViewController* controller);
 
+    // What the window shows, as its owner says before showing it: the stand-in can then say so.
+    enum class Content
+    {
+        Unknown,
+        Video, // an ad video, playing for the window's content seconds
+    };
+    void setContent(Content content, float seconds)
+    {
+        _content = content;
+        _contentSeconds = seconds;
+    }
+    Content getContent() const { return _content; }
+    float getContentSeconds() const { return _contentSeconds; }
+
+    // Dresses the rectangle of a window as it shows, in the program's own look (its title, the seconds
+    // left); without one the rectangle stays plain. One for the process; empty to remove it.
+    using PlaceholderDresser = std::function<void(LayerColor* placeholder, Content content, float seconds)>;
+    static void setPlaceholderDresser(PlaceholderDresser dresser);
+
     // The rectangle shown while visible (interactive runs only); null otherwise.
     LayerColor* getPlaceholder() const { return _placeholder; }
     // Whether the window currently takes the touches.
@@ -66,6 +87,8 @@ private:
     ViewController* _rootViewController = nullptr;
     LayerColor* _placeholder = nullptr;
     EventListenerTouchOneByOne* _touchBlocker = nullptr;
+    Content _content = Content::Unknown;
+    float _contentSeconds = 0.0f;
 };
 
 } // namespace plugin

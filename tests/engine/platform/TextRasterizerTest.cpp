@@ -1,5 +1,7 @@
 #include "engine/platform/linux/TextRasterizer.h"
 
+#include "support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -193,6 +195,68 @@ TEST_F(TextRasterizerTest, WrappingMeasuresChineseWithTheFallbackAdvances)
     EXPECT_EQ(image.height, 2 * lineHeight);
     EXPECT_GT(image.ink(0, one), 0);
     EXPECT_EQ(image.ink(3 * one + 1, image.width), 0) << "no fourth character on a line";
+}
+
+TEST_F(TextRasterizerTest, LinesBreakWhereUnicodesLineBreakingRulesAllow)
+{
+    struct Case
+    {
+        const char* text;
+        const char* widest; // the constraint is this text's width: the longest line that may stand
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        // A closing mark goes up with what it closes, taking the last character with it.
+        {"使用1GP，解放『粉碎岩石的力量\n』么？",
+         "使用1GP，解放『粉碎岩石的力量",
+         {"使用1GP，解放『粉碎岩石的力量", "』么？"}},
+        {"使用1GP，解放『粉碎岩石的力量』么？",
+         "使用1GP，解放『粉碎岩石的力量",
+         {"使用1GP，解放『粉碎岩石的力", "量』么？"}},
+        // Nor does a full-width comma start a line.
+        {"打开通知之后，在收集了贡品的时候，\n或者体力恢复了的时候，\n都会收到通知！",
+         "打开通知之后，在收集了贡品的时候",
+         {"打开通知之后，在收集了贡品的时", "候，", "或者体力恢复了的时候，", "都会收到通知！"}},
+        // An opening mark goes down with what it opens; a full-width colon stays behind.
+        {"他说：『你好』", "他说：『", {"他说：", "『你好』"}},
+        {"Hello brave new world", "Hello brave ne", {"Hello brave", "new world"}},
+        {"欢迎来到Quorax神殿", "欢迎来到Quora", {"欢迎来到", "Quorax神殿"}},
+        // Only a word wider than the line is cut inside.
+        {"mmmmmmmmmmmm is long", "mmmmm", {"mmmmm", "mmmmm", "mm is", "long"}},
+        {"第一行\n\n第三行，很长很长", "第三行，很", {"第一行", "", "第三行，很", "长很长"}},
+        {"不用换行。", "不用换行。", {"不用换行。"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        TextRasterizer::Request r = request(c.text, "WenQuanYi Zen Hei");
+        r.constraintWidth = widthOf(c.widest, "WenQuanYi Zen Hei");
+        std::vector<std::string> lines;
+        ASSERT_TRUE(TextRasterizer::breakLines(r, lines));
+        EXPECT_EQ(lines, c.lines);
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(TextRasterizer::measure(r, width, height));
+        EXPECT_LE(width, r.constraintWidth);
+        EXPECT_EQ(height, static_cast<int>(c.lines.size()) * heightOf("你", "WenQuanYi Zen Hei"));
+    }
+}
+
+TEST_F(TextRasterizerTest, LayingATextOutAgainAllocatesNothing)
+{
+    ASSERT_TRUE(qxtest::AllocationCounter::available());
+    TextRasterizer::Request r =
+        request("打开通知之后，在收集了贡品的时候，\n或者体力恢复了的时候，\n都会收到通知！");
+    r.constraintWidth = 15 * kSize;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(TextRasterizer::measure(r, width, height)); // finds the fonts, glyphs and the line breaker
+    qxtest::AllocationCounter counter;
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(TextRasterizer::measure(r, width, height));
+    }
+    EXPECT_EQ(counter.count(), 0);
 }
 
 TEST_F(TextRasterizerTest, StrokeOutlinesChineseGlyphsInTheStrokeColour)

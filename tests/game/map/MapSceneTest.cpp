@@ -804,6 +804,62 @@ TEST_F(MapTutorialTest, EachStepWaitsForItsAction)
     EXPECT_TRUE(std::find(talks.ids.begin(), talks.ids.end(), 2u) == talks.ids.end());
 }
 
+// A refused tap answers with a cross on the cell: on desert out of reach, and during the tutorial on desert
+// the guide did not mark.
+TEST_F(MapTutorialTest, ARefusedTapsCrossStaysLongEnoughToReadThenGoes)
+{
+    const struct
+    {
+        const char* what;
+        bool tutorial;
+    } cases[] = {{"not the marked cell", true}, {"out of reach", false}}; // the tutorial first: it ends here
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (!c.tutorial)
+            finishTutorial();
+        enter();
+        while (!talks.open.empty())
+            talks.closeLast();
+        frames(2);
+        // Desert that the map can bring to the middle of the screen.
+        CMapData cell;
+        for (const CMapData& d : data()->getAllMapData())
+        {
+            const bool refused = c.tutorial ? d.flagType != 5 && save()->canGreen(d) : !save()->canGreen(d);
+            if (d.isLand && refused && !isGreen(d.gridPoint) && !save()->isGimmickActive(d) &&
+                show(d).distance(Vec2(320.0f, 480.0f)) < 1.0f)
+            {
+                cell = d;
+                break;
+            }
+        }
+        ASSERT_NE(cell.id, 0u);
+        tapCell(cell);
+        EXPECT_FALSE(isGreen(cell.gridPoint));
+        CFieldMap* field = scene->getFieldMap();
+        ASSERT_NE(field->getEffectLayer()->getChildByTag(CFieldMap::kRefusedTag), nullptr)
+            << "a refused tap gave no answer";
+        // Frames of a fixed 1/60 s: the cross stands whole (at full size) for well over half a second, long
+        // enough to be read, then leaves within a second and a half.
+        int whole = 0;
+        for (int frame = 0; frame < 90; ++frame)
+        {
+            engine::Node* cross = field->getEffectLayer()->getChildByTag(CFieldMap::kRefusedTag);
+            if (cross == nullptr)
+                break;
+            if (cross->isVisible() && cross->getDisplayedOpacity() == 255 && cross->getScaleX() == 1.0f &&
+                cross->getScaleY() == 1.0f)
+                ++whole;
+            frames(1);
+        }
+        EXPECT_GE(whole, 45) << "whole for " << whole << " frames";
+        EXPECT_EQ(field->getEffectLayer()->getChildByTag(CFieldMap::kRefusedTag), nullptr)
+            << "the cross stays on the field";
+        runTestScene();
+    }
+}
+
 TEST_F(MapSceneTest, GreetingATownGivesOneFeatherAndCountsIt)
 {
     finishTutorial();

@@ -4,6 +4,7 @@
 #include "engine/controls/ControlButton.h"
 #include "engine/controls/ScrollView.h"
 #include "engine/platform/UrlOpener.h"
+#include "engine/scene/Menu.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
 #include "game/character/CCharacter.h"
@@ -14,6 +15,7 @@
 #include "game/savedata/CSavedataAchievement.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/services/Analytics.h"
+#include "game/services/CHomeAdView.h"
 #include "game/services/PlatformBridge.h"
 #include "game/ui/CInstantMessageWindow.h"
 
@@ -201,17 +203,30 @@ TEST_F(InformationMenuTest, LabelsAndButtons)
     EXPECT_EQ(launches.size(), 4u);
 }
 
-TEST_F(InformationMenuTest, AButtonWhoseLinkNothingCanOpenSaysWhyInAToast)
+TEST_F(InformationMenuTest, AButtonOrIconWhoseLinkNothingCanOpenSaysWhyInAToast)
 {
     CInformationMenu* menu = CInformationMenu::create();
     openMenu(menu);
+    CHomeAdView* strip = findNode<CHomeAdView>(menu);
+    ASSERT_NE(strip, nullptr);
+    auto* icons = dynamic_cast<engine::Menu*>(strip->getChildren().at(0));
+    ASSERT_NE(icons, nullptr);
+    ASSERT_FALSE(icons->getChildren().empty());
+    const auto push = [menu](unsigned button) { return [menu, button] { menu->onButtonPushed(button); }; };
+    // A tap on the last of the maker's other games, as the player's finger gives it.
+    engine::Node* icon = icons->getChildren().back();
+    const std::function<void()> tapIcon = [this, icon] { tapNode(icon); };
     const struct
     {
-        unsigned button;
+        const char* what;
+        std::function<void()> press;
         const char* toast;
-    } cases[] = {{CInformationMenu::kButtonFaq, "没有能打开网页的浏览器。"},
-                 {CInformationMenu::kButtonMail, "没有能发送邮件的程序。"},
-                 {CInformationMenu::kButtonReview, "没有能打开商店页的浏览器。"}};
+        const char* opens;
+    } cases[] = {
+        {"help", push(CInformationMenu::kButtonFaq), "没有能打开网页的浏览器。", "/entry/quorax_faq"},
+        {"mail", push(CInformationMenu::kButtonMail), "没有能发送邮件的程序。", "mailto:"},
+        {"review", push(CInformationMenu::kButtonReview), "没有能打开商店页的浏览器。", "itunes"},
+        {"other game", tapIcon, "没有能打开商店页的浏览器。", "id900000005"}};
     auto toast = []
     {
         auto* shown = findNode<CInstantMessageWindow>(engine::Director::getInstance()->getRunningScene());
@@ -219,13 +234,16 @@ TEST_F(InformationMenuTest, AButtonWhoseLinkNothingCanOpenSaysWhyInAToast)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.toast);
+        SCOPED_TRACE(c.what);
         desktopOpensLinks = true;
-        menu->onButtonPushed(c.button);
+        launches.clear();
+        c.press();
         step(1);
+        ASSERT_EQ(launches.size(), 1u);
+        EXPECT_NE(launches[0].find(c.opens), std::string::npos) << launches[0];
         EXPECT_EQ(toast(), "") << "a link that opened needs no word";
         desktopOpensLinks = false;
-        menu->onButtonPushed(c.button);
+        c.press();
         step(1);
         EXPECT_EQ(toast(), c.toast);
         wait(3.0f); // the toast goes by itself

@@ -1,11 +1,16 @@
 #include "TempleTestSupport.h"
 
+#include "engine/director/Director.h"
+#include "engine/platform/linux/TextRasterizer.h"
+#include "engine/text/Label.h"
 #include "game/savedata/SavedataServices.h"
 #include "game/ui/CMessageWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -81,6 +86,42 @@ TEST_F(TempleTutorialTest, TheFirstEntryTellsTalkOneOnlyAndTheNextAsksForNotific
     EXPECT_EQ(talks.talks, std::vector<unsigned>{1});
     EXPECT_TRUE(user()->isNotify());
     EXPECT_NE(openMessage(scene), nullptr);
+}
+
+// Each page of the question lies in the window's text box as it is written: line for line, none of its lines
+// wrapped (so no word is cut and no comma starts a line), all of them within the box's height.
+TEST_F(TempleTutorialTest, TheNotificationQuestionFitsItsBoxLineForLine)
+{
+    user()->setTutorialFlag(1, true);
+    CTempleScene* scene = enterTemple();
+    frames(1);
+    scene->checkTutorial();
+    CMessageWindow* question = openMessage(scene);
+    ASSERT_NE(question, nullptr);
+    ASSERT_EQ(question->getPages().size(), 3u);
+    engine::Label* text = question->getLayout()->getTextLabel();
+    const float scale = engine::Director::getInstance()->getContentScaleFactor();
+    engine::TextRasterizer::Request request;
+    request.fontName = text->getSystemFontName();
+    request.fontSize = static_cast<int>(text->getSystemFontSize() * scale);
+    request.constraintWidth = static_cast<int>(text->getDimensions().width * scale);
+    request.constraintHeight = static_cast<int>(text->getDimensions().height * scale);
+    for (const std::string& page : question->getPages())
+    {
+        SCOPED_TRACE(page);
+        std::vector<std::string> written;
+        std::istringstream lines(page);
+        for (std::string line; std::getline(lines, line);)
+            written.push_back(line);
+        request.text = page;
+        std::vector<std::string> shown;
+        ASSERT_TRUE(engine::TextRasterizer::breakLines(request, shown));
+        EXPECT_EQ(shown, written);
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(engine::TextRasterizer::measure(request, width, height));
+        EXPECT_LE(height, request.constraintHeight);
+    }
 }
 
 TEST_F(TempleTutorialTest, ARevivedVillageBringsTalkTwentyOneAndItsEndChecksAgain)

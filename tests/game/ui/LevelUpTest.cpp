@@ -161,7 +161,7 @@ TEST_F(LevelUpTest, WithAdsOffThePanelIsCompactAndNoAdIsShown)
     const engine::Size panel = layout->getWindowLayer()->getContentSize();
     EXPECT_NEAR(layout->getBackground()->getContentSize().height, panel.height * 0.42f, 0.5f);
     EXPECT_FALSE(layout->getCMLabel()->isVisible());
-    EXPECT_FLOAT_EQ(layout->getWindowLayer()->getPositionY(), 440.0f - 200.0f);
+    EXPECT_FLOAT_EQ(layout->getWindowLayer()->getPositionY(), 505.0f - 200.0f);
     wait(0.3f);
     EXPECT_TRUE(layout->isShown());
     for (const std::string& call : ads.calls)
@@ -200,6 +200,42 @@ TEST_F(LevelUpTest, WithAdsOnTheRectangleAdStandsOnItsAnchor)
     // The ad view counts points (half of the design's) from the top.
     EXPECT_TRUE(ads.has("rect " + std::to_string(static_cast<int>(point.x / 2)) + " " +
                         std::to_string(static_cast<int>((960.0f - point.y) / 2))));
+}
+
+// The rectangle (300 x 250 points at 0.6: 360 x 300 design points, centred on the ad point) right under its
+// caption, the panel ending a margin below it: no empty band in the panel.
+TEST_F(LevelUpTest, WithAdsOnTheRectangleSitsRightUnderItsCaptionAndThePanelEndsBelowIt)
+{
+    setAds(true);
+    CLevelUpWindow* window = openWindow(2);
+    wait(0.3f);
+    CLevelUpWindowLayer* layout = window->getLayout();
+    const auto box = [](engine::Node* node)
+    {
+        const engine::Size size = node->getContentSize();
+        const engine::Vec2 a = node->convertToWorldSpace(engine::Vec2::ZERO);
+        const engine::Vec2 b = node->convertToWorldSpace(engine::Vec2(size.width, size.height));
+        return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+    };
+    const engine::Rect panel = box(layout->getBackground());
+    const engine::Rect caption = box(layout->getCMLabel());
+    const engine::Rect button = box(layout->getCloseButton());
+    const engine::Vec2 point = layout->getAdPoint();
+    const engine::Rect ad(point.x - 180.0f, point.y - 150.0f, 360.0f, 300.0f);
+
+    const float captionToAd = caption.getMinY() - ad.getMaxY();
+    EXPECT_GE(captionToAd, 4.0f) << "the caption touches the rectangle";
+    EXPECT_LE(captionToAd, 24.0f) << "a band between the caption and the rectangle";
+    EXPECT_GE(ad.getMinY() - panel.getMinY(), 16.0f) << "the rectangle reaches the panel's rim";
+    EXPECT_LE(ad.getMinY() - panel.getMinY(), 64.0f) << "a band under the rectangle";
+    EXPECT_GE(ad.getMinX(), panel.getMinX() + 16.0f);
+    EXPECT_LE(ad.getMaxX(), panel.getMaxX() - 16.0f);
+    EXPECT_GE(button.getMinY() - caption.getMaxY(), 16.0f) << "the caption crowds the close button";
+    // What the compact panel keeps (its top 42 %) holds the close button and not the caption.
+    const float compactBottom =
+        panel.getMaxY() - panel.size.height * CLevelUpWindowLayer::kCompactHeightRatio;
+    EXPECT_GE(button.getMinY() - compactBottom, 12.0f);
+    EXPECT_LE(caption.getMaxY(), compactBottom);
 }
 
 TEST_F(LevelUpTest, TapsOnThePanelKeepItOpenAndTapsOutsideCloseItOnce)
