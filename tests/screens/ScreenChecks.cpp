@@ -605,6 +605,47 @@ protected:
         }
     }
 
+    // A window over part of another window's or a menu's panel leaves nothing of what that panel holds in
+    // sight beside it: a title or a button left showing there (shaded or not) reads as part of the window on
+    // top, or as a second row of its buttons.
+    void checkBeneath(engine::Node* window, const Frame& full, Findings& findings)
+    {
+        engine::Node* top = mainPanel(window);
+        if (top == nullptr)
+            return;
+        const Box topBox = worldBox(top);
+        CCockpit* hud = cockpit();
+        std::vector<engine::Label*> seen;
+        for (engine::Node* node : drawingOrder(scene()))
+        {
+            if (node == window)
+                break;
+            if (dynamic_cast<engine::ui::Scale9Sprite*>(node) == nullptr || !isShown(node) ||
+                node->getParent() == nullptr ||
+                dynamic_cast<engine::extension::ControlButton*>(node->getParent()) != nullptr ||
+                (hud != nullptr && isUnder(node, hud->getLayer())))
+                continue;
+            const Box lower = worldBox(node);
+            if (!lower.overlaps(topBox, 8.0f) || topBox.holds(lower, 1.0f))
+                continue;
+            for (engine::Label* label : shownLabels(node->getParent()))
+            {
+                const Box box = worldBox(label);
+                if (!lower.overlaps(box) || topBox.holds(box, 1.0f) ||
+                    std::find(seen.begin(), seen.end(), label) != seen.end())
+                    continue;
+                seen.push_back(label);
+                label->setVisible(false);
+                const Frame without = still(headless());
+                label->setVisible(true);
+                const Ink ink = inkOf(full, without);
+                if (ink.pixels > 0 && !topBox.holds(ink.box, 1.0f))
+                    findings.add("nothing beneath beside it", describe(label) + " of " + describe(node) +
+                                                                  " shows beside " + describe(top));
+            }
+        }
+    }
+
     // What the HUD and the scene draw as buttons and bars beside the window: a window's close tab must lie
     // clear of them. The HUD's menus and its window node lie under the window, and a tab may lie over them.
     std::vector<std::pair<engine::Node*, Box>> buttonsBeside(engine::Node* window)
@@ -766,6 +807,7 @@ TEST_P(ScreenCheck, Holds)
         checkPanel(window, full, findings);
         checkCloseTab(window, findings);
         checkShade(window, findings);
+        checkBeneath(window, full, findings);
     }
     engine::Director::getInstance()->resume();
     settle(1);

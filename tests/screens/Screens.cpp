@@ -711,6 +711,17 @@ const std::vector<Screen>& table()
          "the title with the restart button beside the start", nullptr, false},
         {"name-entry", "scenes", Save::Fresh, [](Stage& s) { return nameEntry(s); },
          "the guide under the name box, its field and its button"},
+        {"name-entry-typing", "scenes", Save::Fresh,
+         [](Stage& s) -> engine::Node*
+         {
+             auto* names = nameEntry(s);
+             if (names == nullptr)
+                 return nullptr;
+             s.tapNode(names->getLayout()->getEditBox());
+             s.settle(40); // the still falls where the caret shows, between its blinks
+             return names;
+         },
+         "the name box while the keyboard is up: the caret after the name"},
         {"name-entry-confirm", "windows", Save::Fresh,
          [](Stage& s) -> engine::Node*
          {
