@@ -794,6 +794,21 @@ const std::vector<Screen>& table()
          "the item book with nothing found yet"},
         {"item-book-full", "menus", Save::Late, [](Stage& s) { return menu(s, CMainMenu::kItem); },
          "the item book with every item found"},
+        {"item-book-new", "menus", Save::Mid,
+         [](Stage& s)
+         {
+             // Goods just found, of two kinds: their tabs and buttons wear NEW.
+             CSavedataItem* items = CSavedataUtility::sharedSavedataItem();
+             for (const CItemData::Category category : {CItemData::Food, CItemData::Industry})
+             {
+                 const CItemData last =
+                     CDatabase::sharedDatabaseItem()->getDataListByCategory(category).back();
+                 items->addGet(last.id, 1);
+                 items->setNew(last.id, true);
+             }
+             return menu(s, CMainMenu::kItem);
+         },
+         "the item book with goods just found: NEW on their tabs and on their buttons"},
         {"item-detail", "menus", Save::Late, itemDetail, "one item's page over the item book", closeHud},
         {"villages", "menus", Save::Mid, [](Stage& s) { return menu(s, CMainMenu::kVillage); },
          "the revived villages"},
