@@ -2,6 +2,8 @@
 //  UICustomUITextField; UIEditBoxImplIOS_objc; EditBoxImplIOS.
 #include "engine/widgets/EditBoxImplIOS.h"
 
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/core/Log.h"
 #include "engine/core/StringUtils.h"
@@ -11,9 +13,12 @@
 #include "engine/platform/EAGLView.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/Touch.h"
+#include "engine/scene/Layer.h"
 #include "engine/text/IMEDispatcher.h"
 #include "engine/text/Label.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace engine
@@ -119,6 +124,14 @@ UICustomUITextField::UICustomUITextField(const Rect& frame) : _frame(frame)
         _label->setAnchorPoint(Vec2(0.0f, 0.5f));
         _label->setVisible(false);
     }
+    _caret = LayerColor::create(Color4B::WHITE);
+    if (_caret != nullptr)
+    {
+        _caret->retain();
+        _caret->ignoreAnchorPointForPosition(false);
+        _caret->setAnchorPoint(Vec2(0.0f, 0.5f));
+        _caret->setVisible(false);
+    }
 }
 
 UICustomUITextField::~UICustomUITextField()
@@ -139,6 +152,11 @@ UICustomUITextField::~UICustomUITextField()
     {
         _label->release();
         _label = nullptr;
+    }
+    if (_caret != nullptr)
+    {
+        _caret->release();
+        _caret = nullptr;
     }
 }
 
@@ -204,6 +222,10 @@ void UICustomUITextField::addToSuperview(Node* superview)
     }
     removeFromSuperview();
     superview->addChild(_label, FIELD_Z_ORDER);
+    if (_caret != nullptr)
+    {
+        superview->addChild(_caret, FIELD_Z_ORDER);
+    }
     layoutLabel();
 }
 
@@ -212,6 +234,11 @@ void UICustomUITextField::removeFromSuperview()
     if (_label != nullptr && _label->getParent() != nullptr)
     {
         _label->removeFromParent();
+    }
+    if (_caret != nullptr && _caret->getParent() != nullptr)
+    {
+        _caret->stopAllActions();
+        _caret->removeFromParent();
     }
 }
 
@@ -227,6 +254,34 @@ void UICustomUITextField::layoutLabel()
     {
         _label->setPosition(Vec2(TEXT_INSET, parent->getContentSize().height / 2));
     }
+    refreshCaret();
+}
+
+void UICustomUITextField::refreshCaret()
+{
+    if (_caret == nullptr)
+    {
+        return;
+    }
+    _caret->stopAllActions();
+    const bool shown = _firstResponder && !_hidden && _label != nullptr && superview() != nullptr;
+    _caret->setVisible(shown);
+    if (!shown)
+    {
+        return;
+    }
+    // A line's height, from the first text on to just after the last one: at the start while only the
+    // placeholder shows, as a platform field has it.
+    const float size = _label->getSystemFontSize();
+    const float width = std::max(2.0f, std::round(size / 16.0f));
+    _caret->setContentSize(Size(width, std::round(size * 1.1f)));
+    const float after = _text.empty() ? -width : _label->getContentSize().width * _label->getScaleX() + 1.0f;
+    _caret->setPosition(_label->getPosition() + Vec2(std::round(after), 0.0f));
+    _caret->setColor(_textColor);
+    // Solid while typing, then blinking.
+    _caret->runAction(RepeatForever::create(
+        Sequence::create(DelayTime::create(CARET_BLINK_SECONDS), Hide::create(),
+                         DelayTime::create(CARET_BLINK_SECONDS), Show::create(), nullptr)));
 }
 
 void UICustomUITextField::refreshLabel()
@@ -238,12 +293,14 @@ void UICustomUITextField::refreshLabel()
     _label->setVisible(!_hidden);
     if (_hidden)
     {
+        refreshCaret();
         return;
     }
     if (_text.empty())
     {
         _label->setString(_placeholder);
         _label->setColor(kPlaceholderGrey);
+        refreshCaret();
         return;
     }
     if (_secureTextEntry)
@@ -263,6 +320,7 @@ void UICustomUITextField::refreshLabel()
         _label->setString(_text);
     }
     _label->setColor(_textColor);
+    refreshCaret();
 }
 
 bool UICustomUITextField::becomeFirstResponder()
@@ -369,6 +427,7 @@ bool UICustomUITextField::isInsideSuperview(Touch* touch) const
 void UICustomUITextField::endEditing(bool detach)
 {
     _firstResponder = false;
+    refreshCaret();
     watchTouchesOutside(false);
     if (detach)
     {

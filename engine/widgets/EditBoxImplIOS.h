@@ -39,8 +39,9 @@ public:
 };
 
 // The text field under an edit box. There is no native field here: the field draws itself (a label over the
-// box, the text or its placeholder, with a caret), takes the typed text of the input-method dispatcher while
-// it is the first responder, and asks the GL view for the keyboard. Its frame is kept in view points, as the
+// box, the text or its placeholder, and while it is the first responder a blinking caret after the text),
+// takes the typed text of the input-method dispatcher while it is the first responder, and asks the GL view
+// for the keyboard. Its frame is kept in view points, as the
 // platform would place it; drawing follows the node it was added to.
 class UICustomUITextField : public IMEDelegate
 {
@@ -101,6 +102,10 @@ public:
 
     // The label that draws the field.
     Label* getLabel() const { return _label; }
+    // The caret: shown, blinking, just after the text while the field is the first responder.
+    Node* getCaret() const { return _caret; }
+    // Half of a blink: the caret shows this long, then hides as long.
+    static constexpr float CARET_BLINK_SECONDS = 0.5f;
 
     // IMEDelegate
     bool canAttachWithIME() override { return true; }
@@ -119,6 +124,7 @@ private:
     bool isInsideSuperview(Touch* touch) const;
     void refreshLabel();
     void layoutLabel();
+    void refreshCaret();
 
     UITextFieldDelegate* _delegate = nullptr;
     std::string _text;
@@ -135,6 +141,7 @@ private:
     bool _firstResponder = false;
     Rect _frame;
     Label* _label = nullptr;                                     // retained
+    Node* _caret = nullptr;                                      // retained
     EventListenerTouchOneByOne* _outsideTouchListener = nullptr; // retained while registered
 };
 

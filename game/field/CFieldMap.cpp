@@ -824,7 +824,8 @@ void CFieldMap::showStaminaCostPop(unsigned kind, const CMapData& cell)
                                   engine::Vec2(wide ? tile.width / 2.0f : 0.0f, tile.height / 2.0f));
     mpStaminaCostPop->setMapScene(mpMapScene);
     mpStaminaCostPop->show();
-    revealPop(mpStaminaCostPop, mpStaminaCostPop->getBody(), mpStaminaCostPop->getBody()->getLayer());
+    revealPop(mpStaminaCostPop, mpStaminaCostPop->getBody(), mpStaminaCostPop->getBody()->getLayer(),
+              objectHeight(anchor));
 }
 
 void CFieldMap::showVillagePop(unsigned villageId)
@@ -844,29 +845,76 @@ void CFieldMap::showVillagePop(unsigned villageId)
                               engine::Vec2(tile.width / 2.0f, tile.height / 2.0f));
     mpVillagePop->setMapScene(mpMapScene);
     mpVillagePop->show();
-    revealPop(mpVillagePop, mpVillagePop->getBody(), mpVillagePop->getBody()->getLayer());
+    revealPop(mpVillagePop, mpVillagePop->getBody(), mpVillagePop->getBody()->getLayer(),
+              objectHeight(anchors.front()));
 }
 
-void CFieldMap::revealPop(engine::Node* pop, const engine::Node* body, const engine::Node* frame)
+void CFieldMap::revealPop(engine::Node* pop, engine::Node* body, engine::Node* frame, float depth)
 {
-    if (pop == nullptr || body == nullptr || frame == nullptr)
+    auto* placement = dynamic_cast<CPopFramePlacement*>(body);
+    if (pop == nullptr || body == nullptr || frame == nullptr || placement == nullptr)
     {
         return;
     }
-    // The body still pops in from scale 0: measure the frame as it will stand at full size.
-    const engine::Vec2 frameTop(0.0f, body->getPositionY() + frame->getBoundingBox().getMaxY());
-    const float top = pop->convertToWorldSpace(frameTop).y;
+    mpTiledMap->stopActionByTag(kRevealActionTag);
+    // The band a frame stands in: between the HUD's rows, a little air beside them and the screen's edges, so
+    // the two do not read as one.
     const CSavedataUtility* utility = CSavedataUtility::sharedInstance();
     const float banner = utility ? utility->getAdBannerHeight() : 0.0f;
-    // A little air between the bubble and the bar, so the two do not read as one.
-    const float over = top - (getWindowHeight() - banner - kHudTopRow - 8.0f);
-    mpTiledMap->stopActionByTag(kRevealActionTag);
-    if (over <= 0.0f)
+    const engine::Rect band(kPopAir, kHudBottomRow + kPopAir, getDesignWidth() - 2.0f * kPopAir,
+                            getWindowHeight() - banner - kHudTopRow - kHudBottomRow - 2.0f * kPopAir);
+    // The body still pops in from scale 0: the frame as it will stand at full size, in the world.
+    const auto frameBox = [&]
+    {
+        const engine::Rect local = frame->getBoundingBox();
+        const engine::Vec2 a = pop->convertToWorldSpace(body->getPosition() + local.origin);
+        const engine::Vec2 b = pop->convertToWorldSpace(body->getPosition() + local.origin +
+                                                        engine::Vec2(local.size.width, local.size.height));
+        return engine::Rect(a, engine::Size(b.x - a.x, b.y - a.y));
+    };
+    // How far the map moves to bring the frame into the band (its top first, where it cannot fit), and how
+    // far it can.
+    const auto into = [](float low, float high, float bandLow, float bandHigh)
+    {
+        if (high - low > bandHigh - bandLow || high > bandHigh)
+        {
+            return bandHigh - high;
+        }
+        return low < bandLow ? bandLow - low : 0.0f;
+    };
+    const engine::Vec2 at = mpTiledMap->getPosition();
+    const engine::Vec2 low = getMinFieldPosition();
+    engine::Vec2 want;
+    engine::Vec2 target;
+    const auto aim = [&](const engine::Rect& box)
+    {
+        want = engine::Vec2(into(box.getMinX(), box.getMaxX(), band.getMinX(), band.getMaxX()),
+                            into(box.getMinY(), box.getMaxY(), band.getMinY(), band.getMaxY()));
+        target = engine::Vec2(std::max(low.x, std::min(at.x + want.x, 0.0f)),
+                              std::max(low.y, std::min(at.y + want.y, kBottomLimit)));
+    };
+    placement->placeFrame(frame, 0.0f, 0.0f);
+    const engine::Rect box = frameBox();
+    const float scale = box.size.width / std::max(1.0f, frame->getContentSize().width);
+    aim(box);
+    // The map's edge can keep an object near the screen's top: its frame hangs under it instead,
+    float below = 0.0f;
+    if (want.y - (target.y - at.y) < -0.5f && depth > 0.0f)
+    {
+        below = depth / pop->getScale();
+        placement->placeFrame(frame, 0.0f, below);
+        aim(frameBox());
+    }
+    // and near a side, the frame moves along it, its tail still on the object.
+    const float aside = want.x - (target.x - at.x);
+    if (std::fabs(aside) > 0.5f)
+    {
+        placement->placeFrame(frame, aside / scale, below);
+    }
+    if (target == at)
     {
         return;
     }
-    engine::Vec2 target = mpTiledMap->getPosition() - engine::Vec2(0.0f, over);
-    target.y = std::max(target.y, getMinFieldPosition().y);
     engine::Action* slide = engine::EaseSineOut::create(engine::MoveTo::create(0.25f, target));
     slide->setTag(kRevealActionTag);
     mpTiledMap->runAction(slide);
@@ -887,7 +935,8 @@ void CFieldMap::showPowerSpotPop(unsigned spotId)
                                 engine::Vec2(0.0f, tileSize().height / 2.0f));
     mpPowerSpotPop->setMapScene(mpMapScene);
     mpPowerSpotPop->show();
-    revealPop(mpPowerSpotPop, mpPowerSpotPop->getBody(), mpPowerSpotPop->getBody()->getLayer());
+    revealPop(mpPowerSpotPop, mpPowerSpotPop->getBody(), mpPowerSpotPop->getBody()->getLayer(),
+              objectHeight(anchors.front()));
 }
 
 void CFieldMap::showBoardPop(const CMapData& cell)
@@ -902,6 +951,27 @@ void CFieldMap::showBoardPop(const CMapData& cell)
     pop->setScale(0.25f);
     mpBoardPopLayer->addChild(pop);
     pop->show();
+    revealPop(pop, pop->getBody(), pop->getBody()->getLayer(), tileSize().height);
+}
+
+float CFieldMap::objectHeight(const CMapData& anchor) const
+{
+    const CDatabaseMap* map = currentMap();
+    std::vector<CMapData> cells;
+    if (map != nullptr && anchor.objectType != 0)
+    {
+        cells = map->getObjectMapData(anchor.objectType, static_cast<unsigned>(anchor.objectId), false);
+    }
+    else if (map != nullptr && anchor.gimmickType != 0 && anchor.groupNo != 0)
+    {
+        cells = map->getGimmickMapData(anchor.groupNo, false);
+    }
+    float bottom = anchor.gridPoint.y;
+    for (const CMapData& cell : cells)
+    {
+        bottom = std::max(bottom, cell.gridPoint.y);
+    }
+    return (bottom - anchor.gridPoint.y + 1.0f) * tileSize().height;
 }
 
 // ---------------------------------------------------------------------------------------------------------

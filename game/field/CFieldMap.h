@@ -83,8 +83,10 @@ public:
     void showStaminaCostPop(unsigned kind, const CMapData& cell);
     void showVillagePop(unsigned villageId);
     void showPowerSpotPop(unsigned spotId);
-    // Slides the map down, briefly, until a pop's frame (in its body) lies below the HUD's top row.
-    void revealPop(engine::Node* pop, const engine::Node* body, const engine::Node* frame);
+    // Slides the map, briefly, until a pop's frame (in its body) lies whole on the screen between the HUD's
+    // rows; where the map's edge stops it, the frame moves along the edge or, at the top, hangs under the
+    // object, `depth` (in the map's units) under the pop's origin.
+    void revealPop(engine::Node* pop, engine::Node* body, engine::Node* frame, float depth);
     void showBoardPop(const CMapData& cell);
     void showTutorialArrows(const std::vector<CMapData>& cells);
     void removeTutorialArrows();
@@ -154,6 +156,10 @@ public:
     // The HUD's top row (counters, goddess hearts and the trial button beside them) covers this much of the
     // window under the ad banner.
     static constexpr float kHudTopRow = 168.0f;
+    // and its bottom bar with the two round buttons this much of its foot; a pop keeps this air from them and
+    // from the screen's sides.
+    static constexpr float kHudBottomRow = 144.0f;
+    static constexpr float kPopAir = 8.0f;
     static constexpr int kRevealActionTag = 10002;
     static constexpr int kOrderBubbleTag = 100;
 
@@ -164,6 +170,8 @@ private:
     float contentHeight() const;
     // A cell and whether its object is revived (villages above level 0, enabled ruins and shrines).
     bool isObjectRevived(const CMapData& cell) const;
+    // The height of what stands on the cell (an object or a gimmick, else the cell), down from its top row.
+    float objectHeight(const CMapData& anchor) const;
     void updateVillage(const CMapData& anchor);
     void updatePowerSpot(const CMapData& anchor);
     void drawGrid();

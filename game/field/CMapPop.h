@@ -15,9 +15,29 @@ class Event;
 class Touch;
 } // namespace engine
 
+// Where a pop's frame stands about the tip of its tail (the pop's origin, on the object): the layout puts it
+// above the object; placed, it stands that way or under the object, moved sideways, and its tail still points
+// at the object, so the whole frame can show at a screen's edge.
+class CPopFramePlacement
+{
+public:
+    virtual ~CPopFramePlacement() = default;
+
+    // The frame moved `dx` sideways from where the layout puts it, in the body's units; with `below` > 0 it
+    // hangs under the object instead, `below` being the object's height under the tip.
+    void placeFrame(engine::Node* frame, float dx, float below);
+
+private:
+    engine::Node* mpPlacedFrame = nullptr;
+    engine::Node* mpTail = nullptr;
+    engine::Vec2 mFrameHome;
+    engine::Vec2 mTailHome;
+    float mTailScaleY = 1.0f;
+};
+
 // The body of a map pop: the layout (a node-rooted layout class T, built from the file named after the outer
 // pop) with a back pointer to its outer pop P and the frame mpLayer whose content rectangle takes taps.
-template <class T, class P> class CMapPopNode : public CLayoutNode<T>
+template <class T, class P> class CMapPopNode : public CLayoutNode<T>, public CPopFramePlacement
 {
 public:
     virtual P* getPop() const { return mpPop; }

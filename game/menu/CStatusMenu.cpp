@@ -159,6 +159,9 @@ void CStatusMenu::onButtonPushed(unsigned kind)
         // On the HUD itself: added later at the same z order, it stands above the HUD's layout.
         getCockpit()->addChild(window);
         closeWithThisMenu(window);
+        // The page stands in the card's place: the card's top would peek out beside the page's close tab.
+        mpLayer->setVisible(false);
+        window->setGoneCallback([menu = retainedRef(this)] { menu->mpLayer->setVisible(true); });
         window->show();
     }
 }

@@ -207,6 +207,14 @@ void CNameEntryWindowLayer::dismiss()
         engine::Sequence::create(engine::ScaleTo::create(kScaleSeconds, 0.0f), removeWindow, nullptr));
 }
 
+void CNameEntryWindowLayer::setButtonShown(bool shown)
+{
+    if (mpCloseButton != nullptr)
+    {
+        mpCloseButton->setVisible(shown);
+    }
+}
+
 void CNameEntryWindowLayer::onCloseButtonPushed(engine::Ref* /*sender*/,
                                                 engine::extension::Control::EventType /*event*/)
 {
@@ -256,10 +264,12 @@ void CNameEntryWindow::onOKButtonPushed()
         return;
     }
     const std::string name = mpLayout->getEnteredName();
-    message->setMessage(engine::StringUtils::format("『%s』\n可以么？\n(※之后无法变更)", name.c_str()),
-                        "放弃", nullptr);
     CNameEntryScene* scene = mpScene;
     CNameEntryWindowLayer* layout = mpLayout;
+    // While the question stands its buttons are the only ones: the name window's OK waits under it.
+    layout->setButtonShown(false);
+    message->setMessage(engine::StringUtils::format("『%s』\n可以么？\n(※之后无法变更)", name.c_str()),
+                        "放弃", [layout] { layout->setButtonShown(true); });
     message->setAddedButton("OK",
                             [scene, layout, name]
                             {

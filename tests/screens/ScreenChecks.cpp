@@ -12,7 +12,10 @@
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
 #include "game/character/CCharacter.h"
+#include "game/field/CFieldMap.h"
+#include "game/field/CInformationPops.h"
 #include "game/field/CMapButtons.h"
+#include "game/field/CStaminaCostPop.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CCockpitLayer.h"
 #include "game/map/CMapScene.h"
@@ -424,6 +427,45 @@ protected:
         }
     }
 
+    // The bubbles a tap brings up over the field stand whole on the screen, clear of the HUD's bars.
+    void checkPops(Findings& findings)
+    {
+        std::vector<std::pair<std::string, engine::Node*>> frames;
+        for (engine::Node* node : drawingOrder(scene()))
+        {
+            auto* field = dynamic_cast<CFieldMap*>(node);
+            if (field == nullptr)
+                continue;
+            frames.emplace_back("CStaminaCostPop", field->getStaminaCostPop()->getBody()->getLayer());
+            frames.emplace_back("CVillagePop", field->getVillagePop()->getBody()->getLayer());
+            frames.emplace_back("CPowerSpotPop", field->getPowerSpotPop()->getBody()->getLayer());
+            for (engine::Node* child : field->getBoardPopLayer()->getChildren())
+            {
+                if (auto* board = dynamic_cast<CBoardPop*>(child))
+                    frames.emplace_back("CBoardPop", board->getBody()->getLayer());
+            }
+        }
+        const std::vector<Box> bars = hudBars(cockpit());
+        for (const auto& [pop, frame] : frames)
+        {
+            if (frame == nullptr || !isShown(frame))
+                continue;
+            const Box box = worldBox(frame);
+            std::ostringstream name;
+            name << pop << "'s frame at (" << int(box.x0) << ", " << int(box.y0) << ") " << int(box.width())
+                 << " x " << int(box.height());
+            if (!Box{0, 0, 640, 960}.holds(box, 0.5f))
+                findings.add("pop on the screen", name.str() + " reaches off the screen");
+            for (const Box& bar : bars)
+            {
+                if (bar.overlaps(box))
+                    findings.add("pop on the screen", name.str() + " lies under a HUD bar at y " +
+                                                          std::to_string(int(bar.y0)) + ".." +
+                                                          std::to_string(int(bar.y1)));
+            }
+        }
+    }
+
     // A list at rest shows whole rows: its view's top and bottom edges cut none of them in two, unless the
     // list's scroll mark shows that it goes on.
     void checkWholeRows(Findings& findings)
@@ -575,6 +617,47 @@ protected:
                                           std::to_string(beside - shaded) + " of its " +
                                           std::to_string(beside) +
                                           " pixels in sight stay as bright as with the window closed");
+        }
+    }
+
+    // A window over part of another window's or a menu's panel leaves nothing of what that panel holds in
+    // sight beside it: a title or a button left showing there (shaded or not) reads as part of the window on
+    // top, or as a second row of its buttons.
+    void checkBeneath(engine::Node* window, const Frame& full, Findings& findings)
+    {
+        engine::Node* top = mainPanel(window);
+        if (top == nullptr)
+            return;
+        const Box topBox = worldBox(top);
+        CCockpit* hud = cockpit();
+        std::vector<engine::Label*> seen;
+        for (engine::Node* node : drawingOrder(scene()))
+        {
+            if (node == window)
+                break;
+            if (dynamic_cast<engine::ui::Scale9Sprite*>(node) == nullptr || !isShown(node) ||
+                node->getParent() == nullptr ||
+                dynamic_cast<engine::extension::ControlButton*>(node->getParent()) != nullptr ||
+                (hud != nullptr && isUnder(node, hud->getLayer())))
+                continue;
+            const Box lower = worldBox(node);
+            if (!lower.overlaps(topBox, 8.0f) || topBox.holds(lower, 1.0f))
+                continue;
+            for (engine::Label* label : shownLabels(node->getParent()))
+            {
+                const Box box = worldBox(label);
+                if (!lower.overlaps(box) || topBox.holds(box, 1.0f) ||
+                    std::find(seen.begin(), seen.end(), label) != seen.end())
+                    continue;
+                seen.push_back(label);
+                label->setVisible(false);
+                const Frame without = still(headless());
+                label->setVisible(true);
+                const Ink ink = inkOf(full, without);
+                if (ink.pixels > 0 && !topBox.holds(ink.box, 1.0f))
+                    findings.add("nothing beneath beside it", describe(label) + " of " + describe(node) +
+                                                                  " shows beside " + describe(top));
+            }
         }
     }
 
@@ -733,11 +816,13 @@ TEST_P(ScreenCheck, Holds)
     checkLabels(screen, window, full, findings);
     checkApart(findings);
     checkWholeRows(findings);
+    checkPops(findings);
     if (window != nullptr && screen.modal)
     {
         checkPanel(window, full, findings);
         checkCloseTab(window, findings);
         checkShade(window, findings);
+        checkBeneath(window, full, findings);
     }
     engine::Director::getInstance()->resume();
     settle(1);

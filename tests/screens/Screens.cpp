@@ -77,6 +77,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace screens
 {
@@ -703,6 +704,31 @@ engine::Node* villageBubble(Stage& stage)
                      [](CFieldMap* field) -> engine::Node* { return field->getVillagePop(); });
 }
 
+// 饭团村 tapped where it stands: as the map opens after the tutorial, by the screen's right edge, or with the
+// map first dragged until the village's top-left cell stands at `at`.
+engine::Node* riceBallVillageBubble(Stage& stage, std::optional<engine::Vec2> at)
+{
+    constexpr unsigned kRiceBallVillage = 31;
+    if (!CSavedataUtility::sharedSavedataVillage()->isRevived(kRiceBallVillage))
+        CSavedataUtility::sharedInstance()->reviveVillage(kRiceBallVillage);
+    CMapScene* scene = stage.map();
+    if (scene == nullptr)
+        return nullptr;
+    const CMapData village =
+        CDatabase::sharedDatabaseMap(1)->getObjectMapData(1, kRiceBallVillage, true).front();
+    CFieldMap* field = scene->getFieldMap();
+    engine::Vec2 cell = field->getCellWorldPosition(village);
+    for (int i = 0; i < 12 && at && cell.distance(*at) > 16.0f; ++i)
+    {
+        stage.drag(std::clamp(at->x - cell.x, -150.0f, 150.0f), std::clamp(at->y - cell.y, -150.0f, 150.0f));
+        cell = field->getCellWorldPosition(village);
+    }
+    stage.tap(cell.x, cell.y);
+    // The map slides the bubble in, and the buttons it sent aside come back.
+    stage.settle(90);
+    return field->getVillagePop();
+}
+
 engine::Node* powerSpotBubble(Stage& stage)
 {
     const CMapData spot = Stage::findCell([](const CMapData& c) { return c.objectType == 2 && c.isAnchor; });
@@ -828,6 +854,17 @@ const std::vector<Screen>& table()
          "the title with the restart button beside the start", nullptr, false},
         {"name-entry", "scenes", Save::Fresh, [](Stage& s) { return nameEntry(s); },
          "the guide under the name box, its field and its button"},
+        {"name-entry-typing", "scenes", Save::Fresh,
+         [](Stage& s) -> engine::Node*
+         {
+             auto* names = nameEntry(s);
+             if (names == nullptr)
+                 return nullptr;
+             s.tapNode(names->getLayout()->getEditBox());
+             s.settle(40); // the still falls where the caret shows, between its blinks
+             return names;
+         },
+         "the name box while the keyboard is up: the caret after the name"},
         {"name-entry-confirm", "windows", Save::Fresh,
          [](Stage& s) -> engine::Node*
          {
@@ -900,6 +937,21 @@ const std::vector<Screen>& table()
          "the item book with nothing found yet"},
         {"item-book-full", "menus", Save::Late, [](Stage& s) { return menu(s, CMainMenu::kItem); },
          "the item book with every item found"},
+        {"item-book-new", "menus", Save::Mid,
+         [](Stage& s)
+         {
+             // Goods just found, of two kinds: their tabs and buttons wear NEW.
+             CSavedataItem* items = CSavedataUtility::sharedSavedataItem();
+             for (const CItemData::Category category : {CItemData::Food, CItemData::Industry})
+             {
+                 const CItemData last =
+                     CDatabase::sharedDatabaseItem()->getDataListByCategory(category).back();
+                 items->addGet(last.id, 1);
+                 items->setNew(last.id, true);
+             }
+             return menu(s, CMainMenu::kItem);
+         },
+         "the item book with goods just found: NEW on their tabs and on their buttons"},
         {"item-detail", "menus", Save::Late, itemDetail, "one item's page over the item book", closeHud},
         {"villages", "menus", Save::Mid, [](Stage& s) { return menu(s, CMainMenu::kVillage); },
          "the revived villages"},
@@ -1001,6 +1053,17 @@ const std::vector<Screen>& table()
         {"festivals", "map", Save::Late, festivals, "the festival list opened from the shrine"},
         {"village-bubble", "map", Save::Mid, villageBubble,
          "a revived village's name and its goods over the field", nullptr, false},
+        {"village-bubble-right", "map", Save::New,
+         [](Stage& s) { return riceBallVillageBubble(s, std::nullopt); },
+         "饭团村's bubble as the map opens after the tutorial, the village by the right edge: the map slides "
+         "it in",
+         nullptr, false},
+        {"village-bubble-left", "map", Save::New,
+         [](Stage& s) { return riceBallVillageBubble(s, engine::Vec2(40.0f, 420.0f)); },
+         "饭团村's bubble with the village dragged to the left edge: the map slides it in", nullptr, false},
+        {"village-bubble-bottom", "map", Save::New,
+         [](Stage& s) { return riceBallVillageBubble(s, engine::Vec2(200.0f, 250.0f)); },
+         "饭团村's bubble with the village just over the HUD's bottom bar", nullptr, false},
         {"power-spot-bubble", "map", Save::Mid, powerSpotBubble,
          "a revived power spot's bubble over the field", nullptr, false},
         {"stamina-cost", "map", Save::Mid, staminaCost, "the cost of reviving a ruin, over the ruin", nullptr,

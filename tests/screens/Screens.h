@@ -70,6 +70,7 @@ public:
 
     qxtest::HeadlessApp& headless() { return *app; }
     using Playthrough::bringIntoView;
+    using Playthrough::drag;
     using Playthrough::reachReady;
     using Playthrough::findCell;
     using Playthrough::greenByTheRules;

@@ -172,6 +172,52 @@ TEST_F(EditBoxTest, TheFieldDrawsTheTextWhileEditingAndTheLabelsShowWhileIdle)
     EXPECT_GT(field->getLabel()->getContentSize().width, 0.0f);
 }
 
+// While the keyboard is up the field shows where typing goes: a caret at the start (before the placeholder),
+// then just after the text, solid while typing and blinking at rest; it goes with the keyboard.
+TEST_F(EditBoxTest, TheFieldShowsABlinkingCaretAfterTheTextWhileTheKeyboardIsUp)
+{
+    box->setPlaceHolder("name");
+    box->setFontColor(engine::Color3B(10, 20, 30));
+    engine::ui::UICustomUITextField* field = impl()->getSystemControl()->textField();
+    engine::Node* caret = field->getCaret();
+    ASSERT_NE(caret, nullptr);
+    const auto shown = [caret] { return caret->getParent() != nullptr && caret->isVisible(); };
+    EXPECT_FALSE(shown()) << "no caret while the box is idle";
+
+    tapBox();
+    ASSERT_TRUE(app->view().isKeyboardShown());
+    EXPECT_TRUE(shown());
+    engine::Label* label = field->getLabel();
+    const engine::Rect start = caret->getBoundingBox();
+    EXPECT_LE(start.getMaxX(), label->getBoundingBox().getMinX())
+        << "the caret stands before the placeholder";
+    EXPECT_GT(start.size.height, label->getSystemFontSize() * 0.8f);
+
+    app->view().insertText("hi");
+    const engine::Rect after = caret->getBoundingBox();
+    EXPECT_TRUE(shown()) << "solid while typing";
+    EXPECT_GE(after.getMinX(), label->getBoundingBox().getMaxX());
+    EXPECT_LE(after.getMinX(), label->getBoundingBox().getMaxX() + 4.0f)
+        << "the caret hangs apart from the text";
+    EXPECT_NEAR(after.getMidY(), label->getBoundingBox().getMidY(), 1.0f);
+    EXPECT_EQ(caret->getColor(), engine::Color3B(10, 20, 30)) << "the caret wears the text's colour";
+
+    // At rest it blinks: half a second shown, half a second hidden.
+    const float half = engine::ui::UICustomUITextField::CARET_BLINK_SECONDS;
+    app->stepFrames(static_cast<int>(half * 60.0f) - 3);
+    EXPECT_TRUE(shown());
+    app->stepFrames(6);
+    EXPECT_FALSE(shown());
+    app->stepFrames(static_cast<int>(half * 60.0f));
+    EXPECT_TRUE(shown());
+
+    sdlKey(SDLK_RETURN);
+    EXPECT_FALSE(app->view().isKeyboardShown());
+    EXPECT_FALSE(shown()) << "the caret stays after the keyboard has gone";
+    app->stepFrames(static_cast<int>(half * 60.0f) * 3);
+    EXPECT_FALSE(shown()) << "the blink brings the caret back without the keyboard";
+}
+
 TEST_F(EditBoxTest, MaximumLengthRefusesTheNinthCharacterAndAPasteThatWouldPassIt)
 {
     box->setMaxLength(8);

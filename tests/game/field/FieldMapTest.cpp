@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -38,6 +39,15 @@ using engine::Vec2;
 
 namespace
 {
+
+// The node's content rectangle in the world (a mirrored node's too).
+engine::Rect worldBox(engine::Node* node)
+{
+    const Vec2 a = node->convertToWorldSpace(Vec2::ZERO);
+    const Vec2 b =
+        node->convertToWorldSpace(Vec2(node->getContentSize().width, node->getContentSize().height));
+    return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+}
 
 // What the field and the charge timer report, in order.
 class RecordingScene : public qxtest::SilentPopCallbacks
@@ -524,6 +534,106 @@ TEST_F(FieldTest, PopsShowOverTheirCellsAndHideTogether)
     EXPECT_EQ(field->getBoardPopLayer()->getChildrenCount(), 2u);
     field->hidePops();
     EXPECT_EQ(field->getBoardPopLayer()->getChildrenCount(), 0u);
+}
+
+// A pop's frame comes to stand whole on the screen between the HUD's rows (and a little air inside them)
+// wherever its object stands: the map slides it in, and where the map's edge stops the slide the frame moves
+// along the edge or hangs under the object, its tail still pointing at the object.
+TEST_F(FieldTest, APopsFrameStandsWholeBetweenTheHudRowsAtEveryEdge)
+{
+    enum Pop
+    {
+        kVillage,
+        kBoard,
+    };
+    const struct
+    {
+        const char* what;
+        unsigned map;
+        Vec2 cell;   // the object's top-left cell
+        Vec2 screen; // where the map is dragged to put that cell's centre (as near as its edges allow)
+        Pop pop;
+        bool under; // the frame must hang under the object
+    } cases[] = {
+        {"a village near the right edge, the map as it opens", 1, Vec2(8, 22), Vec2(544, 0), kVillage, false},
+        {"a village at the left edge", 1, Vec2(8, 22), Vec2(40, 400), kVillage, false},
+        {"a village just over the bottom bar", 1, Vec2(8, 22), Vec2(320, 170), kVillage, false},
+        {"a village under the top row", 1, Vec2(8, 22), Vec2(320, 760), kVillage, false},
+        {"a board by the map's left edge", 5, Vec2(1, 8), Vec2(0, 480), kBoard, false},
+        {"a board in the map's top rows", 4, Vec2(30, 2), Vec2(320, 600), kBoard, true},
+    };
+    engine::Scene* running = engine::Scene::create();
+    engine::Director::getInstance()->runWithScene(running);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (field)
+        {
+            field->setMapScene(nullptr);
+            field->removeFromParent();
+            field->release();
+            field = nullptr;
+        }
+        ASSERT_NE(makeField(c.map), nullptr);
+        running->addChild(field);
+        const CDatabaseMap* map = CDatabase::sharedDatabaseMap(c.map);
+        const CMapData cell = map->getAllMapData()[size_t(c.cell.x + c.cell.y * 40)];
+        const float scale = field->getTiledMap()->getScale();
+        Vec2 position = c.screen - field->getCellPosition(c.cell) * scale;
+        if (c.screen.y == 0.0f)
+            position.y = CFieldMap::kBottomLimit;
+        field->setFieldPosition(position);
+        engine::Node* frame = nullptr;
+        if (c.pop == kVillage)
+        {
+            CSavedataUtility::sharedSavedataVillage()->setLevel(unsigned(cell.objectId), 1);
+            field->showVillagePop(unsigned(cell.objectId));
+            frame = field->getVillagePop()->getBody()->getLayer();
+        }
+        else
+        {
+            field->showBoardPop(cell);
+            auto* board = dynamic_cast<CBoardPop*>(field->getBoardPopLayer()->getChildren().back());
+            ASSERT_NE(board, nullptr);
+            frame = board->getBody()->getLayer();
+        }
+        app->stepFrames(40);
+        const engine::Rect box = worldBox(frame);
+        EXPECT_GE(box.getMinX(), CFieldMap::kPopAir);
+        EXPECT_LE(box.getMaxX(), 640.0f - CFieldMap::kPopAir);
+        EXPECT_GE(box.getMinY(), CFieldMap::kHudBottomRow + CFieldMap::kPopAir);
+        EXPECT_LE(box.getMaxY(), 960.0f - CFieldMap::kHudTopRow - CFieldMap::kPopAir);
+        // The object, as it stands now.
+        const float side = map->mTileSize.width * field->getTiledMap()->getScale();
+        const std::vector<CMapData> parts =
+            c.pop == kVillage ? map->getObjectMapData(1, unsigned(cell.objectId), false) : std::vector{cell};
+        engine::Rect object;
+        for (const CMapData& part : parts)
+        {
+            const engine::Rect square(screenOfCell(int(part.gridPoint.x), int(part.gridPoint.y)) -
+                                          Vec2(side, side) / 2.0f,
+                                      engine::Size(side, side));
+            object = part.id == parts.front().id ? square : object.unionWithRect(square);
+        }
+        engine::Sprite* tail = nullptr;
+        for (engine::Node* child : frame->getChildren())
+            tail = tail != nullptr ? tail : dynamic_cast<engine::Sprite*>(child);
+        ASSERT_NE(tail, nullptr);
+        const engine::Rect tip = worldBox(tail);
+        EXPECT_GE(tip.getMidX(), object.getMinX()) << "the tail points beside the object";
+        EXPECT_LE(tip.getMidX(), object.getMaxX()) << "the tail points beside the object";
+        if (c.under)
+        {
+            EXPECT_LE(box.getMaxY(), object.getMinY()) << "the frame stands over the object";
+            EXPECT_LE(tip.getMaxY(), object.getMinY() + 1.0f) << "the tail reaches into the object";
+            EXPECT_GE(tip.getMaxY(), object.getMinY() - 24.0f) << "the tail hangs apart from the object";
+        }
+        else
+        {
+            EXPECT_GE(box.getMinY(), object.getMaxY()) << "the frame stands under the object";
+            EXPECT_GE(tip.getMinY(), object.getMaxY() - 1.0f) << "the tail reaches into the object";
+        }
+    }
 }
 
 TEST_F(FieldTest, AnEventCharacterSpeaksThenWalksAway)

@@ -215,7 +215,7 @@ protected:
         {
             library->registerNodeLoader(name.c_str(), ContractLoader<layoutreader::LayerLoader>::loader());
         }
-        else
+        else if (contract->root == layoutcontract::RootKind::NODE)
         {
             library->registerNodeLoader(name.c_str(), ContractLoader<layoutreader::NodeLoader>::loader());
         }
@@ -227,6 +227,22 @@ protected:
         reader->release();
         library->release();
 
+        if (contract->root == layoutcontract::RootKind::PIECE)
+        {
+            if (root == nullptr)
+            {
+                faults.push_back(name + ": the piece did not load");
+            }
+            for (const std::string& line : logLines)
+            {
+                if (line.find("Unexpected property") != std::string::npos ||
+                    line.find("node loader") != std::string::npos)
+                {
+                    faults.push_back(name + ": " + line);
+                }
+            }
+            return faults;
+        }
         auto* layout = dynamic_cast<ContractLayout*>(root);
         if (layout == nullptr)
         {

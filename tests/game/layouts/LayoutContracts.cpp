@@ -31,6 +31,8 @@ const std::vector<Contract>& contracts()
          RootKind::NODE,
          {{"mpScreenLayer", K::NODE}, {"mpWindow", K::NODE}},
          {"onCategoryButtonPushed"}},
+        // The NEW badge the menus and the HUD place.
+        {"NewBadge", RootKind::PIECE, {}, {}},
         {"CItemButton",
          RootKind::NODE,
          {{"mpBackground", K::SCALE9_SPRITE},

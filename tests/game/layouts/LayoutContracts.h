@@ -22,11 +22,13 @@ enum class MemberKind
     SCROLL_VIEW,
 };
 
-// Which layout template the class derives from: a layer root or a plain node root.
+// Which layout template the class derives from: a layer root or a plain node root; or no class at all, for a
+// piece that other layouts place through an LBFile node (its root a plain Node, binding and naming nothing).
 enum class RootKind
 {
     LAYER,
     NODE,
+    PIECE,
 };
 
 struct Member

@@ -502,6 +502,50 @@ TEST_F(ItemMenuTest, TheCategoryTabsGiveWayToThePageAndComeBackWhenItCloses)
     EXPECT_FALSE(screen->getChildByTag(102)->isVisible());
 }
 
+// A tab's badge reads "NEW" as the menu's and the ability list's do: the letters inside the red plate's
+// outline, the plate on the tab's top-right corner, clear of the tab's caption and of the next tab.
+TEST_F(ItemMenuTest, EachCategoryTabsBadgeReadsNewOnItsPlate)
+{
+    items()->setNew(2, true); // food
+    items()->setNew(5, true); // nature
+    CItemMenu* menu = openItemMenu(CItemMenu::kModeBook);
+    engine::Node* screen = menu->getLayer()->getScreenLayer();
+    for (int category = 1; category <= 5; ++category)
+    {
+        SCOPED_TRACE(category);
+        engine::Node* badge = screen->getChildByTag(100 + category);
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->isVisible(), category <= 2);
+        auto* plate = findNode<engine::Sprite>(badge);
+        auto* letters = findNode<engine::Label>(badge);
+        ASSERT_TRUE(menutest::showsFrame(plate, "badge_new.png"));
+        ASSERT_NE(letters, nullptr) << "a blank red block";
+        EXPECT_EQ(letters->getString(), "NEW");
+        const engine::Rect box = qxtest::worldBounds(plate);
+        const engine::Rect text = qxtest::worldBounds(letters);
+        const float rim = plate->getScaleX() * plate->getParent()->getScaleX();
+        EXPECT_GE(text.getMinX(), box.getMinX() + rim);
+        EXPECT_LE(text.getMaxX(), box.getMaxX() - rim);
+        EXPECT_GE(text.getMinY(), box.getMinY() + rim);
+        EXPECT_LE(text.getMaxY(), box.getMaxY() - rim);
+        auto* tab = dynamic_cast<engine::extension::ControlButton*>(screen->getChildByTag(category));
+        ASSERT_NE(tab, nullptr);
+        const engine::Rect face = qxtest::worldBounds(tab);
+        EXPECT_TRUE(face.containsPoint(engine::Vec2(box.getMidX(), box.getMinY())))
+            << "the plate hangs apart from its tab's top-right corner";
+        EXPECT_GT(box.getMidX(), face.getMidX());
+        EXPECT_GT(box.getMaxY(), face.getMaxY());
+        if (auto* next = screen->getChildByTag(category + 1))
+            EXPECT_LT(box.getMaxX(), qxtest::worldBounds(next).getMinX())
+                << "the plate lies over the next tab";
+        if (tab->getTitleLabel() != nullptr)
+        {
+            const engine::Rect caption = qxtest::worldBounds(tab->getTitleLabel());
+            EXPECT_FALSE(qxtest::overlap(box, caption)) << "the plate covers the tab's caption";
+        }
+    }
+}
+
 TEST_F(ItemMenuTest, ABookClosedWhileItsPageIsStillGrowingTakesThePageAtOnce)
 {
     CItemMenu* menu = openItemMenu(CItemMenu::kModeBook);

@@ -88,13 +88,23 @@ TEST_F(StatusMenuTest, ThePlayersCharacterStandsOnTheCardClearOfEveryLabel)
                             });
 }
 
-TEST_F(StatusMenuTest, TheStatisticsWindowLeavesTheStatusCardsHeadingWholeNeverCut)
+// The page stands in the card's place, which it does not cover whole: the card gives way while the page
+// stands, its heading never peeking out beside the page's close tab, and comes back when the page has gone.
+TEST_F(StatusMenuTest, TheStatusCardGivesWayToTheStatisticsPageUntilItCloses)
 {
     CStatusMenu* menu = CStatusMenu::create();
     openMenu(menu);
     auto* heading = findNode<engine::Label>(menu->getLayer(), [](engine::Label* label)
                                             { return label->getString() == "状态"; });
     ASSERT_NE(heading, nullptr);
+    const auto shown = [](engine::Node* node)
+    {
+        for (engine::Node* n = node; n != nullptr; n = n->getParent())
+            if (!n->isVisible())
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(shown(heading));
     menu->onButtonPushed(CStatusMenu::kButtonStats);
     wait(0.5f);
     CStatsWindow* window = findNode<CStatsWindow>(cockpit);
@@ -105,9 +115,13 @@ TEST_F(StatusMenuTest, TheStatisticsWindowLeavesTheStatusCardsHeadingWholeNeverC
     const engine::Rect words = qxtest::worldBounds(heading);
     const bool coveredWhole = page.containsPoint(engine::Vec2(words.getMinX(), words.getMaxY())) &&
                               page.containsPoint(engine::Vec2(words.getMaxX(), words.getMaxY()));
-    const bool clearWhole = words.getMinY() >= page.getMaxY();
-    EXPECT_TRUE(coveredWhole || clearWhole) << "the heading spans " << words.getMinY() << ".."
-                                            << words.getMaxY() << ", the window's top is " << page.getMaxY();
+    EXPECT_TRUE(coveredWhole || !shown(heading))
+        << "the heading spans " << words.getMinY() << ".." << words.getMaxY()
+        << " beside the page, whose top is " << page.getMaxY();
+    window->close();
+    wait(0.5f);
+    EXPECT_EQ(findNode<CStatsWindow>(cockpit), nullptr);
+    EXPECT_TRUE(shown(heading)) << "the card stays away after the page has gone";
 }
 
 TEST_F(StatusMenuTest, TheTitleIsTheLastEarnedInARowFromTheStart)

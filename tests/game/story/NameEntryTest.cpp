@@ -119,6 +119,7 @@ TEST_F(NameEntryTest, GivingUpKeepsTheWindowAndAnEmptyNameCannotBeConfirmed)
     EXPECT_EQ(confirm->getParent(), nullptr);
     confirm->release();
     EXPECT_TRUE(layout->isReady());
+    EXPECT_TRUE(layout->getCloseButton()->isVisible()) << "the name window's OK is back";
     EXPECT_EQ(window->getParent(), scene);
     EXPECT_EQ(CSavedataUtility::sharedSavedataUser()->getName(), "エデン");
 
@@ -130,6 +131,43 @@ TEST_F(NameEntryTest, GivingUpKeepsTheWindowAndAnEmptyNameCannotBeConfirmed)
     typeName({" ", " "});
     EXPECT_TRUE(layout->getCloseButton()->isEnabled()) << "spaces are a name";
     EXPECT_EQ(layout->getEnteredName(), "  ");
+}
+
+// OK pressed while the keyboard is still up takes the name as typed; the question then stands alone: its two
+// buttons the only row in sight (the name window's OK waits under it) and the field's caret gone with the
+// keyboard.
+TEST_F(NameEntryTest, WhileTheQuestionStandsOnlyItsButtonsShowAndTheFieldHasNoCaret)
+{
+    enterAndMeetTheGuide();
+    if (HasFatalFailure())
+        return;
+    tapNode(layout->getEditBox());
+    ASSERT_TRUE(layout->getEditBox()->isEditing());
+    sdlText("星");
+    step();
+    EXPECT_TRUE(layout->getCloseButton()->isVisible());
+
+    CMessageWindow* confirm = pressOK();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->getPages().at(0), "『エデン星』\n可以么？\n(※之后无法变更)");
+    step(30);
+    EXPECT_FALSE(layout->getEditBox()->isEditing());
+    EXPECT_FALSE(layout->getCloseButton()->isVisible())
+        << "two rows of buttons, the question's and the window's";
+    for (int frame = 0; frame < 90; frame += 10)
+    {
+        std::vector<engine::Node*> shown;
+        for (engine::Node* child : layout->getEditBox()->getChildren())
+        {
+            bool visible = true;
+            for (engine::Node* n = child; n != nullptr; n = n->getParent())
+                visible = visible && n->isVisible();
+            if (visible && dynamic_cast<engine::LayerColor*>(child) != nullptr)
+                shown.push_back(child);
+        }
+        EXPECT_TRUE(shown.empty()) << "a caret in the field under the question, " << frame << " frames on";
+        step(10);
+    }
 }
 
 TEST_F(NameEntryTest, TouchesOutsideTheFrameReachNothingBelow)
