@@ -5,6 +5,7 @@
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/PlatformPaths.h"
 #include "engine/platform/PlatformSettings.h"
+#include "engine/platform/linux/GLSurface.h"
 
 #include <GLES2/gl2.h>
 
