@@ -1,9 +1,12 @@
 # Fails when an include points the wrong way: an engine area reaching an area it may not use (see the order and
 # the ties in engine/CMakeLists.txt), a game area reaching one above it without a declared exception (see
 # game/CMakeLists.txt), the engine reaching game/ or shell/, the game reaching shell/, or anything
-# outside engine/platform reaching the Linux stand-ins in engine/platform/linux/ without a declared exception.
+# outside engine/platform reaching the Linux stand-ins in engine/platform/linux/ without a declared exception, or
+# a header of engine/platform outside linux/ passing them on to every file that includes it.
 # Includes are resolved as the compiler does: a quoted name next to the including file first ("Foo.h",
-# "../x/Foo.h"), else from the source root. Each fault is reported as "file:line: ...".
+# "../x/Foo.h"), else from the include root; an angle-bracket name from the include root alone. The include root
+# of engine/, game/ and shell/ is the source root; a name that lands on no file of the tree (a system or package
+# header) is not checked. Each fault is reported as "file:line: ...".
 # cmake -DQX_RULES=<build>/engine_layering_rules.cmake -DQX_ROOT=<source> -P CheckLayering.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${QX_RULES})
@@ -27,13 +30,14 @@ function(qx_line_of file text out)
   set(${out} ${line} PARENT_SCOPE)
 endfunction()
 
-# Where a quoted include lands, relative to the source root; empty when it is not a file of the tree.
-function(qx_resolve_include file name out)
+# Where an include lands, relative to the source root; empty when it is not a file of the tree. <quoted> is true
+# for the "..." form, which looks beside the including file first.
+function(qx_resolve_include file name quoted out)
   get_filename_component(dir ${file} DIRECTORY)
   get_filename_component(beside "${name}" ABSOLUTE BASE_DIR "${dir}")
   get_filename_component(rooted "${name}" ABSOLUTE BASE_DIR "${QX_ROOT}")
   set(found "")
-  if(EXISTS "${beside}" AND NOT IS_DIRECTORY "${beside}")
+  if(quoted AND EXISTS "${beside}" AND NOT IS_DIRECTORY "${beside}")
     set(found "${beside}")
   elseif(EXISTS "${rooted}" AND NOT IS_DIRECTORY "${rooted}")
     set(found "${rooted}")
@@ -56,10 +60,14 @@ function(qx_check_folder folder allowed_tops area_top allowed_areas declared who
        ${QX_ROOT}/${folder}/*.c ${QX_ROOT}/${folder}/*.inl)
   foreach(file ${files})
     file(RELATIVE_PATH shown ${QX_ROOT} ${file})
-    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*(\"[^\"]+\"|<[^>]+>)")
     foreach(line ${lines})
-      string(REGEX MATCH "\"([^\"]+)\"" ignored "${line}")
-      qx_resolve_include(${file} "${CMAKE_MATCH_1}" included)
+      string(REGEX MATCH "include[ \t]*(\"([^\"]+)\"|<([^>]+)>)" ignored "${line}")
+      if(NOT "${CMAKE_MATCH_2}" STREQUAL "")
+        qx_resolve_include(${file} "${CMAKE_MATCH_2}" TRUE included)
+      else()
+        qx_resolve_include(${file} "${CMAKE_MATCH_3}" FALSE included)
+      endif()
       if(NOT included MATCHES "^(engine|game|shell)/(.*)$")
         continue()
       endif()
@@ -68,10 +76,16 @@ function(qx_check_folder folder allowed_tops area_top allowed_areas declared who
       set(fault "")
       if(NOT top IN_LIST allowed_tops)
         set(fault "includes ${included}: ${who} never includes ${top}/")
-      elseif(included MATCHES "^${linux_dir}" AND NOT shown MATCHES "^engine/platform/")
+      elseif(included MATCHES "^${linux_dir}" AND NOT shown MATCHES "^${linux_dir}"
+             AND (NOT shown MATCHES "^engine/platform/" OR shown MATCHES "\\.(h|hpp|inl)$"))
         set(key "${shown}|${included}")
         if(key IN_LIST QX_LINUX_EXCEPTIONS)
           list(APPEND exceptions_used ${key})
+        elseif(shown MATCHES "^engine/platform/")
+          string(CONCAT fault "includes ${included}: a header of engine/platform passes the Linux stand-ins on "
+                              "to every file that includes it (declare what the header names and include "
+                              "linux/ in its .cpp, or declare this include with its reason by "
+                              "qx_linux_include in engine/CMakeLists.txt)")
         else()
           string(CONCAT fault "includes ${included}: only engine/platform uses the Linux stand-ins (reach them "
                               "through engine/platform's own classes, or declare this include with its reason "

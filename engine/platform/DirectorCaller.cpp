@@ -3,6 +3,7 @@
 #include "engine/director/Director.h"
 #include "engine/platform/EAGLView.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/linux/GLSurface.h"
 
 #include <new>
 

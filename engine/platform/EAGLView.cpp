@@ -4,6 +4,7 @@
 #include "engine/director/Director.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/PlatformSettings.h"
+#include "engine/platform/linux/GLSurface.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>

@@ -2,7 +2,6 @@
 
 #include "engine/math/Geometry.h"
 #include "engine/platform/ES2Renderer.h"
-#include "engine/platform/linux/GLSurface.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "engine/platform/ES2Renderer.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/linux/GLSurface.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
@@ -86,6 +87,11 @@ std::unique_ptr<ES2Renderer> ES2Renderer::initWithDepthFormat(uint32_t depthForm
     }
     checkGLError("ES2Renderer::initWithDepthFormat", __LINE__);
     return renderer;
+}
+
+uint32_t ES2Renderer::defaultFrameBuffer() const
+{
+    return _surface ? _surface->getDefaultFramebuffer() : 0;
 }
 
 ES2Renderer::~ES2Renderer()

@@ -1,10 +1,13 @@
 #pragma once
 
-#include "engine/platform/linux/GLSurface.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
+
+namespace engine
+{
+class GLSurface;
+}
 
 // Owns the OpenGL ES 2 context and the framebuffer drawn into. Here both come from a platform surface
 // (an SDL window or the headless EGL surface), which stands where the layer's drawable would.
@@ -24,7 +27,7 @@ public:
     int getBackingHeight() const { return _backingHeight; }
 
     engine::GLSurface* context() const { return _surface.get(); }
-    uint32_t defaultFrameBuffer() const { return _surface ? _surface->getDefaultFramebuffer() : 0; }
+    uint32_t defaultFrameBuffer() const;
     uint32_t defaultFramebuffer() const { return defaultFrameBuffer(); }
     uint32_t msaaFrameBuffer() const { return _msaaFramebuffer; }
     uint32_t msaaFramebuffer() const { return _msaaFramebuffer; }

@@ -42,7 +42,8 @@ namespace
 {
 
 // Checks that fail on defects another change mends, all in one place: the screen, the check and the
-// defect. Such a check still runs; its failure marks the screen's case skipped with the defect named.
+// defect. Such a check still runs; its failure marks the screen's case skipped with the defect named. A mark
+// whose check holds fails the case, so that it goes once the defect is mended.
 struct KnownFailure
 {
     const char* screen;
@@ -52,14 +53,39 @@ struct KnownFailure
 // None at present.
 const std::vector<KnownFailure> kKnownFailures = {};
 
-const KnownFailure* knownFailure(const std::string& screen, const std::string& check)
+// What a screen's findings (check, message) come to under the marks: failures, and known failures that
+// skip the case when nothing else failed.
+struct Verdict
 {
-    for (const KnownFailure& known : kKnownFailures)
+    std::vector<std::string> failures;
+    std::vector<std::string> known;
+};
+
+Verdict judge(const std::string& screen, const std::vector<std::pair<std::string, std::string>>& findings,
+              const std::vector<KnownFailure>& marks)
+{
+    Verdict verdict;
+    for (const auto& finding : findings)
     {
-        if (screen == known.screen && check == known.check)
-            return &known;
+        const std::string& check = finding.first;
+        const std::string& message = finding.second;
+        const auto mark = std::find_if(marks.begin(), marks.end(),
+                                       [&](const KnownFailure& known)
+                                       { return screen == known.screen && check == known.check; });
+        if (mark != marks.end())
+            verdict.known.push_back(check + " (" + mark->defect + "): " + message);
+        else
+            verdict.failures.push_back(check + ": " + message);
     }
-    return nullptr;
+    for (const KnownFailure& mark : marks)
+    {
+        const bool failed = std::any_of(findings.begin(), findings.end(),
+                                        [&](const auto& item) { return item.first == mark.check; });
+        if (screen == mark.screen && !failed)
+            verdict.failures.push_back(std::string(mark.check) + " now holds (" + mark.defect +
+                                       " is mended): take its known-failure mark away");
+    }
+    return verdict;
 }
 
 bool isShown(engine::Node* node)
@@ -844,27 +870,63 @@ TEST_P(ScreenCheck, Holds)
     if (window != nullptr)
         window->release();
 
-    std::vector<std::string> known;
-    for (const auto& [check, message] : findings.items)
-    {
-        if (const KnownFailure* mark = knownFailure(screen.name, check))
-            known.push_back(check + " (" + mark->defect + "): " + message);
-        else
-            ADD_FAILURE() << screen.name << ": " << check << ": " << message;
-    }
-    for (const KnownFailure& mark : kKnownFailures)
-    {
-        const bool failed = std::any_of(findings.items.begin(), findings.items.end(),
-                                        [&](const auto& item) { return item.first == mark.check; });
-        if (screen.name == std::string(mark.screen) && !failed)
-            std::printf("%s: %s now holds: its known-failure mark can go\n", screen.name, mark.check);
-    }
-    if (!known.empty() && !HasFailure())
+    const Verdict verdict = judge(screen.name, findings.items, kKnownFailures);
+    for (const std::string& failure : verdict.failures)
+        ADD_FAILURE() << screen.name << ": " << failure;
+    if (!verdict.known.empty() && !HasFailure())
     {
         std::string reasons;
-        for (const std::string& line : known)
+        for (const std::string& line : verdict.known)
             reasons += "\n  " + line;
         GTEST_SKIP() << screen.name << ": known failures, mended elsewhere:" << reasons;
+    }
+}
+
+TEST(ScreenCheckMarks, AMarkFailsOnceItsCheckHolds)
+{
+    const std::vector<KnownFailure> marks = {{"shop", "contrast", "the pale price"},
+                                             {"guide", "on screen", "the long title"}};
+    using Found = std::vector<std::pair<std::string, std::string>>;
+    struct Case
+    {
+        const char* screen;
+        Found findings;
+        std::vector<std::string> failures;
+        std::vector<std::string> known;
+    } cases[] = {
+        {"shop", {{"contrast", "2:1"}}, {}, {"contrast (the pale price): 2:1"}},
+        {"shop",
+         {{"contrast", "2:1"}, {"apart", "overlap"}},
+         {"apart: overlap"},
+         {"contrast (the pale price): 2:1"}},
+        {"shop", {}, {"contrast now holds (the pale price is mended): take its known-failure mark away"}, {}},
+        {"shop",
+         {{"apart", "overlap"}},
+         {"apart: overlap",
+          "contrast now holds (the pale price is mended): take its known-failure mark away"},
+         {}},
+        // A mark is the screen's own: the same check failing elsewhere is a failure there.
+        {"title", {{"contrast", "2:1"}}, {"contrast: 2:1"}, {}},
+        {"title", {}, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.screen);
+        const Verdict verdict = judge(c.screen, c.findings, marks);
+        EXPECT_EQ(verdict.failures, c.failures);
+        EXPECT_EQ(verdict.known, c.known);
+    }
+}
+
+// A mark that names no screen of the gallery would never be read.
+TEST(ScreenCheckMarks, EachNamesAScreen)
+{
+    for (const KnownFailure& mark : kKnownFailures)
+    {
+        const bool found =
+            std::any_of(table().begin(), table().end(),
+                        [&](const Screen& screen) { return screen.name == std::string(mark.screen); });
+        EXPECT_TRUE(found) << mark.screen << " is no screen of the gallery";
     }
 }
 

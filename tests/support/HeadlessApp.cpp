@@ -5,6 +5,7 @@
 #include "engine/platform/PlatformPaths.h"
 #include "engine/platform/PlatformSettings.h"
 #include "engine/platform/UrlOpener.h"
+#include "engine/platform/linux/GLSurface.h"
 
 #include <ftw.h>
 #include <stdlib.h>
@@ -111,6 +112,20 @@ void HeadlessApp::touchesEnded(const std::vector<EAGLTouch>& pixelTouches)
 void HeadlessApp::touchesCancelled(const std::vector<EAGLTouch>& pixelTouches)
 {
     _host->touchesCancelled(toViewPoints(pixelTouches));
+}
+
+engine::PlatformHost::Pixel framePixel(engine::PlatformHost& host, int x, int y, const char* file, int line)
+{
+    const engine::GLSurface* surface = host.getSurface();
+    const int width = surface != nullptr ? surface->getWidth() : 0;
+    const int height = surface != nullptr ? surface->getHeight() : 0;
+    if (x < 0 || y < 0 || x >= width || y >= height)
+    {
+        ADD_FAILURE_AT(file, line) << "pixel (" << x << ", " << y << ") read outside the " << width << " x "
+                                   << height << " frame";
+        return engine::PlatformHost::Pixel{0, 0, 0, 0};
+    }
+    return host.pixelAt(x, y);
 }
 
 ::testing::AssertionResult PixelNear(const engine::PlatformHost::Pixel& actual,

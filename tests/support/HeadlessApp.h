@@ -29,6 +29,10 @@ private:
     std::string _path;
 };
 
+// A pixel of the host's default framebuffer, (x, y) from the bottom left. A pixel outside the frame fails the
+// running test at <file>:<line>, naming the point and the frame's size, and reads as transparent black.
+engine::PlatformHost::Pixel framePixel(engine::PlatformHost& host, int x, int y, const char* file, int line);
+
 // The headless application of a test: the process's one headless GL surface (EGL surfaceless, drawing into
 // an offscreen framebuffer that stands for the default one) at the size asked, its view attached to the
 // Director, the frame clock on manual, and the writable and caches paths in a temporary folder that goes
@@ -59,8 +63,13 @@ public:
     void touchesEnded(const std::vector<EAGLTouch>& pixelTouches);
     void touchesCancelled(const std::vector<EAGLTouch>& pixelTouches);
 
-    // Pixels of the default framebuffer, (x, y) from the bottom left.
-    engine::PlatformHost::Pixel pixelAt(int x, int y) { return _host->pixelAt(x, y); }
+    // Pixels of the default framebuffer, (x, y) from the bottom left; outside the frame a failure at the
+    // caller's line (see framePixel).
+    engine::PlatformHost::Pixel pixelAt(int x, int y, const char* file = __builtin_FILE(),
+                                        int line = __builtin_LINE())
+    {
+        return framePixel(*_host, x, y, file, line);
+    }
     bool readPixels(int x, int y, int width, int height, std::vector<uint8_t>& out)
     {
         return _host->readPixels(x, y, width, height, out);

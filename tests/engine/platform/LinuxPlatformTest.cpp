@@ -5,8 +5,10 @@
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/PlatformPaths.h"
 #include "engine/platform/PlatformSettings.h"
+#include "engine/platform/linux/GLSurface.h"
 
 #include <GLES2/gl2.h>
+#include <gtest/gtest-spi.h>
 
 #include <sys/stat.h>
 
@@ -285,6 +287,42 @@ TEST_F(HeadlessSurfaceTest, ReadsBackWhatWasDrawnBottomUp)
     {
         EXPECT_FALSE(app->readPixels(bad.x, bad.y, bad.w, bad.h, rows));
         EXPECT_TRUE(rows.empty());
+    }
+}
+
+// A test that reads a pixel off the frame reads nothing it meant to: the read fails the test, at the caller's
+// line, and names the point and the frame.
+TEST_F(HeadlessSurfaceTest, PixelReadOutsideTheFrameFailsTheTest)
+{
+    struct Point
+    {
+        int x, y;
+    };
+    for (const Point& at : {Point{-1, 0}, Point{0, -1}, Point{64, 0}, Point{0, 48}, Point{64, 48}})
+    {
+        SCOPED_TRACE(testing::Message() << at.x << ", " << at.y);
+        EXPECT_NONFATAL_FAILURE(app->pixelAt(at.x, at.y), "read outside the 64 x 48 frame");
+    }
+    EXPECT_NONFATAL_FAILURE(app->pixelAt(70, 3), "pixel (70, 3) read outside");
+    testing::TestPartResultArray failures;
+    int line = 0;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        app->pixelAt(0, 48);
+        line = __LINE__ - 1;
+    }
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures.GetTestPartResult(0).line_number(), line);
+    EXPECT_NE(std::string(failures.GetTestPartResult(0).file_name()).find("LinuxPlatformTest.cpp"),
+              std::string::npos);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, app->host().getSurface()->getDefaultFramebuffer());
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    for (const Point& at : {Point{0, 0}, Point{63, 0}, Point{0, 47}, Point{63, 47}})
+    {
+        EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(at.x, at.y), {0, 255, 0, 255})) << at.x << ", " << at.y;
     }
 }
 

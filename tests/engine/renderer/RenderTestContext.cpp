@@ -1,5 +1,7 @@
 #include "RenderTestContext.h"
 
+#include "support/HeadlessApp.h"
+
 #include "engine/core/Configuration.h"
 #include "engine/director/Director.h"
 #include "engine/renderer/GLExtensions.h"
@@ -36,9 +38,9 @@ void RenderTestContext::clear()
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-Rgba8 RenderTestContext::pixelAt(int x, int y)
+Rgba8 RenderTestContext::pixelAt(int x, int y, const char* file, int line)
 {
-    return s_host != nullptr ? s_host->pixelAt(x, y) : Rgba8{};
+    return s_host != nullptr ? framePixel(*s_host, x, y, file, line) : Rgba8{};
 }
 
 } // namespace qxtest

@@ -18,7 +18,8 @@ public:
     static bool ensure();
     // Clears the framebuffer to transparent black.
     static void clear();
-    static Rgba8 pixelAt(int x, int y);
+    // Outside the frame a failure at the caller's line (see qxtest::framePixel).
+    static Rgba8 pixelAt(int x, int y, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 };
 
 } // namespace qxtest
