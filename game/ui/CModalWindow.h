@@ -278,22 +278,10 @@ public:
         return true;
     }
 
-    // Runs once when the window leaves a parent that stays (closed by the player or its opener), so the
-    // opener can show again what the window covered.
-    void setGoneCallback(std::function<void()> callback) { mGoneCallback = std::move(callback); }
-
-    // Leaving the tree, the window hands the close tab back to the window now on top; the gone callback is
-    // dropped either way, so nothing it holds outlives the window's place in the tree.
-    void onExit() override
+protected:
+    // Leaving, the window hands the close tab back to the window now on top.
+    void onLeft(engine::Node* parent) override
     {
-        engine::Node* parent = getParent();
-        std::function<void()> gone = std::move(mGoneCallback);
-        mGoneCallback = nullptr;
-        CWindowBase::onExit();
-        if (parent == nullptr || !parent->isRunning())
-        {
-            return;
-        }
         // The highest window that wears a tab gets it back (a message above it wears none).
         std::vector<CWindowBase*> windows;
         for (engine::Node* sibling : parent->getChildren())
@@ -314,13 +302,8 @@ public:
                 break;
             }
         }
-        if (gone)
-        {
-            gone();
-        }
     }
 
-protected:
     using WindowType = typename Layer::WindowType;
 
     // Allocates, runs the window's init and autoreleases; null when init fails.
@@ -350,7 +333,4 @@ protected:
     }
 
     Layer* mpLayer = nullptr;
-
-private:
-    std::function<void()> mGoneCallback;
 };

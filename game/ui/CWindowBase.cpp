@@ -11,3 +11,20 @@ void CWindowBase::listenToTouches(std::function<bool(engine::Touch*, engine::Eve
 {
     addSwallowingTouchListener(this, std::move(began));
 }
+
+void CWindowBase::onExit()
+{
+    engine::Node* parent = getParent();
+    std::function<void()> gone = std::move(mGoneCallback);
+    mGoneCallback = nullptr;
+    engine::Node::onExit();
+    if (parent == nullptr || !parent->isRunning())
+    {
+        return;
+    }
+    onLeft(parent);
+    if (gone)
+    {
+        gone();
+    }
+}

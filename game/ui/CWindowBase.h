@@ -4,6 +4,7 @@
 #include "engine/scene/Node.h"
 
 #include <functional>
+#include <utility>
 
 namespace engine
 {
@@ -31,7 +32,18 @@ public:
     // the top window wears its close tab. True when this window wears one.
     virtual bool setCovered(bool /*covered*/) { return false; }
 
+    // Runs once when the window leaves a parent that stays (closed by the player or its opener), so the
+    // opener can show again what the window covered.
+    void setGoneCallback(std::function<void()> callback) { mGoneCallback = std::move(callback); }
+
+    // Leaving a parent that stays runs the gone callback after onLeft; the callback is dropped either way,
+    // so nothing it holds outlives the window's place in the tree.
+    void onExit() override;
+
 protected:
+    // The window has just left `parent`, which stays in the running tree.
+    virtual void onLeft(engine::Node* /*parent*/) {}
+
     // Registers a swallowing one-by-one listener with scene-graph priority on the window; `began` decides
     // whether a touch is claimed (windows claim all).
     void listenToTouches(std::function<bool(engine::Touch*, engine::Event*)> began);
@@ -47,4 +59,7 @@ protected:
         }
         return layout;
     }
+
+private:
+    std::function<void()> mGoneCallback;
 };
