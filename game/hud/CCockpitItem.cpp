@@ -5,9 +5,11 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/director/EventDispatcher.h"
+#include "game/common/CreateUtility.h"
 #include "game/common/Utility.h"
 #include "game/hud/CCockpit.h"
 #include "game/ui/CBaseLayer.h"
+#include "game/ui/CWindowBase.h"
 
 #include <algorithm>
 #include <new>
@@ -55,6 +57,24 @@ void CCockpitItem::keepWindow(engine::Node* window, std::function<void()> close)
     mKeptWindows.erase(gone, mKeptWindows.end());
     window->retain();
     mKeptWindows.emplace_back(window, std::move(close));
+}
+
+void CCockpitItem::giveWayTo(CWindowBase* window)
+{
+    if (window == nullptr)
+    {
+        return;
+    }
+    ++mGivingWay;
+    mpContentLayer->setVisible(false);
+    window->setGoneCallback(
+        [item = retainedRef(this)]
+        {
+            if (--item->mGivingWay == 0)
+            {
+                item->mpContentLayer->setVisible(true);
+            }
+        });
 }
 
 void CCockpitItem::closeKeptWindows()

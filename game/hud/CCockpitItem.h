@@ -8,6 +8,7 @@
 
 class CBaseLayer;
 class CCockpit;
+class CWindowBase;
 
 // The base of every menu the HUD opens: a black backdrop that dims the scene and closes the menu when
 // touched, and a content layer, above it, that carries the menu's layout and slides in from below. The HUD
@@ -42,6 +43,12 @@ public:
     void setDismissAnimated(bool animated) { mDismissAnimated = animated; }
     bool isDismissAnimated() const { return mDismissAnimated; }
 
+    // A window opened over this menu about it (a question, a notice): the menu gives way while the window
+    // stands, since its titles and buttons left beside the window would read as the window's own, and comes
+    // back as it was when the last such window goes. Takes the window's gone callback; null does nothing.
+    void giveWayTo(CWindowBase* window);
+    bool isGivingWay() const { return mGivingWay > 0; }
+
     CBaseLayer* getBackdrop() const { return mpBackdrop; }
     CBaseLayer* getContentLayer() const { return mpContentLayer; }
 
@@ -74,4 +81,6 @@ private:
     CBaseLayer* mpBackdrop = nullptr;
     CBaseLayer* mpContentLayer = nullptr;
     bool mDismissAnimated = true;
+    // Windows standing that the menu gives way to.
+    int mGivingWay = 0;
 };

@@ -234,6 +234,6 @@ void CMainMenu::showRanking()
     engine::Application* application = engine::Application::getInstance();
     if (application != nullptr && application->getTargetPlatform() == engine::Application::OS_IPHONE)
     {
-        CMessageWindow::showMessage("登陆GameCnter，可参加排名！");
+        giveWayTo(CMessageWindow::showMessage("登陆GameCnter，可参加排名！"));
     }
 }

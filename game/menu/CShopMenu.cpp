@@ -295,6 +295,7 @@ void CShopMenuLayer::showClosingMessage(const std::string& text)
                                held->getCockpit()->dismissItem(true);
                            }
                        });
+    menu->giveWayTo(window);
     window->show(true);
 }
 
@@ -325,14 +326,14 @@ void CShopMenuLayer::onPurchaseSuccess(std::string productId)
     {
         char text[64];
         std::snprintf(text, sizeof text, "得到了%u枚天使之羽！", amount);
-        CMessageWindow::showMessage(text);
+        mpShopMenu->giveWayTo(CMessageWindow::showMessage(text));
     }
     mpMessageLabel->setString("感谢购买♪");
 }
 
 void CShopMenuLayer::onPurchaseFail(std::string /*productId*/)
 {
-    CMessageWindow::showMessage("购入处理失败。");
+    mpShopMenu->giveWayTo(CMessageWindow::showMessage("购入处理失败。"));
     mpMessageLabel->setString("哎呀呀？\n好像失败了呢。");
 }
 
@@ -411,7 +412,7 @@ void CShopMenu::buy(ShopWingKind kind)
     playSE(SoundEffect::kClick);
     if (mpLayer != nullptr && mpLayer->arePaymentsRefused())
     {
-        CMessageWindow::showMessage("无法打开游戏内课金。");
+        giveWayTo(CMessageWindow::showMessage("无法打开游戏内课金。"));
         return;
     }
     const std::string productId = getShopProductId(kind);

@@ -160,8 +160,7 @@ void CStatusMenu::onButtonPushed(unsigned kind)
         getCockpit()->addChild(window);
         closeWithThisMenu(window);
         // The page stands in the card's place: the card's top would peek out beside the page's close tab.
-        mpLayer->setVisible(false);
-        window->setGoneCallback([menu = retainedRef(this)] { menu->mpLayer->setVisible(true); });
+        giveWayTo(window);
         window->show();
     }
 }

@@ -296,6 +296,7 @@ void CUpgradeMenu::onGetButtonPushed(const CUpgradeData& upgrade)
     retain();
     std::shared_ptr<CUpgradeMenu> menu(this, [](CUpgradeMenu* held) { held->release(); });
     window->setAddedButton("解放", [menu, upgrade] { menu->unlock(upgrade); });
+    giveWayTo(window);
     window->show(true);
 }
 

@@ -208,6 +208,19 @@ protected:
     CCockpit* cockpit = nullptr;
 };
 
+// The node and every node above it are visible.
+inline bool isShown(engine::Node* node)
+{
+    for (engine::Node* n = node; n != nullptr; n = n->getParent())
+    {
+        if (!n->isVisible())
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The first node under `root` of type T that passes `match`, depth first.
 template <class T> T* findNode(engine::Node* root, const std::function<bool(T*)>& match = nullptr)
 {

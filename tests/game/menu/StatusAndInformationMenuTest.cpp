@@ -97,14 +97,7 @@ TEST_F(StatusMenuTest, TheStatusCardGivesWayToTheStatisticsPageUntilItCloses)
     auto* heading = findNode<engine::Label>(menu->getLayer(), [](engine::Label* label)
                                             { return label->getString() == "状态"; });
     ASSERT_NE(heading, nullptr);
-    const auto shown = [](engine::Node* node)
-    {
-        for (engine::Node* n = node; n != nullptr; n = n->getParent())
-            if (!n->isVisible())
-                return false;
-        return true;
-    };
-    EXPECT_TRUE(shown(heading));
+    EXPECT_TRUE(menutest::isShown(heading));
     menu->onButtonPushed(CStatusMenu::kButtonStats);
     wait(0.5f);
     CStatsWindow* window = findNode<CStatsWindow>(cockpit);
@@ -115,13 +108,13 @@ TEST_F(StatusMenuTest, TheStatusCardGivesWayToTheStatisticsPageUntilItCloses)
     const engine::Rect words = qxtest::worldBounds(heading);
     const bool coveredWhole = page.containsPoint(engine::Vec2(words.getMinX(), words.getMaxY())) &&
                               page.containsPoint(engine::Vec2(words.getMaxX(), words.getMaxY()));
-    EXPECT_TRUE(coveredWhole || !shown(heading))
+    EXPECT_TRUE(coveredWhole || !menutest::isShown(heading))
         << "the heading spans " << words.getMinY() << ".." << words.getMaxY()
         << " beside the page, whose top is " << page.getMaxY();
     window->close();
     wait(0.5f);
     EXPECT_EQ(findNode<CStatsWindow>(cockpit), nullptr);
-    EXPECT_TRUE(shown(heading)) << "the card stays away after the page has gone";
+    EXPECT_TRUE(menutest::isShown(heading)) << "the card stays away after the page has gone";
 }
 
 TEST_F(StatusMenuTest, TheTitleIsTheLastEarnedInARowFromTheStart)

@@ -154,6 +154,69 @@ TEST_F(UpgradeMenuTest, UnlockingWhatThePointsExactlyPayLeavesZeroAndRebuildsThe
     }
 }
 
+// The question stands over the list, which it does not cover whole: the list's heading, tabs and price
+// buttons left beside it would read as its own. The list gives way while the question stands and comes back
+// as it was after 放弃, updated after 解放.
+TEST_F(UpgradeMenuTest, TheListGivesWayToTheQuestionAndComesBackAfterEitherAnswer)
+{
+    CUpgradeMenu* menu = open();
+    CUpgradeMenuLayer* layer = menu->getLayer();
+    engine::extension::TableView* table = layer->getTableView();
+    table->setContentOffset(engine::Vec2(0.0f, table->minContainerOffset().y + 100.0f), false);
+    const auto topDistance = [table] { return table->getContentSize().height + table->getContentOffset().y; };
+    const float distance = topDistance();
+    auto* heading =
+        findNode<engine::Label>(layer, [](engine::Label* label) { return label->getString() == "能力"; });
+    ASSERT_NE(heading, nullptr);
+    const CUpgradeData bought = offered.front();
+    const struct
+    {
+        const char* answer;
+        bool unlocks;
+    } answers[] = {{"放弃", false}, {"解放", true}};
+    for (const auto& answer : answers)
+    {
+        SCOPED_TRACE(answer.answer);
+        const size_t listed = layer->getList().size();
+        CUpgradeCell* cell = cellOf(menu, bought.id);
+        ASSERT_NE(cell, nullptr);
+        tapNode(cell->getNode()->getButton());
+        auto* question = findNode<CMessageWindow>(cockpit);
+        ASSERT_NE(question, nullptr);
+        wait(0.4f);
+        EXPECT_TRUE(menutest::isShown(question->getLayout()->getTextLabel()));
+        EXPECT_NE(question->getLayout()->getTextLabel()->getString().find(bought.name), std::string::npos)
+            << "the question names the ability";
+        for (engine::Node* part : {static_cast<engine::Node*>(heading), static_cast<engine::Node*>(table),
+                                   static_cast<engine::Node*>(layer->getUntakenButton()),
+                                   static_cast<engine::Node*>(layer->getTakenButton())})
+        {
+            EXPECT_FALSE(menutest::isShown(part)) << "part of the list stands beside the question";
+        }
+        engine::extension::ControlButton* button = answer.unlocks ? question->getLayout()->getAddedButton()
+                                                                  : question->getLayout()->getCancelButton();
+        ASSERT_EQ(button->getTitleForState(engine::extension::Control::State::NORMAL), answer.answer);
+        tapNode(button);
+        wait(0.4f);
+        EXPECT_EQ(findNode<CMessageWindow>(cockpit), nullptr);
+        for (engine::Node* part : {static_cast<engine::Node*>(heading), static_cast<engine::Node*>(table)})
+        {
+            EXPECT_TRUE(menutest::isShown(part)) << "the list stays away after the question has gone";
+        }
+        EXPECT_FALSE(layer->getUntakenButton()->isEnabled()) << "the list comes back on its own tab";
+        EXPECT_EQ(topDistance(), distance) << "the list comes back where it was scrolled";
+        const std::vector<CUpgradeData>& list = layer->getList();
+        EXPECT_EQ(
+            std::any_of(list.begin(), list.end(), [&](const CUpgradeData& u) { return u.id == bought.id; }),
+            !answer.unlocks);
+        if (!answer.unlocks)
+        {
+            EXPECT_EQ(list.size(), listed);
+        }
+        EXPECT_EQ(CSavedataUtility::sharedSavedataUpgrade()->isVisible(bought.id), answer.unlocks);
+    }
+}
+
 TEST_F(UpgradeMenuTest, TheTakenTabListsUnlockedAbilitiesAndClosingClearsTheNewMarks)
 {
     save()->unlockUpgrade(offered[1].id);

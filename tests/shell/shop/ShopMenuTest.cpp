@@ -247,10 +247,13 @@ TEST_F(ShopMenuTest, WithoutPaymentsThePacksStillShowAndABuyIsRefusedWithTheShop
     EXPECT_EQ(CSavedataUtility::sharedSavedataUser()->getWing(), 9000u);
     auto* message = findNode<CMessageWindow>(cockpit);
     ASSERT_NE(message, nullptr);
+    // The shop gives way to the notice: its price buttons beside the box would read as the box's own.
+    EXPECT_FALSE(menutest::isShown(menu->getLayer()->getTableView()));
     tapNode(message->getLayout()->getCancelButton());
     wait(0.4f);
     EXPECT_EQ(findNode<CMessageWindow>(cockpit), nullptr);
     EXPECT_EQ(cockpit->getItem(), menu) << "OK closes the message, not the shop";
+    EXPECT_TRUE(menutest::isShown(menu->getLayer()->getTableView())) << "the shop stays away after OK";
 }
 
 TEST_F(ShopMenuTest, PricesTheStoreCannotGiveAreSaidAndOkClosesTheShop)
