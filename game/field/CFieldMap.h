@@ -2,24 +2,25 @@
 
 #include "engine/math/Vec2.h"
 #include "engine/scene/Node.h"
-#include "game/common/CTimer.h"
 #include "game/data/CMapCharacterData.h"
 #include "game/data/CMapData.h"
+#include "game/field/CFieldCells.h"
+#include "game/field/CFieldCharacters.h"
+#include "game/field/CFieldGrid.h"
+#include "game/field/CFieldOverlays.h"
+#include "game/field/CFieldScroll.h"
+#include "game/field/CFieldTouches.h"
 
-#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace engine
 {
-class DrawNode;
-class EventListenerTouchAllAtOnce;
 class TMXTiledMap;
 class Touch;
 } // namespace engine
 
-class CCharacter;
-class CDatabaseMap;
 class CPowerSpotPop;
 class CStaminaCostPop;
 class CVillagePop;
@@ -29,16 +30,14 @@ class CMapSceneCallbacks;
 // map's own coordinates, the settlements, ruins, shrines, gimmicks, characters, effects and the clouds over
 // closed neighbour areas. It draws cells as the save data says, turns touches into presses, drags, taps and
 // pinch zoom, and reports them to the map scene; it decides no rule itself.
+// It holds the tile map and the field node over it and composes the parts that do the work, each owning its
+// layers and state: CFieldGrid (cell positions), CFieldCells (drawing the cells), CFieldOverlays (clouds,
+// markers, effects, pops, hints), CFieldCharacters (the villagers), CFieldScroll (scroll and zoom) and
+// CFieldTouches (the touches). Its own functions hand the calls on.
 class CFieldMap : public engine::Node
 {
 public:
-    struct tMapCharacterUnit
-    {
-        // The reaction text the next touch shows (0, 1, 2).
-        unsigned mMessageIndex = 0;
-        CCharacter* mpCharacter = nullptr;
-        CMapCharacterData mData;
-    };
+    using tMapCharacterUnit = CFieldCharacters::tMapCharacterUnit;
 
     static CFieldMap* create();
     ~CFieldMap() override;
@@ -48,7 +47,8 @@ public:
     void update(float dt) override;
 
     virtual CMapSceneCallbacks* getMapScene() const { return mpMapScene; }
-    virtual void setMapScene(CMapSceneCallbacks* scene) { mpMapScene = scene; }
+    // Also what the parts report to (icon, order and stamina-cost pops; the touches).
+    virtual void setMapScene(CMapSceneCallbacks* scene);
 
     // Full redraw: desert tiles, objects, gimmicks, characters, clouds.
     void updateField();
@@ -97,7 +97,10 @@ public:
     void startMapCharacterEvent(unsigned gimmickNo);
     // Speech bubble over the character (its text also kept as the last message).
     void showMapCharacterMessage(tMapCharacterUnit& unit, bool eventStart);
-    const std::string& getLastMapCharacterMessage() const { return mLastMapCharacterMessage; }
+    const std::string& getLastMapCharacterMessage() const
+    {
+        return mCharacters->getLastMapCharacterMessage();
+    }
     // The reaction text a touch on the character shows now; for ordinary characters each call moves the
     // unit's turn on, so touches cycle texts 1, 2, 3, 1, ...
     std::string nextMapCharacterMessage(tMapCharacterUnit& unit, bool eventStart);
@@ -124,87 +127,49 @@ public:
 
     engine::TMXTiledMap* getTiledMap() const { return mpTiledMap; }
     engine::Node* getFieldNode() const { return mpFieldNode; }
-    engine::Node* getVillageLayer() const { return mpVillageLayer; }
-    engine::Node* getPowerSpotLayer() const { return mpPowerSpotLayer; }
-    engine::Node* getShrineLayer() const { return mpShrineLayer; }
-    engine::Node* getGimmickLayer() const { return mpGimmickLayer; }
-    engine::Node* getEffectLayer() const { return mpEffectLayer; }
-    engine::Node* getHelperLayer() const { return mpHelperLayer; }
-    engine::Node* getCloudLayer() const { return mpCloudLayer; }
-    engine::Node* getCharacterLayer() const { return mpCharacterLayer; }
-    engine::Node* getTutorialLayer() const { return mpTutorialLayer; }
-    engine::Node* getBoardPopLayer() const { return mpBoardPopLayer; }
-    engine::Node* getIconPopLayer() const { return mpIconPopLayer; }
-    engine::Node* getMessagePopLayer() const { return mpMessagePopLayer; }
-    CStaminaCostPop* getStaminaCostPop() const { return mpStaminaCostPop; }
-    CVillagePop* getVillagePop() const { return mpVillagePop; }
-    CPowerSpotPop* getPowerSpotPop() const { return mpPowerSpotPop; }
-    std::vector<tMapCharacterUnit>& getMapCharacters() { return mMapCharacters; }
-    const engine::Vec2& getVelocity() const { return mVelocity; }
-    unsigned getTouchCount() const { return mTouchCount; }
+    engine::Node* getVillageLayer() const { return mCells->getVillageLayer(); }
+    engine::Node* getPowerSpotLayer() const { return mCells->getPowerSpotLayer(); }
+    engine::Node* getShrineLayer() const { return mCells->getShrineLayer(); }
+    engine::Node* getGimmickLayer() const { return mCells->getGimmickLayer(); }
+    engine::Node* getIconPopLayer() const { return mCells->getIconPopLayer(); }
+    engine::Node* getEffectLayer() const { return mOverlays->getEffectLayer(); }
+    engine::Node* getHelperLayer() const { return mOverlays->getHelperLayer(); }
+    engine::Node* getCloudLayer() const { return mOverlays->getCloudLayer(); }
+    engine::Node* getTutorialLayer() const { return mOverlays->getTutorialLayer(); }
+    engine::Node* getBoardPopLayer() const { return mOverlays->getBoardPopLayer(); }
+    CStaminaCostPop* getStaminaCostPop() const { return mOverlays->getStaminaCostPop(); }
+    CVillagePop* getVillagePop() const { return mOverlays->getVillagePop(); }
+    CPowerSpotPop* getPowerSpotPop() const { return mOverlays->getPowerSpotPop(); }
+    engine::Node* getCharacterLayer() const { return mCharacters->getCharacterLayer(); }
+    engine::Node* getMessagePopLayer() const { return mCharacters->getMessagePopLayer(); }
+    std::vector<tMapCharacterUnit>& getMapCharacters() { return mCharacters->getMapCharacters(); }
+    const engine::Vec2& getVelocity() const { return mScroll->getVelocity(); }
+    unsigned getTouchCount() const { return mTouches->getTouchCount(); }
 
-    static constexpr float kStartScale = 4.0f;
-    static constexpr float kMinScale = 2.0f;
-    static constexpr float kMaxScale = 5.0f;
-    static constexpr float kTopMargin = 80.0f;
-    static constexpr float kBottomLimit = 120.0f;
-    static constexpr float kTapSlopSquared = 300.0f;
-    static constexpr int kChargeMarkerTag = 10000;
-    static constexpr int kRefusedTag = 10001;
-    // How long the refused tap's cross stands still after its shake.
-    static constexpr float kRefusedHoldSeconds = 0.7f;
-    // The HUD's top row (counters, goddess hearts and the trial button beside them) covers this much of the
-    // window under the ad banner.
-    static constexpr float kHudTopRow = 168.0f;
-    // and its bottom bar with the two round buttons this much of its foot; a pop keeps this air from them and
-    // from the screen's sides.
-    static constexpr float kHudBottomRow = 144.0f;
-    static constexpr float kPopAir = 8.0f;
-    static constexpr int kRevealActionTag = 10002;
-    static constexpr int kOrderBubbleTag = 100;
+    static constexpr float kStartScale = CFieldScroll::kStartScale;
+    static constexpr float kMinScale = CFieldScroll::kMinScale;
+    static constexpr float kMaxScale = CFieldScroll::kMaxScale;
+    static constexpr float kTopMargin = CFieldScroll::kTopMargin;
+    static constexpr float kBottomLimit = CFieldScroll::kBottomLimit;
+    static constexpr float kTapSlopSquared = CFieldTouches::kTapSlopSquared;
+    static constexpr int kChargeMarkerTag = CFieldOverlays::kChargeMarkerTag;
+    static constexpr int kRefusedTag = CFieldOverlays::kRefusedTag;
+    static constexpr float kRefusedHoldSeconds = CFieldOverlays::kRefusedHoldSeconds;
+    static constexpr float kHudTopRow = CFieldOverlays::kHudTopRow;
+    static constexpr float kHudBottomRow = CFieldOverlays::kHudBottomRow;
+    static constexpr float kPopAir = CFieldOverlays::kPopAir;
+    static constexpr int kRevealActionTag = CFieldScroll::kRevealActionTag;
+    static constexpr int kOrderBubbleTag = CFieldCharacters::kOrderBubbleTag;
 
 private:
-    const CDatabaseMap* currentMap() const;
-    unsigned currentMapNo() const;
-    engine::Size tileSize() const;
-    float contentHeight() const;
-    // A cell and whether its object is revived (villages above level 0, enabled ruins and shrines).
-    bool isObjectRevived(const CMapData& cell) const;
-    // The height of what stands on the cell (an object or a gimmick, else the cell), down from its top row.
-    float objectHeight(const CMapData& anchor) const;
-    void updateVillage(const CMapData& anchor);
-    void updatePowerSpot(const CMapData& anchor);
-    void drawGrid();
-    void addEffect(unsigned kind, const engine::Vec2& position, engine::Node* layer, int tag = -1, int z = 0);
-    void showMarkers(unsigned kind, const std::vector<CMapData>& cells);
-    void zoomTo(float scale);
-    void singleTouchBegan(engine::Touch* touch);
-
     CMapSceneCallbacks* mpMapScene = nullptr;
     engine::TMXTiledMap* mpTiledMap = nullptr;
     engine::Node* mpFieldNode = nullptr;
-    engine::Node* mpVillageLayer = nullptr;
-    engine::Node* mpPowerSpotLayer = nullptr;
-    engine::Node* mpShrineLayer = nullptr;
-    engine::Node* mpGimmickLayer = nullptr;
-    engine::DrawNode* mpGridNode = nullptr;
-    engine::Node* mpHelperLayer = nullptr;
-    engine::Node* mpCharacterLayer = nullptr;
-    engine::Node* mpEffectLayer = nullptr;
-    engine::Node* mpBoardPopLayer = nullptr;
-    engine::Node* mpIconPopLayer = nullptr;
-    engine::Node* mpMessagePopLayer = nullptr;
-    engine::Node* mpTutorialLayer = nullptr;
-    engine::Node* mpCloudLayer = nullptr;
-    CStaminaCostPop* mpStaminaCostPop = nullptr;
-    CVillagePop* mpVillagePop = nullptr;
-    CPowerSpotPop* mpPowerSpotPop = nullptr;
-    engine::Vec2 mVelocity;
-    std::deque<engine::Vec2> mTouchPoints;
-    CTimer mTouchIdleTimer;
-    std::vector<tMapCharacterUnit> mMapCharacters;
-    unsigned mTouchCount = 0;
-    float mPinchDistance = 0.0f;
-    engine::EventListenerTouchAllAtOnce* mpTouchListener = nullptr;
-    std::string mLastMapCharacterMessage;
+    // Built in this order by init (each part holds the ones before it).
+    std::unique_ptr<CFieldGrid> mGrid;
+    std::unique_ptr<CFieldScroll> mScroll;
+    std::unique_ptr<CFieldCells> mCells;
+    std::unique_ptr<CFieldCharacters> mCharacters;
+    std::unique_ptr<CFieldOverlays> mOverlays;
+    std::unique_ptr<CFieldTouches> mTouches;
 };

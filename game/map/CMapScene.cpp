@@ -1,12 +1,13 @@
-// The map scene, the main play screen: one class, its jobs defined in files named after them.
-//   CMapScene.cpp          creation, entry and exit, frame update, map buttons, background and sharing
-//   CMapSceneTouches.cpp   touches and what a tapped cell opens
+// The map scene, the main play screen: creation, entry and exit, the frame update, the map buttons' timer,
+// the background and sharing, and the reports of the field, the timer, the buttons and the pops handed on to
+// its jobs. Each job is a class of its own in the file named after it:
+//   CMapSceneTouches.cpp   touches and what a tapped cell opens (owns the selection)
 //   CMapSceneGreening.cpp  the charge, greening, map borders, springs and bridges
 //   CMapSceneGimmicks.cpp  clearing gimmicks and treasure
 //   CMapSceneReviving.cpp  reviving villages, ruins and shrines
 //   CMapSceneTowns.cpp     quests, villagers' orders, festivals, listening
-//   CMapSceneStamina.cpp   stamina shortage and healing, the map buttons
-//   CMapSceneRankUp.cpp    rank-up and area completion
+//   CMapSceneStamina.cpp   stamina shortage and healing, the map buttons' presses
+//   CMapSceneRankUp.cpp    rank-up and area completion (owns the check's request)
 //   CMapSceneTutorial.cpp  the map tutorial (its ladder of talks: CMapTutorial)
 // What they share (the save data, the map, the constants): CMapSceneShared.h.
 
@@ -60,7 +61,17 @@ CMapScene* CMapScene::create()
     return nullptr;
 }
 
-CMapScene::CMapScene() = default;
+CMapScene::CMapScene()
+    : mTouches(*this, mpFieldMap, mpChargeTimer, mpChargeBar, mGreening, mGimmicks, mReviving, mTowns),
+      mGreening(*this, mpFieldMap, mpChargeTimer, mpChargeBar, mTouches, mGimmicks, mStamina, mRankUp,
+                mTutorial),
+      mGimmicks(*this, mpFieldMap, mGreening, mStamina, mRankUp, mTutorial),
+      mReviving(*this, mpFieldMap, mStamina, mRankUp, mTutorial),
+      mTowns(*this, mpFieldMap, mStamina, mRankUp), mStamina(*this, mpFieldMap, mTowns),
+      mRankUp(*this, mTutorial), mTutorial(*this, mpFieldMap)
+{
+}
+
 CMapScene::~CMapScene() = default;
 
 bool CMapScene::init()
@@ -111,7 +122,7 @@ void CMapScene::onEnter()
     {
         mpFieldMap->createMapCharacters();
     }
-    mRankCheckRequested = true;
+    mRankUp.requestRankCheck(false, false);
     playBGM(kMapMusic);
 }
 
@@ -272,7 +283,7 @@ void CMapScene::update(float dt)
                 map->getRecoverableLandMapData(CSavedataUtility::sharedCurrentSavedataMap()));
         }
     }
-    checkRankUp();
+    mRankUp.checkRankUp();
 }
 
 bool CMapScene::updateMission()
@@ -433,4 +444,139 @@ void CMapScene::runAfter(float seconds, std::function<void()> callback)
 {
     runAction(engine::Sequence::create(engine::DelayTime::create(seconds),
                                        engine::CallFunc::create(std::move(callback)), nullptr));
+}
+
+// --- The reports handed on to the jobs ---
+
+void CMapScene::onFieldTouchBegan(const CMapData& cell, const engine::Vec2& location)
+{
+    mTouches.onFieldTouchBegan(cell, location);
+}
+
+void CMapScene::onFieldDragged()
+{
+    mTouches.onFieldDragged();
+}
+
+void CMapScene::onFieldTouchCancelled()
+{
+    mTouches.onFieldTouchCancelled();
+}
+
+void CMapScene::onFieldTapped()
+{
+    mTouches.onFieldTapped();
+}
+
+void CMapScene::onFieldTouchEnded()
+{
+    mTouches.onFieldTouchEnded();
+}
+
+void CMapScene::onOrderSelected(unsigned orderId, CCharacter* character)
+{
+    mTowns.onOrderSelected(orderId, character);
+}
+
+void CMapScene::onChargeChanged(unsigned charges, bool goddess)
+{
+    mGreening.onChargeChanged(charges, goddess);
+}
+
+void CMapScene::setChargeRatio(float ratio)
+{
+    mGreening.setChargeRatio(ratio);
+}
+
+void CMapScene::onMissionButtonPushed()
+{
+    mStamina.onMissionButtonPushed();
+}
+
+void CMapScene::onStaminaHealButtonPushed()
+{
+    mStamina.onStaminaHealButtonPushed();
+}
+
+void CMapScene::onListenButtonPushed()
+{
+    mStamina.onListenButtonPushed();
+}
+
+void CMapScene::onZoomInButtonPushed()
+{
+    mStamina.onZoomInButtonPushed();
+}
+
+void CMapScene::onZoomOutButtonPushed()
+{
+    mStamina.onZoomOutButtonPushed();
+}
+
+void CMapScene::onStaminaCostPopPushed(unsigned kind)
+{
+    mTouches.onStaminaCostPopPushed(kind);
+}
+
+void CMapScene::onIconPopPushed(unsigned kind, const CMapData& cell)
+{
+    mTouches.onIconPopPushed(kind, cell);
+}
+
+void CMapScene::onOrderPopPushed(unsigned orderId, CCharacter* character)
+{
+    onOrderSelected(orderId, character);
+}
+
+void CMapScene::updateMapCharacters()
+{
+    if (mpFieldMap != nullptr)
+    {
+        mpFieldMap->updateMapCharacters();
+    }
+}
+
+void CMapScene::onChargeFreed(const std::vector<CMapData>& cells, bool goddess)
+{
+    mGreening.onChargeFreed(cells, goddess);
+}
+
+bool CMapScene::greenCell(const CMapData& cell, unsigned stamina)
+{
+    return mGreening.greenCell(cell, stamina);
+}
+
+void CMapScene::onActiveGimmickActivated(const CMapData& cell, bool free)
+{
+    mGimmicks.onActiveGimmickActivated(cell, free);
+}
+
+void CMapScene::onQuestSelected(unsigned villageId)
+{
+    mTowns.onQuestSelected(villageId);
+}
+
+void CMapScene::showShrineWindow(const CMapData& cell)
+{
+    mTowns.showShrineWindow(cell);
+}
+
+void CMapScene::startFestival(const std::vector<unsigned>& itemIds)
+{
+    mTowns.startFestival(itemIds);
+}
+
+void CMapScene::onStaminaShortage(unsigned needed)
+{
+    mStamina.onStaminaShortage(needed);
+}
+
+void CMapScene::healStamina()
+{
+    mStamina.healStamina();
+}
+
+void CMapScene::checkTutorial()
+{
+    mTutorial.checkTutorial();
 }

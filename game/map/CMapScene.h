@@ -3,8 +3,14 @@
 #include "game/common/CTimer.h"
 #include "game/data/CMapData.h"
 #include "game/field/CMapSceneCallbacks.h"
-#include "game/map/CMapTutorial.h"
-#include "game/map/CStaminaHealWindow.h"
+#include "game/map/CMapSceneGimmicks.h"
+#include "game/map/CMapSceneGreening.h"
+#include "game/map/CMapSceneRankUp.h"
+#include "game/map/CMapSceneReviving.h"
+#include "game/map/CMapSceneStamina.h"
+#include "game/map/CMapSceneTouches.h"
+#include "game/map/CMapSceneTowns.h"
+#include "game/map/CMapSceneTutorial.h"
 #include "game/services/PlatformBridge.h"
 #include "game/ui/CBaseScene.h"
 
@@ -12,15 +18,11 @@
 #include <vector>
 
 class CChargeTimer;
-class CItemData;
 class CFieldMap;
 class CListenButton;
 class CMapScaleButton;
 class CMissionButton;
-class COrderWindow;
 class CProgressBar;
-class CQuestData;
-class CQuestWindow;
 class CShareBonusPop;
 class CStaminaHealButton;
 
@@ -28,6 +30,9 @@ class CStaminaHealButton;
 // takes every touch the field reports, decides what it means, spends stamina, feathers and goddess energy,
 // writes the result to the save data and tells the field and the HUD what to redraw. A scene object is
 // entered once.
+// Its jobs are classes of their own, each in the file named after it (CMapScene.cpp lists them); the scene
+// builds them, hands them its nodes and hands on the reports of the field, the charge timer, the buttons and
+// the pops.
 class CMapScene : public CBaseScene, public CMapSceneCallbacks, public CShareMessageDelegate
 {
 public:
@@ -76,49 +81,26 @@ public:
     void onOrderPopPushed(unsigned orderId, CCharacter* character) override;
     void updateMapCharacters() override;
 
-    // Tap rules.
-    void clearSelection();
-    void onLandTouched(const CMapData& cell);
-    void onObjectTouched(const CMapData& cell);
-    void onGimmickTouched(const CMapData& cell);
-    void onVillageTouched(const CMapData& cell);
-    void onPowerSpotTouched(const CMapData& cell);
-    void onShrineTouched(const CMapData& cell);
-
-    // Greening.
-    // A tap the rules turn down still answers on its cell.
-    void refuseTap(const CMapData& cell);
-    void onDesertTouched(const CMapData& cell);
+    // The jobs' entries the rest of the game opens.
     void onChargeFreed(const std::vector<CMapData>& cells, bool goddess);
     // Greens the cell through the save data (with what greens with it on the neighbouring maps) for
     // `stamina` points, and redraws what turned green on this map; false when nothing did.
     bool greenCell(const CMapData& cell, unsigned stamina = 0);
-    void activateSpringOrBridge(const CMapData& cell);
-    void activateSpring(const CMapData& cell);
-    void activateBridge(const CMapData& cell);
-
-    // Gimmicks, reviving, towns.
     void onActiveGimmickActivated(const CMapData& cell, bool free);
-    void onObjectRecoverSelected(const CMapData& cell);
     void onQuestSelected(unsigned villageId);
-    void receiveVillageFeather(const CMapData& cell);
-    void showListenWindow();
-    void listenOrders();
     void showShrineWindow(const CMapData& cell);
     void startFestival(const std::vector<unsigned>& itemIds);
-    void tellFestivalRumour(unsigned comboId);
-
-    // Stamina.
     void onStaminaShortage(unsigned needed);
-    void showHealWindow(CStaminaHealWindow::Kind kind);
     void healStamina();
-
-    void hideMapButtons();
-    void checkRankUp();
     void checkTutorial();
+
+    // What the jobs reach of the scene itself.
+    void hideMapButtons();
+    // Hides the map buttons; they come back a second later.
+    void armButtonTimer();
+    void runAfter(float seconds, std::function<void()> callback);
     void checkSpecialReward();
     void receiveBackgroundPopulation();
-    void showFireworks(const engine::Vec2& position);
 
     // The field, timer, bar and buttons, built now rather than on the first entry (once either way).
     void setupMapNodes();
@@ -131,40 +113,20 @@ public:
     CMissionButton* getMissionButton() const { return mpMissionButton; }
     CMapScaleButton* getMapScaleButton() const { return mpMapScaleButton; }
     CShareBonusPop* getShareBonusPop() const { return mpShareBonusPop; }
-    const CMapData& getSelectedData() const { return mSelectedData; }
-    const CMapData& getLastSelectedData() const { return mLastSelectedData; }
-    bool isRankCheckRequested() const { return mRankCheckRequested; }
-    bool isAreaCompleting() const { return mAreaCompleting; }
+    const CMapData& getSelectedData() const { return mTouches.getSelectedData(); }
+    const CMapData& getLastSelectedData() const { return mTouches.getLastSelectedData(); }
+    bool isRankCheckRequested() const { return mRankUp.isRankCheckRequested(); }
+    bool isAreaCompleting() const { return mRankUp.isAreaCompleting(); }
 
-    // Seconds between the cells of one release, and between the cells a spring or bridge reaches.
-    static constexpr float kGreenStepDelay = 0.02f;
-    static constexpr float kSpringStepDelay = 0.2f;
-    static constexpr float kChargeBarOffset = 128.0f;
+    static constexpr float kGreenStepDelay = CMapSceneGreening::kGreenStepDelay;
+    static constexpr float kSpringStepDelay = CMapSceneGreening::kSpringStepDelay;
+    static constexpr float kChargeBarOffset = CMapSceneTouches::kChargeBarOffset;
 
 private:
     void updateShrineSprite();
-    void greenStep(const CMapData& cell, bool goddess);
-    void springStep(const CMapData& cell, bool bridge);
-    void redrawAround(const CMapData& cell);
-    void armButtonTimer();
-    void requestRankCheck(bool levelUp, bool thenTutorial);
-    void showAbilityMessage(const std::string& text, bool withUpgrade);
-    void openUpgradeMenu();
-    void openShop();
-    void waterRun(const std::vector<CMapData>& cells, bool bridge);
-    void celebrateAreaCompletion();
-    void runAfter(float seconds, std::function<void()> callback);
-    CMapTutorialState readTutorialState() const;
-    void runTutorialRow(const CMapTutorial::Row& row, unsigned talk);
-    std::function<void()> tutorialClosing(CMapTutorial::Closing closing);
-    bool isSameObject(const CMapData& cell) const;
-    bool isSameGimmick(const CMapData& cell) const;
     bool updateMission();
-    void giveOrder(COrderWindow* window, unsigned orderId, CCharacter* villager);
-    void chooseQuestItem(CQuestWindow* request, const CQuestData& quest);
-    void answerQuest(const CQuestData& quest, const CItemData& item);
-    void onQuestAnswerClosed(unsigned villageId, bool right);
 
+    // The nodes, built on the first entry; the jobs hold references to these pointers.
     CFieldMap* mpFieldMap = nullptr;
     CChargeTimer* mpChargeTimer = nullptr;
     CProgressBar* mpChargeBar = nullptr;
@@ -173,13 +135,18 @@ private:
     CMissionButton* mpMissionButton = nullptr;
     CMapScaleButton* mpMapScaleButton = nullptr;
     CShareBonusPop* mpShareBonusPop = nullptr;
-    CMapData mSelectedData;
-    CMapData mLastSelectedData;
     CTimer mTimeTimer;
     CTimer mButtonTimer;
-    bool mSpringActivated = false;
     // Entered once at least (the screen view is sent then).
     bool mShown = false;
-    bool mRankCheckRequested = false;
-    bool mAreaCompleting = false;
+
+    // The jobs, each holding the ones it moves on (built together: none reaches another while being built).
+    CMapSceneTouches mTouches;
+    CMapSceneGreening mGreening;
+    CMapSceneGimmicks mGimmicks;
+    CMapSceneReviving mReviving;
+    CMapSceneTowns mTowns;
+    CMapSceneStamina mStamina;
+    CMapSceneRankUp mRankUp;
+    CMapSceneTutorial mTutorial;
 };

@@ -1,7 +1,13 @@
 // The map scene's gimmicks: clearing an active gimmick or a treasure.
-// Part of CMapScene; CMapScene.cpp lists where its other jobs are.
+// One of the map scene's jobs; CMapScene.cpp lists the others.
+
+#include "game/map/CMapSceneGimmicks.h"
 
 #include "game/map/CMapScene.h"
+#include "game/map/CMapSceneGreening.h"
+#include "game/map/CMapSceneRankUp.h"
+#include "game/map/CMapSceneStamina.h"
+#include "game/map/CMapSceneTutorial.h"
 
 #include "game/map/CMapSceneShared.h"
 
@@ -23,17 +29,25 @@
 
 using namespace mapscene;
 
+CMapSceneGimmicks::CMapSceneGimmicks(CMapScene& scene, CFieldMap* const& fieldMap,
+                                     CMapSceneGreening& greening, CMapSceneStamina& stamina,
+                                     CMapSceneRankUp& rankUp, CMapSceneTutorial& tutorial)
+    : mScene(scene), mpFieldMap(fieldMap), mGreening(greening), mStamina(stamina), mRankUp(rankUp),
+      mTutorial(tutorial)
+{
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Gimmicks and treasure
 
-void CMapScene::onActiveGimmickActivated(const CMapData& cell, bool free)
+void CMapSceneGimmicks::onActiveGimmickActivated(const CMapData& cell, bool free)
 {
     const CMapData anchor = cell.anchor != nullptr ? *cell.anchor : cell;
     const unsigned cost =
         free ? 0 : CDatabase::sharedDatabaseGameParameter()->getGimmickStaminaCost(anchor.gimmickType);
     if (!save()->spendStamina(cost))
     {
-        onStaminaShortage(cost);
+        mStamina.onStaminaShortage(cost);
         return;
     }
     const unsigned exp = CDatabase::sharedDatabaseGameParameter()->getGimmickExp(cost);
@@ -57,12 +71,12 @@ void CMapScene::onActiveGimmickActivated(const CMapData& cell, bool free)
     }
     for (const CMapData& c : cells)
     {
-        if (greenCell(c) && mpFieldMap != nullptr)
+        if (mGreening.greenCell(c) && mpFieldMap != nullptr)
         {
             mpFieldMap->playGreenEffect(c);
         }
     }
-    CCockpit* cockpit = getCockpit();
+    CCockpit* cockpit = mScene.getCockpit();
     const engine::Vec2 position =
         mpFieldMap != nullptr ? mpFieldMap->getCellWorldPosition(cell) : engine::Vec2();
     if (cockpit != nullptr)
@@ -71,12 +85,12 @@ void CMapScene::onActiveGimmickActivated(const CMapData& cell, bool free)
         cockpit->popExpIcon(exp, position);
         cockpit->updateRummyMissionBadge();
     }
-    requestRankCheck(levelUp, false);
+    mRankUp.requestRankCheck(levelUp, false);
 
     if (mpFieldMap != nullptr)
     {
         mpFieldMap->updateGimmicks({anchor});
-        redrawAround(cell);
+        mGreening.redrawAround(cell);
         mpFieldMap->playGimmickBreakEffect(anchor);
     }
     if (anchor.flagType == FlagKind::kEventGimmick)
@@ -105,9 +119,9 @@ void CMapScene::onActiveGimmickActivated(const CMapData& cell, bool free)
     {
         countClearedGimmick(anchor.gimmickType);
     }
-    armButtonTimer();
+    mScene.armButtonTimer();
     if (!user()->isTutorialFlag(TutorialTalk::kOutOfStamina) && user()->getStamina() == 0)
     {
-        checkTutorial();
+        mTutorial.checkTutorial();
     }
 }

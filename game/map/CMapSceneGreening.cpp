@@ -1,8 +1,16 @@
 // The map scene's charge and greening: the charge timer, greening steps (the save data greens, across map
 // borders too, and the scene draws what it greened), springs and bridges.
-// Part of CMapScene; CMapScene.cpp lists where its other jobs are.
+// One of the map scene's jobs; CMapScene.cpp lists the others.
+
+#include "game/map/CMapSceneGreening.h"
 
 #include "game/map/CMapScene.h"
+#include "game/map/CMapSceneGimmicks.h"
+#include "game/map/CMapSceneRankUp.h"
+#include "game/map/CMapSceneStamina.h"
+#include "game/map/CMapSceneTouches.h"
+#include "game/map/CMapSceneTutorial.h"
+#include "game/map/CMapTutorial.h"
 
 #include "game/map/CMapSceneShared.h"
 
@@ -24,10 +32,20 @@
 
 using namespace mapscene;
 
+CMapSceneGreening::CMapSceneGreening(CMapScene& scene, CFieldMap* const& fieldMap,
+                                     CChargeTimer* const& chargeTimer, CProgressBar* const& chargeBar,
+                                     CMapSceneTouches& touches, CMapSceneGimmicks& gimmicks,
+                                     CMapSceneStamina& stamina, CMapSceneRankUp& rankUp,
+                                     CMapSceneTutorial& tutorial)
+    : mScene(scene), mpFieldMap(fieldMap), mpChargeTimer(chargeTimer), mpChargeBar(chargeBar),
+      mTouches(touches), mGimmicks(gimmicks), mStamina(stamina), mRankUp(rankUp), mTutorial(tutorial)
+{
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Charge and greening
 
-void CMapScene::setChargeRatio(float ratio)
+void CMapSceneGreening::setChargeRatio(float ratio)
 {
     if (mpChargeBar != nullptr)
     {
@@ -35,10 +53,10 @@ void CMapScene::setChargeRatio(float ratio)
     }
 }
 
-void CMapScene::onChargeChanged(unsigned charges, bool goddess)
+void CMapSceneGreening::onChargeChanged(unsigned charges, bool goddess)
 {
     const bool hide = user()->getGoddess() > 0 ? false : chargeLevel() < 2;
-    CCockpit* cockpit = getCockpit();
+    CCockpit* cockpit = mScene.getCockpit();
     if (charges == 0 || hide)
     {
         if (mpChargeBar != nullptr)
@@ -59,7 +77,8 @@ void CMapScene::onChargeChanged(unsigned charges, bool goddess)
     {
         mpChargeBar->setVisible(true);
     }
-    const std::vector<CMapData> cells = desertAround(mSelectedData, goddess ? 7u : charges, goddess);
+    const std::vector<CMapData> cells =
+        desertAround(mTouches.getSelectedData(), goddess ? 7u : charges, goddess);
     if (mpFieldMap != nullptr)
     {
         mpFieldMap->removeChargeMarkers();
@@ -77,19 +96,19 @@ void CMapScene::onChargeChanged(unsigned charges, bool goddess)
     {
         cockpit->startGoddessChargeMotion();
     }
-    hideMapButtons();
+    mScene.hideMapButtons();
     if (save()->canSpendStamina(1))
     {
         playSEWithPitch(SoundEffect::kCharge, 1.0f + 0.3f * static_cast<float>(charges - 1));
     }
     else
     {
-        onFieldTouchCancelled();
-        onStaminaShortage(1);
+        mTouches.onFieldTouchCancelled();
+        mStamina.onStaminaShortage(1);
     }
 }
 
-void CMapScene::refuseTap(const CMapData& cell)
+void CMapSceneGreening::refuseTap(const CMapData& cell)
 {
     if (mpFieldMap != nullptr)
     {
@@ -97,7 +116,7 @@ void CMapScene::refuseTap(const CMapData& cell)
     }
 }
 
-void CMapScene::onDesertTouched(const CMapData& cell)
+void CMapSceneGreening::onDesertTouched(const CMapData& cell)
 {
     if (!save()->canGreen(cell))
     {
@@ -106,7 +125,7 @@ void CMapScene::onDesertTouched(const CMapData& cell)
     }
     if (!save()->canSpendStamina(1))
     {
-        onStaminaShortage(1);
+        mStamina.onStaminaShortage(1);
         return;
     }
     unsigned charges = mpChargeTimer != nullptr ? mpChargeTimer->getChargeCount() : 0;
@@ -119,14 +138,14 @@ void CMapScene::onDesertTouched(const CMapData& cell)
     if (goddess)
     {
         user()->subGoddess(1);
-        if (CCockpit* cockpit = getCockpit())
+        if (CCockpit* cockpit = mScene.getCockpit())
         {
             cockpit->updateGoddessPoint(true);
         }
     }
 }
 
-void CMapScene::onChargeFreed(const std::vector<CMapData>& cells, bool goddess)
+void CMapSceneGreening::onChargeFreed(const std::vector<CMapData>& cells, bool goddess)
 {
     if (mpFieldMap != nullptr)
     {
@@ -175,31 +194,13 @@ void CMapScene::onChargeFreed(const std::vector<CMapData>& cells, bool goddess)
         {
             continue;
         }
-        runAfter(kGreenStepDelay * static_cast<float>(k),
-                 [this, cell, goddess] { greenStep(cell, goddess); });
+        mScene.runAfter(kGreenStepDelay * static_cast<float>(k),
+                        [this, cell, goddess] { greenStep(cell, goddess); });
         ++k;
     }
 }
 
-void CMapScene::requestRankCheck(bool levelUp, bool thenTutorial)
-{
-    if (levelUp)
-    {
-        onLevelUpped(
-            [this, thenTutorial]
-            {
-                mRankCheckRequested = true;
-                if (thenTutorial)
-                {
-                    checkTutorial();
-                }
-            });
-        return;
-    }
-    mRankCheckRequested = true;
-}
-
-void CMapScene::redrawAround(const CMapData& cell)
+void CMapSceneGreening::redrawAround(const CMapData& cell)
 {
     const CDatabaseMap* map = currentMap();
     if (map == nullptr || mpFieldMap == nullptr)
@@ -211,7 +212,7 @@ void CMapScene::redrawAround(const CMapData& cell)
     mpFieldMap->updateGimmicks(around);
 }
 
-void CMapScene::greenStep(const CMapData& cell, bool goddess)
+void CMapSceneGreening::greenStep(const CMapData& cell, bool goddess)
 {
     if (mSpringActivated && save()->isInactiveSpringOrBridge(cell))
     {
@@ -224,7 +225,7 @@ void CMapScene::greenStep(const CMapData& cell, bool goddess)
     }
     const unsigned exp = CDatabase::sharedDatabaseGameParameter()->getGreenExp();
     const bool levelUp = save()->addExp(exp);
-    CCockpit* cockpit = getCockpit();
+    CCockpit* cockpit = mScene.getCockpit();
     if (cockpit != nullptr)
     {
         cockpit->updateStamina();
@@ -235,22 +236,22 @@ void CMapScene::greenStep(const CMapData& cell, bool goddess)
     }
     if (levelUp)
     {
-        requestRankCheck(true, true);
+        mRankUp.requestRankCheck(true, true);
     }
     else
     {
-        mRankCheckRequested = true;
+        mRankUp.requestRankCheck(false, false);
     }
     if (mpFieldMap != nullptr)
     {
         mpFieldMap->playGreenEffect(cell);
     }
-    armButtonTimer();
+    mScene.armButtonTimer();
     playSE(SoundEffect::kGreen);
     redrawAround(cell);
     if (save()->isGimmickActive(cell))
     {
-        onActiveGimmickActivated(cell, true);
+        mGimmicks.onActiveGimmickActivated(cell, true);
     }
     if (save()->isInactiveSpringOrBridge(cell))
     {
@@ -269,17 +270,17 @@ void CMapScene::greenStep(const CMapData& cell, bool goddess)
             }
             if (!levelUp)
             {
-                checkTutorial();
+                mTutorial.checkTutorial();
             }
         }
     }
     else if (!user()->isTutorialFlag(TutorialTalk::kOutOfStamina) && user()->getStamina() == 0)
     {
-        checkTutorial();
+        mTutorial.checkTutorial();
     }
 }
 
-bool CMapScene::greenCell(const CMapData& cell, unsigned stamina)
+bool CMapSceneGreening::greenCell(const CMapData& cell, unsigned stamina)
 {
     const CSavedataUtility::GreenedCells greened = save()->greenCell(cell, stamina);
     // The cells of other maps show green when their map is entered.
@@ -300,7 +301,7 @@ bool CMapScene::greenCell(const CMapData& cell, unsigned stamina)
     return greened.count > 0;
 }
 
-void CMapScene::activateSpringOrBridge(const CMapData& cell)
+void CMapSceneGreening::activateSpringOrBridge(const CMapData& cell)
 {
     CSavedataMap* map = CSavedataUtility::sharedCurrentSavedataMap();
     if (map != nullptr)
@@ -322,7 +323,7 @@ void CMapScene::activateSpringOrBridge(const CMapData& cell)
     }
 }
 
-void CMapScene::activateSpring(const CMapData& cell)
+void CMapSceneGreening::activateSpring(const CMapData& cell)
 {
     if (const CDatabaseMap* data = currentMap())
     {
@@ -330,7 +331,7 @@ void CMapScene::activateSpring(const CMapData& cell)
     }
 }
 
-void CMapScene::activateBridge(const CMapData& cell)
+void CMapSceneGreening::activateBridge(const CMapData& cell)
 {
     if (const CDatabaseMap* data = currentMap())
     {
@@ -338,7 +339,7 @@ void CMapScene::activateBridge(const CMapData& cell)
     }
 }
 
-void CMapScene::waterRun(const std::vector<CMapData>& cells, bool bridge)
+void CMapSceneGreening::waterRun(const std::vector<CMapData>& cells, bool bridge)
 {
     const CSavedataMap* map = CSavedataUtility::sharedCurrentSavedataMap();
     if (map == nullptr)
@@ -350,13 +351,14 @@ void CMapScene::waterRun(const std::vector<CMapData>& cells, bool bridge)
     {
         if (!map->getUnit(c.id).green)
         {
-            runAfter(kSpringStepDelay * static_cast<float>(k), [this, c, bridge] { springStep(c, bridge); });
+            mScene.runAfter(kSpringStepDelay * static_cast<float>(k),
+                            [this, c, bridge] { springStep(c, bridge); });
             ++k;
         }
     }
 }
 
-void CMapScene::springStep(const CMapData& cell, bool bridge)
+void CMapSceneGreening::springStep(const CMapData& cell, bool bridge)
 {
     if (!greenCell(cell))
     {
@@ -364,13 +366,13 @@ void CMapScene::springStep(const CMapData& cell, bool bridge)
     }
     const unsigned exp = CDatabase::sharedDatabaseGameParameter()->getGreenExp();
     const bool levelUp = save()->addExp(exp);
-    if (CCockpit* cockpit = getCockpit(); cockpit != nullptr && mpFieldMap != nullptr)
+    if (CCockpit* cockpit = mScene.getCockpit(); cockpit != nullptr && mpFieldMap != nullptr)
     {
         cockpit->popExpIcon(exp, mpFieldMap->getCellWorldPosition(cell));
     }
     if (levelUp)
     {
-        onLevelUpped(nullptr);
+        mScene.onLevelUpped(nullptr);
     }
     if (mpFieldMap != nullptr)
     {

@@ -1,7 +1,10 @@
 // The map scene's rank-up and area completion.
-// Part of CMapScene; CMapScene.cpp lists where its other jobs are.
+// One of the map scene's jobs; CMapScene.cpp lists the others.
+
+#include "game/map/CMapSceneRankUp.h"
 
 #include "game/map/CMapScene.h"
+#include "game/map/CMapSceneTutorial.h"
 
 #include "game/map/CMapSceneShared.h"
 
@@ -21,10 +24,33 @@
 
 using namespace mapscene;
 
+CMapSceneRankUp::CMapSceneRankUp(CMapScene& scene, CMapSceneTutorial& tutorial)
+    : mScene(scene), mTutorial(tutorial)
+{
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Area completion and rank-up
 
-void CMapScene::checkRankUp()
+void CMapSceneRankUp::requestRankCheck(bool levelUp, bool thenTutorial)
+{
+    if (levelUp)
+    {
+        mScene.onLevelUpped(
+            [this, thenTutorial]
+            {
+                mRankCheckRequested = true;
+                if (thenTutorial)
+                {
+                    mTutorial.checkTutorial();
+                }
+            });
+        return;
+    }
+    mRankCheckRequested = true;
+}
+
+void CMapSceneRankUp::checkRankUp()
 {
     if (!mRankCheckRequested)
     {
@@ -71,12 +97,12 @@ void CMapScene::checkRankUp()
         return;
     }
     user()->addRank(1);
-    unscheduleAll();
-    stopAllActions();
-    onRankUpped(rank + 1);
+    mScene.unscheduleAll();
+    mScene.stopAllActions();
+    mScene.onRankUpped(rank + 1);
 }
 
-void CMapScene::celebrateAreaCompletion()
+void CMapSceneRankUp::celebrateAreaCompletion()
 {
     playSE(SoundEffect::kCall);
     const std::string area = CDatabase::sharedDatabaseGameParameter()->getAreaName(user()->getMap());
@@ -91,7 +117,7 @@ void CMapScene::celebrateAreaCompletion()
                 showFireworks(at);
             });
     };
-    runAction(
+    mScene.runAction(
         engine::Sequence::create(engine::DelayTime::create(0.5f), burst(engine::Vec2(half - 200.0f, 400.0f)),
                                  engine::DelayTime::create(1.0f), burst(engine::Vec2(half + 200.0f, 600.0f)),
                                  engine::DelayTime::create(0.5f), burst(engine::Vec2(half - 100.0f, 800.0f)),
@@ -100,7 +126,7 @@ void CMapScene::celebrateAreaCompletion()
                                  engine::CallFunc::create([this] { mAreaCompleting = false; }), nullptr));
 }
 
-void CMapScene::showFireworks(const engine::Vec2& position)
+void CMapSceneRankUp::showFireworks(const engine::Vec2& position)
 {
     engine::ParticleSystemQuad* particles = engine::ParticleSystemQuad::create("fireworks.plist");
     if (particles == nullptr)
@@ -108,7 +134,7 @@ void CMapScene::showFireworks(const engine::Vec2& position)
         return;
     }
     particles->setPosition(position);
-    addChild(particles, 100);
+    mScene.addChild(particles, 100);
     particles->runAction(
         engine::Sequence::create(engine::DelayTime::create(2.0f), engine::RemoveSelf::create(), nullptr));
 }

@@ -1,7 +1,12 @@
 // The map scene's reviving of villages, ruins and shrines.
-// Part of CMapScene; CMapScene.cpp lists where its other jobs are.
+// One of the map scene's jobs; CMapScene.cpp lists the others.
+
+#include "game/map/CMapSceneReviving.h"
 
 #include "game/map/CMapScene.h"
+#include "game/map/CMapSceneRankUp.h"
+#include "game/map/CMapSceneStamina.h"
+#include "game/map/CMapSceneTutorial.h"
 
 #include "game/map/CMapSceneShared.h"
 
@@ -23,10 +28,16 @@
 
 using namespace mapscene;
 
+CMapSceneReviving::CMapSceneReviving(CMapScene& scene, CFieldMap* const& fieldMap, CMapSceneStamina& stamina,
+                                     CMapSceneRankUp& rankUp, CMapSceneTutorial& tutorial)
+    : mScene(scene), mpFieldMap(fieldMap), mStamina(stamina), mRankUp(rankUp), mTutorial(tutorial)
+{
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Reviving
 
-void CMapScene::onObjectRecoverSelected(const CMapData& cell)
+void CMapSceneReviving::onObjectRecoverSelected(const CMapData& cell)
 {
     const unsigned id = static_cast<unsigned>(cell.objectId);
     unsigned cost = 0;
@@ -53,7 +64,7 @@ void CMapScene::onObjectRecoverSelected(const CMapData& cell)
     }
     if (!save()->spendStamina(cost))
     {
-        onStaminaShortage(cost);
+        mStamina.onStaminaShortage(cost);
         return;
     }
     const unsigned exp = CDatabase::sharedDatabaseGameParameter()->getRecoverExp(cost);
@@ -71,7 +82,7 @@ void CMapScene::onObjectRecoverSelected(const CMapData& cell)
         CSavedataUtility::sharedSavedataShrine()->setEnabled(id, true);
         break;
     }
-    if (CCockpit* cockpit = getCockpit())
+    if (CCockpit* cockpit = mScene.getCockpit())
     {
         cockpit->updateStamina();
         if (mpFieldMap != nullptr)
@@ -96,13 +107,13 @@ void CMapScene::onObjectRecoverSelected(const CMapData& cell)
     }
     if (levelUp)
     {
-        requestRankCheck(true, true);
+        mRankUp.requestRankCheck(true, true);
     }
     else
     {
-        mRankCheckRequested = true;
-        checkTutorial();
+        mRankUp.requestRankCheck(false, false);
+        mTutorial.checkTutorial();
     }
-    armButtonTimer();
+    mScene.armButtonTimer();
     CInstantMessageWindow::show(toast, 0.0f, 2.0f);
 }

@@ -1,7 +1,10 @@
 // The map scene's stamina: shortage and healing, and the map buttons.
-// Part of CMapScene; CMapScene.cpp lists where its other jobs are.
+// One of the map scene's jobs; CMapScene.cpp lists the others.
+
+#include "game/map/CMapSceneStamina.h"
 
 #include "game/map/CMapScene.h"
+#include "game/map/CMapSceneTowns.h"
 
 #include "game/map/CMapSceneShared.h"
 
@@ -15,18 +18,23 @@
 
 using namespace mapscene;
 
+CMapSceneStamina::CMapSceneStamina(CMapScene& scene, CFieldMap* const& fieldMap, CMapSceneTowns& towns)
+    : mScene(scene), mpFieldMap(fieldMap), mTowns(towns)
+{
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Stamina
 
-void CMapScene::openShop()
+void CMapSceneStamina::openShop()
 {
-    if (CCockpit* cockpit = getCockpit())
+    if (CCockpit* cockpit = mScene.getCockpit())
     {
         cockpit->showItem(CShopMenu::create(), false);
     }
 }
 
-void CMapScene::onStaminaShortage(unsigned needed)
+void CMapSceneStamina::onStaminaShortage(unsigned needed)
 {
     if (user()->getStaminaMax() >= needed)
     {
@@ -36,9 +44,9 @@ void CMapScene::onStaminaShortage(unsigned needed)
     CMessageWindow::showMessage("体力不足。\n通过拉米的奖励，或者提高体力等能力增加获得的体力吧！");
 }
 
-void CMapScene::showHealWindow(CStaminaHealWindow::Kind kind)
+void CMapSceneStamina::showHealWindow(CStaminaHealWindow::Kind kind)
 {
-    CCockpit* cockpit = getCockpit();
+    CCockpit* cockpit = mScene.getCockpit();
     CStaminaHealWindow* window = CStaminaHealWindow::create();
     if (cockpit == nullptr || window == nullptr)
     {
@@ -51,7 +59,7 @@ void CMapScene::showHealWindow(CStaminaHealWindow::Kind kind)
     window->show();
 }
 
-void CMapScene::healStamina()
+void CMapSceneStamina::healStamina()
 {
     // The price is checked again here: the window may have been pressed twice while closing.
     if (!save()->healStamina())
@@ -59,41 +67,41 @@ void CMapScene::healStamina()
         return;
     }
     playSE(SoundEffect::kHeal);
-    if (CCockpit* cockpit = getCockpit())
+    if (CCockpit* cockpit = mScene.getCockpit())
     {
         cockpit->updateWing();
         cockpit->updateStamina();
     }
-    hideMapButtons();
+    mScene.hideMapButtons();
 }
 
-void CMapScene::onStaminaHealButtonPushed()
+void CMapSceneStamina::onStaminaHealButtonPushed()
 {
     playSE(SoundEffect::kClick);
     showHealWindow(CStaminaHealWindow::KIND_RECOVER);
 }
 
-void CMapScene::onListenButtonPushed()
+void CMapSceneStamina::onListenButtonPushed()
 {
     playSE(SoundEffect::kClick);
-    showListenWindow();
+    mTowns.showListenWindow();
 }
 
-void CMapScene::onMissionButtonPushed()
+void CMapSceneStamina::onMissionButtonPushed()
 {
     playSE(SoundEffect::kClick);
     CMissionWindow* window = CMissionWindow::create();
-    if (window == nullptr || getCockpit() == nullptr)
+    if (window == nullptr || mScene.getCockpit() == nullptr)
     {
         return;
     }
     window->setup();
-    window->setMapScene(this);
-    getCockpit()->getWindowNode()->addChild(window);
+    window->setMapScene(&mScene);
+    mScene.getCockpit()->getWindowNode()->addChild(window);
     window->show();
 }
 
-void CMapScene::onZoomInButtonPushed()
+void CMapSceneStamina::onZoomInButtonPushed()
 {
     playSE(SoundEffect::kClick);
     if (mpFieldMap != nullptr)
@@ -102,7 +110,7 @@ void CMapScene::onZoomInButtonPushed()
     }
 }
 
-void CMapScene::onZoomOutButtonPushed()
+void CMapSceneStamina::onZoomOutButtonPushed()
 {
     playSE(SoundEffect::kClick);
     if (mpFieldMap != nullptr)

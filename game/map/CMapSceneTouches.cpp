@@ -1,8 +1,14 @@
 // The map scene's touches: selection, taps and what a tapped cell opens (gimmicks, villages, ruins,
 // shrines, the balloons over cells).
-// Part of CMapScene; CMapScene.cpp lists where its other jobs are.
+// One of the map scene's jobs; CMapScene.cpp lists the others.
+
+#include "game/map/CMapSceneTouches.h"
 
 #include "game/map/CMapScene.h"
+#include "game/map/CMapSceneGimmicks.h"
+#include "game/map/CMapSceneGreening.h"
+#include "game/map/CMapSceneReviving.h"
+#include "game/map/CMapSceneTowns.h"
 
 #include "game/map/CMapSceneShared.h"
 
@@ -25,10 +31,19 @@
 
 using namespace mapscene;
 
+CMapSceneTouches::CMapSceneTouches(CMapScene& scene, CFieldMap* const& fieldMap,
+                                   CChargeTimer* const& chargeTimer, CProgressBar* const& chargeBar,
+                                   CMapSceneGreening& greening, CMapSceneGimmicks& gimmicks,
+                                   CMapSceneReviving& reviving, CMapSceneTowns& towns)
+    : mScene(scene), mpFieldMap(fieldMap), mpChargeTimer(chargeTimer), mpChargeBar(chargeBar),
+      mGreening(greening), mGimmicks(gimmicks), mReviving(reviving), mTowns(towns)
+{
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Touches and selection
 
-void CMapScene::onFieldTouchBegan(const CMapData& cell, const engine::Vec2& location)
+void CMapSceneTouches::onFieldTouchBegan(const CMapData& cell, const engine::Vec2& location)
 {
     if (cell.isLand && !save()->isGimmickActive(cell) && save()->canGreen(cell) && mpChargeTimer != nullptr)
     {
@@ -41,12 +56,12 @@ void CMapScene::onFieldTouchBegan(const CMapData& cell, const engine::Vec2& loca
     mSelectedData = cell;
 }
 
-void CMapScene::onFieldDragged()
+void CMapSceneTouches::onFieldDragged()
 {
-    hideMapButtons();
+    mScene.hideMapButtons();
 }
 
-void CMapScene::onFieldTouchCancelled()
+void CMapSceneTouches::onFieldTouchCancelled()
 {
     if (mSelectedData.id == 0)
     {
@@ -65,13 +80,13 @@ void CMapScene::onFieldTouchCancelled()
     clearSelection();
 }
 
-void CMapScene::clearSelection()
+void CMapSceneTouches::clearSelection()
 {
     mSelectedData = CMapData();
     mLastSelectedData = CMapData();
 }
 
-void CMapScene::onFieldTapped()
+void CMapSceneTouches::onFieldTapped()
 {
     if (mpFieldMap != nullptr)
     {
@@ -95,7 +110,7 @@ void CMapScene::onFieldTapped()
         }
         else if (cell.objectType != 0)
         {
-            refuseTap(cell);
+            mGreening.refuseTap(cell);
         }
         mLastSelectedData = mSelectedData;
         mSelectedData = CMapData();
@@ -106,17 +121,16 @@ void CMapScene::onFieldTapped()
     }
 }
 
-void CMapScene::onFieldTouchEnded()
+void CMapSceneTouches::onFieldTouchEnded()
 {
-    hideMapButtons();
-    mButtonTimer.setDuration(1.0f);
+    mScene.armButtonTimer();
     if (mpChargeTimer != nullptr)
     {
         mpChargeTimer->stop();
     }
 }
 
-void CMapScene::onLandTouched(const CMapData& cell)
+void CMapSceneTouches::onLandTouched(const CMapData& cell)
 {
     if (save()->isGimmickActive(cell))
     {
@@ -126,7 +140,7 @@ void CMapScene::onLandTouched(const CMapData& cell)
     const CSavedataMap* map = CSavedataUtility::sharedCurrentSavedataMap();
     if (map == nullptr || !map->getUnit(cell.id).green)
     {
-        onDesertTouched(cell);
+        mGreening.onDesertTouched(cell);
         return;
     }
     if (cell.flagType == FlagKind::kBoard && mpFieldMap != nullptr)
@@ -135,7 +149,7 @@ void CMapScene::onLandTouched(const CMapData& cell)
     }
 }
 
-void CMapScene::onObjectTouched(const CMapData& cell)
+void CMapSceneTouches::onObjectTouched(const CMapData& cell)
 {
     switch (cell.objectType)
     {
@@ -153,27 +167,27 @@ void CMapScene::onObjectTouched(const CMapData& cell)
     }
 }
 
-bool CMapScene::isSameObject(const CMapData& cell) const
+bool CMapSceneTouches::isSameObject(const CMapData& cell) const
 {
     return mLastSelectedData.id != 0 && mLastSelectedData.objectType == cell.objectType &&
            mLastSelectedData.objectId == cell.objectId;
 }
 
-bool CMapScene::isSameGimmick(const CMapData& cell) const
+bool CMapSceneTouches::isSameGimmick(const CMapData& cell) const
 {
     return mLastSelectedData.anchor != nullptr && cell.anchor != nullptr &&
            mLastSelectedData.anchor->id == cell.anchor->id;
 }
 
-void CMapScene::openUpgradeMenu()
+void CMapSceneTouches::openUpgradeMenu()
 {
-    if (CCockpit* cockpit = getCockpit())
+    if (CCockpit* cockpit = mScene.getCockpit())
     {
         cockpit->showItem(CUpgradeMenu::create(), true);
     }
 }
 
-void CMapScene::showAbilityMessage(const std::string& text, bool withUpgrade)
+void CMapSceneTouches::showAbilityMessage(const std::string& text, bool withUpgrade)
 {
     CMessageWindow* window = CMessageWindow::createOnRunningScene();
     if (window == nullptr)
@@ -188,16 +202,16 @@ void CMapScene::showAbilityMessage(const std::string& text, bool withUpgrade)
     window->show(true);
 }
 
-void CMapScene::onGimmickTouched(const CMapData& cell)
+void CMapSceneTouches::onGimmickTouched(const CMapData& cell)
 {
     if (!save()->canRecoverGimmick(cell))
     {
-        refuseTap(cell);
+        mGreening.refuseTap(cell);
         return;
     }
     if (isSameGimmick(cell) || cell.gimmickType == GimmickKind::kTreasure)
     {
-        onActiveGimmickActivated(cell, false);
+        mGimmicks.onActiveGimmickActivated(cell, false);
         clearSelection();
         return;
     }
@@ -215,7 +229,7 @@ void CMapScene::onGimmickTouched(const CMapData& cell)
     showAbilityMessage(upgrade ? kNeedAbility : kOutOfReach, upgrade);
 }
 
-void CMapScene::onVillageTouched(const CMapData& cell)
+void CMapSceneTouches::onVillageTouched(const CMapData& cell)
 {
     const unsigned v = static_cast<unsigned>(cell.objectId);
     CSavedataVillage* villages = CSavedataUtility::sharedSavedataVillage();
@@ -234,7 +248,7 @@ void CMapScene::onVillageTouched(const CMapData& cell)
         {
             if (isSameObject(cell) && save()->hasQuest(v))
             {
-                showListenWindow();
+                mTowns.showListenWindow();
             }
             else if (mpFieldMap != nullptr)
             {
@@ -245,11 +259,11 @@ void CMapScene::onVillageTouched(const CMapData& cell)
         clearSelection();
         if (save()->hasQuest(v))
         {
-            onQuestSelected(v);
+            mTowns.onQuestSelected(v);
         }
         else if (save()->canGreet())
         {
-            receiveVillageFeather(cell);
+            mTowns.receiveVillageFeather(cell);
         }
         else if (mpFieldMap != nullptr)
         {
@@ -259,7 +273,7 @@ void CMapScene::onVillageTouched(const CMapData& cell)
     }
     if (isSameObject(cell))
     {
-        onObjectRecoverSelected(cell);
+        mReviving.onObjectRecoverSelected(cell);
         clearSelection();
         return;
     }
@@ -275,7 +289,7 @@ void CMapScene::onVillageTouched(const CMapData& cell)
     showAbilityMessage("再生村子需要新的能力。", true);
 }
 
-void CMapScene::onPowerSpotTouched(const CMapData& cell)
+void CMapSceneTouches::onPowerSpotTouched(const CMapData& cell)
 {
     const unsigned s = static_cast<unsigned>(cell.objectId);
     const bool same = isSameObject(cell);
@@ -295,7 +309,7 @@ void CMapScene::onPowerSpotTouched(const CMapData& cell)
     }
     if (same)
     {
-        onObjectRecoverSelected(cell);
+        mReviving.onObjectRecoverSelected(cell);
         clearSelection();
         return;
     }
@@ -311,17 +325,17 @@ void CMapScene::onPowerSpotTouched(const CMapData& cell)
     showAbilityMessage("再生遗迹需要新的能力。", true);
 }
 
-void CMapScene::onShrineTouched(const CMapData& cell)
+void CMapSceneTouches::onShrineTouched(const CMapData& cell)
 {
     const unsigned h = static_cast<unsigned>(cell.objectId);
     if (CSavedataUtility::sharedSavedataShrine()->isEnabled(h))
     {
-        showShrineWindow(cell);
+        mTowns.showShrineWindow(cell);
         return;
     }
     if (isSameObject(cell))
     {
-        onObjectRecoverSelected(cell);
+        mReviving.onObjectRecoverSelected(cell);
         clearSelection();
         return;
     }
@@ -344,16 +358,16 @@ void CMapScene::onShrineTouched(const CMapData& cell)
     }
 }
 
-void CMapScene::onStaminaCostPopPushed(unsigned kind)
+void CMapSceneTouches::onStaminaCostPopPushed(unsigned kind)
 {
     const CMapData last = mLastSelectedData;
     if (kind >= 1 && kind <= 3 && last.objectType == kind)
     {
-        onObjectRecoverSelected(last);
+        mReviving.onObjectRecoverSelected(last);
     }
     else if (kind == 4 && last.gimmickType != 0)
     {
-        onActiveGimmickActivated(last, false);
+        mGimmicks.onActiveGimmickActivated(last, false);
     }
     if (mpFieldMap != nullptr)
     {
@@ -362,7 +376,7 @@ void CMapScene::onStaminaCostPopPushed(unsigned kind)
     clearSelection();
 }
 
-void CMapScene::onIconPopPushed(unsigned kind, const CMapData& cell)
+void CMapSceneTouches::onIconPopPushed(unsigned kind, const CMapData& cell)
 {
     if (cell.objectType != ObjectKind::kVillage)
     {
@@ -370,23 +384,10 @@ void CMapScene::onIconPopPushed(unsigned kind, const CMapData& cell)
     }
     if (kind == 1)
     {
-        receiveVillageFeather(cell);
+        mTowns.receiveVillageFeather(cell);
     }
     else if (kind == 0)
     {
-        onQuestSelected(static_cast<unsigned>(cell.objectId));
-    }
-}
-
-void CMapScene::onOrderPopPushed(unsigned orderId, CCharacter* character)
-{
-    onOrderSelected(orderId, character);
-}
-
-void CMapScene::updateMapCharacters()
-{
-    if (mpFieldMap != nullptr)
-    {
-        mpFieldMap->updateMapCharacters();
+        mTowns.onQuestSelected(static_cast<unsigned>(cell.objectId));
     }
 }

@@ -1,7 +1,11 @@
 // The map scene's towns and shrines: quests, villagers' orders, festivals and listening to villagers.
-// Part of CMapScene; CMapScene.cpp lists where its other jobs are.
+// One of the map scene's jobs; CMapScene.cpp lists the others.
+
+#include "game/map/CMapSceneTowns.h"
 
 #include "game/map/CMapScene.h"
+#include "game/map/CMapSceneRankUp.h"
+#include "game/map/CMapSceneStamina.h"
 
 #include "game/map/CMapSceneShared.h"
 
@@ -38,14 +42,20 @@
 
 using namespace mapscene;
 
+CMapSceneTowns::CMapSceneTowns(CMapScene& scene, CFieldMap* const& fieldMap, CMapSceneStamina& stamina,
+                               CMapSceneRankUp& rankUp)
+    : mScene(scene), mpFieldMap(fieldMap), mStamina(stamina), mRankUp(rankUp)
+{
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Towns, shrines (the windows they open come with the menus)
 
-void CMapScene::onQuestSelected(unsigned villageId)
+void CMapSceneTowns::onQuestSelected(unsigned villageId)
 {
     playSE(SoundEffect::kClick);
     const CQuestData quest = save()->getCurrentQuest(villageId);
-    CCockpit* cockpit = getCockpit();
+    CCockpit* cockpit = mScene.getCockpit();
     if (quest.id == 0 || cockpit == nullptr)
     {
         return;
@@ -55,17 +65,17 @@ void CMapScene::onQuestSelected(unsigned villageId)
     {
         return;
     }
-    onCockpitMenuOpened();
+    mScene.onCockpitMenuOpened();
     window->setup(quest, CQuestWindow::kKindRequest);
     window->setActionCallback([this, window, quest] { chooseQuestItem(window, quest); });
-    window->setCloseCallback([this] { onCockpitMenuClosed(0); });
+    window->setCloseCallback([this] { mScene.onCockpitMenuClosed(0); });
     cockpit->getWindowNode()->addChild(window);
     window->show();
 }
 
-void CMapScene::chooseQuestItem(CQuestWindow* request, const CQuestData& quest)
+void CMapSceneTowns::chooseQuestItem(CQuestWindow* request, const CQuestData& quest)
 {
-    CCockpit* cockpit = getCockpit();
+    CCockpit* cockpit = mScene.getCockpit();
     CItemMenu* menu = CItemMenu::create();
     if (cockpit == nullptr || menu == nullptr)
     {
@@ -79,9 +89,9 @@ void CMapScene::chooseQuestItem(CQuestWindow* request, const CQuestData& quest)
     cockpit->showItem(menu, true);
 }
 
-void CMapScene::answerQuest(const CQuestData& quest, const CItemData& item)
+void CMapSceneTowns::answerQuest(const CQuestData& quest, const CItemData& item)
 {
-    CCockpit* cockpit = getCockpit();
+    CCockpit* cockpit = mScene.getCockpit();
     if (cockpit == nullptr)
     {
         return;
@@ -92,7 +102,7 @@ void CMapScene::answerQuest(const CQuestData& quest, const CItemData& item)
     {
         return;
     }
-    onCockpitMenuOpened();
+    mScene.onCockpitMenuOpened();
     const bool right = item.id == quest.answerId;
     if (right)
     {
@@ -116,7 +126,7 @@ void CMapScene::answerQuest(const CQuestData& quest, const CItemData& item)
     playSE(right ? SoundEffect::kUpgrade : SoundEffect::kQuestFail);
 }
 
-void CMapScene::onQuestAnswerClosed(unsigned villageId, bool right)
+void CMapSceneTowns::onQuestAnswerClosed(unsigned villageId, bool right)
 {
     const CDatabaseMap* data = currentMap();
     const std::vector<CMapData> anchors =
@@ -134,19 +144,19 @@ void CMapScene::onQuestAnswerClosed(unsigned villageId, bool right)
         const std::string name = CDatabase::sharedDatabaseVillage()->getData(villageId).name;
         CInstantMessageWindow::show(engine::StringUtils::format("发展%s！", name.c_str()), 0.0f, 2.0f);
         save()->showTutorialTalk(TutorialTalk::kQuestRight);
-        mRankCheckRequested = true;
+        mRankUp.requestRankCheck(false, false);
     }
     else
     {
         save()->showTutorialTalk(TutorialTalk::kQuestWrong);
     }
-    onCockpitMenuClosed(0);
+    mScene.onCockpitMenuClosed(0);
 }
 
-void CMapScene::receiveVillageFeather(const CMapData& cell)
+void CMapSceneTowns::receiveVillageFeather(const CMapData& cell)
 {
     user()->addWing(1);
-    if (CCockpit* cockpit = getCockpit(); cockpit != nullptr && mpFieldMap != nullptr)
+    if (CCockpit* cockpit = mScene.getCockpit(); cockpit != nullptr && mpFieldMap != nullptr)
     {
         cockpit->popWingIcon(1, mpFieldMap->getCellWorldPosition(cell));
     }
@@ -164,10 +174,10 @@ void CMapScene::receiveVillageFeather(const CMapData& cell)
     playSE(SoundEffect::kUpgrade);
 }
 
-void CMapScene::onOrderSelected(unsigned orderId, CCharacter* character)
+void CMapSceneTowns::onOrderSelected(unsigned orderId, CCharacter* character)
 {
     CSavedataOrder* orders = CSavedataUtility::sharedSavedataOrder();
-    CCockpit* cockpit = getCockpit();
+    CCockpit* cockpit = mScene.getCockpit();
     if (orders->getUnit(orderId).getState() != kOrderOpen || cockpit == nullptr)
     {
         return;
@@ -203,14 +213,14 @@ void CMapScene::onOrderSelected(unsigned orderId, CCharacter* character)
             }
             save()->clearOrder(orderId);
             window->dismiss(nullptr);
-            updateMapCharacters();
+            mScene.updateMapCharacters();
         });
     cockpit->getWindowNode()->addChild(window);
     window->show();
     orders->setActivated(orderId, true);
 }
 
-void CMapScene::giveOrder(COrderWindow* window, unsigned orderId, CCharacter* villager)
+void CMapSceneTowns::giveOrder(COrderWindow* window, unsigned orderId, CCharacter* villager)
 {
     // Checked again when taken: a slot that expired or was given meanwhile gives nothing.
     const CSavedataOrder::Unit slot = CSavedataUtility::sharedSavedataOrder()->getUnit(orderId);
@@ -225,7 +235,7 @@ void CMapScene::giveOrder(COrderWindow* window, unsigned orderId, CCharacter* vi
         return;
     }
     const unsigned hint = slot.hint;
-    if (CCockpit* cockpit = getCockpit())
+    if (CCockpit* cockpit = mScene.getCockpit())
     {
         cockpit->popExpIcon(slot.exp, window->getWindowCenterPoint());
     }
@@ -237,7 +247,7 @@ void CMapScene::giveOrder(COrderWindow* window, unsigned orderId, CCharacter* vi
                 {
                     if (levelUp)
                     {
-                        onLevelUpped([this, hint] { tellFestivalRumour(hint); });
+                        mScene.onLevelUpped([this, hint] { tellFestivalRumour(hint); });
                     }
                     else
                     {
@@ -249,7 +259,7 @@ void CMapScene::giveOrder(COrderWindow* window, unsigned orderId, CCharacter* vi
     {
         villager->setVisible(false);
     }
-    updateMapCharacters();
+    mScene.updateMapCharacters();
     checkAchievementsByKind(9);
     CSavedataUtility::sharedSavedataUser()->save(false);
     CSavedataUtility::sharedSavedataOrder()->save(false);
@@ -257,7 +267,7 @@ void CMapScene::giveOrder(COrderWindow* window, unsigned orderId, CCharacter* vi
     playSE(SoundEffect::kCall);
 }
 
-void CMapScene::tellFestivalRumour(unsigned comboId)
+void CMapSceneTowns::tellFestivalRumour(unsigned comboId)
 {
     CSavedataCombo* combos = CSavedataUtility::sharedSavedataCombo();
     if (comboId == 0 || combos->getState(comboId) != 0)
@@ -278,22 +288,22 @@ void CMapScene::tellFestivalRumour(unsigned comboId)
     talk->show(true);
 }
 
-void CMapScene::showShrineWindow(const CMapData& cell)
+void CMapSceneTowns::showShrineWindow(const CMapData& cell)
 {
-    CCockpit* cockpit = getCockpit();
+    CCockpit* cockpit = mScene.getCockpit();
     CShrineWindow* window = CShrineWindow::create();
     if (cockpit == nullptr || window == nullptr)
     {
         return;
     }
-    window->setMapScene(this);
+    window->setMapScene(&mScene);
     window->setup(static_cast<unsigned>(cell.objectId));
     cockpit->getWindowNode()->addChild(window);
     window->show();
     playSE(SoundEffect::kClick);
 }
 
-void CMapScene::startFestival(const std::vector<unsigned>& itemIds)
+void CMapSceneTowns::startFestival(const std::vector<unsigned>& itemIds)
 {
     const CDatabaseMap* map = currentMap();
     if (map == nullptr)
@@ -317,9 +327,9 @@ void CMapScene::startFestival(const std::vector<unsigned>& itemIds)
     CInstantMessageWindow::show("祭典开始了！", 0.0f, 2.0f);
 }
 
-void CMapScene::showListenWindow()
+void CMapSceneTowns::showListenWindow()
 {
-    CCockpit* cockpit = getCockpit();
+    CCockpit* cockpit = mScene.getCockpit();
     CListenWindow* window = CListenWindow::create();
     if (cockpit == nullptr || window == nullptr)
     {
@@ -328,11 +338,11 @@ void CMapScene::showListenWindow()
     cockpit->getWindowNode()->addChild(window);
     window->updateParameters();
     window->setListenCallback([this] { listenOrders(); });
-    window->setBuyCallback([this] { openShop(); });
+    window->setBuyCallback([this] { mStamina.openShop(); });
     window->show();
 }
 
-void CMapScene::listenOrders()
+void CMapSceneTowns::listenOrders()
 {
     // Taken only while still affordable and possible: a second press during the close finds nothing to pay
     // for.
@@ -340,7 +350,7 @@ void CMapScene::listenOrders()
     {
         return;
     }
-    if (CCockpit* cockpit = getCockpit())
+    if (CCockpit* cockpit = mScene.getCockpit())
     {
         cockpit->updateWing();
     }
@@ -367,11 +377,11 @@ void CMapScene::listenOrders()
         flash->setAnchorPoint(engine::Vec2::ZERO);
         flash->setPosition(engine::Vec2::ZERO);
         flash->setOpacity(0);
-        addChild(flash);
+        mScene.addChild(flash);
         flash->runAction(engine::Sequence::create(
             engine::FadeTo::create(kListenFlashIn, 255), engine::CallFunc::create(refresh),
             engine::DelayTime::create(kListenFlashHold), engine::FadeTo::create(kListenFlashOut, 0),
             engine::RemoveSelf::create(), nullptr));
     }
-    hideMapButtons();
+    mScene.hideMapButtons();
 }

@@ -1,5 +1,7 @@
 // The map scene's tutorial.
-// Part of CMapScene; CMapScene.cpp lists where its other jobs are.
+// One of the map scene's jobs; CMapScene.cpp lists the others.
+
+#include "game/map/CMapSceneTutorial.h"
 
 #include "game/map/CMapScene.h"
 
@@ -22,10 +24,15 @@
 
 using namespace mapscene;
 
+CMapSceneTutorial::CMapSceneTutorial(CMapScene& scene, CFieldMap* const& fieldMap)
+    : mScene(scene), mpFieldMap(fieldMap)
+{
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Map tutorial
 
-CMapTutorialState CMapScene::readTutorialState() const
+CMapTutorialState CMapSceneTutorial::readTutorialState() const
 {
     CSavedataUtility* s = save();
     CSavedataUser* u = user();
@@ -49,7 +56,7 @@ CMapTutorialState CMapScene::readTutorialState() const
     return state;
 }
 
-void CMapScene::checkTutorial()
+void CMapSceneTutorial::checkTutorial()
 {
     const CMapTutorialState state = readTutorialState();
     for (const CMapTutorial::Row* row : CMapTutorial::getRowsToRun(state))
@@ -58,7 +65,7 @@ void CMapScene::checkTutorial()
     }
 }
 
-void CMapScene::runTutorialRow(const CMapTutorial::Row& row, unsigned talk)
+void CMapSceneTutorial::runTutorialRow(const CMapTutorial::Row& row, unsigned talk)
 {
     switch (row.action)
     {
@@ -76,14 +83,14 @@ void CMapScene::runTutorialRow(const CMapTutorial::Row& row, unsigned talk)
     const CMapTutorial::Closing closing = row.closing;
     if (row.delay > 0.0f)
     {
-        runAfter(row.delay,
-                 [this, talk, closing] { save()->showTutorialTalk(talk, tutorialClosing(closing)); });
+        mScene.runAfter(row.delay,
+                        [this, talk, closing] { save()->showTutorialTalk(talk, tutorialClosing(closing)); });
         return;
     }
     save()->showTutorialTalk(talk, tutorialClosing(closing));
 }
 
-std::function<void()> CMapScene::tutorialClosing(CMapTutorial::Closing closing)
+std::function<void()> CMapSceneTutorial::tutorialClosing(CMapTutorial::Closing closing)
 {
     switch (closing)
     {
@@ -104,8 +111,8 @@ std::function<void()> CMapScene::tutorialClosing(CMapTutorial::Closing closing)
     case CMapTutorial::Closing::BASIC_TUTORIAL_DONE:
         return [this]
         {
-            checkSpecialReward();
-            if (CCockpit* cockpit = getCockpit())
+            mScene.checkSpecialReward();
+            if (CCockpit* cockpit = mScene.getCockpit())
             {
                 cockpit->setButtonsEnabled(true);
             }
@@ -117,7 +124,7 @@ std::function<void()> CMapScene::tutorialClosing(CMapTutorial::Closing closing)
         return [this]
         {
             user()->addGoddess(5);
-            if (CCockpit* cockpit = getCockpit())
+            if (CCockpit* cockpit = mScene.getCockpit())
             {
                 cockpit->updateGoddessPoint(true);
             }
@@ -129,7 +136,7 @@ std::function<void()> CMapScene::tutorialClosing(CMapTutorial::Closing closing)
         return [this]
         {
             user()->addWing(50);
-            if (CCockpit* cockpit = getCockpit())
+            if (CCockpit* cockpit = mScene.getCockpit())
             {
                 cockpit->updateWing();
             }

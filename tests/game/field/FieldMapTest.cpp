@@ -661,6 +661,30 @@ TEST_F(FieldTest, AnEventCharacterSpeaksThenWalksAway)
     EXPECT_EQ(figure->getPosition(), start + Vec2(0.0f, 32.0f));
 }
 
+// Listening to the villagers places them anew while an event character may still wait to walk: its walk goes
+// with it and touches nothing freed (the address sanitizer catches a walk left behind).
+TEST_F(FieldTest, VillagersPlacedAnewDuringAnEventsWaitLeaveNoWalkBehind)
+{
+    engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("characterAtlas.plist");
+    const CMapCharacterData event = CDatabase::sharedDatabaseMapCharacter()->getData(201);
+    ASSERT_NE(makeField(), nullptr);
+    engine::Scene* running = engine::Scene::create();
+    running->addChild(field);
+    engine::Director::getInstance()->runWithScene(running);
+    app->stepFrames(2);
+    field->startMapCharacterEvent(event.gimmick);
+    field->createMapCharacters();
+    app->stepFrames(2);
+    CCharacter* figure = nullptr;
+    for (const CFieldMap::tMapCharacterUnit& unit : field->getMapCharacters())
+        if (unit.mData.id == event.id)
+            figure = unit.mpCharacter;
+    ASSERT_NE(figure, nullptr) << "its gimmick still stands: it is placed again";
+    const Vec2 start = figure->getPosition();
+    app->stepFrames(150); // past the 2 s the walk waited
+    EXPECT_EQ(figure->getPosition(), start) << "the new figure waits for its own event";
+}
+
 TEST_F(FieldTest, EventCharactersSpeakByTheirGimmick)
 {
     ASSERT_NE(makeField(), nullptr);
