@@ -11,6 +11,7 @@
 #include "engine/platform/PlatformPaths.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "game/app/AppDelegate.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CCockpitLayer.h"
 #include "game/savedata/CSavedataUser.h"
@@ -73,6 +74,7 @@ void BM_HudCountUpWithGains(benchmark::State& state)
     save->getSavedataUser()->setWing(500);
 
     engine::Director* director = engine::Director::getInstance();
+    AppDelegate::setUpLinks();
     HudScene* scene = HudScene::create();
     scene->retain();
     qxbench::runScene(scene);

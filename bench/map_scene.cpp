@@ -10,6 +10,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "game/app/AppDelegate.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseMap.h"
 #include "game/data/CDatabaseVillage.h"
@@ -85,6 +86,7 @@ CMapScene* enterLateMap(benchmark::State& state)
     }
     section->setAllRecover(true);
 
+    AppDelegate::setUpLinks();
     CMapScene* scene = CMapScene::create();
     if (scene == nullptr)
     {

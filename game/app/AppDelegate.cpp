@@ -33,6 +33,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     mInBackground = false;
     mHasBeenInBackground = false;
     setUpView(view);
+    setUpLinks();
     // The save data's tutorial steps open their talks through the talk window from here on.
     CTutorialTalkPresenter::install();
     // A save that cannot be written is told to the player.

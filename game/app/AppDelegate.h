@@ -23,6 +23,9 @@ public:
     // point), the 640-point-wide design area and 60 frames a second. Tests that run game scenes without
     // launching use it too.
     static void setUpView(engine::GLView* view);
+    // What the areas below the scenes make through their links (CSceneLinks, CHudLinks): the game's own
+    // scenes, menus and HUD. Set at launch; tests that run game scenes without launching set it too.
+    static void setUpLinks();
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
 

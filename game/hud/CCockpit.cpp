@@ -11,9 +11,8 @@
 #include "game/data/CDatabaseRummyMission.h"
 #include "game/hud/CCockpitItem.h"
 #include "game/hud/CCockpitLayer.h"
+#include "game/hud/CHudLinks.h"
 #include "game/hud/CPopEffect.h"
-#include "game/hud/HudLinks.h"
-#include "game/hud/MenuSceneLinks.h"
 #include "game/savedata/CSavedataItem.h"
 #include "game/savedata/CSavedataRummyMission.h"
 #include "game/savedata/CSavedataUser.h"
@@ -25,52 +24,42 @@
 #include "game/ui/CBaseScene.h"
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CProgressBar.h"
+#include "game/ui/CSceneLinks.h"
 #include "game/ui/CTutorialArrow.h"
-#include "game/ui/SceneLinks.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <new>
 #include <string>
 
 namespace
 {
 
-std::map<unsigned, CCockpit::MenuFactory>& menuFactories()
+// What a bottom button opens: a menu for kinds 1 and 4, a scene for kinds 2 and 3; null when it has no link.
+CCockpitItem* createMenu(unsigned kind)
 {
-    static std::map<unsigned, CCockpit::MenuFactory> factories;
-    return factories;
-}
-
-std::map<unsigned, CCockpit::SceneFactory>& sceneFactories()
-{
-    static std::map<unsigned, CCockpit::SceneFactory> factories;
-    return factories;
-}
-
-CCockpitItem* createDefaultMenu(unsigned kind)
-{
-    if (kind == CCockpit::kButtonMainMenu)
+    const CHudLinks& links = CHudLinks::get();
+    if (kind == CCockpit::kButtonMainMenu && links.newMainMenu)
     {
-        return scenelinks::newMainMenu();
+        return links.newMainMenu();
     }
-    if (kind == CCockpit::kButtonWorldMap)
+    if (kind == CCockpit::kButtonWorldMap && links.newWorldMapMenu)
     {
-        return scenelinks::newWorldMapMenu();
+        return links.newWorldMapMenu();
     }
     return nullptr;
 }
 
-engine::Scene* createDefaultScene(unsigned kind)
+engine::Scene* createScene(unsigned kind)
 {
-    if (kind == CCockpit::kButtonMap)
+    const CSceneLinks& links = CSceneLinks::get();
+    if (kind == CCockpit::kButtonMap && links.newMapScene)
     {
-        return createMapScene();
+        return links.newMapScene();
     }
-    if (kind == CCockpit::kButtonTemple)
+    if (kind == CCockpit::kButtonTemple && links.newTempleScene)
     {
-        return scenelinks::newTempleScene();
+        return links.newTempleScene();
     }
     return nullptr;
 }
@@ -82,30 +71,6 @@ std::string getStorePageLink()
 }
 
 } // namespace
-
-void CCockpit::setMenuFactory(unsigned kind, MenuFactory factory)
-{
-    if (factory)
-    {
-        menuFactories()[kind] = std::move(factory);
-    }
-    else
-    {
-        menuFactories().erase(kind);
-    }
-}
-
-void CCockpit::setSceneFactory(unsigned kind, SceneFactory factory)
-{
-    if (factory)
-    {
-        sceneFactories()[kind] = std::move(factory);
-    }
-    else
-    {
-        sceneFactories().erase(kind);
-    }
-}
 
 CCockpit::CCockpit() = default;
 CCockpit::~CCockpit() = default;
@@ -478,8 +443,7 @@ void CCockpit::onButtonPushed(unsigned kind)
 
 void CCockpit::openMenu(unsigned kind)
 {
-    auto found = menuFactories().find(kind);
-    CCockpitItem* item = found != menuFactories().end() ? found->second() : createDefaultMenu(kind);
+    CCockpitItem* item = createMenu(kind);
     if (item == nullptr)
     {
         engine::log("Cockpit: no menu for button kind %u", kind);
@@ -490,8 +454,7 @@ void CCockpit::openMenu(unsigned kind)
 
 void CCockpit::changeScene(unsigned kind)
 {
-    auto found = sceneFactories().find(kind);
-    engine::Scene* next = found != sceneFactories().end() ? found->second() : createDefaultScene(kind);
+    engine::Scene* next = createScene(kind);
     if (next == nullptr)
     {
         engine::log("Cockpit: no scene for button kind %u", kind);
@@ -539,7 +502,10 @@ void CCockpit::shareSnapshot()
 void CCockpit::onRummyButtonPushed()
 {
     playSE(SoundEffect::kClick);
-    scenelinks::openRummyMissions(CSavedataUtility::sharedSavedataUser()->getMap(), mpScene, getWindowNode());
+    if (const auto& open = CHudLinks::get().openRummyMissions)
+    {
+        open(CSavedataUtility::sharedSavedataUser()->getMap(), mpScene, getWindowNode());
+    }
 }
 
 void CCockpit::setMode(unsigned mode)

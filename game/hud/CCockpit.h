@@ -5,21 +5,15 @@
 #include "game/ui/CBaseScene.h"
 #include "game/ui/ISceneHud.h"
 
-#include <functional>
-
 class CCockpitItem;
 class CCockpitLayer;
 class CTutorialArrow;
 
-namespace engine
-{
-class Scene;
-}
-
 // The HUD of the temple and map scenes: counters, the two bottom buttons whose meaning follows the scene and
 // the open menu, the snapshot and guide buttons, two badges and the node every window opens in. It opens and
-// closes the menus (at most one at a time) and raises counters with flying icons. It never refreshes a
-// counter on its own: whoever changes the save data calls the matching update.
+// closes the menus (at most one at a time; they and the scenes its buttons lead to come through CHudLinks and
+// CSceneLinks) and raises counters with flying icons. It never refreshes a counter on its own: whoever
+// changes the save data calls the matching update.
 class CCockpit : public engine::Node, public ISceneHud
 {
 public:
@@ -34,14 +28,6 @@ public:
     static constexpr unsigned kModeMap = 2;
     // The open menu's local z order: below the layout, so bars, buttons and windows stay above it.
     static constexpr int kItemZOrder = -1;
-
-    // What kinds 1 to 4 open: menus and scenes sit above the HUD, so they are reached through these. Each
-    // kind has a default when its class is part of the build; a test or the application may set its own (an
-    // empty function restores the default).
-    using MenuFactory = std::function<CCockpitItem*()>;
-    using SceneFactory = std::function<engine::Scene*()>;
-    static void setMenuFactory(unsigned kind, MenuFactory factory);
-    static void setSceneFactory(unsigned kind, SceneFactory factory);
 
     CCockpit();
     ~CCockpit() override;

@@ -278,6 +278,19 @@ CRummyMissionWindow* CRummyMissionWindow::create()
     return createAutoreleased<CRummyMissionWindow>();
 }
 
+CRummyMissionWindow* CRummyMissionWindow::open(unsigned map, CBaseScene* scene, engine::Node* parent)
+{
+    CRummyMissionWindow* window = create();
+    if (window != nullptr)
+    {
+        window->setup(map);
+        window->setScene(scene);
+        parent->addChild(window);
+        window->show();
+    }
+    return window;
+}
+
 bool CRummyMissionWindow::init()
 {
     return initWithLayout("CRummyMissionWindow", true);

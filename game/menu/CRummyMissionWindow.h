@@ -125,6 +125,8 @@ class CRummyMissionWindow : public CModalWindow<CRummyMissionWindowLayer>
 {
 public:
     static CRummyMissionWindow* create();
+    // A window of the missions of <map> shown in <parent>, over <scene>; null when it fails.
+    static CRummyMissionWindow* open(unsigned map, CBaseScene* scene, engine::Node* parent);
     bool init() override;
 
     void setup(unsigned map);

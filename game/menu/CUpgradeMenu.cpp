@@ -18,7 +18,6 @@
 #include "game/ui/CMessageWindow.h"
 #include "game/ui/CScrollMark.h"
 #include "game/ui/CValueIndicator.h"
-#include "game/ui/SceneLinks.h"
 
 #include <cstdio>
 #include <memory>
@@ -32,12 +31,6 @@ const int kTableZ = 4;
 const unsigned kKindTableSize = 11;
 const unsigned kKindStamina = 12;
 const unsigned kKindSturdiness = 20;
-
-// The temple lays out again what the ability changed; another scene applies it the next time it is built.
-void refreshTemple(CBaseScene* scene, unsigned kind)
-{
-    scenelinks::refreshTempleAfterUpgrade(scene, kind == kKindTableSize);
-}
 
 } // namespace
 
@@ -313,7 +306,10 @@ void CUpgradeMenu::unlock(const CUpgradeData& upgrade)
     {
         if (cockpit != nullptr && cockpit->getMode() == CCockpit::kModeTemple)
         {
-            refreshTemple(cockpit->getScene(), upgrade.kind);
+            if (CBaseScene* scene = cockpit->getScene())
+            {
+                scene->onUpgradeUnlocked(upgrade.kind == kKindTableSize);
+            }
         }
     }
     else if (upgrade.kind == kKindStamina && cockpit != nullptr)

@@ -19,13 +19,13 @@
 #include "game/data/CDatabaseGameParameter.h"
 #include "game/data/CDatabaseMap.h"
 #include "game/hud/CCockpit.h"
-#include "game/hud/MenuSceneLinks.h"
 #include "game/menu/MenuFactory.h"
 #include "game/savedata/CSavedataShrine.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/services/CQuoraxSound.h"
 #include "game/ui/CBaseScene.h"
+#include "game/ui/CSceneLinks.h"
 
 #include <cstdio>
 #include <new>
@@ -428,7 +428,16 @@ void CWorldMapMenu::changeMap(unsigned mapNo)
     playSE(SoundEffect::kClick);
     CSavedataUtility::sharedSavedataUser()->setMap(mapNo);
     CCockpit* cockpit = getCockpit();
-    engine::Scene* next = createMapScene();
+    const CSceneLinks& links = CSceneLinks::get();
+    engine::Scene* next = nullptr;
+    if (links.newMapScene)
+    {
+        next = links.newMapScene();
+    }
+    else
+    {
+        engine::log("Menu: no map scene is linked in; staying where we are");
+    }
     if (cockpit != nullptr && cockpit->getScene() != nullptr && next != nullptr)
     {
         cockpit->getScene()->changeScene(next);

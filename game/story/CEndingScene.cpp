@@ -14,7 +14,7 @@
 #include "game/services/CQuoraxSound.h"
 #include "game/story/StoryTalk.h"
 #include "game/story/StoryTalkTable.h"
-#include "game/ui/SceneLinks.h"
+#include "game/ui/CSceneLinks.h"
 
 namespace
 {
@@ -185,5 +185,7 @@ void CEndingScene::buildFarewellView()
 void CEndingScene::finish()
 {
     CQuoraxSound::getInstance()->fadeOutBGM(kFinalFadeSeconds);
-    replaceScene(scenelinks::newCongratsScene(), engine::Color3B::WHITE, kFinalFadeSeconds);
+    const CSceneLinks& links = CSceneLinks::get();
+    replaceScene(links.newCongratsScene ? links.newCongratsScene() : nullptr, engine::Color3B::WHITE,
+                 kFinalFadeSeconds);
 }

@@ -9,30 +9,13 @@
 #include "game/services/Analytics.h"
 #include "game/story/StoryTalk.h"
 #include "game/story/StoryTalkTable.h"
-
-#include "game/map/CMapScene.h"
+#include "game/ui/CSceneLinks.h"
 
 #include <algorithm>
-
-namespace
-{
-
-std::function<engine::Scene*()>& mapSceneFactory()
-{
-    static std::function<engine::Scene*()> factory = [] { return CMapScene::create(); };
-    return factory;
-}
-
-} // namespace
 
 CStoryScene* CStoryScene::create()
 {
     return createAutoreleased<CStoryScene>();
-}
-
-void CStoryScene::setMapSceneFactory(std::function<engine::Scene*()> factory)
-{
-    mapSceneFactory() = std::move(factory);
 }
 
 void CStoryScene::setStory(unsigned rank)
@@ -59,7 +42,8 @@ void CStoryScene::endStory()
     disappearGoddess(
         [this]
         {
-            engine::Scene* map = mapSceneFactory() ? mapSceneFactory()() : nullptr;
+            const CSceneLinks& links = CSceneLinks::get();
+            engine::Scene* map = links.newMapScene ? links.newMapScene() : nullptr;
             if (map == nullptr)
             {
                 engine::log("Story: no map scene to return to");

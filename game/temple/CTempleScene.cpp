@@ -39,13 +39,13 @@
 #include "game/ui/CAchievementNotification.h"
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CMessageWindow.h"
+#include "game/ui/CSceneLinks.h"
 
 #include <algorithm>
 
 // The ability menu is built with the HUD's menus; until it is part of the build the player's touch only
 // clicks.
 #include "game/menu/CUpgradeMenu.h"
-#include "game/ui/SceneLinks.h"
 
 namespace
 {
@@ -196,7 +196,10 @@ void CTempleScene::onEnterTransitionDidFinish()
     mpVisitorSelector->scheduleUpdate();
     mpItemManager->scheduleUpdate();
     // The map is where the temple's HUD leads most: built a piece a frame while the temple runs.
-    scenelinks::startMapSceneAhead();
+    if (const auto& start = CSceneLinks::get().startMapSceneAhead)
+    {
+        start();
+    }
     if (templeSave()->isFeverTime())
     {
         startFeverMode();
@@ -221,12 +224,18 @@ void CTempleScene::onExit()
     kizuna->setStateCallback([] {});
     CSavedataUtility::sharedInstance()->startBackgroundItemCollection();
     // Taken already when the way out is the map; a scene built for any other way would go stale.
-    scenelinks::dropMapSceneAhead();
+    if (const auto& drop = CSceneLinks::get().dropMapSceneAhead)
+    {
+        drop();
+    }
 }
 
 void CTempleScene::update(float dt)
 {
-    scenelinks::stepMapSceneAhead();
+    if (const auto& step = CSceneLinks::get().stepMapSceneAhead)
+    {
+        step();
+    }
     updateFever(dt);
     mClockTimer.update(dt);
     if (mClockTimer.getDuration() > 0.0f && mClockTimer.getElapsed() / mClockTimer.getDuration() >= 1.0f)
@@ -490,6 +499,18 @@ void CTempleScene::onAdRemoved()
     mpRummy->refresh();
     mpBackground->refresh();
     mpItemManager->shiftItems();
+}
+
+void CTempleScene::onUpgradeUnlocked(bool tableChanged)
+{
+    if (tableChanged)
+    {
+        updateBackground();
+    }
+    else
+    {
+        updatePlayer();
+    }
 }
 
 engine::Node* CTempleScene::getCockpitParent()

@@ -44,6 +44,7 @@ public:
     void onCockpitMenuOpened() override;
     void onCockpitMenuClosed(unsigned kind) override;
     void onAdRemoved() override;
+    void onUpgradeUnlocked(bool tableChanged) override;
     engine::Node* getCockpitParent() override;
 
     // Lays the stored offerings out again, with those that came while the player was away.

@@ -20,8 +20,8 @@
 #include "game/ui/CLevelUpEffect.h"
 #include "game/ui/CLevelUpWindow.h"
 #include "game/ui/CRankUpEffect.h"
+#include "game/ui/CSceneLinks.h"
 #include "game/ui/ISceneHud.h"
-#include "game/ui/SceneLinks.h"
 
 namespace
 {
@@ -87,9 +87,10 @@ bool CBaseScene::init()
 
 void CBaseScene::prepareCockpit()
 {
-    if (mHasCockpit && mpCockpit == nullptr)
+    const CSceneLinks& links = CSceneLinks::get();
+    if (mHasCockpit && mpCockpit == nullptr && links.newSceneHud)
     {
-        mpCockpit = scenelinks::newSceneHud();
+        mpCockpit = links.newSceneHud();
         if (mpCockpit != nullptr)
         {
             mpCockpit->setScene(this);
@@ -283,11 +284,12 @@ void CBaseScene::onRankUpped(unsigned rank)
 
 engine::Scene* CBaseScene::nextSceneAfterRankUp(unsigned rank)
 {
+    const CSceneLinks& links = CSceneLinks::get();
     if (rank >= kEndingRank)
     {
-        return scenelinks::newEndingScene();
+        return links.newEndingScene ? links.newEndingScene() : nullptr;
     }
-    return scenelinks::newStoryScene(rank);
+    return links.newStoryScene ? links.newStoryScene(rank) : nullptr;
 }
 
 void CBaseScene::onAdRemoved()

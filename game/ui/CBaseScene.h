@@ -52,6 +52,9 @@ public:
     virtual void onSnapshot() {}
     // The shop switched the ads off: the banner strip goes.
     virtual void onAdRemoved();
+    // An upgrade was unlocked from this scene's HUD: what it changed on screen (the table when tableChanged,
+    // else the player) is laid out again. By default nothing: the scene applies it when next built.
+    virtual void onUpgradeUnlocked(bool /*tableChanged*/) {}
     // Where onEnter adds the HUD; null means the scene itself.
     virtual engine::Node* getCockpitParent() { return nullptr; }
 

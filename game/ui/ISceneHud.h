@@ -9,7 +9,7 @@ class Node;
 }
 
 // What the scene base needs of its HUD, which sits above it in the game's order (game/hud): the HUD
-// implements it and the application makes it (scenelinks::newSceneHud).
+// implements it, and the scene makes it through its links (CSceneLinks::newSceneHud).
 class ISceneHud
 {
 public:

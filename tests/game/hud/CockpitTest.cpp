@@ -8,10 +8,12 @@
 #include "engine/scene/SpriteFrame.h"
 #include "engine/text/Label.h"
 #include "engine/widgets/Scale9Sprite.h"
+#include "game/app/AppDelegate.h"
 #include "game/common/Utility.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseGameParameter.h"
 #include "game/field/CMapButtons.h"
+#include "game/hud/CHudLinks.h"
 #include "game/hud/CPopEffect.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
@@ -123,9 +125,11 @@ TEST_F(CockpitTest, MenuOpensFadesAndClosesByItsBackdrop)
     HudScene* scene = runHudScene();
     CCockpit* cockpit = scene->getCockpit();
     TestMenu* menu = nullptr;
-    CCockpit::setMenuFactory(CCockpit::kButtonMainMenu, [&menu] { return menu = TestMenu::create(); });
+    CHudLinks links = CHudLinks::get();
+    links.newMainMenu = [&menu] { return menu = TestMenu::create(); };
+    CHudLinks::set(links);
     tap(76, 72); // the left button
-    CCockpit::setMenuFactory(CCockpit::kButtonMainMenu, nullptr);
+    AppDelegate::setUpLinks();
     ASSERT_NE(menu, nullptr);
     menu->retain();
     EXPECT_EQ(cockpit->getItem(), menu);

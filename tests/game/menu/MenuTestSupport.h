@@ -105,6 +105,7 @@ protected:
         if (HasFatalFailure())
             return;
         AppDelegate::setUpView(&app->glView());
+        AppDelegate::setUpLinks();
         engine::FileUtils* files = engine::FileUtils::getInstance();
         savedPaths = files->getSearchPaths();
         files->setSearchPaths({QX_BUILT_ASSETS});

@@ -5,10 +5,10 @@
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
 #include "game/character/CCharacter.h"
-#include "game/hud/MenuSceneLinks.h"
 #include "game/menu/CWorldMapMenu.h"
 #include "game/savedata/CSavedataShrine.h"
 #include "game/savedata/CSavedataUser.h"
+#include "game/ui/CSceneLinks.h"
 
 namespace
 {
@@ -49,7 +49,7 @@ protected:
 
     void TearDown() override
     {
-        setMapSceneFactory(nullptr);
+        AppDelegate::setUpLinks();
         MenuTest::TearDown();
     }
 
@@ -160,12 +160,13 @@ TEST_F(WorldMapMenuTest, TappingAnOpenAreaMakesItTheCurrentMapAndShowsThatMap)
 {
     CSavedataUtility::sharedSavedataUser()->setRank(1);
     MapSceneStandIn* made = nullptr;
-    setMapSceneFactory(
-        [&made]() -> engine::Scene*
-        {
-            made = MapSceneStandIn::create();
-            return made;
-        });
+    CSceneLinks links = CSceneLinks::get();
+    links.newMapScene = [&made]() -> engine::Scene*
+    {
+        made = MapSceneStandIn::create();
+        return made;
+    };
+    CSceneLinks::set(links);
     CWorldMapMenu* menu = open();
     ASSERT_TRUE(menu->getLayer()->getAreaItems()[1]->isEnabled());
     EXPECT_FALSE(menu->getLayer()->getAreaItems()[2]->isEnabled());

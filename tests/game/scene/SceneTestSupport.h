@@ -52,6 +52,8 @@ protected:
         files->purgeCachedEntries();
         engine::UserDefault::destroyInstance();
         engine::MessageBoxLog::clear();
+        // As the launch sets them, for scenes a test makes before it launches.
+        AppDelegate::setUpLinks();
         ASSERT_NE(engine::network::HttpClient::getInstance(), nullptr);
     }
 

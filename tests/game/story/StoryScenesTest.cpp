@@ -4,21 +4,22 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/Scale9Sprite.h"
+#include "game/app/AppDelegate.h"
 #include "game/character/CCharacter.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseUpgrade.h"
 #include "game/data/CDatabaseVillage.h"
-#include "game/scene/CCongratsScene.h"
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/scene/CCongratsScene.h"
 #include "game/story/CEndingScene.h"
 #include "game/story/COpeningScene.h"
 #include "game/story/CStoryScene.h"
 #include "game/temple/CTempleScene.h"
+#include "game/ui/CSceneLinks.h"
 
 #include <cmath>
-
 
 namespace
 {
@@ -32,7 +33,7 @@ class StoryScenesTest : public StorySceneTest
 protected:
     void TearDown() override
     {
-        CStoryScene::setMapSceneFactory(nullptr);
+        AppDelegate::setUpLinks();
         StorySceneTest::TearDown();
     }
 };
@@ -40,12 +41,13 @@ protected:
 TEST_F(StoryScenesTest, RankThreeTalksAfterTheFadeAndTheDescentThenReturnsToTheMap)
 {
     CStandInScene* map = nullptr;
-    CStoryScene::setMapSceneFactory(
-        [&map]
-        {
-            map = CStandInScene::create();
-            return map;
-        });
+    CSceneLinks links = CSceneLinks::get();
+    links.newMapScene = [&map]
+    {
+        map = CStandInScene::create();
+        return map;
+    };
+    CSceneLinks::set(links);
     CStoryScene* story = CStoryScene::create();
     ASSERT_NE(story, nullptr);
     story->setStory(3);

@@ -1,9 +1,9 @@
 // A program linked as the game is, that registers nothing by hand: what must be in place when main starts.
 #include "engine/core/ObjectFactory.h"
 #include "engine/scene/Component.h"
-#include "game/hud/MenuSceneLinks.h"
 #include "game/map/CMapScene.h"
 #include "game/savedata/CSavedataUser.h"
+#include "game/ui/CSceneLinks.h"
 #include "game/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,8 @@ protected:
 
 TEST_F(StartUpMapLink, TheHudsMapLinkMakesTheMapScene)
 {
-    engine::Scene* scene = createMapScene();
+    ASSERT_TRUE(CSceneLinks::get().newMapScene);
+    engine::Scene* scene = CSceneLinks::get().newMapScene();
     EXPECT_NE(dynamic_cast<CMapScene*>(scene), nullptr);
 }
 
