@@ -33,6 +33,7 @@
 #include "game/data/CDatabaseMap.h"
 #include "game/data/CDatabaseMapCharacter.h"
 #include "game/data/CDatabaseVillage.h"
+#include "game/data/CGimmickRow.h"
 #include "game/data/CMapManager.h"
 #include "game/field/CIconPop.h"
 #include "game/field/CInformationPops.h"
@@ -488,29 +489,15 @@ void CFieldMap::updateGimmicks(const std::vector<CMapData>& cells)
                 mpGimmickLayer->addChild(sprite, 0, tag);
             }
         }
-        const engine::Vec2 bigCentre = c + engine::Vec2(tile.width / 2.0f, -tile.height / 2.0f);
-        switch (cell.gimmickType)
+        const CGimmickRow* row = gimmickrows::find(cell.gimmickType);
+        if (row != nullptr && row->standingEffect != kNoGimmickEffect)
         {
-        case 3:
-            addEffect(CMapEffect::kActiveIce, c, mpGimmickLayer, tag, 2);
-            break;
-        case 4:
-            addEffect(CMapEffect::kActiveBigIce, bigCentre, mpGimmickLayer, tag, 2);
-            break;
-        case 5:
-            addEffect(CMapEffect::kActiveMagma, c, mpGimmickLayer, tag, 2);
-            break;
-        case 6:
-            addEffect(CMapEffect::kActiveBigMagma, bigCentre, mpGimmickLayer, tag, 2);
-            break;
-        case 7:
-            if (unseen && CSavedataUtility::sharedSavedataUpgrade()->getLevel(kTreasureFinderKind) > 0)
-            {
-                addEffect(CMapEffect::kTreasureSign, c, mpGimmickLayer, tag, 2);
-            }
-            break;
-        default:
-            break;
+            const engine::Vec2 bigCentre = c + engine::Vec2(tile.width / 2.0f, -tile.height / 2.0f);
+            addEffect(row->standingEffect, row->big ? bigCentre : c, mpGimmickLayer, tag, 2);
+        }
+        if (unseen && CSavedataUtility::sharedSavedataUpgrade()->getLevel(kTreasureFinderKind) > 0)
+        {
+            addEffect(CMapEffect::kTreasureSign, c, mpGimmickLayer, tag, 2);
         }
     }
 }
@@ -636,44 +623,17 @@ void CFieldMap::playBridgeEffect(const CMapData& /*cell*/)
 
 void CFieldMap::playGimmickBreakEffect(const CMapData& cell)
 {
+    const CGimmickRow* row = gimmickrows::find(cell.gimmickType);
+    if (row == nullptr)
+    {
+        return;
+    }
     const engine::Size tile = tileSize();
     const engine::Vec2 c = getCellPosition(cell.gridPoint);
-    const float w = tile.width;
-    const float h = tile.height;
-    switch (cell.gimmickType)
-    {
-    case 1:
-        playSE(SoundEffect::kCrash);
-        addEffect(CMapEffect::kStoneCrash, c, mpEffectLayer);
-        break;
-    case 2:
-        playSE(SoundEffect::kCrash);
-        addEffect(CMapEffect::kRockCrash, c + engine::Vec2(w / 2.0f, -h / 2.0f), mpEffectLayer);
-        break;
-    case 3:
-        playSE(SoundEffect::kMelt);
-        addEffect(CMapEffect::kIceCrash, c + engine::Vec2(0.0f, -h / 2.0f), mpEffectLayer);
-        break;
-    case 4:
-        playSE(SoundEffect::kMelt);
-        addEffect(CMapEffect::kBigIceCrash, c + engine::Vec2(w / 2.0f, -1.5f * h), mpEffectLayer);
-        break;
-    case 5:
-        playSE(SoundEffect::kMelt);
-        addEffect(CMapEffect::kMagmaCrash, c, mpEffectLayer);
-        break;
-    case 6:
-        playSE(SoundEffect::kMelt);
-        addEffect(CMapEffect::kBigMagmaCrash, c + engine::Vec2(w / 2.0f, -h / 2.0f), mpEffectLayer);
-        break;
-    case 7:
-        playSE(SoundEffect::kTreasure);
-        addEffect(cell.isTreasureVisible ? CMapEffect::kVisibleTreasure : CMapEffect::kInvisibleTreasure,
-                  c + engine::Vec2(0.0f, -h / 2.0f), mpEffectLayer);
-        break;
-    default:
-        break;
-    }
+    const bool hidden = !cell.isTreasureVisible && row->hiddenBreakEffect != kNoGimmickEffect;
+    playSE(row->breakSound);
+    addEffect(hidden ? row->hiddenBreakEffect : row->breakEffect,
+              c + engine::Vec2(row->breakX * tile.width, row->breakY * tile.height), mpEffectLayer);
 }
 
 void CFieldMap::playOfferingEffect(const CMapData& cell, const std::vector<unsigned>& itemIds)
@@ -815,9 +775,8 @@ void CFieldMap::showStaminaCostPop(unsigned kind, const CMapData& cell)
 {
     const CMapData& anchor = (!cell.isAnchor && cell.anchor) ? *cell.anchor : cell;
     const engine::Size tile = tileSize();
-    const bool wide =
-        kind == 1 || (kind == 4 && (cell.gimmickType == GimmickKind::kBigRock || cell.gimmickType == GimmickKind::kBigIce ||
-                        cell.gimmickType == GimmickKind::kBigMagma));
+    const CGimmickRow* gimmick = gimmickrows::find(cell.gimmickType);
+    const bool wide = kind == 1 || (kind == 4 && gimmick != nullptr && gimmick->big);
     mpStaminaCostPop->setup(kind, cell);
     mpStaminaCostPop->setScale(0.25f);
     mpStaminaCostPop->setPosition(getCellPosition(anchor.gridPoint) +
