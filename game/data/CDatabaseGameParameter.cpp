@@ -1,5 +1,7 @@
 #include "game/data/CDatabaseGameParameter.h"
 
+#include "game/data/CGimmickRow.h"
+
 #include <algorithm>
 
 namespace
@@ -9,7 +11,6 @@ const uint64_t kRankUpPopulation[] = {500,      80000,    400000,    1500000,   
                                       20000000, 50000000, 100000000, 300000000, 0};
 const float kRankUpRecoveryRate[] = {0.4f, 0.5f, 0.5f, 0.6f, 0.6f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 0.0f};
 const unsigned kMapOpenRank[] = {0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-const unsigned kGimmickStaminaCost[] = {3, 12, 9, 18, 6, 15, 0};
 const unsigned kStaminaMaxBonus[] = {0, 5, 5, 5, 5, 6, 6, 6, 6, 10};
 const unsigned kTempleItemCapacity[] = {20, 40, 60, 120, 180, 240, 300};
 const char* const kAreaNames[] = {"",         "南西地区", "南地区",   "南东地区", "西地区",
@@ -95,9 +96,8 @@ unsigned CDatabaseGameParameter::getMapOpenRank(unsigned map, bool cleared) cons
 
 unsigned CDatabaseGameParameter::getGimmickStaminaCost(unsigned type) const
 {
-    // type - 1 as unsigned: type 0 wraps and falls outside too.
-    const unsigned index = type - 1;
-    return index < 7 ? kGimmickStaminaCost[index] : 0;
+    const CGimmickRow* row = gimmickrows::find(type);
+    return row != nullptr ? row->staminaCost : 0;
 }
 
 unsigned CDatabaseGameParameter::getStaminaMaxBonus(unsigned level) const

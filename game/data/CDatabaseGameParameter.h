@@ -40,7 +40,7 @@ public:
     // Rank needed to enter the map: map n needs n - 1, map 0 and 1 none, every map none once cleared.
     // Numbers above 9 count as 9.
     unsigned getMapOpenRank(unsigned map, bool cleared) const;
-    // Stamina to clear a gimmick of the type; 0 outside 1 to 7.
+    // Stamina to clear a gimmick of the type (its row's); 0 for a type without a row.
     unsigned getGimmickStaminaCost(unsigned type) const;
     unsigned getGreenExp() const { return 1; }
     // Experience for reviving a village, town, ruin or shrine.

@@ -25,10 +25,6 @@ struct NamedCode
     uint32_t code;
 };
 
-constexpr NamedCode kGimmicks[] = {{"rock", GimmickKind::kRock},        {"big_rock", GimmickKind::kBigRock},
-                                   {"ice", GimmickKind::kIce},          {"big_ice", GimmickKind::kBigIce},
-                                   {"magma", GimmickKind::kMagma},      {"big_magma", GimmickKind::kBigMagma},
-                                   {"treasure", GimmickKind::kTreasure}};
 constexpr NamedCode kSpringBridges[] = {{"spring", 1}, {"bridge", 2}};
 constexpr NamedCode kObjects[] = {{"village", 1}, {"power_spot", 2}, {"shrine", 3}};
 constexpr NamedCode kFlags[] = {{"event_gimmick", FlagKind::kEventGimmick},
@@ -57,7 +53,8 @@ int cellCoord(float value)
 
 bool isBigGimmick(uint32_t type)
 {
-    return type == GimmickKind::kBigRock || type == GimmickKind::kBigIce || type == GimmickKind::kBigMagma;
+    const CGimmickRow* row = gimmickrows::find(type);
+    return row != nullptr && row->big;
 }
 
 const engine::Value* find(const engine::ValueMap& map, const char* key)
@@ -233,6 +230,12 @@ bool CDatabaseMap::readCells(unsigned mapNo, engine::TMXTiledMap* tiledMap, engi
     const int height = static_cast<int>(tiledMap->getMapSize().height);
     cells.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
     engine::Value holder;
+    // Gimmick types without a row: their cells are read as holding no gimmick rather than one that nothing
+    // could clear, and the map is reported once, by the first of them.
+    unsigned unknownKinds = 0;
+    std::string firstUnknown;
+    int firstUnknownX = 0;
+    int firstUnknownY = 0;
     for (int y = 0; y < height; ++y)
     {
         for (int x = 0; x < width; ++x)
@@ -255,16 +258,30 @@ bool CDatabaseMap::readCells(unsigned mapNo, engine::TMXTiledMap* tiledMap, engi
                 if (kind)
                 {
                     const std::string name = kind->asString();
-                    cell.gimmickType = codeFor(kGimmicks, name);
+                    const CGimmickRow* row = gimmickrows::findByName(name.c_str());
+                    cell.gimmickType = row != nullptr ? row->kind : 0;
                     if (cell.gimmickType == 0)
                     {
                         cell.springBridgeType = codeFor(kSpringBridges, name);
+                    }
+                    if (cell.gimmickType == 0 && cell.springBridgeType == 0 && unknownKinds++ == 0)
+                    {
+                        firstUnknown = name;
+                        firstUnknownX = x;
+                        firstUnknownY = y;
                     }
                     cell.isAnchor = true;
                 }
             }
             cells.push_back(std::move(cell));
         }
+    }
+    if (unknownKinds > 0)
+    {
+        engine::log(
+            "CDatabaseMap: map %u: unknown gimmick type \"%s\" at (%d, %d): read as no gimmick (cells "
+            "of unknown types: %u)",
+            mapNo, firstUnknown.c_str(), firstUnknownX, firstUnknownY, unknownKinds);
     }
 
     // A big gimmick covers the 2 x 2 block from its top-left cell; on the last column or row it would reach

@@ -1,21 +1,10 @@
 #pragma once
 
 #include "engine/math/Vec2.h"
+#include "game/data/CGimmickRow.h"
 
 #include <cstdint>
 #include <string>
-
-// The kinds of a cell's gimmick (CMapData::gimmickType); 0 none.
-namespace GimmickKind
-{
-constexpr uint32_t kRock = 1;
-constexpr uint32_t kBigRock = 2;
-constexpr uint32_t kIce = 3;
-constexpr uint32_t kBigIce = 4;
-constexpr uint32_t kMagma = 5;
-constexpr uint32_t kBigMagma = 6;
-constexpr uint32_t kTreasure = 7;
-} // namespace GimmickKind
 
 // The kinds of a cell's special flag (CMapData::flagType); 0 none.
 namespace FlagKind
@@ -78,26 +67,14 @@ struct CMapData
 
     bool operator<(const CMapData& other) const { return id < other.id; }
 
-    // The frame of the cell's gimmick while it stands; empty for none or an unknown kind.
+    // The frame of the cell's gimmick while it stands; empty for none or a kind without a row.
     std::string getActiveGimmickImageName() const
     {
-        switch (gimmickType)
+        const CGimmickRow* row = gimmickrows::find(gimmickType);
+        if (row == nullptr)
         {
-        case GimmickKind::kRock:
-            return "gimmick_rock.png";
-        case GimmickKind::kBigRock:
-            return "gimmick_rock_big.png";
-        case GimmickKind::kIce:
-            return "gimmick_ice.png";
-        case GimmickKind::kBigIce:
-            return "gimmick_ice_big.png";
-        case GimmickKind::kMagma:
-            return "gimmick_magma.png";
-        case GimmickKind::kBigMagma:
-            return "gimmick_magma_big.png";
-        case GimmickKind::kTreasure:
-            return isTreasureVisible ? "gimmick_treasure_1.png" : "gimmick_treasure_2.png";
-        default: return std::string();
+            return std::string();
         }
+        return !isTreasureVisible && row->hiddenImage != nullptr ? row->hiddenImage : row->image;
     }
 };

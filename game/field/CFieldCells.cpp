@@ -6,6 +6,7 @@
 #include "engine/scene/TMXTiledMap.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseVillage.h"
+#include "game/data/CGimmickRow.h"
 #include "game/field/CFieldGrid.h"
 #include "game/field/CIconPop.h"
 #include "game/field/CMapEffect.h"
@@ -298,29 +299,15 @@ void CFieldCells::updateGimmicks(const std::vector<CMapData>& cells)
                 mpGimmickLayer->addChild(sprite, 0, tag);
             }
         }
-        const engine::Vec2 bigCentre = c + engine::Vec2(tile.width / 2.0f, -tile.height / 2.0f);
-        switch (cell.gimmickType)
+        const CGimmickRow* row = gimmickrows::find(cell.gimmickType);
+        if (row != nullptr && row->standingEffect != kNoGimmickEffect)
         {
-        case 3:
-            addEffect(CMapEffect::kActiveIce, c, mpGimmickLayer, tag, 2);
-            break;
-        case 4:
-            addEffect(CMapEffect::kActiveBigIce, bigCentre, mpGimmickLayer, tag, 2);
-            break;
-        case 5:
-            addEffect(CMapEffect::kActiveMagma, c, mpGimmickLayer, tag, 2);
-            break;
-        case 6:
-            addEffect(CMapEffect::kActiveBigMagma, bigCentre, mpGimmickLayer, tag, 2);
-            break;
-        case 7:
-            if (unseen && CSavedataUtility::sharedSavedataUpgrade()->getLevel(kTreasureFinderKind) > 0)
-            {
-                addEffect(CMapEffect::kTreasureSign, c, mpGimmickLayer, tag, 2);
-            }
-            break;
-        default:
-            break;
+            const engine::Vec2 bigCentre = c + engine::Vec2(tile.width / 2.0f, -tile.height / 2.0f);
+            addEffect(row->standingEffect, row->big ? bigCentre : c, mpGimmickLayer, tag, 2);
+        }
+        if (unseen && CSavedataUtility::sharedSavedataUpgrade()->getLevel(kTreasureFinderKind) > 0)
+        {
+            addEffect(CMapEffect::kTreasureSign, c, mpGimmickLayer, tag, 2);
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "game/data/CDatabaseItem.h"
 #include "game/data/CDatabaseMap.h"
 #include "game/data/CDatabaseVillage.h"
+#include "game/data/CGimmickRow.h"
 #include "game/field/CFieldCells.h"
 #include "game/field/CFieldGrid.h"
 #include "game/field/CFieldScroll.h"
@@ -175,44 +176,17 @@ void CFieldOverlays::playBridgeEffect(const CMapData& /*cell*/)
 
 void CFieldOverlays::playGimmickBreakEffect(const CMapData& cell)
 {
+    const CGimmickRow* row = gimmickrows::find(cell.gimmickType);
+    if (row == nullptr)
+    {
+        return;
+    }
     const engine::Size tile = mGrid.getTileSize();
     const engine::Vec2 c = mGrid.getCellPosition(cell.gridPoint);
-    const float w = tile.width;
-    const float h = tile.height;
-    switch (cell.gimmickType)
-    {
-    case 1:
-        playSE(SoundEffect::kCrash);
-        addEffect(CMapEffect::kStoneCrash, c, mpEffectLayer);
-        break;
-    case 2:
-        playSE(SoundEffect::kCrash);
-        addEffect(CMapEffect::kRockCrash, c + engine::Vec2(w / 2.0f, -h / 2.0f), mpEffectLayer);
-        break;
-    case 3:
-        playSE(SoundEffect::kMelt);
-        addEffect(CMapEffect::kIceCrash, c + engine::Vec2(0.0f, -h / 2.0f), mpEffectLayer);
-        break;
-    case 4:
-        playSE(SoundEffect::kMelt);
-        addEffect(CMapEffect::kBigIceCrash, c + engine::Vec2(w / 2.0f, -1.5f * h), mpEffectLayer);
-        break;
-    case 5:
-        playSE(SoundEffect::kMelt);
-        addEffect(CMapEffect::kMagmaCrash, c, mpEffectLayer);
-        break;
-    case 6:
-        playSE(SoundEffect::kMelt);
-        addEffect(CMapEffect::kBigMagmaCrash, c + engine::Vec2(w / 2.0f, -h / 2.0f), mpEffectLayer);
-        break;
-    case 7:
-        playSE(SoundEffect::kTreasure);
-        addEffect(cell.isTreasureVisible ? CMapEffect::kVisibleTreasure : CMapEffect::kInvisibleTreasure,
-                  c + engine::Vec2(0.0f, -h / 2.0f), mpEffectLayer);
-        break;
-    default:
-        break;
-    }
+    const bool hidden = !cell.isTreasureVisible && row->hiddenBreakEffect != kNoGimmickEffect;
+    playSE(row->breakSound);
+    addEffect(hidden ? row->hiddenBreakEffect : row->breakEffect,
+              c + engine::Vec2(row->breakX * tile.width, row->breakY * tile.height), mpEffectLayer);
 }
 
 void CFieldOverlays::playOfferingEffect(const CMapData& cell, const std::vector<unsigned>& itemIds)
@@ -354,9 +328,8 @@ void CFieldOverlays::showStaminaCostPop(unsigned kind, const CMapData& cell)
 {
     const CMapData& anchor = anchorOf(cell);
     const engine::Size tile = mGrid.getTileSize();
-    const bool wide = kind == 1 || (kind == 4 && (cell.gimmickType == GimmickKind::kBigRock ||
-                                                  cell.gimmickType == GimmickKind::kBigIce ||
-                                                  cell.gimmickType == GimmickKind::kBigMagma));
+    const CGimmickRow* gimmick = gimmickrows::find(cell.gimmickType);
+    const bool wide = kind == 1 || (kind == 4 && gimmick != nullptr && gimmick->big);
     mpStaminaCostPop->setup(kind, cell);
     mpStaminaCostPop->setScale(0.25f);
     mpStaminaCostPop->setPosition(mGrid.getCellPosition(anchor.gridPoint) +

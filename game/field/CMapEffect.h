@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/scene/Node.h"
+#include "game/common/MapEffectKind.h"
 
 #include <cstddef>
 
@@ -11,39 +12,10 @@ class Sprite;
 } // namespace engine
 
 // The field's cell animations: each kind is a small node that draws around its own origin. The field places
-// an effect, adds it to a layer and calls play once.
-class CMapEffect : public engine::Node
+// an effect, adds it to a layer and calls play once. The kinds are MapEffectKinds'.
+class CMapEffect : public engine::Node, public MapEffectKinds
 {
 public:
-    enum Kind : unsigned
-    {
-        kCharge = 0,
-        kGoddessCharge,
-        kGreen,
-        kVisibleTreasure,
-        kInvisibleTreasure,
-        kStoneCrash,
-        kRockCrash,
-        kMagmaCrash,
-        kBigMagmaCrash,
-        kIceCrash,
-        kBigIceCrash,
-        kSpringWater,
-        kBridgeRepair,
-        kActiveShrine,
-        kActiveMagma,
-        kActiveBigMagma,
-        kActiveIce,
-        kActiveBigIce,
-        kLevelUpVillage,
-        kLevelUpTown,
-        kRecoverObject,
-        kFireworks,
-        kTreasureSign,
-        kGreenHelper,
-        kKindCount
-    };
-
     // The effect of that kind, autoreleased; null for a kind outside 0 to 23.
     static CMapEffect* createEffect(unsigned kind);
 

@@ -5,6 +5,7 @@
 #include "game/data/CDatabaseGameParameter.h"
 #include "game/data/CDatabasePowerSpot.h"
 #include "game/data/CDatabaseVillage.h"
+#include "game/data/CGimmickRow.h"
 #include "game/data/CMapData.h"
 #include "game/field/IMapSceneCallbacks.h"
 #include "game/ui/CValueIndicator.h"
@@ -50,22 +51,8 @@ void CPopNode::onTapped()
 
 std::string CStaminaCostPop::getActionVerb(unsigned gimmickType)
 {
-    switch (gimmickType)
-    {
-    case 1:
-    case 2:
-        return "破坏";
-    case 3:
-    case 4:
-        return "融化";
-    case 5:
-    case 6:
-        return "冷冻";
-    case 7:
-        return "打开";
-    default:
-        return "";
-    }
+    const CGimmickRow* row = gimmickrows::find(gimmickType);
+    return row != nullptr ? row->verb : "";
 }
 
 void CStaminaCostPop::setup(unsigned kind, const CMapData& cell)

@@ -27,12 +27,6 @@ constexpr float kListenFlashIn = 0.3f;
 constexpr float kListenFlashHold = 0.2f;
 constexpr float kListenFlashOut = 0.3f;
 
-// Achievement kinds that count cleared gimmicks.
-constexpr unsigned kAchievementRocks = 12;
-constexpr unsigned kAchievementMagma = 13;
-constexpr unsigned kAchievementIce = 14;
-constexpr unsigned kAchievementTreasure = 16;
-
 // Upgrade kinds the map reads.
 constexpr unsigned kAbilityCharge = 1;
 constexpr unsigned kAbilityPowerSpot = 3;
@@ -88,30 +82,10 @@ inline std::vector<CMapData> desertAround(const CMapData& cell, unsigned radius,
 
 inline void countClearedGimmick(unsigned gimmickType)
 {
-    CSavedataLog* log = CSavedataUtility::sharedSavedataLog();
-    switch (gimmickType)
+    if (const CGimmickRow* row = gimmickrows::find(gimmickType))
     {
-    case GimmickKind::kRock:
-    case GimmickKind::kBigRock:
-        log->addRock(1);
-        checkAchievementsByKind(kAchievementRocks);
-        break;
-    case GimmickKind::kIce:
-    case GimmickKind::kBigIce:
-        log->addIce(1);
-        checkAchievementsByKind(kAchievementIce);
-        break;
-    case GimmickKind::kMagma:
-    case GimmickKind::kBigMagma:
-        log->addMagma(1);
-        checkAchievementsByKind(kAchievementMagma);
-        break;
-    case GimmickKind::kTreasure:
-        log->addTreasure(1);
-        checkAchievementsByKind(kAchievementTreasure);
-        break;
-    default:
-        break;
+        CSavedataUtility::sharedSavedataLog()->addGimmick(row->counter, 1);
+        checkAchievementsByKind(static_cast<int>(row->achievementKind));
     }
 }
 

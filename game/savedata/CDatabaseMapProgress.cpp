@@ -22,9 +22,8 @@ struct DesertFilter
 {
     const CSavedataMap* save;
     bool strengthened;
-    bool breaksRock;
-    bool breaksIce;
-    bool breaksMagma;
+    // By gimmick kind: a strengthened search passes the kind's active gimmicks.
+    bool passes[kGimmickKindCount + 1];
 };
 
 bool acceptDesert(const CMapData& cell, const void* context)
@@ -44,18 +43,7 @@ bool acceptDesert(const CMapData& cell, const void* context)
     {
         return false;
     }
-    switch (cell.gimmickType)
-    {
-    case GimmickKind::kRock:
-        return filter.breaksRock;
-    case GimmickKind::kIce:
-        return filter.breaksIce;
-    case GimmickKind::kMagma:
-        return filter.breaksMagma;
-    default:
-        // Big gimmicks and treasure chests always stop the spread.
-        return false;
-    }
+    return cell.gimmickType <= kGimmickKindCount && filter.passes[cell.gimmickType];
 }
 
 } // namespace
@@ -97,8 +85,13 @@ std::vector<CMapData> CDatabaseMap::getDesertLandDataAroundGridPoint(const engin
                                                                      const CSavedataMap* save,
                                                                      const CSavedataUpgrade* upgrade) const
 {
-    const DesertFilter filter = {save, strengthened, upgrade && upgrade->getLevel(5) != 0,
-                                 upgrade && upgrade->getLevel(9) != 0, upgrade && upgrade->getLevel(7) != 0};
+    DesertFilter filter = {save, strengthened, {}};
+    for (const CGimmickRow& row : kGimmickRows)
+    {
+        // Only a small gimmick whose breaking ability is owned: big ones and chests always stop the spread.
+        filter.passes[row.kind] =
+            strengthened && !row.big && row.breaker != 0 && upgrade && upgrade->getLevel(row.breaker) != 0;
+    }
     std::vector<CMapData> result = searchAroundGridPoint(gridPoint, radius, &acceptDesert, &filter);
     const float sx = gridPoint.x;
     const float sy = gridPoint.y;

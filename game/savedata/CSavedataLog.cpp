@@ -19,3 +19,22 @@ void CSavedataLog::describeFields(FieldIO& io)
     io.field("popup", mPopup);
     io.field("video", mVideo);
 }
+
+void CSavedataLog::addGimmick(GimmickCounter counter, uint32_t n)
+{
+    switch (counter)
+    {
+    case GimmickCounter::kRock:
+        addRock(n);
+        break;
+    case GimmickCounter::kIce:
+        addIce(n);
+        break;
+    case GimmickCounter::kMagma:
+        addMagma(n);
+        break;
+    case GimmickCounter::kTreasure:
+        addTreasure(n);
+        break;
+    }
+}

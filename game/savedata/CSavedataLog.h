@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/data/CGimmickRow.h"
 #include "game/savedata/CSavedataBase.h"
 #include "game/savedata/SavedataScalar.h"
 
@@ -30,6 +31,9 @@ public:
     QX_SAVEDATA_SCALAR(Sequencial, mSequencial, uint32_t, kCap)
     QX_SAVEDATA_SCALAR(Popup, mPopup, uint32_t, kCap)
     QX_SAVEDATA_SCALAR(Video, mVideo, uint32_t, kCap)
+
+    // Adds to the tally a cleared gimmick raises (its row's counter).
+    void addGimmick(GimmickCounter counter, uint32_t n);
 
 private:
     uint32_t mShrine = 0;

@@ -177,8 +177,9 @@ public:
     bool canRecoverObject(const CMapData& cell) const;
     bool isGimmickActive(const CMapData& cell) const;
     bool isInactiveSpringOrBridge(const CMapData& cell) const;
+    // The gimmick's ability is unlocked, or it needs none (a chest); false for a kind without a row.
     bool canBreakGimmick(const CMapData& cell) const;
-    // The upgrade kind that breaks a gimmick kind from rock to big magma; 0 for any other.
+    // The upgrade kind that breaks a gimmick kind (its row's); 0 for one that needs none or has no row.
     static unsigned getGimmickBreaker(unsigned gimmickType);
     // The same rules on a given map.
     bool canGreenOnMap(unsigned mapNo, const CMapData& cell) const;
@@ -285,7 +286,7 @@ public:
 
     bool isRummyMissionCleared(unsigned missionId) const;
     unsigned getClearedGimmickCount(unsigned mapNo, unsigned gimmickType) const;
-    // The gimmick kind a mission of type 2 to 7 counts; 0 for any other type.
+    // The gimmick kind a mission type counts (the row that names the type); 0 for any other type.
     static unsigned getMissionGimmickKind(unsigned missionType);
     bool isMissionAreaGreen(unsigned mapNo, unsigned areaNo) const;
 

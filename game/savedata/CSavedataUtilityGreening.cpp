@@ -320,23 +320,18 @@ bool CSavedataUtility::isInactiveSpringOrBridge(const CMapData& cell) const
 
 unsigned CSavedataUtility::getGimmickBreaker(unsigned gimmickType)
 {
-    // Ability kind that breaks each gimmick kind from rock to big magma.
-    constexpr unsigned kBreaker[] = {0, 5, 6, 9, 10, 7, 8};
-    if (gimmickType == 0 || gimmickType > GimmickKind::kBigMagma)
-    {
-        return 0;
-    }
-    return kBreaker[gimmickType];
+    const CGimmickRow* row = gimmickrows::find(gimmickType);
+    return row != nullptr ? row->breaker : 0;
 }
 
 bool CSavedataUtility::canBreakGimmick(const CMapData& cell) const
 {
-    if (cell.gimmickType == GimmickKind::kTreasure)
+    const CGimmickRow* row = gimmickrows::find(cell.gimmickType);
+    if (row == nullptr)
     {
-        return true;
+        return false;
     }
-    const unsigned breaker = getGimmickBreaker(cell.gimmickType);
-    return breaker != 0 && getSavedataUpgrade()->getLevel(breaker) > 0;
+    return row->breaker == 0 || getSavedataUpgrade()->getLevel(row->breaker) > 0;
 }
 
 bool CSavedataUtility::isMapNewlyOpened(unsigned mapNo) const

@@ -111,15 +111,8 @@ bool CSavedataUtility::isMissionAreaGreen(unsigned mapNo, unsigned areaNo) const
 
 unsigned CSavedataUtility::getMissionGimmickKind(unsigned missionType)
 {
-    constexpr unsigned kGimmickOfType[] = {0,
-                                           0,
-                                           GimmickKind::kRock,
-                                           GimmickKind::kBigRock,
-                                           GimmickKind::kMagma,
-                                           GimmickKind::kBigMagma,
-                                           GimmickKind::kIce,
-                                           GimmickKind::kBigIce};
-    return missionType < sizeof(kGimmickOfType) / sizeof(kGimmickOfType[0]) ? kGimmickOfType[missionType] : 0;
+    const CGimmickRow* row = gimmickrows::findByMissionType(missionType);
+    return row != nullptr ? row->kind : 0;
 }
 
 bool CSavedataUtility::isRummyMissionCleared(unsigned missionId) const

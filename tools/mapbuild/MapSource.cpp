@@ -1,6 +1,8 @@
 // Sections (each marked below as "// --- name ---"): reading a source; validation; writing the tile map.
 #include "tools/mapbuild/MapSource.h"
 
+#include "game/data/CGimmickRow.h"
+
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -20,18 +22,31 @@ constexpr int kTile = 16;
 // The flag tileset follows the 24 tiles of mapchip.png; its tiles carry the properties the reader looks for.
 constexpr uint32_t kFlagFirstGid = 25;
 
-struct GimmickLetter
+// The gimmick grid's letters besides the gimmick kinds' own (game/data/CGimmickRow.h): none and the water
+// works.
+struct WaterLetter
 {
     char letter;
     const char* type;
 };
-const GimmickLetter kGimmickLetters[] = {
-    {'.', ""},      {'r', "rock"},      {'R', "big_rock"}, {'i', "ice"},    {'I', "big_ice"},
-    {'m', "magma"}, {'M', "big_magma"}, {'t', "treasure"}, {'s', "spring"}, {'b', "bridge"},
-};
-// Flag tileset: tile 0 is land, tiles 1.. the gimmick types in this order.
-const char* const kFlagGimmicks[] = {"rock",      "big_rock", "ice",    "big_ice", "magma",
-                                     "big_magma", "treasure", "spring", "bridge"};
+const WaterLetter kWaterLetters[] = {{'s', "spring"}, {'b', "bridge"}};
+// The chest's letter, which the treasure flags must stand on.
+constexpr char kTreasureLetter = gimmickrows::find(GimmickKind::kTreasure)->letter;
+// Flag tileset: tile 0 is land, then one tile per gimmick kind in kind order, then the water works in
+// kWaterLetters' order.
+std::vector<const char*> flagGimmickTypes()
+{
+    std::vector<const char*> types;
+    for (const CGimmickRow& row : kGimmickRows)
+    {
+        types.push_back(row.name);
+    }
+    for (const WaterLetter& entry : kWaterLetters)
+    {
+        types.push_back(entry.type);
+    }
+    return types;
+}
 // Tiles drawn on the ground layer under springs and bridges.
 constexpr uint32_t kSpringGid = 11;
 constexpr uint32_t kBridgeGid = 10;
@@ -581,7 +596,15 @@ bool inside(const MapBlock& block, int width, int height)
 
 const char* gimmickTypeForLetter(char letter)
 {
-    for (const GimmickLetter& entry : kGimmickLetters)
+    if (letter == '.')
+    {
+        return "";
+    }
+    if (const CGimmickRow* row = gimmickrows::findByLetter(letter))
+    {
+        return row->name;
+    }
+    for (const WaterLetter& entry : kWaterLetters)
     {
         if (entry.letter == letter)
         {
@@ -593,7 +616,8 @@ const char* gimmickTypeForLetter(char letter)
 
 bool isBigGimmickLetter(char letter)
 {
-    return letter == 'R' || letter == 'I' || letter == 'M';
+    const CGimmickRow* row = gimmickrows::findByLetter(letter);
+    return row != nullptr && row->big;
 }
 
 bool parseMapSource(const std::string& text, const std::string& fileName, const MapIncludeReader& include,
@@ -836,7 +860,7 @@ bool checkFlags(MapCheck& check)
         }
         if (flag.type == "treasure")
         {
-            if (map.gimmicks[flag.y][flag.x] != 't')
+            if (map.gimmicks[flag.y][flag.x] != kTreasureLetter)
             {
                 return check.fail(flag.line, "a treasure flag on a cell without a treasure chest");
             }
@@ -855,7 +879,7 @@ bool checkTreasureChests(MapCheck& check)
     {
         for (int x = 0; x < check.width; ++x)
         {
-            if (check.map.gimmicks[y][x] == 't' && !check.treasureFlags.count({x, y}))
+            if (check.map.gimmicks[y][x] == kTreasureLetter && !check.treasureFlags.count({x, y}))
             {
                 return check.fail(0,
                                   "the treasure chest at " + MapCheck::cell(x, y) + " has no treasure flag");
@@ -896,6 +920,7 @@ std::string writeTmx(const MapDocument& map)
     std::vector<uint32_t> land(cells, 0);
     std::vector<uint32_t> gimmicks(cells, 0);
     std::vector<bool> claimed(cells, false);
+    const std::vector<const char*> flagTypes = flagGimmickTypes();
     for (int y = 0; y < height; ++y)
     {
         for (int x = 0; x < width; ++x)
@@ -919,9 +944,9 @@ std::string writeTmx(const MapDocument& map)
                 claimed[index + 1] = claimed[index + static_cast<size_t>(width)] =
                     claimed[index + static_cast<size_t>(width) + 1] = true;
             }
-            for (uint32_t i = 0; i < sizeof(kFlagGimmicks) / sizeof(kFlagGimmicks[0]); ++i)
+            for (uint32_t i = 0; i < flagTypes.size(); ++i)
             {
-                if (type == kFlagGimmicks[i])
+                if (type == flagTypes[i])
                 {
                     gimmicks[index] = kFlagFirstGid + 1 + i;
                 }
@@ -954,10 +979,10 @@ std::string writeTmx(const MapDocument& map)
            "\" name=\"flags\" tilewidth=\"16\" tileheight=\"16\">\n"
            "<image source=\"mapchip.png\" width=\"128\" height=\"48\"/>\n"
            "<tile id=\"0\"><properties><property name=\"isLand\" value=\"true\"/></properties></tile>\n";
-    for (size_t i = 0; i < sizeof(kFlagGimmicks) / sizeof(kFlagGimmicks[0]); ++i)
+    for (size_t i = 0; i < flagTypes.size(); ++i)
     {
         out += "<tile id=\"" + std::to_string(i + 1) +
-               "\"><properties><property name=\"gimmick_type\" value=\"" + kFlagGimmicks[i] +
+               "\"><properties><property name=\"gimmick_type\" value=\"" + flagTypes[i] +
                "\"/></properties></tile>\n";
     }
     out += "</tileset>\n";

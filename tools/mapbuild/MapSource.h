@@ -8,9 +8,10 @@
 //                                              mapchip.png; land can be greened; the desert tile covers land
 //                                              and objects
 //   ground ... end                             one row of letters per map row (all rows the same width)
-//   gimmicks ... end                           the same size: . none, r rock, i ice, m magma, t treasure,
-//                                              s spring, b bridge; R I M big rock/ice/magma fill their 2 x 2
-//                                              block (the top-left cell is the gimmick's anchor)
+//   gimmicks ... end                           the same size: . none, s spring, b bridge, or a gimmick
+//                                              kind's letter (its row in game/data/CGimmickRow.h: r rock,
+//                                              i ice, m magma, t treasure; R I M big rock/ice/magma fill
+//                                              their 2 x 2 block, the top-left cell being the anchor)
 //   village|spot|shrine ID at X Y [size W H]   an object (size 2 x 2 unless given); cells are (column, row)
 //                                              from the top-left, from 0
 //   position NO at X Y [size W H]              a map characters' position
@@ -89,7 +90,8 @@ struct MapDocument
     int height() const { return static_cast<int>(ground.size()); }
 };
 
-// The reader's gimmick names by grid letter ("" for '.'); null for a letter outside the set.
+// The reader's gimmick names by grid letter ("" for '.'); null for a letter that is neither a gimmick kind's
+// nor a water work's.
 const char* gimmickTypeForLetter(char letter);
 bool isBigGimmickLetter(char letter);
 

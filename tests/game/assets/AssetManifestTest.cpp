@@ -17,6 +17,8 @@
 #include "game/data/CDatabaseMapCharacter.h"
 #include "game/data/CDatabaseQuest.h"
 #include "game/data/CDatabaseVillage.h"
+#include "game/data/CGimmickRow.h"
+#include "game/field/CMapEffect.h"
 #include "tests/support/HeadlessApp.h"
 #include "tools/art/ArtScript.h"
 
@@ -210,6 +212,40 @@ TEST_F(AssetManifestTest, EveryCharacterAndItemOfTheMasterDataIsDrawn)
     }
 }
 
+// Each gimmick row draws with frames that are built, and every gimmick frame of the art belongs to a row: a
+// kind is one row plus its art, and neither comes without the other.
+TEST_F(AssetManifestTest, GimmickRowsAndTheirArtAgree)
+{
+    loadSheets();
+    std::set<std::string> named;
+    for (const CGimmickRow& row : kGimmickRows)
+    {
+        SCOPED_TRACE(row.name);
+        for (const char* frame : {row.image, row.hiddenImage})
+        {
+            if (frame == nullptr)
+                continue;
+            named.insert(frame);
+            EXPECT_TRUE(manifest.frames["objectAtlas"].count(frame)) << frame << " is not in the manifest";
+            EXPECT_NE(SpriteFrameCache::getInstance()->getSpriteFrameByName(frame), nullptr) << frame;
+        }
+        // A big gimmick's frame covers its 2 x 2 block of 16-point tiles, a small one its cell.
+        const SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(row.image);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->getOriginalSize().width, row.big ? 32.0f : 16.0f);
+        for (unsigned kind :
+             {unsigned(row.standingEffect), unsigned(row.breakEffect), unsigned(row.hiddenBreakEffect)})
+        {
+            if (kind != kNoGimmickEffect)
+                EXPECT_NE(CMapEffect::createEffect(kind), nullptr) << "effect " << kind;
+        }
+    }
+    for (const auto& sheet : manifest.frames)
+        for (const std::string& frame : sheet.second)
+            if (frame.rfind("gimmick_", 0) == 0)
+                EXPECT_TRUE(named.count(frame)) << frame << " is drawn for no gimmick row";
+}
+
 TEST_F(AssetManifestTest, TexturesAndParticleDescriptionsLoad)
 {
     for (const std::string& name : manifest.textures)
@@ -270,7 +306,8 @@ TEST_F(AssetManifestTest, SoundsDecodeAtNormalisedLevels)
 
 TEST_F(AssetManifestTest, FontsAndLayoutsArePresent)
 {
-    // What they hold is checked where they are made (the font and layout tests); here only that they are built.
+    // What they hold is checked where they are made (the font and layout tests); here only that they are
+    // built.
     for (const std::string& name : manifest.fonts)
         EXPECT_GT(FileUtils::getInstance()->getDataFromFile(name).getSize(), 100) << name;
     EXPECT_FALSE(manifest.layouts.empty());

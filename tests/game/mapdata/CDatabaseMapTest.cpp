@@ -1,6 +1,7 @@
 #include "support/HeadlessApp.h"
 
 #include "engine/core/AutoreleasePool.h"
+#include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/TMXLayer.h"
 #include "engine/scene/TMXTiledMap.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -131,6 +133,30 @@ TEST_F(CDatabaseMapTest, GimmicksGetOneGroupPerAnchorInReadingOrder)
     // Neighbours of a block are untouched.
     EXPECT_EQ(cell(map, 2, 0).groupNo, 0u);
     EXPECT_EQ(cell(map, 8, 3).gimmickType, 0u);
+}
+
+// A map naming a gimmick kind without a row says so and leaves the cell without a gimmick, rather than
+// holding one that nothing could clear.
+TEST_F(CDatabaseMapTest, AnUnknownGimmickTypeIsLeftOutWithAnError)
+{
+    std::vector<std::string> lines;
+    engine::setLogForwarder([&lines](const std::string& line) { lines.push_back(line); });
+    CDatabaseMap map;
+    const bool loaded = map.load(1);
+    engine::setLogForwarder(nullptr);
+    ASSERT_TRUE(loaded);
+    const CMapData& lava = cell(map, 12, 12);
+    EXPECT_EQ(lava.gimmickType, 0u);
+    EXPECT_EQ(lava.springBridgeType, 0u);
+    EXPECT_EQ(lava.groupNo, 0u);
+    EXPECT_EQ(lava.anchor, nullptr);
+    const auto unknown = [](const std::string& line)
+    { return line.find("unknown gimmick type") != std::string::npos; };
+    ASSERT_EQ(std::count_if(lines.begin(), lines.end(), unknown), 1) << "one line for the map";
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(), unknown)
+                  ->find("map 1: unknown gimmick type \"lava\" at (12, 12): read as no gimmick (cells of "
+                         "unknown types: 1)"),
+              std::string::npos);
 }
 
 TEST_F(CDatabaseMapTest, LandIsMarkedByTheKeyWhateverItsValue)

@@ -13,6 +13,7 @@
 #include "game/data/CDatabasePowerSpot.h"
 #include "game/data/CDatabaseRummyMission.h"
 #include "game/data/CDatabaseVillage.h"
+#include "game/data/CGimmickRow.h"
 #include "game/field/CFieldMap.h"
 #include "tests/support/HeadlessApp.h"
 
@@ -36,7 +37,8 @@ constexpr unsigned kMaps = 9;
 
 bool isBig(uint32_t type)
 {
-    return type == 2 || type == 4 || type == 6;
+    const CGimmickRow* row = gimmickrows::find(type);
+    return row != nullptr && row->big;
 }
 
 class FieldMapsTest : public qxtest::HeadlessAppTest
@@ -97,6 +99,10 @@ TEST_F(FieldMapsTest, EveryMapKeepsTheMapRules)
             if (c.gimmickType != 0 || c.springBridgeType != 0)
             {
                 EXPECT_TRUE(c.isLand) << "gimmick off the land";
+            }
+            if (c.gimmickType != 0)
+            {
+                EXPECT_NE(gimmickrows::find(c.gimmickType), nullptr) << "gimmick kind without a row";
             }
             if (c.objectType != 0)
             {

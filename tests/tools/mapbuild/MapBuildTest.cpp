@@ -1,6 +1,7 @@
 #include "engine/scene/TMXLayer.h"
 #include "engine/scene/TMXTiledMap.h"
 #include "game/data/CDatabaseMap.h"
+#include "game/data/CGimmickRow.h"
 #include "tests/support/HeadlessApp.h"
 #include "tools/mapbuild/MapSource.h"
 
@@ -204,6 +205,36 @@ TEST_F(MapBuildTest, WrittenMapLoadsThroughTheMapReader)
 
 namespace
 {
+
+// Every gimmick kind's letter builds into a tile map that the map reader reads as that kind, a big one
+// covering its block from its anchor.
+TEST_F(MapBuildTest, EveryGimmickLetterReadsBackAsItsKind)
+{
+    for (const CGimmickRow& row : kGimmickRows)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string small = std::string("  .") + row.letter + "..\n";
+        const std::string big = std::string("  .") + row.letter + row.letter + ".\n";
+        std::string source = "map 7\ninclude legend.map\nground\n  gggg\n  gggg\n  gggg\n  gggg\nend\n"
+                             "gimmicks\n  ....\n" +
+                             (row.big ? big + big : small + "  ....\n") + "  ....\nend\n";
+        if (row.kind == GimmickKind::kTreasure)
+            source += "treasure visible 5 at 1 1\n";
+        tools::MapDocument document;
+        std::string error;
+        ASSERT_TRUE(build(source, document, error)) << error;
+        engine::TMXTiledMap* tiledMap =
+            engine::TMXTiledMap::createWithXML(tools::writeTmx(document), std::string(QX_BUILT_ASSETS));
+        ASSERT_NE(tiledMap, nullptr);
+        CDatabaseMap map;
+        ASSERT_TRUE(map.loadFromTiledMap(7, tiledMap));
+        auto at = [&](int x, int y) -> const CMapData& { return map.mMapDataList[size_t(x + y * 4)]; };
+        EXPECT_TRUE(at(1, 1).isAnchor);
+        EXPECT_EQ(at(1, 1).gimmickType, row.kind);
+        EXPECT_EQ(at(2, 2).gimmickType, row.big ? row.kind : 0u);
+        EXPECT_EQ(at(2, 2).anchor, row.big ? &at(1, 1) : nullptr);
+    }
+}
 
 // A map made by other means may lack desert tiles: the map reader reads it and reports them.
 TEST_F(MapBuildTest, MapReaderReportsMissingDesertTiles)
