@@ -12,7 +12,7 @@ class Node;
 
 // The menus and windows the HUD's buttons open, which sit above the HUD (game/menu): set once at launch with
 // the scenes' links (AppDelegate::setUpLinks) and by tests the same way. The menus give null when they fail;
-// an unset link is not called (the HUD logs and opens nothing).
+// an unset link is not called, and the HUD opens nothing.
 struct CHudLinks
 {
     std::function<CCockpitItem*()> newMainMenu;

@@ -3,6 +3,7 @@
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
+#include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/TransitionFade.h"
@@ -88,8 +89,13 @@ bool CBaseScene::init()
 void CBaseScene::prepareCockpit()
 {
     const CSceneLinks& links = CSceneLinks::get();
-    if (mHasCockpit && mpCockpit == nullptr && links.newSceneHud)
+    if (mHasCockpit && mpCockpit == nullptr)
     {
+        if (!links.newSceneHud)
+        {
+            engine::log("Scene: no HUD is linked in");
+            return;
+        }
         mpCockpit = links.newSceneHud();
         if (mpCockpit != nullptr)
         {

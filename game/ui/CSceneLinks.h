@@ -12,7 +12,7 @@ class Scene;
 // How the areas below the scenes reach the scenes and the HUD above them in the game's order
 // (game/CMakeLists.txt): through these factories, which the application sets once at launch
 // (AppDelegate::setUpLinks, the one place that names the classes) and tests set the same way. Each factory
-// gives null when its scene fails; an unset one is not called (its caller logs and stays where it is).
+// gives null when its scene fails; an unset one is not called, and its caller goes on as with null.
 struct CSceneLinks
 {
     // The map scene of the player's current map (the one built ahead, when it still fits).

@@ -73,8 +73,10 @@ public:
         ++adRemovedCount;
         CBaseScene::onAdRemoved();
     }
+    void onUpgradeUnlocked(bool tableChanged) override { upgradesUnlocked.push_back(tableChanged); }
 
     int adRemovedCount = 0;
+    std::vector<bool> upgradesUnlocked;
 };
 
 // What the rules send outside the save data.

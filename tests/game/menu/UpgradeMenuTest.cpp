@@ -217,6 +217,36 @@ TEST_F(UpgradeMenuTest, TheListGivesWayToTheQuestionAndComesBackAfterEitherAnswe
     }
 }
 
+// While the HUD is the temple's, its scene is told to lay out again what an ability changed: the table for
+// the table's size, the player for sturdiness; the stamina's counter is the HUD's own.
+TEST_F(UpgradeMenuTest, UnlockingTellsTheTempleScenesWhatToLayOutAgain)
+{
+    const struct
+    {
+        unsigned kind;
+        unsigned mode;
+        std::vector<bool> told;
+    } cases[] = {
+        {11, CCockpit::kModeTemple, {true}},  // table size
+        {20, CCockpit::kModeTemple, {false}}, // sturdiness
+        {12, CCockpit::kModeTemple, {}},      // stamina
+        {11, CCockpit::kModeMap, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", mode " << c.mode);
+        scene->upgradesUnlocked.clear();
+        cockpit->setMode(c.mode);
+        CUpgradeMenu* menu = open();
+        CUpgradeData upgrade = offered.front();
+        upgrade.kind = static_cast<decltype(upgrade.kind)>(c.kind);
+        menu->unlock(upgrade);
+        EXPECT_EQ(scene->upgradesUnlocked, c.told);
+        cockpit->dismissItem(false);
+        wait(0.3f);
+    }
+}
+
 TEST_F(UpgradeMenuTest, TheTakenTabListsUnlockedAbilitiesAndClosingClearsTheNewMarks)
 {
     save()->unlockUpgrade(offered[1].id);
