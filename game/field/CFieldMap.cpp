@@ -66,9 +66,6 @@ const char* const kHiddenLayers[] = {"土地フラグ", "ギミックフラグ",
 
 // Sound ids.
 
-// Upgrade kind of the treasure-finding ability.
-constexpr unsigned kTreasureFinderKind = 19;
-
 engine::Sprite* frameSprite(const std::string& name)
 {
     engine::SpriteFrame* frame = engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
@@ -385,14 +382,14 @@ void CFieldMap::updateVillage(const CMapData& anchor)
         return;
     }
     const CSavedataUtility* utility = CSavedataUtility::sharedInstance();
-    unsigned kind = 0;
+    IconPopKind kind = IconPopKind::kQuest;
     if (utility->hasQuest(static_cast<unsigned>(id)))
     {
-        kind = CIconPop::KIND_QUEST;
+        kind = IconPopKind::kQuest;
     }
     else if (utility->canGreet())
     {
-        kind = CIconPop::KIND_WING;
+        kind = IconPopKind::kWing;
     }
     else
     {
@@ -495,7 +492,7 @@ void CFieldMap::updateGimmicks(const std::vector<CMapData>& cells)
             const engine::Vec2 bigCentre = c + engine::Vec2(tile.width / 2.0f, -tile.height / 2.0f);
             addEffect(row->standingEffect, row->big ? bigCentre : c, mpGimmickLayer, tag, 2);
         }
-        if (unseen && CSavedataUtility::sharedSavedataUpgrade()->getLevel(kTreasureFinderKind) > 0)
+        if (unseen && CSavedataUtility::sharedSavedataUpgrade()->getLevel(AbilityKind::kTreasureFinder) > 0)
         {
             addEffect(CMapEffect::kTreasureSign, c, mpGimmickLayer, tag, 2);
         }
@@ -771,12 +768,13 @@ void CFieldMap::hidePops()
     mpBoardPopLayer->removeAllChildrenWithCleanup(true);
 }
 
-void CFieldMap::showStaminaCostPop(unsigned kind, const CMapData& cell)
+void CFieldMap::showStaminaCostPop(CostPopKind kind, const CMapData& cell)
 {
     const CMapData& anchor = (!cell.isAnchor && cell.anchor) ? *cell.anchor : cell;
     const engine::Size tile = tileSize();
     const CGimmickRow* gimmick = gimmickrows::find(cell.gimmickType);
-    const bool wide = kind == 1 || (kind == 4 && gimmick != nullptr && gimmick->big);
+    const bool wide = kind == CostPopKind::kVillage ||
+                      (kind == CostPopKind::kGimmick && gimmick != nullptr && gimmick->big);
     mpStaminaCostPop->setup(kind, cell);
     mpStaminaCostPop->setScale(0.25f);
     mpStaminaCostPop->setPosition(getCellPosition(anchor.gridPoint) +
@@ -955,15 +953,15 @@ void CFieldMap::createMapCharacters()
     const CSavedataMap* save = CSavedataUtility::sharedSavedataMap(currentMapNo());
     const engine::Size tile = tileSize();
     for (const CMapCharacterData& row :
-         CDatabase::sharedDatabaseMapCharacter()->getDataList(0, currentMapNo()))
+         CDatabase::sharedDatabaseMapCharacter()->getDataList(MapCharacterKind::kAny, currentMapNo()))
     {
-        if (row.kind == 2 && isMapCharacterEventFinished(row))
+        if (row.kind == MapCharacterKind::kEvent && isMapCharacterEventFinished(row))
         {
             continue;
         }
         // Event characters wait on their cells from the start; the others only on green ground.
-        const std::vector<CMapData> candidates =
-            map->getCharacterPositionMapData(row.point, row.kind == 2 ? nullptr : save);
+        const std::vector<CMapData> candidates = map->getCharacterPositionMapData(
+            row.point, row.kind == MapCharacterKind::kEvent ? nullptr : save);
         if (candidates.empty())
         {
             continue;
@@ -1149,7 +1147,7 @@ std::string CFieldMap::nextMapCharacterMessage(tMapCharacterUnit& unit, bool eve
 {
     const std::vector<std::string>& texts = unit.mData.reactionTexts;
     auto text = [&texts](size_t index) { return index < texts.size() ? texts[index] : std::string(); };
-    if (unit.mData.kind == 2)
+    if (unit.mData.kind == MapCharacterKind::kEvent)
     {
         if (eventStart)
         {
@@ -1175,7 +1173,7 @@ std::string CFieldMap::nextMapCharacterMessage(tMapCharacterUnit& unit, bool eve
 bool CFieldMap::isMapCharacterEventFinished(const CMapCharacterData& data) const
 {
     const CDatabaseMap* map = currentMap();
-    if (data.kind != 2 || !map)
+    if (data.kind != MapCharacterKind::kEvent || !map)
     {
         return false;
     }

@@ -112,7 +112,7 @@ void CMapScene::onEnter()
         mpFieldMap->createMapCharacters();
     }
     mRankCheckRequested = true;
-    playBGM(kMapMusic);
+    playBGM(Music::kMap);
 }
 
 void CMapScene::setupMapNodes()
@@ -371,7 +371,7 @@ void CMapScene::onAppWillEnterForeground()
 {
     CBaseScene::onAppWillEnterForeground();
     receiveBackgroundPopulation();
-    playBGM(kMapMusic);
+    playBGM(Music::kMap);
 }
 
 void CMapScene::onCockpitMenuOpened()

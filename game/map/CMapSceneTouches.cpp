@@ -205,7 +205,7 @@ void CMapScene::onGimmickTouched(const CMapData& cell)
     {
         if (mpFieldMap != nullptr)
         {
-            mpFieldMap->showStaminaCostPop(4, cell);
+            mpFieldMap->showStaminaCostPop(CostPopKind::kGimmick, cell);
         }
         return;
     }
@@ -267,7 +267,7 @@ void CMapScene::onVillageTouched(const CMapData& cell)
     {
         if (mpFieldMap != nullptr)
         {
-            mpFieldMap->showStaminaCostPop(1, cell);
+            mpFieldMap->showStaminaCostPop(CostPopKind::kVillage, cell);
         }
         return;
     }
@@ -299,11 +299,11 @@ void CMapScene::onPowerSpotTouched(const CMapData& cell)
         clearSelection();
         return;
     }
-    if (CSavedataUtility::sharedSavedataUpgrade()->getLevel(kAbilityPowerSpot) > 0)
+    if (CSavedataUtility::sharedSavedataUpgrade()->getLevel(AbilityKind::kRevivePowerSpot) > 0)
     {
         if (mpFieldMap != nullptr)
         {
-            mpFieldMap->showStaminaCostPop(2, cell);
+            mpFieldMap->showStaminaCostPop(CostPopKind::kPowerSpot, cell);
         }
         return;
     }
@@ -325,16 +325,16 @@ void CMapScene::onShrineTouched(const CMapData& cell)
         clearSelection();
         return;
     }
-    if (CSavedataUtility::sharedSavedataUpgrade()->getLevel(kAbilityShrine) > 0)
+    if (CSavedataUtility::sharedSavedataUpgrade()->getLevel(AbilityKind::kReviveShrine) > 0)
     {
         if (mpFieldMap != nullptr)
         {
-            mpFieldMap->showStaminaCostPop(3, cell);
+            mpFieldMap->showStaminaCostPop(CostPopKind::kShrine, cell);
         }
         return;
     }
     clearSelection();
-    if (save()->hasAvailableUpgrade(kAbilityShrine))
+    if (save()->hasAvailableUpgrade(AbilityKind::kReviveShrine))
     {
         showAbilityMessage("再生神社需要新的能力。", true);
     }
@@ -344,14 +344,18 @@ void CMapScene::onShrineTouched(const CMapData& cell)
     }
 }
 
-void CMapScene::onStaminaCostPopPushed(unsigned kind)
+void CMapScene::onStaminaCostPopPushed(CostPopKind kind)
 {
     const CMapData last = mLastSelectedData;
-    if (kind >= 1 && kind <= 3 && last.objectType == kind)
+    const uint32_t object = kind == CostPopKind::kVillage     ? ObjectKind::kVillage
+                            : kind == CostPopKind::kPowerSpot ? ObjectKind::kPowerSpot
+                            : kind == CostPopKind::kShrine    ? ObjectKind::kShrine
+                                                              : 0;
+    if (object != 0 && last.objectType == object)
     {
         onObjectRecoverSelected(last);
     }
-    else if (kind == 4 && last.gimmickType != 0)
+    else if (kind == CostPopKind::kGimmick && last.gimmickType != 0)
     {
         onActiveGimmickActivated(last, false);
     }
@@ -362,17 +366,17 @@ void CMapScene::onStaminaCostPopPushed(unsigned kind)
     clearSelection();
 }
 
-void CMapScene::onIconPopPushed(unsigned kind, const CMapData& cell)
+void CMapScene::onIconPopPushed(IconPopKind kind, const CMapData& cell)
 {
     if (cell.objectType != ObjectKind::kVillage)
     {
         return;
     }
-    if (kind == 1)
+    if (kind == IconPopKind::kWing)
     {
         receiveVillageFeather(cell);
     }
-    else if (kind == 0)
+    else if (kind == IconPopKind::kQuest)
     {
         onQuestSelected(static_cast<unsigned>(cell.objectId));
     }

@@ -168,7 +168,7 @@ void CMapScene::onOrderSelected(unsigned orderId, CCharacter* character)
 {
     CSavedataOrder* orders = CSavedataUtility::sharedSavedataOrder();
     CCockpit* cockpit = getCockpit();
-    if (orders->getUnit(orderId).getState() != kOrderOpen || cockpit == nullptr)
+    if (orders->getUnit(orderId).getState() != OrderState::kOpen || cockpit == nullptr)
     {
         return;
     }
@@ -197,7 +197,7 @@ void CMapScene::onOrderSelected(unsigned orderId, CCharacter* character)
     window->setPassCallback(
         [this, window, orderId]
         {
-            if (CSavedataUtility::sharedSavedataOrder()->getUnit(orderId).getState() != kOrderOpen)
+            if (CSavedataUtility::sharedSavedataOrder()->getUnit(orderId).getState() != OrderState::kOpen)
             {
                 return;
             }
@@ -214,7 +214,7 @@ void CMapScene::giveOrder(COrderWindow* window, unsigned orderId, CCharacter* vi
 {
     // Checked again when taken: a slot that expired or was given meanwhile gives nothing.
     const CSavedataOrder::Unit slot = CSavedataUtility::sharedSavedataOrder()->getUnit(orderId);
-    if (slot.getState() != kOrderOpen)
+    if (slot.getState() != OrderState::kOpen)
     {
         return;
     }

@@ -29,14 +29,11 @@ namespace
 
 const float kViewBottom = 168.0f;
 const int kTableZ = 4;
-const unsigned kKindTableSize = 11;
-const unsigned kKindStamina = 12;
-const unsigned kKindSturdiness = 20;
 
 // The temple lays out again what the ability changed; another scene applies it the next time it is built.
-void refreshTemple(CBaseScene* scene, unsigned kind)
+void refreshTemple(CBaseScene* scene, AbilityKind kind)
 {
-    scenelinks::refreshTempleAfterUpgrade(scene, kind == kKindTableSize);
+    scenelinks::refreshTempleAfterUpgrade(scene, kind == AbilityKind::kTableSize);
 }
 
 } // namespace
@@ -308,14 +305,14 @@ void CUpgradeMenu::unlock(const CUpgradeData& upgrade)
         return;
     }
     CCockpit* cockpit = getCockpit();
-    if (upgrade.kind == kKindTableSize || upgrade.kind == kKindSturdiness)
+    if (upgrade.kind == AbilityKind::kTableSize || upgrade.kind == AbilityKind::kNoRecoil)
     {
         if (cockpit != nullptr && cockpit->getMode() == CCockpit::kModeTemple)
         {
             refreshTemple(cockpit->getScene(), upgrade.kind);
         }
     }
-    else if (upgrade.kind == kKindStamina && cockpit != nullptr)
+    else if (upgrade.kind == AbilityKind::kStaminaMax && cockpit != nullptr)
     {
         cockpit->updateStamina();
     }

@@ -109,7 +109,7 @@ protected:
     }
 
     // Buys the upgrades of the kind up to the level.
-    static void own(unsigned kind, unsigned level)
+    static void own(AbilityKind kind, unsigned level)
     {
         for (const CUpgradeData& row : CDatabase::sharedDatabaseUpgrade()->getRows())
         {
@@ -345,8 +345,8 @@ TEST_F(MapSceneTest, ATapGreensTheDesertCellAndSpendsOneStamina)
 TEST_F(MapSceneTest, LevelThreeChargeWithTwoStaminaGreensTheTwoNearestCells)
 {
     finishTutorial();
-    own(1, 3);
-    ASSERT_EQ(CSavedataUtility::sharedSavedataUpgrade()->getLevel(1), 3u);
+    own(AbilityKind::kGreening, 3);
+    ASSERT_EQ(CSavedataUtility::sharedSavedataUpgrade()->getLevel(AbilityKind::kGreening), 3u);
     user()->setGoddess(0);
     enter();
     user()->setStamina(2);
@@ -372,7 +372,7 @@ TEST_F(MapSceneTest, LevelThreeChargeWithTwoStaminaGreensTheTwoNearestCells)
 TEST_F(MapSceneTest, ASecondTapOnARevivableVillageRevivesItWithItsToast)
 {
     finishTutorial();
-    own(2, 1);
+    own(AbilityKind::kReviveVillage, 1);
     user()->setStaminaMax(200);
     user()->setStamina(200);
     const CMapData village =
@@ -398,7 +398,7 @@ TEST_F(MapSceneTest, ASecondTapOnARevivableVillageRevivesItWithItsToast)
 TEST_F(MapSceneTest, AVillageTapThenADesertTapNeedsTwoTapsAgain)
 {
     finishTutorial();
-    own(2, 1);
+    own(AbilityKind::kReviveVillage, 1);
     user()->setStaminaMax(200);
     user()->setStamina(200);
     const CMapData village =
@@ -872,13 +872,14 @@ TEST_F(MapSceneTest, GreetingATownGivesOneFeatherAndCountsIt)
     ASSERT_NE(town.id, 0u);
     enter();
     const unsigned wing = user()->getWing();
-    scene->onIconPopPushed(1, town);
+    scene->onIconPopPushed(IconPopKind::kWing, town);
     EXPECT_EQ(user()->getWing(), wing + 1);
     EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getHello(), 1u);
     const std::vector<std::string> shown = toasts();
     EXPECT_NE(std::find(shown.begin(), shown.end(), "得到了 1枚 天使之羽！"), shown.end());
     // A feather icon on anything but a village does nothing.
-    scene->onIconPopPushed(1, find([](const CMapData& c) { return c.isLand && c.objectType == 0; }));
+    scene->onIconPopPushed(IconPopKind::kWing,
+                           find([](const CMapData& c) { return c.isLand && c.objectType == 0; }));
     EXPECT_EQ(user()->getWing(), wing + 1);
 }
 
@@ -1234,7 +1235,7 @@ protected:
         restFor(user()->getStaminaMax());
         const Vec2 at = show(cell);
         down(at.x, at.y);
-        const unsigned levels = CSavedataUtility::sharedSavedataUpgrade()->getLevel(1);
+        const unsigned levels = CSavedataUtility::sharedSavedataUpgrade()->getLevel(AbilityKind::kGreening);
         const unsigned wanted = goddess ? levels + 1 : levels;
         for (int i = 0; i < 600 && scene->getChargeTimer()->getChargeCount() < wanted; ++i)
             frames(1);
@@ -1465,12 +1466,13 @@ TEST_F(MapOnePlayTest, AnOrderWalksTheFieldAndTheVillagerIsGivenItsGoods)
         secondFrame();
         for (unsigned id = 1; id <= save()->getOrderSlotCount(); ++id)
         {
-            if (orders->getUnit(id).getState() == 2)
+            if (orders->getUnit(id).getState() == OrderState::kOpen)
                 slot = id;
         }
     }
     ASSERT_NE(slot, 0u) << "no order opened: " << save()->getOrderSlotCount() << " slots, slot 1 state "
-                        << orders->getUnit(1).getState() << " shows in " << orders->getUnit(1).timetoshow;
+                        << unsigned(orders->getUnit(1).getState()) << " shows in "
+                        << orders->getUnit(1).timetoshow;
     const CSavedataOrder::Unit order = orders->getUnit(slot);
     runTestScene();
     enter();
@@ -1500,7 +1502,7 @@ TEST_F(MapOnePlayTest, AnOrderWalksTheFieldAndTheVillagerIsGivenItsGoods)
     readOn();
     EXPECT_EQ(CSavedataUtility::sharedSavedataItem()->getStock(order.item), stock - order.quantity);
     EXPECT_EQ(user()->getExp(), exp + order.exp);
-    EXPECT_NE(orders->getUnit(slot).getState(), 2u);
+    EXPECT_NE(orders->getUnit(slot).getState(), OrderState::kOpen);
 
     // Leaving the map writes the game; a new load reads the delivery back.
     runTestScene();
