@@ -1,26 +1,27 @@
 #pragma once
 
-// The game's sound effects by name: the index into the effect table of CQuoraxSound (its files in this order).
-namespace SoundEffect
+// The game's sound effects by name: each is its file's place in the effect table of CQuoraxSound. A type of
+// its own, so that neither a bare number nor a music track (Music) passes for an effect.
+enum class SoundEffect : unsigned
 {
-constexpr int kClick = 0;
-constexpr int kItem = 1;
-constexpr int kPick = 2;
-constexpr int kHit = 3;
-constexpr int kText = 4;
-constexpr int kUpgrade = 5;
-constexpr int kHeal = 6;
-constexpr int kCharge = 7;
-constexpr int kChargeGoddess = 8;
-constexpr int kGreen = 9;
-constexpr int kCrash = 10;
-constexpr int kMelt = 11;
-constexpr int kTalk1 = 12;
-constexpr int kTalk2 = 13;
-constexpr int kFireworks = 14;
-constexpr int kRecover = 15;
-constexpr int kTreasure = 16;
-constexpr int kCall = 17;
-constexpr int kQuestFail = 18;
-constexpr int kCount = 19;
-} // namespace SoundEffect
+    kClick = 0,
+    kItem = 1,
+    kPick = 2,
+    kHit = 3,
+    kText = 4,
+    kUpgrade = 5,
+    kHeal = 6,
+    kCharge = 7,
+    kChargeGoddess = 8,
+    kGreen = 9,
+    kCrash = 10,
+    kMelt = 11,
+    kTalk1 = 12,
+    kTalk2 = 13,
+    kFireworks = 14,
+    kRecover = 15,
+    kTreasure = 16,
+    kCall = 17,
+    kQuestFail = 18,
+    kCount = 19,
+};

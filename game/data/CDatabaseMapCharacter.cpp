@@ -17,7 +17,7 @@ void CDatabaseMapCharacter::parseRow(std::vector<std::string> cells)
     CMapCharacterData data;
     data.id = csvUInt(cells, 0);
     data.charaId = csvUInt(cells, 1);
-    data.kind = csvUInt(cells, 3);
+    data.kind = static_cast<MapCharacterKind>(csvUInt(cells, 3));
     data.name = csvTextWithBreaks(cells, 4);
     data.map = csvUInt(cells, 5);
     data.point = csvUInt(cells, 6);
@@ -34,12 +34,12 @@ void CDatabaseMapCharacter::parseRow(std::vector<std::string> cells)
     mRows.push_back(data);
 }
 
-std::vector<CMapCharacterData> CDatabaseMapCharacter::getDataList(unsigned kind, unsigned map) const
+std::vector<CMapCharacterData> CDatabaseMapCharacter::getDataList(MapCharacterKind kind, unsigned map) const
 {
     std::vector<CMapCharacterData> list;
     for (const CMapCharacterData& row : mRows)
     {
-        if ((kind == 0 || row.kind == kind) && (map == 0 || row.map == map))
+        if ((kind == MapCharacterKind::kAny || row.kind == kind) && (map == 0 || row.map == map))
         {
             list.push_back(row);
         }

@@ -16,7 +16,7 @@ public:
     const char* getTextData() const override;
     void parseRow(std::vector<std::string> cells) override;
 
-    // The characters of a kind on a map, in table order; 0 for either matches any.
-    std::vector<CMapCharacterData> getDataList(unsigned kind, unsigned map) const;
+    // The characters of a kind on a map, in table order; kAny and map 0 match any.
+    std::vector<CMapCharacterData> getDataList(MapCharacterKind kind, unsigned map) const;
     using CDatabaseBase<CMapCharacterData>::getDataList;
 };

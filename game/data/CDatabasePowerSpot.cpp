@@ -17,12 +17,12 @@ void CDatabasePowerSpot::parseRow(std::vector<std::string> cells)
     CPowerSpotData data;
     data.id = csvUInt(cells, 0);
     data.name = csvText(cells, 1);
-    data.ability = csvUInt(cells, 3);
+    data.ability = static_cast<AbilityKind>(csvUInt(cells, 3));
     data.cost = csvUInt(cells, 4);
     mRows.push_back(data);
 }
 
-std::vector<CPowerSpotData> CDatabasePowerSpot::getDataListByAbility(unsigned ability) const
+std::vector<CPowerSpotData> CDatabasePowerSpot::getDataListByAbility(AbilityKind ability) const
 {
     std::vector<CPowerSpotData> list;
     for (const CPowerSpotData& row : mRows)
@@ -35,7 +35,7 @@ std::vector<CPowerSpotData> CDatabasePowerSpot::getDataListByAbility(unsigned ab
     return list;
 }
 
-bool CDatabasePowerSpot::hasAbility(unsigned ability) const
+bool CDatabasePowerSpot::hasAbility(AbilityKind ability) const
 {
     for (const CPowerSpotData& row : mRows)
     {

@@ -17,7 +17,7 @@ public:
     void parseRow(std::vector<std::string> cells) override;
 
     // The ruins that hold an ability kind, in table order.
-    std::vector<CPowerSpotData> getDataListByAbility(unsigned ability) const;
+    std::vector<CPowerSpotData> getDataListByAbility(AbilityKind ability) const;
     // Whether some ruin holds the kind (its levels then wait for revived ruins).
-    bool hasAbility(unsigned ability) const;
+    bool hasAbility(AbilityKind ability) const;
 };

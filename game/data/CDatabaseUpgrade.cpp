@@ -18,7 +18,7 @@ void CDatabaseUpgrade::parseRow(std::vector<std::string> cells)
     data.id = csvUInt(cells, 0);
     data.name = csvText(cells, 1);
     data.kindName = csvText(cells, 2);
-    data.kind = csvUInt(cells, 3);
+    data.kind = static_cast<AbilityKind>(csvUInt(cells, 3));
     data.level = csvUInt(cells, 4);
     data.cost = csvUInt(cells, 5);
     data.precondition = csvUInt(cells, 6);
@@ -27,7 +27,7 @@ void CDatabaseUpgrade::parseRow(std::vector<std::string> cells)
     mRows.push_back(data);
 }
 
-std::vector<CUpgradeData> CDatabaseUpgrade::getDataListByKind(unsigned kind) const
+std::vector<CUpgradeData> CDatabaseUpgrade::getDataListByKind(AbilityKind kind) const
 {
     std::vector<CUpgradeData> list;
     for (const CUpgradeData& row : mRows)

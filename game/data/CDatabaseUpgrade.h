@@ -17,5 +17,5 @@ public:
     void parseRow(std::vector<std::string> cells) override;
 
     // The levels of one kind in table order.
-    std::vector<CUpgradeData> getDataListByKind(unsigned kind) const;
+    std::vector<CUpgradeData> getDataListByKind(AbilityKind kind) const;
 };

@@ -7,6 +7,7 @@
 
 #include "game/common/MapEffectKind.h"
 #include "game/common/SoundEffect.h"
+#include "game/data/AbilityKind.h"
 
 #include <cstdint>
 #include <cstring>
@@ -46,8 +47,8 @@ struct CGimmickRow
     char letter;
     // Covers the 2 x 2 block from its anchor (the top-left cell) instead of one cell.
     bool big;
-    // The ability (upgrade kind) whose level must be above 0 to clear it; 0 when it needs none.
-    unsigned breaker;
+    // The ability whose level must be above 0 to clear it; kNone when it needs none.
+    AbilityKind breaker;
     unsigned staminaCost;
     // The title of its stamina-cost pop.
     const char* verb;
@@ -67,34 +68,43 @@ struct CGimmickRow
     MapEffectKinds::Kind hiddenBreakEffect;
     float breakX;
     float breakY;
-    int breakSound;
+    SoundEffect breakSound;
 };
 
 // clang-format off
 inline constexpr CGimmickRow kGimmickRows[] = {
     // kind, name, letter, big, breaker, stamina, verb, counter, title kind, mission type,
-    // image, hidden image, standing effect, break effect, hidden break effect, break x, y, sound
-    {GimmickKind::kRock, "rock", 'r', false, 5, 3, "破坏", GimmickCounter::kRock, 12, 2,
+    // image, hidden image, standing effect,
+    // break effect, hidden break effect, break x, y, sound
+    {GimmickKind::kRock, "rock", 'r', false, AbilityKind::kBreakRock, 3, "破坏",
+     GimmickCounter::kRock, 12, 2,
      "gimmick_rock.png", nullptr, kNoGimmickEffect,
      MapEffectKinds::kStoneCrash, kNoGimmickEffect, 0.0f, 0.0f, SoundEffect::kCrash},
-    {GimmickKind::kBigRock, "big_rock", 'R', true, 6, 12, "破坏", GimmickCounter::kRock, 12, 3,
+    {GimmickKind::kBigRock, "big_rock", 'R', true, AbilityKind::kBreakBigRock, 12, "破坏",
+     GimmickCounter::kRock, 12, 3,
      "gimmick_rock_big.png", nullptr, kNoGimmickEffect,
      MapEffectKinds::kRockCrash, kNoGimmickEffect, 0.5f, -0.5f, SoundEffect::kCrash},
-    {GimmickKind::kIce, "ice", 'i', false, 9, 9, "融化", GimmickCounter::kIce, 14, 6,
+    {GimmickKind::kIce, "ice", 'i', false, AbilityKind::kBreakIce, 9, "融化",
+     GimmickCounter::kIce, 14, 6,
      "gimmick_ice.png", nullptr, MapEffectKinds::kActiveIce,
      MapEffectKinds::kIceCrash, kNoGimmickEffect, 0.0f, -0.5f, SoundEffect::kMelt},
-    {GimmickKind::kBigIce, "big_ice", 'I', true, 10, 18, "融化", GimmickCounter::kIce, 14, 7,
+    {GimmickKind::kBigIce, "big_ice", 'I', true, AbilityKind::kBreakBigIce, 18, "融化",
+     GimmickCounter::kIce, 14, 7,
      "gimmick_ice_big.png", nullptr, MapEffectKinds::kActiveBigIce,
      MapEffectKinds::kBigIceCrash, kNoGimmickEffect, 0.5f, -1.5f, SoundEffect::kMelt},
-    {GimmickKind::kMagma, "magma", 'm', false, 7, 6, "冷冻", GimmickCounter::kMagma, 13, 4,
+    {GimmickKind::kMagma, "magma", 'm', false, AbilityKind::kBreakMagma, 6, "冷冻",
+     GimmickCounter::kMagma, 13, 4,
      "gimmick_magma.png", nullptr, MapEffectKinds::kActiveMagma,
      MapEffectKinds::kMagmaCrash, kNoGimmickEffect, 0.0f, 0.0f, SoundEffect::kMelt},
-    {GimmickKind::kBigMagma, "big_magma", 'M', true, 8, 15, "冷冻", GimmickCounter::kMagma, 13, 5,
+    {GimmickKind::kBigMagma, "big_magma", 'M', true, AbilityKind::kBreakBigMagma, 15, "冷冻",
+     GimmickCounter::kMagma, 13, 5,
      "gimmick_magma_big.png", nullptr, MapEffectKinds::kActiveBigMagma,
      MapEffectKinds::kBigMagmaCrash, kNoGimmickEffect, 0.5f, -0.5f, SoundEffect::kMelt},
-    {GimmickKind::kTreasure, "treasure", 't', false, 0, 0, "打开", GimmickCounter::kTreasure, 16, 0,
+    {GimmickKind::kTreasure, "treasure", 't', false, AbilityKind::kNone, 0, "打开",
+     GimmickCounter::kTreasure, 16, 0,
      "gimmick_treasure_1.png", "gimmick_treasure_2.png", kNoGimmickEffect,
-     MapEffectKinds::kVisibleTreasure, MapEffectKinds::kInvisibleTreasure, 0.0f, -0.5f, SoundEffect::kTreasure},
+     MapEffectKinds::kVisibleTreasure, MapEffectKinds::kInvisibleTreasure, 0.0f, -0.5f,
+     SoundEffect::kTreasure},
 };
 // clang-format on
 

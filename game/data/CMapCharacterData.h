@@ -1,7 +1,17 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// What a map character is, by its number in the table; kAny (0) stands for every kind in the queries.
+enum class MapCharacterKind : uint32_t
+{
+    kAny = 0,
+    kClient = 1,
+    kEvent = 2,
+    kTalkOnly = 3,
+};
 
 // One character standing on the field: a client who places orders, an event character held by an
 // obstacle, or an animal that only talks.
@@ -13,8 +23,7 @@ public:
     unsigned id = 0;
     // The character (image) id.
     unsigned charaId = 0;
-    // 1 client, 2 event character, 3 talk only.
-    unsigned kind = 0;
+    MapCharacterKind kind = MapCharacterKind::kAny;
     std::string name = "invalid";
     unsigned map = 0;
     // The character-position number of the cells it may stand on.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/data/AbilityKind.h"
+
 #include <string>
 
 // One ruin on the maps and the ability kind that sleeps in it.
@@ -15,8 +17,7 @@ public:
 
     unsigned id = 0;
     std::string name = "invalid";
-    // An upgrade kind.
-    unsigned ability = 0;
+    AbilityKind ability = AbilityKind::kNone;
     // Stamina to revive it.
     unsigned cost = 0;
 };

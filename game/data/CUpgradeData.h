@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/data/AbilityKind.h"
+
 #include <string>
 
 // One level of an ability, bought with GP.
@@ -11,7 +13,7 @@ public:
     unsigned id = 0;
     std::string name = "invalid";
     std::string kindName = "invalid";
-    unsigned kind = 0;
+    AbilityKind kind = AbilityKind::kNone;
     unsigned level = 0;
     // GP.
     unsigned cost = 0;

@@ -11,7 +11,6 @@
 namespace
 {
 // The greening ability, whose level is the number of ordinary charges.
-constexpr unsigned kGreeningUpgradeKind = 1;
 constexpr float kGoddessPeriods = 3.0f;
 } // namespace
 
@@ -59,7 +58,7 @@ void CChargeTimer::update(float dt)
     {
         ++mChargeCount;
         const CSavedataUpgrade* upgrade = CSavedataUtility::sharedSavedataUpgrade();
-        const unsigned levels = upgrade ? upgrade->getLevel(kGreeningUpgradeKind) : 0;
+        const unsigned levels = upgrade ? upgrade->getLevel(AbilityKind::kGreening) : 0;
         const CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
         const float step = CSavedataUtility::getChargeStepTime();
         if (mChargeCount < levels)

@@ -30,9 +30,6 @@ namespace
 const char* const kDesertLayer = "砂漠";
 const char* const kDesertBridgeLayer = "砂漠_橋";
 
-// Upgrade kind of the treasure-finding ability.
-constexpr unsigned kTreasureFinderKind = 19;
-
 } // namespace
 
 CFieldCells::CFieldCells(const CFieldGrid& grid, engine::Node* fieldNode) : mGrid(grid)
@@ -195,14 +192,14 @@ void CFieldCells::updateVillage(const CMapData& anchor)
         return;
     }
     const CSavedataUtility* utility = CSavedataUtility::sharedInstance();
-    unsigned kind = 0;
+    IconPopKind kind = IconPopKind::kQuest;
     if (utility->hasQuest(static_cast<unsigned>(id)))
     {
-        kind = CIconPop::KIND_QUEST;
+        kind = IconPopKind::kQuest;
     }
     else if (utility->canGreet())
     {
-        kind = CIconPop::KIND_WING;
+        kind = IconPopKind::kWing;
     }
     else
     {
@@ -305,7 +302,7 @@ void CFieldCells::updateGimmicks(const std::vector<CMapData>& cells)
             const engine::Vec2 bigCentre = c + engine::Vec2(tile.width / 2.0f, -tile.height / 2.0f);
             addEffect(row->standingEffect, row->big ? bigCentre : c, mpGimmickLayer, tag, 2);
         }
-        if (unseen && CSavedataUtility::sharedSavedataUpgrade()->getLevel(kTreasureFinderKind) > 0)
+        if (unseen && CSavedataUtility::sharedSavedataUpgrade()->getLevel(AbilityKind::kTreasureFinder) > 0)
         {
             addEffect(CMapEffect::kTreasureSign, c, mpGimmickLayer, tag, 2);
         }

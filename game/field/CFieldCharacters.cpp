@@ -49,15 +49,15 @@ void CFieldCharacters::createMapCharacters()
     const CSavedataMap* save = CSavedataUtility::sharedSavedataMap(CFieldGrid::currentMapNo());
     const engine::Size tile = mGrid.getTileSize();
     for (const CMapCharacterData& row :
-         CDatabase::sharedDatabaseMapCharacter()->getDataList(0, CFieldGrid::currentMapNo()))
+         CDatabase::sharedDatabaseMapCharacter()->getDataList(MapCharacterKind::kAny, CFieldGrid::currentMapNo()))
     {
-        if (row.kind == 2 && isMapCharacterEventFinished(row))
+        if (row.kind == MapCharacterKind::kEvent && isMapCharacterEventFinished(row))
         {
             continue;
         }
         // Event characters wait on their cells from the start; the others only on green ground.
         const std::vector<CMapData> candidates =
-            map->getCharacterPositionMapData(row.point, row.kind == 2 ? nullptr : save);
+            map->getCharacterPositionMapData(row.point, row.kind == MapCharacterKind::kEvent ? nullptr : save);
         if (candidates.empty())
         {
             continue;
@@ -218,7 +218,7 @@ std::string CFieldCharacters::nextMapCharacterMessage(tMapCharacterUnit& unit, b
 {
     const std::vector<std::string>& texts = unit.mData.reactionTexts;
     auto text = [&texts](size_t index) { return index < texts.size() ? texts[index] : std::string(); };
-    if (unit.mData.kind == 2)
+    if (unit.mData.kind == MapCharacterKind::kEvent)
     {
         if (eventStart)
         {
@@ -244,7 +244,7 @@ std::string CFieldCharacters::nextMapCharacterMessage(tMapCharacterUnit& unit, b
 bool CFieldCharacters::isMapCharacterEventFinished(const CMapCharacterData& data) const
 {
     const CDatabaseMap* map = CFieldGrid::currentMap();
-    if (data.kind != 2 || !map)
+    if (data.kind != MapCharacterKind::kEvent || !map)
     {
         return false;
     }

@@ -249,7 +249,7 @@ void CFieldMap::hidePops()
     mOverlays->hidePops();
 }
 
-void CFieldMap::showStaminaCostPop(unsigned kind, const CMapData& cell)
+void CFieldMap::showStaminaCostPop(CostPopKind kind, const CMapData& cell)
 {
     mOverlays->showStaminaCostPop(kind, cell);
 }

@@ -324,12 +324,13 @@ void CFieldOverlays::hidePops()
     mpBoardPopLayer->removeAllChildrenWithCleanup(true);
 }
 
-void CFieldOverlays::showStaminaCostPop(unsigned kind, const CMapData& cell)
+void CFieldOverlays::showStaminaCostPop(CostPopKind kind, const CMapData& cell)
 {
     const CMapData& anchor = anchorOf(cell);
     const engine::Size tile = mGrid.getTileSize();
     const CGimmickRow* gimmick = gimmickrows::find(cell.gimmickType);
-    const bool wide = kind == 1 || (kind == 4 && gimmick != nullptr && gimmick->big);
+    const bool wide = kind == CostPopKind::kVillage ||
+                      (kind == CostPopKind::kGimmick && gimmick != nullptr && gimmick->big);
     mpStaminaCostPop->setup(kind, cell);
     mpStaminaCostPop->setScale(0.25f);
     mpStaminaCostPop->setPosition(mGrid.getCellPosition(anchor.gridPoint) +

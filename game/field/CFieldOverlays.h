@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/data/CMapData.h"
+#include "game/field/IMapSceneCallbacks.h"
 
 #include <vector>
 
@@ -47,8 +48,7 @@ public:
     void removeGreenHelperEffects();
     void removeEffects();
     void hidePops();
-    // kind: 1 village, 2 power spot, 3 shrine, 4 gimmick.
-    void showStaminaCostPop(unsigned kind, const CMapData& cell);
+    void showStaminaCostPop(CostPopKind kind, const CMapData& cell);
     void showVillagePop(unsigned villageId);
     void showPowerSpotPop(unsigned spotId);
     // Slides the map, briefly, until a pop's frame (in its body) lies whole on the screen between the HUD's

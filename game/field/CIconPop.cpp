@@ -47,15 +47,15 @@ bool CIconPop::init()
     return true;
 }
 
-void CIconPop::setup(unsigned kind, const CMapData& cell)
+void CIconPop::setup(IconPopKind kind, const CMapData& cell)
 {
     if (engine::Sprite* icon = mpBody->getIcon())
     {
-        if (kind == KIND_WING)
+        if (kind == IconPopKind::kWing)
         {
             setSpriteFrameByName(icon, "icon_wing.png");
         }
-        else if (kind == KIND_QUEST)
+        else if (kind == IconPopKind::kQuest)
         {
             setSpriteFrameByName(icon, "icon_quest.png");
         }

@@ -3,6 +3,7 @@
 #include "engine/controls/Control.h"
 #include "game/data/CMapData.h"
 #include "game/field/CMapPop.h"
+#include "game/field/IMapSceneCallbacks.h"
 
 class CIconPop;
 
@@ -26,27 +27,21 @@ private:
     engine::Sprite* mpIcon = nullptr;
 };
 
-// The hopping button over a revived town with something to offer: its request (kind 0) or a greeting feather
-// (kind 1). The press goes to the map scene with the kind and the town's cell. Made anew whenever the town is
-// redrawn; always shown.
+// The hopping button over a revived town with something to offer: its request or a greeting feather. The
+// press goes to the map scene with the kind and the town's cell. Made anew whenever the town is redrawn;
+// always shown.
 class CIconPop : public CMapPop<CIconPop, CIconNode>
 {
 public:
     static constexpr const char* kLayoutName = "CIconPop";
 
-    enum Kind : unsigned
-    {
-        KIND_QUEST = 0,
-        KIND_WING = 1,
-    };
-
     bool init() override;
-    void setup(unsigned kind, const CMapData& cell);
+    void setup(IconPopKind kind, const CMapData& cell);
 
-    unsigned getKind() const { return mKind; }
+    IconPopKind getKind() const { return mKind; }
     const CMapData& getCell() const { return mCell; }
 
 private:
-    unsigned mKind = 0;
+    IconPopKind mKind = IconPopKind::kQuest;
     CMapData mCell;
 };

@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr unsigned kStateOpen = 2;
 const engine::Vec2 kMessageWithTime(80.0f, 60.0f);
 const engine::Vec2 kMessageAlone(80.0f, 50.0f);
 
@@ -100,7 +99,7 @@ void COrderPop::show()
 
 void COrderPop::update(float)
 {
-    if (orderUnit(mOrderId).getState() == kStateOpen)
+    if (orderUnit(mOrderId).getState() == OrderState::kOpen)
     {
         mpBody->updateTime(mOrderId);
         return;

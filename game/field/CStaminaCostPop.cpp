@@ -55,13 +55,13 @@ std::string CStaminaCostPop::getActionVerb(unsigned gimmickType)
     return row != nullptr ? row->verb : "";
 }
 
-void CStaminaCostPop::setup(unsigned kind, const CMapData& cell)
+void CStaminaCostPop::setup(CostPopKind kind, const CMapData& cell)
 {
     std::string title;
     unsigned cost = 0;
     switch (kind)
     {
-    case KIND_VILLAGE:
+    case CostPopKind::kVillage:
     {
         const CVillageData village =
             CDatabase::sharedDatabaseVillage()->getData(static_cast<unsigned>(cell.objectId));
@@ -69,22 +69,23 @@ void CStaminaCostPop::setup(unsigned kind, const CMapData& cell)
         cost = village.cost;
         break;
     }
-    case KIND_POWER_SPOT:
+    case CostPopKind::kPowerSpot:
         title = "再生遗迹";
         cost = CDatabase::sharedDatabasePowerSpot()->getData(static_cast<unsigned>(cell.objectId)).cost;
         break;
-    case KIND_SHRINE:
+    case CostPopKind::kShrine:
         title = "再生神社";
         cost = kShrineCost;
         break;
-    case KIND_GIMMICK:
+    case CostPopKind::kGimmick:
         title = getActionVerb(cell.gimmickType);
         cost = CDatabase::sharedDatabaseGameParameter()->getGimmickStaminaCost(cell.gimmickType);
         break;
     default:
         break;
     }
-    if (kind >= KIND_VILLAGE && kind <= KIND_GIMMICK && mpBody->getTitleLabel() != nullptr)
+    const bool known = kind >= CostPopKind::kVillage && kind <= CostPopKind::kGimmick;
+    if (known && mpBody->getTitleLabel() != nullptr)
     {
         mpBody->getTitleLabel()->setString(title);
     }

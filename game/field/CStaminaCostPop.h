@@ -2,6 +2,7 @@
 
 #include "engine/controls/TableViewCell.h"
 #include "game/field/CMapPop.h"
+#include "game/field/IMapSceneCallbacks.h"
 
 #include <string>
 
@@ -41,24 +42,17 @@ class CStaminaCostPop : public CMapPop<CStaminaCostPop, CPopNode, engine::extens
 public:
     static constexpr const char* kLayoutName = "CStaminaCostPop";
 
-    enum Kind : unsigned
-    {
-        KIND_VILLAGE = 1,
-        KIND_POWER_SPOT = 2,
-        KIND_SHRINE = 3,
-        KIND_GIMMICK = 4,
-    };
-
     // The verb of a gimmick's action ("破坏", "融化", "冷冻", "打开"; empty for other types).
     static std::string getActionVerb(unsigned gimmickType);
 
-    // Title and cost for the kind and the tapped cell; a kind outside 1 to 4 costs 0 and keeps the title.
-    void setup(unsigned kind, const CMapData& cell);
+    // Title and cost for the kind and the tapped cell; a kind outside CostPopKind costs 0 and keeps the
+    // title.
+    void setup(CostPopKind kind, const CMapData& cell);
     void show();
     void hide();
 
-    unsigned getKind() const { return mKind; }
+    CostPopKind getKind() const { return mKind; }
 
 private:
-    unsigned mKind = 0;
+    CostPopKind mKind = CostPopKind(0);
 };

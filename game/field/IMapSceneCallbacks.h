@@ -3,6 +3,22 @@
 struct CMapData;
 class CCharacter;
 
+// What a stamina-cost pop offers: reviving a village, power spot or shrine, or clearing a gimmick.
+enum class CostPopKind : unsigned
+{
+    kVillage = 1,
+    kPowerSpot = 2,
+    kShrine = 3,
+    kGimmick = 4,
+};
+
+// What a town's icon pop offers: its quest or a greeting feather.
+enum class IconPopKind : unsigned
+{
+    kQuest = 0,
+    kWing = 1,
+};
+
 // What the map's pops call back on the map scene. The map scene implements it (beside its scene base, whose
 // HUD the share-bonus pop reaches); a pop keeps it (not owned) from setMapScene on and calls nothing before.
 class IMapSceneCallbacks
@@ -10,10 +26,10 @@ class IMapSceneCallbacks
 public:
     virtual ~IMapSceneCallbacks() = default;
 
-    // The stamina-cost pop was tapped (1 village, 2 power spot, 3 shrine, 4 gimmick).
-    virtual void onStaminaCostPopPushed(unsigned kind) = 0;
-    // A town's icon pop was pressed (0 quest, 1 greeting feather) with the town's cell.
-    virtual void onIconPopPushed(unsigned kind, const CMapData& cell) = 0;
+    // The stamina-cost pop was tapped.
+    virtual void onStaminaCostPopPushed(CostPopKind kind) = 0;
+    // A town's icon pop was pressed, with the town's cell.
+    virtual void onIconPopPushed(IconPopKind kind, const CMapData& cell) = 0;
     // A villager's order bubble was tapped.
     virtual void onOrderPopPushed(unsigned orderId, CCharacter* character) = 0;
     // Rebuilds the villagers' order pops (one of them saw its order leave the open state).

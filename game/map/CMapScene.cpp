@@ -123,7 +123,7 @@ void CMapScene::onEnter()
         mpFieldMap->createMapCharacters();
     }
     mRankUp.requestRankCheck(false, false);
-    playBGM(kMapMusic);
+    playBGM(Music::kMap);
 }
 
 void CMapScene::setupMapNodes()
@@ -382,7 +382,7 @@ void CMapScene::onAppWillEnterForeground()
 {
     CBaseScene::onAppWillEnterForeground();
     receiveBackgroundPopulation();
-    playBGM(kMapMusic);
+    playBGM(Music::kMap);
 }
 
 void CMapScene::onCockpitMenuOpened()
@@ -513,12 +513,12 @@ void CMapScene::onZoomOutButtonPushed()
     mStamina.onZoomOutButtonPushed();
 }
 
-void CMapScene::onStaminaCostPopPushed(unsigned kind)
+void CMapScene::onStaminaCostPopPushed(CostPopKind kind)
 {
     mTouches.onStaminaCostPopPushed(kind);
 }
 
-void CMapScene::onIconPopPushed(unsigned kind, const CMapData& cell)
+void CMapScene::onIconPopPushed(IconPopKind kind, const CMapData& cell)
 {
     mTouches.onIconPopPushed(kind, cell);
 }

@@ -76,8 +76,8 @@ public:
     void onZoomOutButtonPushed() override;
 
     // Pops.
-    void onStaminaCostPopPushed(unsigned kind) override;
-    void onIconPopPushed(unsigned kind, const CMapData& cell) override;
+    void onStaminaCostPopPushed(CostPopKind kind) override;
+    void onIconPopPushed(IconPopKind kind, const CMapData& cell) override;
     void onOrderPopPushed(unsigned orderId, CCharacter* character) override;
     void updateMapCharacters() override;
 

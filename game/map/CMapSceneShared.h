@@ -17,21 +17,11 @@
 namespace mapscene
 {
 
-// The map's music track (music has its own table, apart from the effects).
-constexpr int kMapMusic = 4;
-
 constexpr unsigned kGuideCharacter = 303;
 constexpr unsigned kShrineCost = 20;
-constexpr unsigned kOrderOpen = 2;
 constexpr float kListenFlashIn = 0.3f;
 constexpr float kListenFlashHold = 0.2f;
 constexpr float kListenFlashOut = 0.3f;
-
-// Upgrade kinds the map reads.
-constexpr unsigned kAbilityCharge = 1;
-constexpr unsigned kAbilityPowerSpot = 3;
-constexpr unsigned kAbilityShrine = 4;
-constexpr unsigned kAbilityStrengthened = 22;
 
 const char* const kNeedAbility = "要去除这个障碍，需要新的能力。";
 const char* const kOutOfReach = "现在似乎\n还够不到……";
@@ -60,12 +50,12 @@ inline bool basicTutorialDone()
 
 inline unsigned chargeLevel()
 {
-    return CSavedataUtility::sharedSavedataUpgrade()->getLevel(kAbilityCharge);
+    return CSavedataUtility::sharedSavedataUpgrade()->getLevel(AbilityKind::kGreening);
 }
 
 inline bool strengthenedSearch(bool goddess)
 {
-    return goddess || CSavedataUtility::sharedSavedataUpgrade()->getLevel(kAbilityStrengthened) > 0;
+    return goddess || CSavedataUtility::sharedSavedataUpgrade()->getLevel(AbilityKind::kStrengthened) > 0;
 }
 
 inline std::vector<CMapData> desertAround(const CMapData& cell, unsigned radius, bool goddess)

@@ -219,7 +219,7 @@ void CMapSceneTouches::onGimmickTouched(const CMapData& cell)
     {
         if (mpFieldMap != nullptr)
         {
-            mpFieldMap->showStaminaCostPop(4, cell);
+            mpFieldMap->showStaminaCostPop(CostPopKind::kGimmick, cell);
         }
         return;
     }
@@ -281,7 +281,7 @@ void CMapSceneTouches::onVillageTouched(const CMapData& cell)
     {
         if (mpFieldMap != nullptr)
         {
-            mpFieldMap->showStaminaCostPop(1, cell);
+            mpFieldMap->showStaminaCostPop(CostPopKind::kVillage, cell);
         }
         return;
     }
@@ -313,11 +313,11 @@ void CMapSceneTouches::onPowerSpotTouched(const CMapData& cell)
         clearSelection();
         return;
     }
-    if (CSavedataUtility::sharedSavedataUpgrade()->getLevel(kAbilityPowerSpot) > 0)
+    if (CSavedataUtility::sharedSavedataUpgrade()->getLevel(AbilityKind::kRevivePowerSpot) > 0)
     {
         if (mpFieldMap != nullptr)
         {
-            mpFieldMap->showStaminaCostPop(2, cell);
+            mpFieldMap->showStaminaCostPop(CostPopKind::kPowerSpot, cell);
         }
         return;
     }
@@ -339,16 +339,16 @@ void CMapSceneTouches::onShrineTouched(const CMapData& cell)
         clearSelection();
         return;
     }
-    if (CSavedataUtility::sharedSavedataUpgrade()->getLevel(kAbilityShrine) > 0)
+    if (CSavedataUtility::sharedSavedataUpgrade()->getLevel(AbilityKind::kReviveShrine) > 0)
     {
         if (mpFieldMap != nullptr)
         {
-            mpFieldMap->showStaminaCostPop(3, cell);
+            mpFieldMap->showStaminaCostPop(CostPopKind::kShrine, cell);
         }
         return;
     }
     clearSelection();
-    if (save()->hasAvailableUpgrade(kAbilityShrine))
+    if (save()->hasAvailableUpgrade(AbilityKind::kReviveShrine))
     {
         showAbilityMessage("再生神社需要新的能力。", true);
     }
@@ -358,14 +358,18 @@ void CMapSceneTouches::onShrineTouched(const CMapData& cell)
     }
 }
 
-void CMapSceneTouches::onStaminaCostPopPushed(unsigned kind)
+void CMapSceneTouches::onStaminaCostPopPushed(CostPopKind kind)
 {
     const CMapData last = mLastSelectedData;
-    if (kind >= 1 && kind <= 3 && last.objectType == kind)
+    const uint32_t object = kind == CostPopKind::kVillage     ? ObjectKind::kVillage
+                            : kind == CostPopKind::kPowerSpot ? ObjectKind::kPowerSpot
+                            : kind == CostPopKind::kShrine    ? ObjectKind::kShrine
+                                                              : 0;
+    if (object != 0 && last.objectType == object)
     {
         mReviving.onObjectRecoverSelected(last);
     }
-    else if (kind == 4 && last.gimmickType != 0)
+    else if (kind == CostPopKind::kGimmick && last.gimmickType != 0)
     {
         mGimmicks.onActiveGimmickActivated(last, false);
     }
@@ -376,17 +380,17 @@ void CMapSceneTouches::onStaminaCostPopPushed(unsigned kind)
     clearSelection();
 }
 
-void CMapSceneTouches::onIconPopPushed(unsigned kind, const CMapData& cell)
+void CMapSceneTouches::onIconPopPushed(IconPopKind kind, const CMapData& cell)
 {
     if (cell.objectType != ObjectKind::kVillage)
     {
         return;
     }
-    if (kind == 1)
+    if (kind == IconPopKind::kWing)
     {
         mTowns.receiveVillageFeather(cell);
     }
-    else if (kind == 0)
+    else if (kind == IconPopKind::kQuest)
     {
         mTowns.onQuestSelected(static_cast<unsigned>(cell.objectId));
     }

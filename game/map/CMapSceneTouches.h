@@ -2,6 +2,7 @@
 
 #include "engine/math/Vec2.h"
 #include "game/data/CMapData.h"
+#include "game/field/IMapSceneCallbacks.h"
 
 #include <string>
 
@@ -35,8 +36,8 @@ public:
     void onFieldTouchEnded();
 
     // The pops' reports.
-    void onStaminaCostPopPushed(unsigned kind);
-    void onIconPopPushed(unsigned kind, const CMapData& cell);
+    void onStaminaCostPopPushed(CostPopKind kind);
+    void onIconPopPushed(IconPopKind kind, const CMapData& cell);
 
     // Tap rules.
     void clearSelection();

@@ -178,7 +178,7 @@ void CMapSceneTowns::onOrderSelected(unsigned orderId, CCharacter* character)
 {
     CSavedataOrder* orders = CSavedataUtility::sharedSavedataOrder();
     CCockpit* cockpit = mScene.getCockpit();
-    if (orders->getUnit(orderId).getState() != kOrderOpen || cockpit == nullptr)
+    if (orders->getUnit(orderId).getState() != OrderState::kOpen || cockpit == nullptr)
     {
         return;
     }
@@ -207,7 +207,7 @@ void CMapSceneTowns::onOrderSelected(unsigned orderId, CCharacter* character)
     window->setPassCallback(
         [this, window, orderId]
         {
-            if (CSavedataUtility::sharedSavedataOrder()->getUnit(orderId).getState() != kOrderOpen)
+            if (CSavedataUtility::sharedSavedataOrder()->getUnit(orderId).getState() != OrderState::kOpen)
             {
                 return;
             }
@@ -224,7 +224,7 @@ void CMapSceneTowns::giveOrder(COrderWindow* window, unsigned orderId, CCharacte
 {
     // Checked again when taken: a slot that expired or was given meanwhile gives nothing.
     const CSavedataOrder::Unit slot = CSavedataUtility::sharedSavedataOrder()->getUnit(orderId);
-    if (slot.getState() != kOrderOpen)
+    if (slot.getState() != OrderState::kOpen)
     {
         return;
     }

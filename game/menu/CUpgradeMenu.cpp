@@ -28,9 +28,6 @@ namespace
 
 const float kViewBottom = 168.0f;
 const int kTableZ = 4;
-const unsigned kKindTableSize = 11;
-const unsigned kKindStamina = 12;
-const unsigned kKindSturdiness = 20;
 
 } // namespace
 
@@ -302,17 +299,17 @@ void CUpgradeMenu::unlock(const CUpgradeData& upgrade)
         return;
     }
     CCockpit* cockpit = getCockpit();
-    if (upgrade.kind == kKindTableSize || upgrade.kind == kKindSturdiness)
+    if (upgrade.kind == AbilityKind::kTableSize || upgrade.kind == AbilityKind::kNoRecoil)
     {
         if (cockpit != nullptr && cockpit->getMode() == CCockpit::kModeTemple)
         {
             if (CBaseScene* scene = cockpit->getScene())
             {
-                scene->onUpgradeUnlocked(upgrade.kind == kKindTableSize);
+                scene->onUpgradeUnlocked(upgrade.kind == AbilityKind::kTableSize);
             }
         }
     }
-    else if (upgrade.kind == kKindStamina && cockpit != nullptr)
+    else if (upgrade.kind == AbilityKind::kStaminaMax && cockpit != nullptr)
     {
         cockpit->updateStamina();
     }

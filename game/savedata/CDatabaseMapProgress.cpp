@@ -89,8 +89,8 @@ std::vector<CMapData> CDatabaseMap::getDesertLandDataAroundGridPoint(const engin
     for (const CGimmickRow& row : kGimmickRows)
     {
         // Only a small gimmick whose breaking ability is owned: big ones and chests always stop the spread.
-        filter.passes[row.kind] =
-            strengthened && !row.big && row.breaker != 0 && upgrade && upgrade->getLevel(row.breaker) != 0;
+        filter.passes[row.kind] = strengthened && !row.big && row.breaker != AbilityKind::kNone && upgrade &&
+                                  upgrade->getLevel(row.breaker) != 0;
     }
     std::vector<CMapData> result = searchAroundGridPoint(gridPoint, radius, &acceptDesert, &filter);
     const float sx = gridPoint.x;

@@ -1,14 +1,14 @@
 #include "game/savedata/CSavedataOrder.h"
 
-unsigned CSavedataOrder::Unit::getState() const
+OrderState CSavedataOrder::Unit::getState() const
 {
     if (timetoshow != 0)
-        return 0;
+        return OrderState::kWaiting;
     if (item == 0)
-        return 1;
+        return OrderState::kEmpty;
     if (hint == 0 || timelimit != 0)
-        return 2;
-    return 3;
+        return OrderState::kOpen;
+    return OrderState::kExpired;
 }
 
 void CSavedataOrder::Unit::clear()
@@ -72,7 +72,7 @@ uint32_t CSavedataOrder::findOpenOrderByChara(uint32_t chara) const
 {
     for (const auto& [id, unit] : mUnits)
     {
-        if (unit.getState() == 2 && unit.chara == chara)
+        if (unit.getState() == OrderState::kOpen && unit.chara == chara)
         {
             return id;
         }
@@ -84,7 +84,7 @@ bool CSavedataOrder::hasOpenOrder() const
 {
     for (const auto& pair : mUnits)
     {
-        if (pair.second.getState() == 2)
+        if (pair.second.getState() == OrderState::kOpen)
         {
             return true;
         }

@@ -5,6 +5,18 @@
 #include <cstdint>
 #include <map>
 
+// The state of an order slot, worked out from its record (never stored).
+enum class OrderState
+{
+    // Its next order is not due yet.
+    kWaiting,
+    // No order: one is to be picked.
+    kEmpty,
+    kOpen,
+    // A hint order whose time ran out.
+    kExpired,
+};
+
 // The nine order slots of the villagers walking the field, with their timers. Stored as "order.dat".
 class CSavedataOrder : public CSavedataBase
 {
@@ -24,8 +36,8 @@ public:
         uint32_t hint = 0;
         bool activated = false;
 
-        // 0 waiting, 1 empty, 2 open, 3 expired (a hint order whose time ran out); tested in that order.
-        unsigned getState() const;
+        // Tested in OrderState's order: waiting, empty, open, expired.
+        OrderState getState() const;
         bool isHint() const { return hint != 0; }
         // Every field but the id back to 0 or false.
         void clear();

@@ -53,7 +53,7 @@ std::vector<CSavedataPowerSpot::Unit> CSavedataPowerSpot::getEnabledUnits() cons
     return units;
 }
 
-unsigned CSavedataPowerSpot::getEnabledCountByAbility(unsigned ability) const
+unsigned CSavedataPowerSpot::getEnabledCountByAbility(AbilityKind ability) const
 {
     unsigned count = 0;
     for (const CPowerSpotData& row : CDatabase::sharedDatabasePowerSpot()->getDataListByAbility(ability))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/data/AbilityKind.h"
 #include "game/savedata/CSavedataBase.h"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ public:
     Unit* findUnit(uint32_t id);
     std::vector<Unit> getEnabledUnits() const;
     // Revived spots among the power-spot rows of that ability.
-    unsigned getEnabledCountByAbility(unsigned ability) const;
+    unsigned getEnabledCountByAbility(AbilityKind ability) const;
 
     bool isEnabled(uint32_t id) const;
     void setEnabled(uint32_t id, bool value);

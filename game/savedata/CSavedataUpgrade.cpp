@@ -86,7 +86,7 @@ bool CSavedataUpgrade::isAllVisible() const
     return std::all_of(mUnits.begin(), mUnits.end(), [](const auto& pair) { return pair.second.visible; });
 }
 
-unsigned CSavedataUpgrade::getLevel(unsigned kind) const
+unsigned CSavedataUpgrade::getLevel(AbilityKind kind) const
 {
     unsigned level = 0;
     // Walked in place: the game clock asks for a level at every step.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/data/AbilityKind.h"
 #include "game/savedata/CSavedataBase.h"
 
 #include <cstdint>
@@ -32,7 +33,7 @@ public:
     // Every upgrade bought (true for an empty table).
     bool isAllVisible() const;
     // The highest level bought among the upgrades of a kind; 0 when none is.
-    unsigned getLevel(unsigned kind) const;
+    unsigned getLevel(AbilityKind kind) const;
 
 private:
     std::vector<Unit> collect(bool visible) const;

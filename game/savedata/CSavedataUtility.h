@@ -129,7 +129,7 @@ public:
     CLevelInfo getLevelInfo() const;
     void unlockUpgrade(unsigned upgradeId);
     std::vector<CUpgradeData> getAvailableUpgrades() const;
-    bool hasAvailableUpgrade(unsigned kind) const;
+    bool hasAvailableUpgrade(AbilityKind kind) const;
     bool hasNewAvailableUpgrade() const;
     std::vector<CUpgradeData> getUnlockedUpgrades() const;
     bool canReviveVillage() const;
@@ -179,8 +179,8 @@ public:
     bool isInactiveSpringOrBridge(const CMapData& cell) const;
     // The gimmick's ability is unlocked, or it needs none (a chest); false for a kind without a row.
     bool canBreakGimmick(const CMapData& cell) const;
-    // The upgrade kind that breaks a gimmick kind (its row's); 0 for one that needs none or has no row.
-    static unsigned getGimmickBreaker(unsigned gimmickType);
+    // The ability that breaks a gimmick kind (its row's); kNone for one that needs none or has no row.
+    static AbilityKind getGimmickBreaker(unsigned gimmickType);
     // The same rules on a given map.
     bool canGreenOnMap(unsigned mapNo, const CMapData& cell) const;
     bool canRecoverGimmickOnMap(unsigned mapNo, const CMapData& cell) const;

@@ -318,10 +318,10 @@ bool CSavedataUtility::isInactiveSpringOrBridge(const CMapData& cell) const
     return isInactiveSpringOrBridgeOnMap(getSavedataUser()->getMap(), cell);
 }
 
-unsigned CSavedataUtility::getGimmickBreaker(unsigned gimmickType)
+AbilityKind CSavedataUtility::getGimmickBreaker(unsigned gimmickType)
 {
     const CGimmickRow* row = gimmickrows::find(gimmickType);
-    return row != nullptr ? row->breaker : 0;
+    return row != nullptr ? row->breaker : AbilityKind::kNone;
 }
 
 bool CSavedataUtility::canBreakGimmick(const CMapData& cell) const
@@ -331,7 +331,7 @@ bool CSavedataUtility::canBreakGimmick(const CMapData& cell) const
     {
         return false;
     }
-    return row->breaker == 0 || getSavedataUpgrade()->getLevel(row->breaker) > 0;
+    return row->breaker == AbilityKind::kNone || getSavedataUpgrade()->getLevel(row->breaker) > 0;
 }
 
 bool CSavedataUtility::isMapNewlyOpened(unsigned mapNo) const

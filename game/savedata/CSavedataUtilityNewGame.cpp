@@ -22,7 +22,8 @@
 
 void CSavedataUtility::grantStartingAbilities()
 {
-    for (const unsigned kind : {1u, 2u, 3u, 16u})
+    for (const AbilityKind kind : {AbilityKind::kGreening, AbilityKind::kReviveVillage,
+                                   AbilityKind::kRevivePowerSpot, AbilityKind::kOrders})
     {
         const std::vector<CUpgradeData> rows = CDatabase::sharedDatabaseUpgrade()->getDataListByKind(kind);
         if (!rows.empty())

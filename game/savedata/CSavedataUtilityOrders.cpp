@@ -24,7 +24,6 @@
 
 #include <algorithm>
 
-using savedatautility::kAbilityOrders;
 using savedatautility::parameters;
 using savedatautility::villageTable;
 
@@ -42,7 +41,7 @@ uint32_t subFloored(uint32_t value, uint32_t amount)
 
 unsigned CSavedataUtility::getOrderSlotCount() const
 {
-    return std::min(getSavedataUpgrade()->getLevel(kAbilityOrders), CSavedataOrder::kSlotCount);
+    return std::min(getSavedataUpgrade()->getLevel(AbilityKind::kOrders), CSavedataOrder::kSlotCount);
 }
 
 void CSavedataUtility::updateOrders(unsigned elapsed)
@@ -52,21 +51,21 @@ void CSavedataUtility::updateOrders(unsigned elapsed)
     for (uint32_t id = 1; id <= count; ++id)
     {
         CSavedataOrder::Unit slot = orders->getUnit(id);
-        const unsigned state = slot.getState();
-        if (state == 0)
+        const OrderState state = slot.getState();
+        if (state == OrderState::kWaiting)
         {
             slot.timetoshow = subFloored(slot.timetoshow, elapsed);
         }
-        else if (state == 2 && slot.activated && slot.hint != 0)
+        else if (state == OrderState::kOpen && slot.activated && slot.hint != 0)
         {
             slot.timelimit = subFloored(slot.timelimit, elapsed);
         }
         switch (slot.getState())
         {
-        case 1:
+        case OrderState::kEmpty:
             pickOrderCandidate(slot);
             break;
-        case 3:
+        case OrderState::kExpired:
             clearOrder(id);
             break;
         default:
@@ -83,7 +82,7 @@ std::vector<CMapCharacterData> CSavedataUtility::getOrderCharacters() const
     const CSavedataOrder* orders = getSavedataOrder();
     for (const CMapCharacterData& row : CDatabase::sharedDatabaseMapCharacter()->getRows())
     {
-        if (row.kind != 1 || orders->findOpenOrderByChara(row.id) != 0 ||
+        if (row.kind != MapCharacterKind::kClient || orders->findOpenOrderByChara(row.id) != 0 ||
             user->getRank() < parameters()->getMapOpenRank(row.map, user->isClear()))
         {
             continue;
@@ -186,7 +185,7 @@ bool CSavedataUtility::completeOrder(unsigned slotId, bool* delivered)
     CSavedataOrder::Unit slot = orders->getUnit(slotId);
     CSavedataItem* items = getSavedataItem();
     // Checked here, at the moment of giving: a window's earlier check may be stale.
-    if (slot.id == 0 || slot.getState() != 2 || items->getStock(slot.item) < slot.quantity)
+    if (slot.id == 0 || slot.getState() != OrderState::kOpen || items->getStock(slot.item) < slot.quantity)
     {
         engine::log("Savedata: order %u cannot be delivered now", slotId);
         return false;
@@ -227,7 +226,7 @@ void CSavedataUtility::listenToVillagers()
     for (uint32_t id = 1; id <= count; ++id)
     {
         CSavedataOrder::Unit slot = orders->getUnit(id);
-        if (slot.getState() == 0)
+        if (slot.getState() == OrderState::kWaiting)
         {
             slot.timetoshow = 0;
         }
@@ -256,7 +255,7 @@ bool CSavedataUtility::canListenOrders() const
     const unsigned count = getOrderSlotCount();
     for (uint32_t id = 1; id <= count; ++id)
     {
-        if (orders->getUnit(id).getState() == 0)
+        if (orders->getUnit(id).getState() == OrderState::kWaiting)
         {
             return true;
         }

@@ -19,10 +19,6 @@
 #include <algorithm>
 #include <limits>
 
-using savedatautility::kAbilityGreet;
-using savedatautility::kAbilityRevive;
-using savedatautility::kAbilityStaminaHeal;
-using savedatautility::kAbilityStaminaMax;
 using savedatautility::parameters;
 
 // --- experience and abilities ---
@@ -62,7 +58,7 @@ void CSavedataUtility::unlockUpgrade(unsigned upgradeId)
     user->subGp(row->cost);
     getSavedataUpgrade()->setVisible(upgradeId, true);
     getSavedataUpgrade()->setNew(upgradeId, false);
-    if (row->kind == kAbilityStaminaMax)
+    if (row->kind == AbilityKind::kStaminaMax)
     {
         const unsigned bonus = parameters()->getStaminaMaxBonus(row->level);
         user->addStaminaMax(bonus);
@@ -97,7 +93,7 @@ std::vector<CUpgradeData> CSavedataUtility::getAvailableUpgrades() const
     return result;
 }
 
-bool CSavedataUtility::hasAvailableUpgrade(unsigned kind) const
+bool CSavedataUtility::hasAvailableUpgrade(AbilityKind kind) const
 {
     const std::vector<CUpgradeData> available = getAvailableUpgrades();
     return std::any_of(available.begin(), available.end(),
@@ -127,12 +123,12 @@ std::vector<CUpgradeData> CSavedataUtility::getUnlockedUpgrades() const
 
 bool CSavedataUtility::canReviveVillage() const
 {
-    return getSavedataUpgrade()->getLevel(kAbilityRevive) > 0;
+    return getSavedataUpgrade()->getLevel(AbilityKind::kReviveVillage) > 0;
 }
 
 bool CSavedataUtility::canGreet() const
 {
-    return getSavedataUpgrade()->getLevel(kAbilityGreet) > 0;
+    return getSavedataUpgrade()->getLevel(AbilityKind::kGreet) > 0;
 }
 
 // --- stamina and wings ---
@@ -140,7 +136,7 @@ bool CSavedataUtility::canGreet() const
 unsigned CSavedataUtility::getStaminaHealInterval() const
 {
     const int interval =
-        60 - 5 * static_cast<int>(std::min(getSavedataUpgrade()->getLevel(kAbilityStaminaHeal), 12u));
+        60 - 5 * static_cast<int>(std::min(getSavedataUpgrade()->getLevel(AbilityKind::kStaminaHeal), 12u));
     // A table with more levels than the game's must not stop the clock.
     return static_cast<unsigned>(std::max(interval, 1));
 }

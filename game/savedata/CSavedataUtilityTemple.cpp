@@ -17,9 +17,6 @@
 #include <algorithm>
 #include <cmath>
 
-using savedatautility::kAbilityFever;
-using savedatautility::kAbilityTempleTable;
-using savedatautility::kAbilityVisitor;
 using savedatautility::parameters;
 
 // --- fever ---
@@ -37,7 +34,7 @@ void CSavedataUtility::updateTemple(unsigned elapsed)
 
 float CSavedataUtility::getFeverTimeMax() const
 {
-    return 15.0f + 3.0f * static_cast<float>(getSavedataUpgrade()->getLevel(kAbilityFever));
+    return 15.0f + 3.0f * static_cast<float>(getSavedataUpgrade()->getLevel(AbilityKind::kFever));
 }
 
 void CSavedataUtility::startFever()
@@ -86,19 +83,20 @@ void CSavedataUtility::takeTempleItem(unsigned itemId)
 unsigned CSavedataUtility::getTempleFreeSlotCount() const
 {
     const unsigned capacity =
-        parameters()->getTempleItemCapacity(getSavedataUpgrade()->getLevel(kAbilityTempleTable));
+        parameters()->getTempleItemCapacity(getSavedataUpgrade()->getLevel(AbilityKind::kTableSize));
     const unsigned used = getSavedataTemple()->getItemCount();
     return capacity > used ? capacity - used : 0;
 }
 
 bool CSavedataUtility::hasTempleFreeSlot() const
 {
-    return getSavedataTemple()->hasFreeSlot(getSavedataUpgrade()->getLevel(kAbilityTempleTable));
+    return getSavedataTemple()->hasFreeSlot(getSavedataUpgrade()->getLevel(AbilityKind::kTableSize));
 }
 
 std::pair<float, float> CSavedataUtility::getVisitorIntervalRange() const
 {
-    const float longest = 8.0f - 0.4f * static_cast<float>(getSavedataUpgrade()->getLevel(kAbilityVisitor));
+    const float longest =
+        8.0f - 0.4f * static_cast<float>(getSavedataUpgrade()->getLevel(AbilityKind::kVisitors));
     const float shortest =
         longest - parameters()->getVisitorIntervalReduction(getSavedataUser()->getPopulation());
     return {shortest, longest};

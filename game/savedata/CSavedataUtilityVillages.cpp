@@ -16,7 +16,6 @@
 
 #include <algorithm>
 
-using savedatautility::kAbilityGreet;
 using savedatautility::villageTable;
 
 // --- villages ---
@@ -34,7 +33,7 @@ unsigned CSavedataUtility::getVillageEventInterval(unsigned villageId) const
     {
         return 1800;
     }
-    return getSavedataUpgrade()->getLevel(kAbilityGreet) > 1 ? 57600 : 28800;
+    return getSavedataUpgrade()->getLevel(AbilityKind::kGreet) > 1 ? 57600 : 28800;
 }
 
 void CSavedataUtility::restartVillageEventTime(unsigned villageId)

@@ -7,20 +7,10 @@ class ILocalNotificationScheduler;
 class ISavedataAnalytics;
 class ITutorialTalkPresenter;
 
-// What the access point's files (CSavedataUtility*.cpp) share: the ability kinds, the outside services
+// What the access point's files (CSavedataUtility*.cpp) share: the outside services
 // installed on the access point, and the master tables its rules read most.
 namespace savedatautility
 {
-
-// Ability kinds.
-constexpr unsigned kAbilityRevive = 2;
-constexpr unsigned kAbilityTempleTable = 11;
-constexpr unsigned kAbilityStaminaMax = 12;
-constexpr unsigned kAbilityStaminaHeal = 13;
-constexpr unsigned kAbilityVisitor = 14;
-constexpr unsigned kAbilityOrders = 16;
-constexpr unsigned kAbilityFever = 17;
-constexpr unsigned kAbilityGreet = 18;
 
 struct Services
 {

@@ -110,7 +110,7 @@ bool CCongratsScene::init()
 void CCongratsScene::onEnter()
 {
     CBaseScene::onEnter();
-    playBGM(3);
+    playBGM(Music::kTemple);
 }
 
 void CCongratsScene::onEnterTransitionDidFinish()

@@ -216,7 +216,7 @@ void CTitleScene::onEnterTransitionDidFinish()
 {
     CBaseScene::onEnterTransitionDidFinish();
     engine::log("Title: ready");
-    playBGM(2);
+    playBGM(Music::kStory2);
 }
 
 void CTitleScene::onStartButtonPushed()

@@ -6,7 +6,8 @@
 namespace
 {
 
-const char* const kBGMFiles[CQuoraxSound::kBGMCount] = {
+// The music table, in the order of Music.
+const char* const kBGMFiles[] = {
     "",
     "bgm_story_1.mp3",
     "bgm_story_2.mp3",
@@ -15,14 +16,17 @@ const char* const kBGMFiles[CQuoraxSound::kBGMCount] = {
     "bgm_fever.mp3",
     "jingle_rankup.mp3",
 };
+static_assert(sizeof(kBGMFiles) / sizeof(kBGMFiles[0]) == CQuoraxSound::kBGMCount, "a file for every track");
 
-const char* const kSEFiles[CQuoraxSound::kSECount] = {
+// The effect table, in the order of SoundEffect.
+const char* const kSEFiles[] = {
     "se_click.wav",          "se_item.wav",    "se_pick.wav",       "se_hit.wav",
     "se_text.wav",           "se_upgrade.wav", "se_heal.wav",       "se_charge.wav",
     "se_charge_goddess.wav", "se_green.wav",   "se_crash.wav",      "se_melt.wav",
     "se_talk1.wav",          "se_talk2.wav",   "se_fireworks.wav",  "se_recover.wav",
     "se_treasure.wav",       "se_call.mp3",    "se_quest_fail.wav",
 };
+static_assert(sizeof(kSEFiles) / sizeof(kSEFiles[0]) == CQuoraxSound::kSECount, "a file for every effect");
 
 } // namespace
 
@@ -31,22 +35,24 @@ CQuoraxSound::CQuoraxSound()
     setMasterVolume(1.0f);
 }
 
-const char* CQuoraxSound::getBGMFile(unsigned id)
+const char* CQuoraxSound::getBGMFile(Music id)
 {
-    return id < kBGMCount ? kBGMFiles[id] : nullptr;
+    const unsigned place = static_cast<unsigned>(id);
+    return place < kBGMCount ? kBGMFiles[place] : nullptr;
 }
 
-const char* CQuoraxSound::getSEFile(unsigned id)
+const char* CQuoraxSound::getSEFile(SoundEffect id)
 {
-    return id < kSECount ? kSEFiles[id] : nullptr;
+    const unsigned place = static_cast<unsigned>(id);
+    return place < kSECount ? kSEFiles[place] : nullptr;
 }
 
-void CQuoraxSound::playBGM(unsigned id, bool loop)
+void CQuoraxSound::playBGM(Music id, bool loop)
 {
     const CSavedataConfig* config = CSavedataUtility::sharedSavedataConfig();
     if (!config->isBgm() || !(config->getBgmVolume() > 0.0f))
     {
-        mCurrentBGM = 0;
+        mCurrentBGM = Music::kNone;
         stopBGM();
         return;
     }
@@ -63,7 +69,7 @@ void CQuoraxSound::playBGM(unsigned id, bool loop)
     mCurrentBGM = id;
 }
 
-void CQuoraxSound::playSE(unsigned id, float pitch)
+void CQuoraxSound::playSE(SoundEffect id, float pitch)
 {
     const CSavedataConfig* config = CSavedataUtility::sharedSavedataConfig();
     if (!config->isSe() || !(config->getSeVolume() > 0.0f))
@@ -86,16 +92,16 @@ void CQuoraxSound::playSE(unsigned id, float pitch)
 void CQuoraxSound::stopBGM()
 {
     CSoundPlayer::stopBGM();
-    mCurrentBGM = 0;
+    mCurrentBGM = Music::kNone;
 }
 
 void CQuoraxSound::resumeBGM()
 {
     CSoundPlayer::resumeBGM();
-    if (!isBGMPlaying() && mCurrentBGM != 0)
+    if (!isBGMPlaying() && mCurrentBGM != Music::kNone)
     {
-        const unsigned id = mCurrentBGM;
-        mCurrentBGM = 0;
+        const Music id = mCurrentBGM;
+        mCurrentBGM = Music::kNone;
         playBGM(id, true);
     }
 }
@@ -129,28 +135,22 @@ void CQuoraxSound::applyConfigVolumes()
     setSEVolume(config->getSeVolume());
 }
 
-void playBGM(int id)
+void playBGM(Music id)
 {
     playBGMWithLoop(id, true);
 }
 
-void playBGMWithLoop(int id, bool loop)
+void playBGMWithLoop(Music id, bool loop)
 {
-    if (id >= 0)
-    {
-        TSingleton<CQuoraxSound>::getInstance()->playBGM(static_cast<unsigned>(id), loop);
-    }
+    TSingleton<CQuoraxSound>::getInstance()->playBGM(id, loop);
 }
 
-void playSE(int id)
+void playSE(SoundEffect id)
 {
     playSEWithPitch(id, 1.0f);
 }
 
-void playSEWithPitch(int id, float pitch)
+void playSEWithPitch(SoundEffect id, float pitch)
 {
-    if (id >= 0)
-    {
-        TSingleton<CQuoraxSound>::getInstance()->playSE(static_cast<unsigned>(id), pitch);
-    }
+    TSingleton<CQuoraxSound>::getInstance()->playSE(id, pitch);
 }

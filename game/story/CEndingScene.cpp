@@ -20,7 +20,6 @@ namespace
 {
 
 const unsigned kTalk = storytalk::kEnding;
-const int kFarewellMusic = 2;
 const float kChipFadeSeconds = 1.0f;
 const float kMusicFadeAfterTalk2 = 1.0f;
 const float kFinalFadeSeconds = 5.0f;
@@ -119,7 +118,7 @@ void CEndingScene::showTemple()
         [this]
         {
             buildFarewellView();
-            playBGM(kFarewellMusic);
+            playBGM(Music::kStory2);
         },
         [this] { startTalk4(); });
 }

@@ -24,7 +24,6 @@ const float kGuideY = 600.0f;
 const float kMusicFadeSeconds = 0.5f;
 const float kTalkDelaySeconds = 1.0f;
 const float kFadeToOpeningSeconds = 1.0f;
-const int kStoryMusic = 1;
 
 } // namespace
 
@@ -56,7 +55,7 @@ void CNameEntryScene::onEnterTransitionDidFinish()
 
 void CNameEntryScene::startRummyTalk()
 {
-    playBGM(kStoryMusic);
+    playBGM(Music::kStory1);
     showStoryTalk(kTalk + 1, nullptr, [this] { openNameWindow(); });
 }
 

@@ -13,7 +13,6 @@ namespace
 {
 
 const unsigned kGoddessId = 302;
-const int kStoryMusic = 1;
 const float kGoddessScale = 2.0f;
 const float kGuideX = 460.0f;
 const float kAboveTop = 152.0f;        // the goddess waits this far above the top edge
@@ -81,7 +80,7 @@ void CStoryBaseScene::onEnterTransitionDidFinish()
 
 void CStoryBaseScene::startBGM()
 {
-    playBGM(kStoryMusic);
+    playBGM(Music::kStory1);
 }
 
 engine::Node* CStoryBaseScene::getHalo() const

@@ -57,7 +57,7 @@ public:
     static constexpr float kTypingInterval = 0.03f;
     static constexpr int kHaloTag = 100;
     // The blip of each typed character.
-    static constexpr int kTalkSound = SoundEffect::kTalk2;
+    static constexpr SoundEffect kTalkSound = SoundEffect::kTalk2;
 
     ~CTalkWindow() override;
 

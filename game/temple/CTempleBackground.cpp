@@ -50,7 +50,7 @@ void CTempleBackground::refresh()
     {
         mpBackSprite->setPosition(engine::Vec2(0.0f, -banner));
     }
-    mTableLevel = CSavedataUtility::sharedSavedataUpgrade()->getLevel(temple::kAbilityTable);
+    mTableLevel = CSavedataUtility::sharedSavedataUpgrade()->getLevel(AbilityKind::kTableSize);
     const engine::Rect rect = getTableRect();
     if (mpTableSprite != nullptr)
     {

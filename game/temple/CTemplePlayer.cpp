@@ -62,7 +62,7 @@ void CTemplePlayer::refresh()
     mBasePosition =
         engine::Vec2(getDesignHalfWidth(), kBaseY - CSavedataUtility::sharedInstance()->getAdBannerHeight());
     setPosition(mBasePosition);
-    mNoRecoil = CSavedataUtility::sharedSavedataUpgrade()->getLevel(temple::kAbilityNoRecoil) != 0;
+    mNoRecoil = CSavedataUtility::sharedSavedataUpgrade()->getLevel(AbilityKind::kNoRecoil) != 0;
 }
 
 void CTemplePlayer::onGetItem(float angle)

@@ -95,7 +95,7 @@ void CTempleRummy::startHopping()
 {
     mpBodyNode->setPosition(engine::Vec2::ZERO);
     const float d =
-        getHopSeconds(CSavedataUtility::sharedSavedataUpgrade()->getLevel(temple::kAbilityDance) > 0);
+        getHopSeconds(CSavedataUtility::sharedSavedataUpgrade()->getLevel(AbilityKind::kDance) > 0);
     // Shifted, the guide has room only to its right.
     const float steps[2][4] = {{kHopWidth, -kHopWidth, -kHopWidth, kHopWidth},
                                {kHopWidth, kHopWidth, -kHopWidth, -kHopWidth}};

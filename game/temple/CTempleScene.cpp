@@ -49,8 +49,6 @@
 
 namespace
 {
-constexpr int kBgmTemple = 3;
-constexpr int kBgmFever = 5;
 constexpr int kBackKey = 6;
 constexpr int kAchievementTemple = 1;
 constexpr int kAchievementFever = 4;
@@ -184,7 +182,7 @@ void CTempleScene::onEnter()
     kizuna->setStateCallback([this] { updateKizunaButton(); });
     updateKizunaButton();
     setShareMessageDelegate(nullptr);
-    playBGM(kBgmTemple);
+    playBGM(Music::kTemple);
 }
 
 void CTempleScene::onEnterTransitionDidFinish()
@@ -407,7 +405,7 @@ void CTempleScene::startFeverMode()
     mpVisitorSelector->restart(true);
     mpRummy->startHopping();
     mpRummy->showChargeEffect();
-    playBGM(kBgmFever);
+    playBGM(Music::kFever);
 }
 
 void CTempleScene::endFeverMode()
@@ -415,7 +413,7 @@ void CTempleScene::endFeverMode()
     mpVisitorSelector->restart(false);
     mpRummy->stopHopping();
     mpRummy->hideChargeEffect();
-    playBGM(kBgmTemple);
+    playBGM(Music::kTemple);
 }
 
 bool CTempleScene::chargeFever()
@@ -711,5 +709,5 @@ void CTempleScene::onAppWillEnterForeground()
         cockpit->updateStamina();
     }
     restoreItems();
-    playBGM(templeSave()->isFeverTime() ? kBgmFever : kBgmTemple);
+    playBGM(templeSave()->isFeverTime() ? Music::kFever : Music::kTemple);
 }

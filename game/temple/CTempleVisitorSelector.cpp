@@ -50,8 +50,8 @@ void CTempleVisitorSelector::restart(bool immediately)
             mTimer.update(mTimer.getDuration());
         }
     }
-    mRareLevel =
-        std::min(CSavedataUtility::sharedSavedataUpgrade()->getLevel(temple::kAbilityRare), kMaxRareLevel);
+    mRareLevel = std::min(CSavedataUtility::sharedSavedataUpgrade()->getLevel(AbilityKind::kRareVisitors),
+                          kMaxRareLevel);
 }
 
 void CTempleVisitorSelector::update(float dt)

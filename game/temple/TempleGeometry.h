@@ -11,12 +11,6 @@
 namespace temple
 {
 
-// The abilities (upgrade kinds) the temple reads.
-constexpr unsigned kAbilityTable = 11;
-constexpr unsigned kAbilityRare = 15;
-constexpr unsigned kAbilityNoRecoil = 20;
-constexpr unsigned kAbilityDance = 21;
-
 constexpr float kColumnWidth = 64.0f;
 constexpr unsigned kLaneCount = 4;
 constexpr std::array<float, kLaneCount> kLaneX = {224.0f, 288.0f, 352.0f, 416.0f};

@@ -283,7 +283,7 @@ bool isAchievementConditionMet(const CAchievementData& title)
     case 19:
         return user->getPopulation() >= value;
     case 20:
-        return user->getRank() == 0 && upgrades->getLevel(22) > 0;
+        return user->getRank() == 0 && upgrades->getLevel(AbilityKind::kStrengthened) > 0;
     default:
         return false;
     }

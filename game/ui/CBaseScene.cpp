@@ -30,7 +30,6 @@ namespace
 const float kChangeSceneSeconds = 0.2f;
 const int kCockpitZOrder = 1;
 const int kBannerBackgroundZOrder = 255;
-const int kRankUpJingle = 6;
 const unsigned kEndingRank = 10;
 const float kStorySeconds = 2.0f;
 
@@ -285,7 +284,7 @@ void CBaseScene::onRankUpped(unsigned rank)
         effect->play(rank, [this, rank]
                      { replaceScene(nextSceneAfterRankUp(rank), engine::Color3B::WHITE, kStorySeconds); });
     }
-    playBGMWithLoop(kRankUpJingle, false);
+    playBGMWithLoop(Music::kRankUpJingle, false);
 }
 
 engine::Scene* CBaseScene::nextSceneAfterRankUp(unsigned rank)

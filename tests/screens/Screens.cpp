@@ -467,12 +467,10 @@ engine::Node* talkOnMap(Stage& stage, unsigned talkId)
 // The first open order of the day, its goods in stock to give or short of the quantity asked.
 engine::Node* order(Stage& stage, bool deliverable)
 {
-    constexpr unsigned kOpen = 2;
-    constexpr unsigned kOrdersAbility = 16;
     // The ability that brings villagers' orders, bought at its first level; then the hours until one comes.
     for (const CUpgradeData& upgrade : CDatabase::sharedDatabaseUpgrade()->getDataList())
     {
-        if (upgrade.kind == kOrdersAbility)
+        if (upgrade.kind == AbilityKind::kOrders)
         {
             CSavedataUtility::sharedInstance()->unlockUpgrade(upgrade.id);
             break;
@@ -509,7 +507,7 @@ engine::Node* order(Stage& stage, bool deliverable)
         CSavedataUtility::sharedInstance()->updateOrders(3600);
         for (uint32_t slot = 1; slot <= CSavedataOrder::kSlotCount && id == 0; ++slot)
         {
-            if (orders->getUnit(slot).getState() == kOpen)
+            if (orders->getUnit(slot).getState() == OrderState::kOpen)
                 id = slot;
         }
     }

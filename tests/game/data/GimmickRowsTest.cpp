@@ -90,10 +90,10 @@ TEST(GimmickRows, MasterTablesReferToRowsAndRowsToAbilities)
         SCOPED_TRACE(row.name);
         if (row.kind == GimmickKind::kTreasure)
         {
-            EXPECT_EQ(row.breaker, 0u) << "a chest opens without an ability";
+            EXPECT_EQ(row.breaker, AbilityKind::kNone) << "a chest opens without an ability";
             continue;
         }
-        EXPECT_NE(row.breaker, 0u);
+        EXPECT_NE(row.breaker, AbilityKind::kNone);
         EXPECT_FALSE(upgrades.getDataListByKind(row.breaker).empty()) << "no upgrade unlocks it";
     }
 }

@@ -21,14 +21,15 @@ TEST(MapCharacterTable, ListsByKindAndMapWithZeroMatchingAny)
 {
     CDatabaseMapCharacter characters;
     ASSERT_EQ(characters.getCount(), 91u);
-    EXPECT_EQ(idsOf(characters.getDataList(1, 2)), (Ids{4, 5, 6, 7, 8}));
-    EXPECT_EQ(idsOf(characters.getDataList(0, 9)), (Ids{32, 33, 34, 134, 135, 136, 137, 138, 219}));
-    EXPECT_EQ(characters.getDataList(0, 0).size(), 91u);
-    EXPECT_EQ(characters.getDataList(1, 0).size(), 34u);
-    EXPECT_EQ(characters.getDataList(3, 0).size(), 38u);
-    EXPECT_EQ(characters.getDataList(2, 0).size(), 19u);
-    EXPECT_TRUE(characters.getDataList(4, 0).empty());
-    EXPECT_TRUE(characters.getDataList(0, 10).empty());
+    using Kind = MapCharacterKind;
+    EXPECT_EQ(idsOf(characters.getDataList(Kind::kClient, 2)), (Ids{4, 5, 6, 7, 8}));
+    EXPECT_EQ(idsOf(characters.getDataList(Kind::kAny, 9)), (Ids{32, 33, 34, 134, 135, 136, 137, 138, 219}));
+    EXPECT_EQ(characters.getDataList(Kind::kAny, 0).size(), 91u);
+    EXPECT_EQ(characters.getDataList(Kind::kClient, 0).size(), 34u);
+    EXPECT_EQ(characters.getDataList(Kind::kTalkOnly, 0).size(), 38u);
+    EXPECT_EQ(characters.getDataList(Kind::kEvent, 0).size(), 19u);
+    EXPECT_TRUE(characters.getDataList(Kind(4), 0).empty());
+    EXPECT_TRUE(characters.getDataList(Kind::kAny, 10).empty());
     EXPECT_EQ(characters.getDataList().size(), 91u);
 }
 
@@ -37,7 +38,7 @@ TEST(MapCharacterTable, RowsReadEveryColumn)
     CDatabaseMapCharacter characters;
     const CMapCharacterData client = characters.getData(16);
     EXPECT_EQ(client.charaId, 261u);
-    EXPECT_EQ(client.kind, 1u);
+    EXPECT_EQ(client.kind, MapCharacterKind::kClient);
     EXPECT_EQ(client.name, "斯皮卡");
     EXPECT_EQ(client.map, 4u);
     EXPECT_EQ(client.point, 4u);
@@ -47,7 +48,7 @@ TEST(MapCharacterTable, RowsReadEveryColumn)
     ASSERT_EQ(client.reactionTexts.size(), 3u);
 
     const CMapCharacterData crow = characters.getData(215);
-    EXPECT_EQ(crow.kind, 2u);
+    EXPECT_EQ(crow.kind, MapCharacterKind::kEvent);
     EXPECT_EQ(crow.point, 201u);
     EXPECT_EQ(crow.gimmick, 1u);
     EXPECT_EQ(crow.waitDirection, 2u);
@@ -71,7 +72,7 @@ TEST(MapCharacterTable, WalkersWithoutADirectionAndEmptyOrderTexts)
     }
     for (const CMapCharacterData& row : characters.getDataList())
     {
-        if (row.kind != 1)
+        if (row.kind != MapCharacterKind::kClient)
         {
             EXPECT_EQ(row.orderText, "") << row.id;
             EXPECT_EQ(row.requestCategory, 0u) << row.id;

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
+#include <vector>
+
 namespace
 {
 
@@ -10,7 +14,7 @@ TEST(UpgradeTable, KindsListTheirLevelsInOrder)
 {
     CDatabaseUpgrade upgrades;
     ASSERT_EQ(upgrades.getCount(), 67u);
-    const auto stamina = upgrades.getDataListByKind(12);
+    const auto stamina = upgrades.getDataListByKind(AbilityKind::kStaminaMax);
     ASSERT_EQ(stamina.size(), 9u);
     for (unsigned i = 0; i < 9; ++i)
     {
@@ -21,8 +25,51 @@ TEST(UpgradeTable, KindsListTheirLevelsInOrder)
     }
     EXPECT_EQ(stamina.back().cost, 15u);
     EXPECT_EQ(stamina.back().name, "提升体力 Lv.9");
-    EXPECT_TRUE(upgrades.getDataListByKind(23).empty());
-    EXPECT_TRUE(upgrades.getDataListByKind(0).empty());
+    EXPECT_TRUE(upgrades.getDataListByKind(AbilityKind(23)).empty());
+    EXPECT_TRUE(upgrades.getDataListByKind(AbilityKind::kNone).empty());
+}
+
+// Each named ability kind is the table's kind of that name, so code that names a kind reads the right rows.
+TEST(UpgradeTable, EveryAbilityKindNamesTheTablesKind)
+{
+    using K = AbilityKind;
+    const std::pair<AbilityKind, const char*> kinds[] = {
+        {K::kGreening, "绿化"},
+        {K::kReviveVillage, "村再生"},
+        {K::kRevivePowerSpot, "遗迹再生"},
+        {K::kReviveShrine, "神社再生"},
+        {K::kBreakRock, "破坏岩石"},
+        {K::kBreakBigRock, "大岩破坏"},
+        {K::kBreakMagma, "破坏岩浆"},
+        {K::kBreakBigMagma, "大岩浆破坏"},
+        {K::kBreakIce, "破坏冰块"},
+        {K::kBreakBigIce, "大冰破坏"},
+        {K::kTableSize, "桌子的大小"},
+        {K::kStaminaMax, "体力"},
+        {K::kStaminaHeal, "恢复速度"},
+        {K::kVisitors, "参拜速度"},
+        {K::kRareVisitors, "稀有频率"},
+        {K::kOrders, "助人为乐"},
+        {K::kFever, "FEVER"},
+        {K::kGreet, "打招呼"},
+        {K::kTreasureFinder, "发现宝箱"},
+        {K::kNoRecoil, "后退"},
+        {K::kDance, "跳舞"},
+        {K::kStrengthened, "再生强化"},
+    };
+    CDatabaseUpgrade upgrades;
+    std::set<AbilityKind> named;
+    for (const auto& kind : kinds)
+    {
+        const std::vector<CUpgradeData> rows = upgrades.getDataListByKind(kind.first);
+        ASSERT_FALSE(rows.empty()) << kind.second;
+        for (const CUpgradeData& row : rows)
+            EXPECT_EQ(row.kindName, kind.second) << row.id;
+        named.insert(kind.first);
+    }
+    for (const CUpgradeData& row : upgrades.getDataList())
+        EXPECT_TRUE(named.count(row.kind))
+            << "kind " << unsigned(row.kind) << " of upgrade " << row.id << " has no name";
 }
 
 TEST(UpgradeTable, RowsReadEveryColumn)
@@ -39,7 +86,7 @@ TEST(UpgradeTable, RowsReadEveryColumn)
     const CUpgradeData shrine = upgrades.getData(10);
     EXPECT_EQ(shrine.name, "神社再生的力量");
     EXPECT_EQ(shrine.kindName, "神社再生");
-    EXPECT_EQ(shrine.kind, 4u);
+    EXPECT_EQ(shrine.kind, AbilityKind::kReviveShrine);
     EXPECT_EQ(shrine.cost, 5u);
     EXPECT_EQ(shrine.precondition, 8u);
     EXPECT_EQ(shrine.openRank, 1u);
@@ -65,22 +112,22 @@ TEST(PowerSpotTable, RuinsByAbility)
 {
     CDatabasePowerSpot spots;
     ASSERT_EQ(spots.getCount(), 14u);
-    const auto recovery = spots.getDataListByAbility(13);
+    const auto recovery = spots.getDataListByAbility(AbilityKind::kStaminaHeal);
     ASSERT_EQ(recovery.size(), 5u);
     for (unsigned i = 0; i < 5; ++i)
     {
         EXPECT_EQ(recovery[i].id, 6 + i);
         EXPECT_EQ(recovery[i].name, "恢复之遗迹");
     }
-    EXPECT_FALSE(spots.hasAbility(1));
-    EXPECT_TRUE(spots.hasAbility(22));
-    EXPECT_TRUE(spots.hasAbility(6));
-    EXPECT_FALSE(spots.hasAbility(5));
-    EXPECT_TRUE(spots.getDataListByAbility(1).empty());
+    EXPECT_FALSE(spots.hasAbility(AbilityKind::kGreening));
+    EXPECT_TRUE(spots.hasAbility(AbilityKind::kStrengthened));
+    EXPECT_TRUE(spots.hasAbility(AbilityKind::kBreakBigRock));
+    EXPECT_FALSE(spots.hasAbility(AbilityKind::kBreakRock));
+    EXPECT_TRUE(spots.getDataListByAbility(AbilityKind::kGreening).empty());
 
     const CPowerSpotData super = spots.getData(14);
     EXPECT_EQ(super.name, "超再生之遗迹");
-    EXPECT_EQ(super.ability, 22u);
+    EXPECT_EQ(super.ability, AbilityKind::kStrengthened);
     EXPECT_EQ(super.cost, 10u);
     EXPECT_EQ(super.getImageFileName(), "spot.png");
     EXPECT_EQ(super.getRuinsImageFileName(), "spot_ruins.png");

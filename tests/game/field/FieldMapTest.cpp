@@ -452,10 +452,11 @@ TEST_F(FieldTest, AVillagerCyclesItsTexts)
 {
     ASSERT_NE(makeField(), nullptr);
     const CMapCharacterData client = CDatabase::sharedDatabaseMapCharacter()->getData(1);
-    ASSERT_EQ(client.kind, 1u);
+    ASSERT_EQ(client.kind, MapCharacterKind::kClient);
     ASSERT_EQ(client.reactionTexts.size(), 3u);
     // Clients stand only on green cells of their position.
-    EXPECT_TRUE(field->getMapCharacters().empty() || field->getMapCharacters().front().mData.kind != 1);
+    EXPECT_TRUE(field->getMapCharacters().empty() ||
+                field->getMapCharacters().front().mData.kind != MapCharacterKind::kClient);
     for (const CMapData& cell :
          CDatabase::sharedDatabaseMap(1)->getCharacterPositionMapData(client.point, nullptr))
         green(1, int(cell.gridPoint.x), int(cell.gridPoint.y));
@@ -518,7 +519,7 @@ TEST_F(FieldTest, PopsShowOverTheirCellsAndHideTogether)
     ASSERT_NE(makeField(), nullptr);
     const CDatabaseMap* map = CDatabase::sharedDatabaseMap(1);
     const CMapData village = map->getObjectMapData(1, 31, true).front();
-    field->showStaminaCostPop(1, village);
+    field->showStaminaCostPop(CostPopKind::kVillage, village);
     EXPECT_EQ(field->getStaminaCostPop()->getPosition(),
               field->getCellPosition(village.gridPoint) + Vec2(8.0f, 8.0f));
     EXPECT_EQ(field->getStaminaCostPop()->getMapScene(), &scene);
@@ -689,7 +690,7 @@ TEST_F(FieldTest, EventCharactersSpeakByTheirGimmick)
 {
     ASSERT_NE(makeField(), nullptr);
     const CMapCharacterData event = CDatabase::sharedDatabaseMapCharacter()->getData(201);
-    ASSERT_EQ(event.kind, 2u);
+    ASSERT_EQ(event.kind, MapCharacterKind::kEvent);
     CFieldMap::tMapCharacterUnit unit;
     unit.mData = event;
     EXPECT_EQ(field->nextMapCharacterMessage(unit, false), event.reactionTexts[0]);

@@ -14,8 +14,8 @@ namespace qxtest
 class SilentPopCallbacks : public CMapSceneCallbacks
 {
 public:
-    void onStaminaCostPopPushed(unsigned) override {}
-    void onIconPopPushed(unsigned, const CMapData&) override {}
+    void onStaminaCostPopPushed(CostPopKind) override {}
+    void onIconPopPushed(IconPopKind, const CMapData&) override {}
     void onOrderPopPushed(unsigned, CCharacter*) override {}
     void updateMapCharacters() override {}
 };

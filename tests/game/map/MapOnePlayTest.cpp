@@ -160,7 +160,7 @@ protected:
         restFor(user()->getStaminaMax());
         const Vec2 at = show(cell);
         down(at.x, at.y);
-        const unsigned levels = CSavedataUtility::sharedSavedataUpgrade()->getLevel(1);
+        const unsigned levels = CSavedataUtility::sharedSavedataUpgrade()->getLevel(AbilityKind::kGreening);
         const unsigned wanted = goddess ? levels + 1 : levels;
         for (int i = 0; i < 600 && scene->getChargeTimer()->getChargeCount() < wanted; ++i)
             frames(1);
@@ -385,12 +385,12 @@ TEST_F(MapOnePlayTest, AnOrderWalksTheFieldAndTheVillagerIsGivenItsGoods)
         secondFrame();
         for (unsigned id = 1; id <= save()->getOrderSlotCount(); ++id)
         {
-            if (orders->getUnit(id).getState() == 2)
+            if (orders->getUnit(id).getState() == OrderState::kOpen)
                 slot = id;
         }
     }
     ASSERT_NE(slot, 0u) << "no order opened: " << save()->getOrderSlotCount() << " slots, slot 1 state "
-                        << orders->getUnit(1).getState() << " shows in " << orders->getUnit(1).timetoshow;
+                        << unsigned(orders->getUnit(1).getState()) << " shows in " << orders->getUnit(1).timetoshow;
     const CSavedataOrder::Unit order = orders->getUnit(slot);
     runTestScene();
     enter();
@@ -420,7 +420,7 @@ TEST_F(MapOnePlayTest, AnOrderWalksTheFieldAndTheVillagerIsGivenItsGoods)
     readOn();
     EXPECT_EQ(CSavedataUtility::sharedSavedataItem()->getStock(order.item), stock - order.quantity);
     EXPECT_EQ(user()->getExp(), exp + order.exp);
-    EXPECT_NE(orders->getUnit(slot).getState(), 2u);
+    EXPECT_NE(orders->getUnit(slot).getState(), OrderState::kOpen);
 
     // Leaving the map writes the game; a new load reads the delivery back.
     runTestScene();

@@ -62,29 +62,32 @@ TEST_F(MapPopTest, CostPopNamesTheActionAndItsCostByKind)
 
     struct Case
     {
-        unsigned kind;
+        CostPopKind kind;
         CMapData cell;
         std::string title;
         std::string cost;
     };
     const Case cases[] = {
-        {1, cellWith(1, static_cast<int32_t>(town.id)), "再生镇", "-" + std::to_string(town.cost)},
-        {1, cellWith(1, static_cast<int32_t>(village.id)), "再生村子", "-" + std::to_string(village.cost)},
-        {2, cellWith(2, static_cast<int32_t>(spot.id)), "再生遗迹", "-" + std::to_string(spot.cost)},
-        {3, cellWith(3, 1), "再生神社", "-20"},
-        {4, cellWith(0, 0, 1), "破坏", "-3"},
-        {4, cellWith(0, 0, 2), "破坏", "-12"},
-        {4, cellWith(0, 0, 3), "融化", "-9"},
-        {4, cellWith(0, 0, 4), "融化", "-18"},
-        {4, cellWith(0, 0, 5), "冷冻", "-6"},
-        {4, cellWith(0, 0, 6), "冷冻", "-15"},
-        {4, cellWith(0, 0, 7), "打开", "0"},
-        // Outside 1 to 4: nothing to pay and the title stays.
-        {9, cellWith(0, 0, 3), "打开", "0"},
+        {CostPopKind::kVillage, cellWith(1, static_cast<int32_t>(town.id)), "再生镇",
+         "-" + std::to_string(town.cost)},
+        {CostPopKind::kVillage, cellWith(1, static_cast<int32_t>(village.id)), "再生村子",
+         "-" + std::to_string(village.cost)},
+        {CostPopKind::kPowerSpot, cellWith(2, static_cast<int32_t>(spot.id)), "再生遗迹",
+         "-" + std::to_string(spot.cost)},
+        {CostPopKind::kShrine, cellWith(3, 1), "再生神社", "-20"},
+        {CostPopKind::kGimmick, cellWith(0, 0, 1), "破坏", "-3"},
+        {CostPopKind::kGimmick, cellWith(0, 0, 2), "破坏", "-12"},
+        {CostPopKind::kGimmick, cellWith(0, 0, 3), "融化", "-9"},
+        {CostPopKind::kGimmick, cellWith(0, 0, 4), "融化", "-18"},
+        {CostPopKind::kGimmick, cellWith(0, 0, 5), "冷冻", "-6"},
+        {CostPopKind::kGimmick, cellWith(0, 0, 6), "冷冻", "-15"},
+        {CostPopKind::kGimmick, cellWith(0, 0, 7), "打开", "0"},
+        // A kind the pop does not know: nothing to pay and the title stays.
+        {CostPopKind(9), cellWith(0, 0, 3), "打开", "0"},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.title + " kind " + std::to_string(c.kind));
+        SCOPED_TRACE(c.title + " kind " + std::to_string(unsigned(c.kind)));
         pop->setup(c.kind, c.cell);
         EXPECT_EQ(pop->getBody()->getTitleLabel()->getString(), c.title);
         EXPECT_EQ(cost(pop), c.cost);
@@ -99,7 +102,7 @@ TEST_F(MapPopTest, CostPopNamesTheActionAndItsCostByKind)
 TEST_F(MapPopTest, ATapOnTheShownCostPopActsAtOnceAndNeverReachesTheField)
 {
     CStaminaCostPop* pop = place(CStaminaCostPop::create());
-    pop->setup(3, cellWith(3, 1));
+    pop->setup(CostPopKind::kShrine, cellWith(3, 1));
 
     // Hidden: the touch on its area goes to the field.
     tap(kPopX, kPopY + 70.0f);
@@ -124,7 +127,7 @@ TEST_F(MapPopTest, ATapOnTheShownCostPopActsAtOnceAndNeverReachesTheField)
     // the pop.
     scene->onCost = [pop] { pop->hide(); };
     down(kPopX, kPopY + 70.0f);
-    EXPECT_EQ(scene->costKinds, std::vector<unsigned>{3});
+    EXPECT_EQ(scene->costKinds, std::vector<CostPopKind>{CostPopKind::kShrine});
     EXPECT_FALSE(pop->getBody()->isVisible());
     move(kPopX + 40.0f, kPopY + 70.0f);
     up(kPopX + 40.0f, kPopY + 70.0f);
@@ -322,7 +325,7 @@ namespace
 TEST_F(MapPopTest, TheCostPopDrawsItsBalloonAtLayoutSizeOverTheCell)
 {
     CStaminaCostPop* pop = place(CStaminaCostPop::create());
-    pop->setup(3, cellWith(3, 1));
+    pop->setup(CostPopKind::kShrine, cellWith(3, 1));
     frames(2);
     EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(230, 472), app->pixelAt(20, 20))) << "hidden: nothing drawn";
 

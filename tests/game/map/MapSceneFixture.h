@@ -77,7 +77,7 @@ protected:
     }
 
     // Buys the upgrades of the kind up to the level.
-    static void own(unsigned kind, unsigned level)
+    static void own(AbilityKind kind, unsigned level)
     {
         for (const CUpgradeData& row : CDatabase::sharedDatabaseUpgrade()->getRows())
         {
@@ -138,7 +138,7 @@ protected:
     static CMapData aRevivableVillage()
     {
         finishTutorial();
-        own(2, 1);
+        own(AbilityKind::kReviveVillage, 1);
         user()->setStaminaMax(200);
         user()->setStamina(200);
         return find([](const CMapData& c) { return c.objectType == 1 && c.objectId != 67 && c.isAnchor; });

@@ -37,8 +37,8 @@ TEST_F(MapSceneTest, ATapGreensTheDesertCellAndSpendsOneStamina)
 TEST_F(MapSceneTest, LevelThreeChargeWithTwoStaminaGreensTheTwoNearestCells)
 {
     finishTutorial();
-    own(1, 3);
-    ASSERT_EQ(CSavedataUtility::sharedSavedataUpgrade()->getLevel(1), 3u);
+    own(AbilityKind::kGreening, 3);
+    ASSERT_EQ(CSavedataUtility::sharedSavedataUpgrade()->getLevel(AbilityKind::kGreening), 3u);
     user()->setGoddess(0);
     enter();
     user()->setStamina(2);

@@ -33,12 +33,12 @@ TEST_F(MapSceneTest, GreetingATownGivesOneFeatherAndCountsIt)
     ASSERT_NE(town.id, 0u);
     enter();
     const unsigned wing = user()->getWing();
-    scene->onIconPopPushed(1, town);
+    scene->onIconPopPushed(IconPopKind::kWing, town);
     EXPECT_EQ(user()->getWing(), wing + 1);
     EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getHello(), 1u);
     EXPECT_TRUE(toastShown("得到了 1枚 天使之羽！")) << "得到了 1枚 天使之羽！";
     // A feather icon on anything but a village does nothing.
-    scene->onIconPopPushed(1, find([](const CMapData& c) { return c.isLand && c.objectType == 0; }));
+    scene->onIconPopPushed(IconPopKind::kWing, find([](const CMapData& c) { return c.isLand && c.objectType == 0; }));
     EXPECT_EQ(user()->getWing(), wing + 1);
 }
 

@@ -57,7 +57,7 @@ public:
         return true;
     }
 
-    void onStaminaCostPopPushed(unsigned kind) override
+    void onStaminaCostPopPushed(CostPopKind kind) override
     {
         costKinds.push_back(kind);
         if (onCost)
@@ -65,7 +65,7 @@ public:
             onCost();
         }
     }
-    void onIconPopPushed(unsigned kind, const CMapData& cell) override
+    void onIconPopPushed(IconPopKind kind, const CMapData& cell) override
     {
         iconKinds.push_back(kind);
         iconCells.push_back(cell.id);
@@ -89,8 +89,8 @@ public:
     }
     void onSnapshot() override { ++snapshots; }
 
-    std::vector<unsigned> costKinds;
-    std::vector<unsigned> iconKinds;
+    std::vector<CostPopKind> costKinds;
+    std::vector<IconPopKind> iconKinds;
     std::vector<uint32_t> iconCells;
     std::vector<unsigned> orderIds;
     std::vector<CCharacter*> orderCharacters;

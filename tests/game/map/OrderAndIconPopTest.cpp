@@ -140,14 +140,14 @@ TEST_F(OrderAndIconPopTest, IconPopShowsItsKindAndSendsItWithTheTownCell)
 
     CIconPop* quest = place(CIconPop::create());
     EXPECT_TRUE(quest->getBody()->isVisible()) << "shown from the start";
-    quest->setup(CIconPop::KIND_QUEST, town);
+    quest->setup(IconPopKind::kQuest, town);
     EXPECT_EQ(frameOf(quest), cache->getSpriteFrameByName("icon_quest.png")->getRect());
-    quest->setup(CIconPop::KIND_WING, town);
+    quest->setup(IconPopKind::kWing, town);
     EXPECT_EQ(frameOf(quest), cache->getSpriteFrameByName("icon_wing.png")->getRect());
-    quest->setup(7, town);
+    quest->setup(IconPopKind(7), town);
     EXPECT_EQ(frameOf(quest), cache->getSpriteFrameByName("icon_wing.png")->getRect()) << "another kind keeps the icon";
-    EXPECT_EQ(quest->getKind(), 7u);
-    quest->setup(CIconPop::KIND_WING, town);
+    EXPECT_EQ(quest->getKind(), IconPopKind(7));
+    quest->setup(IconPopKind::kWing, town);
 
     // It hops by itself.
     wait(0.3f);
@@ -157,7 +157,7 @@ TEST_F(OrderAndIconPopTest, IconPopShowsItsKindAndSendsItWithTheTownCell)
     scene->onIcon = [quest] { quest->removeFromParent(); };
     wait(0.2f);
     tap(kPopX, kPopY + 62.0f);
-    EXPECT_EQ(scene->iconKinds, std::vector<unsigned>{CIconPop::KIND_WING});
+    EXPECT_EQ(scene->iconKinds, std::vector<IconPopKind>{IconPopKind::kWing});
     EXPECT_EQ(scene->iconCells, std::vector<uint32_t>{77});
     EXPECT_EQ(quest->getParent(), nullptr);
     frames(2);

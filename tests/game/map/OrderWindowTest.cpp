@@ -91,7 +91,7 @@ protected:
         });
         window->setPassCallback([this] {
             ++passes;
-            if (orders()->getUnit(1).getState() != 2)
+            if (orders()->getUnit(1).getState() != OrderState::kOpen)
                 return;
             save()->passOrder(1);
             window->dismiss(nullptr);
@@ -206,7 +206,7 @@ TEST_F(OrderWindowTest, GiveThanksStampsClearClosesAfterTheEffectAndTheSaveShows
     const CSavedataOrder::Unit slot = readBack.getSavedataOrder()->getUnit(1);
     EXPECT_EQ(slot.item, 0u);
     EXPECT_EQ(slot.timetoshow, CSavedataUtility::kOrderWaitAfterClear);
-    EXPECT_EQ(slot.getState(), 0u);
+    EXPECT_EQ(slot.getState(), OrderState::kWaiting);
     EXPECT_EQ(readBack.getSavedataItem()->getStock(kItem), 0u);
     EXPECT_EQ(readBack.getSavedataUser()->getWing(), save()->getSavedataUser()->getWing());
 }
@@ -265,7 +265,7 @@ TEST_F(OrderWindowTest, CloseRunsNoCallbackAndLeavesTheOrderOpenButActivated)
     wait(0.2f);
     EXPECT_EQ(window->getParent(), nullptr);
     EXPECT_EQ(gives + passes, 0);
-    EXPECT_EQ(orders()->getUnit(1).getState(), 2u);
+    EXPECT_EQ(orders()->getUnit(1).getState(), OrderState::kOpen);
     EXPECT_TRUE(orders()->getUnit(1).activated);
     EXPECT_EQ(scene->fieldBegan, 0);
 }

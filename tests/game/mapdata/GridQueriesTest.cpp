@@ -101,7 +101,7 @@ protected:
         mSave->setUnit(unit);
     }
 
-    void own(unsigned kind)
+    void own(AbilityKind kind)
     {
         mUpgrade->setVisible(CDatabase::sharedDatabaseUpgrade()->getDataListByKind(kind).front().id, true);
     }
@@ -191,12 +191,12 @@ TEST_F(GridQueriesTest, DesertSearchAndGimmicks)
     // The small rock at (15, 10): without strengthening it stops the spread.
     EXPECT_FALSE(has(desert(14, 10, 3, false), 15, 10));
     EXPECT_FALSE(has(desert(14, 10, 3, true), 15, 10)) << "strengthened, but without the rock ability";
-    own(5);
+    own(AbilityKind::kBreakRock);
     std::vector<CMapData> found = desert(14, 10, 3, true);
     EXPECT_TRUE(has(found, 15, 10));
     EXPECT_TRUE(has(found, 16, 10)) << "the spread goes on past the broken rock";
     // A big rock and a treasure always stop it.
-    own(6);
+    own(AbilityKind::kBreakBigRock);
     EXPECT_FALSE(has(desert(16, 10, 2, true), 17, 10));
     EXPECT_FALSE(has(desert(22, 10, 2, true), 23, 10));
     // A cleared gimmick is plain desert.

@@ -248,7 +248,7 @@ TEST_F(FieldMapsTest, EveryPlaceOfTheTablesStandsOnOneMap)
         {
             EXPECT_TRUE(position.isLand) << "position off the land";
         }
-        if (row.kind == 2)
+        if (row.kind == MapCharacterKind::kEvent)
         {
             EXPECT_FALSE(maps[row.map]->getFlagMapData(1, row.gimmick).empty());
         }

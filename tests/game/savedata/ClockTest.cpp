@@ -50,7 +50,7 @@ TEST_F(ClockTest, StaminaRecoveryFollowsTheHealCountdown)
                      << "stamina " << c.stamina << " heal " << c.heal << " elapsed " << c.elapsed);
         newSave();
         data().updateTime();
-        unlockKind(13, c.kind13);
+        unlockKind(AbilityKind::kStaminaHeal, c.kind13);
         setStamina(c.stamina, c.max, c.heal);
         step(c.elapsed);
         EXPECT_EQ(user()->getStamina(), c.wantStamina);

@@ -101,7 +101,7 @@ TEST_F(DayOfPlayTest, ANewGameIsPlayedSavedAndReadBack)
         {
             chargeToward(24, 22);
         }
-        if (!delivered && data().getSavedataOrder()->getUnit(1).getState() == 2)
+        if (!delivered && data().getSavedataOrder()->getUnit(1).getState() == OrderState::kOpen)
         {
             data().getSavedataOrder()->setActivated(1, true);
             ASSERT_EQ(data().getSavedataOrder()->getUnit(1).chara, 1u);
@@ -140,7 +140,8 @@ TEST_F(DayOfPlayTest, ANewGameIsPlayedSavedAndReadBack)
     EXPECT_GT(user()->getPopulation(), startPopulation);
     EXPECT_GT(data().getSavedataShrine()->getTime(1), 0.0f);
     EXPECT_LT(data().getSavedataShrine()->getTime(1), 800.0f);
-    EXPECT_EQ(data().getSavedataOrder()->getUnit(1).getState(), 2u) << "the next order came after its wait";
+    EXPECT_EQ(data().getSavedataOrder()->getUnit(1).getState(), OrderState::kOpen)
+        << "the next order came after its wait";
 
     const auto before = snapshot(data());
     ASSERT_TRUE(data().save(false));

@@ -155,10 +155,10 @@ TEST_F(GreeningTest, BreakingNeedsTheAbilityOfTheGimmick)
     EXPECT_TRUE(data().canBreakGimmick(cellOf(1, 6, 5))) << "a treasure needs no ability";
     EXPECT_FALSE(data().canBreakGimmick(cellOf(1, 5, 5)));
     EXPECT_FALSE(data().canBreakGimmick(cellOf(1, 20, 20)));
-    unlockKind(8, 1);
+    unlockKind(AbilityKind::kBreakBigMagma, 1);
     EXPECT_TRUE(data().canBreakGimmick(cellOf(1, 20, 20)));
     EXPECT_FALSE(data().canBreakGimmick(cellOf(1, 5, 5)));
-    unlockKind(5, 1);
+    unlockKind(AbilityKind::kBreakRock, 1);
     EXPECT_TRUE(data().canBreakGimmick(cellOf(1, 5, 5)));
     EXPECT_FALSE(data().canBreakGimmick(cellOf(1, 0, 0)));
 }
@@ -168,17 +168,17 @@ TEST(GimmickBreakerTest, EachGimmickKindHasItsOwnAbility)
     const struct
     {
         unsigned gimmick;
-        unsigned ability;
+        AbilityKind ability;
     } cases[] = {
-        {0, 0},
-        {GimmickKind::kRock, 5},
-        {GimmickKind::kBigRock, 6},
-        {GimmickKind::kIce, 9},
-        {GimmickKind::kBigIce, 10},
-        {GimmickKind::kMagma, 7},
-        {GimmickKind::kBigMagma, 8},
-        {GimmickKind::kTreasure, 0},
-        {GimmickKind::kTreasure + 1, 0},
+        {0, AbilityKind::kNone},
+        {GimmickKind::kRock, AbilityKind::kBreakRock},
+        {GimmickKind::kBigRock, AbilityKind::kBreakBigRock},
+        {GimmickKind::kIce, AbilityKind::kBreakIce},
+        {GimmickKind::kBigIce, AbilityKind::kBreakBigIce},
+        {GimmickKind::kMagma, AbilityKind::kBreakMagma},
+        {GimmickKind::kBigMagma, AbilityKind::kBreakBigMagma},
+        {GimmickKind::kTreasure, AbilityKind::kNone},
+        {GimmickKind::kTreasure + 1, AbilityKind::kNone},
     };
     for (const auto& c : cases)
     {

@@ -48,7 +48,7 @@ TEST_F(GrowthTest, RefillPriceAndTimeToFull)
         EXPECT_EQ(data().getStaminaHealAmount(), c.feathers) << c.stamina;
         EXPECT_EQ(data().getStaminaFullTime(), c.fullTime) << c.stamina;
     }
-    unlockKind(13, 3);
+    unlockKind(AbilityKind::kStaminaHeal, 3);
     user()->setStamina(7);
     EXPECT_EQ(data().getStaminaFullTime(), 20u + 45u * 2u);
 }
@@ -122,10 +122,10 @@ TEST_F(GrowthTest, AvailableUpgradesNeedRankPreconditionAndRuins)
     EXPECT_TRUE(available(10));
     // 12 (big rock, kind 6, level 1) waits for a revived ruin of that ability.
     EXPECT_FALSE(available(12));
-    EXPECT_FALSE(data().hasAvailableUpgrade(6));
+    EXPECT_FALSE(data().hasAvailableUpgrade(AbilityKind::kBreakBigRock));
     data().getSavedataPowerSpot()->setEnabled(1, true);
     EXPECT_TRUE(available(12));
-    EXPECT_TRUE(data().hasAvailableUpgrade(6));
+    EXPECT_TRUE(data().hasAvailableUpgrade(AbilityKind::kBreakBigRock));
     EXPECT_TRUE(data().hasNewAvailableUpgrade());
 }
 
@@ -176,8 +176,8 @@ TEST_F(GrowthTest, FixedValues)
     EXPECT_FLOAT_EQ(data().getAdBannerHeight(), 0.0f);
     EXPECT_FALSE(data().canReviveVillage());
     EXPECT_FALSE(data().canGreet());
-    unlockKind(2, 1);
-    unlockKind(18, 1);
+    unlockKind(AbilityKind::kReviveVillage, 1);
+    unlockKind(AbilityKind::kGreet, 1);
     EXPECT_TRUE(data().canReviveVillage());
     EXPECT_TRUE(data().canGreet());
 }

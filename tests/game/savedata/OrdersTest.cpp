@@ -25,7 +25,7 @@ protected:
                           .placeCharacterPosition(12, 12, 3)
                           .placeObject(30, 5, 2, 2, 1, 1);
                   });
-        unlockKind(16, 1);
+        unlockKind(AbilityKind::kOrders, 1);
     }
 
     CSavedataOrder* orders() { return data().getSavedataOrder(); }
@@ -61,7 +61,7 @@ TEST_F(OrdersTest, WithoutAClientOnGreenGroundTheSlotRetriesIn5Seconds)
     EXPECT_EQ(orders()->getUnit(1).timetoshow, 1u);
     data().updateOrders(1);
     const CSavedataOrder::Unit slot = orders()->getUnit(1);
-    EXPECT_EQ(slot.getState(), 2u) << "a wait running out is filled in the same step";
+    EXPECT_EQ(slot.getState(), OrderState::kOpen) << "a wait running out is filled in the same step";
     EXPECT_EQ(slot.chara, 1u);
     EXPECT_EQ(slot.item, 1u);
 }
@@ -187,7 +187,7 @@ TEST_F(OrdersTest, DeliveryChecksTheStockAndSettles)
 
 TEST_F(OrdersTest, ListeningEndsEveryWait)
 {
-    unlockKind(16, 3);
+    unlockKind(AbilityKind::kOrders, 3);
     setGreen(1, 5, 5);
     setGreen(1, 8, 8);
     obtain(1, 5);
@@ -208,8 +208,8 @@ TEST_F(OrdersTest, ListeningEndsEveryWait)
     EXPECT_EQ(user()->getWing(), 2u);
     EXPECT_EQ(data().getSavedataVillage()->getEventTime(1), 0u);
     // Two clients can be served; the third slot found no one and waits 5 s.
-    EXPECT_EQ(orders()->getUnit(1).getState(), 2u);
-    EXPECT_EQ(orders()->getUnit(2).getState(), 2u);
+    EXPECT_EQ(orders()->getUnit(1).getState(), OrderState::kOpen);
+    EXPECT_EQ(orders()->getUnit(2).getState(), OrderState::kOpen);
     EXPECT_EQ(orders()->getUnit(3).timetoshow, 5u);
 }
 

@@ -154,7 +154,7 @@ protected:
     }
 
     // Unlocks the upgrades of a kind up to a level (GP is not needed).
-    void unlockKind(unsigned kind, unsigned level)
+    void unlockKind(AbilityKind kind, unsigned level)
     {
         for (const CUpgradeData& row : CDatabase::sharedDatabaseUpgrade()->getDataListByKind(kind))
         {

@@ -291,7 +291,7 @@ TEST_F(SectionsTest, OrderSlotStates)
     const FieldMap fields = fieldsOf(*order.p);
     for (uint32_t id = 1; id <= 9; ++id)
     {
-        EXPECT_EQ(order->getUnit(id).getState(), 1u);
+        EXPECT_EQ(order->getUnit(id).getState(), OrderState::kEmpty);
         EXPECT_EQ(fields.count("chara_" + std::to_string(id)), 1u);
     }
     EXPECT_EQ(fields.count("chara_10"), 0u);
@@ -299,12 +299,14 @@ TEST_F(SectionsTest, OrderSlotStates)
     struct Case
     {
         uint32_t timetoshow, item, hint, timelimit;
-        unsigned state;
+        OrderState state;
     };
     const Case cases[] = {
-        {12, 5, 0, 0, 0},                  // waiting comes first
-        {0, 0, 0, 0, 1},  {0, 5, 0, 0, 2}, // an ordinary order never expires
-        {0, 5, 3, 10, 2}, {0, 5, 3, 0, 3},
+        {12, 5, 0, 0, OrderState::kWaiting}, // waiting comes first
+        {0, 0, 0, 0, OrderState::kEmpty},
+        {0, 5, 0, 0, OrderState::kOpen}, // an ordinary order never expires
+        {0, 5, 3, 10, OrderState::kOpen},
+        {0, 5, 3, 0, OrderState::kExpired},
     };
     for (const Case& c : cases)
     {
@@ -318,7 +320,9 @@ TEST_F(SectionsTest, OrderSlotStates)
     }
 
     // Character 7 waits in slot 1, has expired in slot 2 and is open in slot 3.
-    const Case slots[] = {{12, 5, 0, 0, 0}, {0, 5, 3, 0, 3}, {0, 5, 0, 0, 2}};
+    const Case slots[] = {{12, 5, 0, 0, OrderState::kWaiting},
+                          {0, 5, 3, 0, OrderState::kExpired},
+                          {0, 5, 0, 0, OrderState::kOpen}};
     EXPECT_FALSE(order->hasOpenOrder());
     for (uint32_t i = 0; i < 3; ++i)
     {
@@ -335,7 +339,7 @@ TEST_F(SectionsTest, OrderSlotStates)
     CSavedataOrder::Unit unit = order->getUnit(3);
     unit.clear();
     EXPECT_EQ(unit.id, 3u);
-    EXPECT_EQ(unit.getState(), 1u);
+    EXPECT_EQ(unit.getState(), OrderState::kEmpty);
 
     order->setActivated(3, true);
     Owned<CSavedataOrder> copy = reloaded(*order.p);

@@ -79,7 +79,7 @@ TEST_F(VillagesTest, AnsweringAQuestRaisesTheTownAndStartsTheSameWait)
     villages()->setLevel(1, 4);
     EXPECT_EQ(data().getVillageEventInterval(1), 28800u);
     // Both greeting upgrades carry level 1 in the table, so the longer wait of level 2 never comes.
-    unlockKind(18, 1);
+    unlockKind(AbilityKind::kGreet, 1);
     EXPECT_EQ(data().getVillageEventInterval(1), 28800u);
     data().restartVillageEventTime(1);
     EXPECT_EQ(villages()->getEventTime(1), 28800u);
@@ -129,7 +129,7 @@ TEST_F(VillagesTest, FeverChargeAndPrice)
     temple()->setFeverCharge(3599.0f);
     EXPECT_EQ(data().getFeverChargeWingCost(), 1u);
 
-    unlockKind(17, 2);
+    unlockKind(AbilityKind::kFever, 2);
     data().startFever();
     EXPECT_FLOAT_EQ(temple()->getFeverTime(), 21.0f);
     EXPECT_FLOAT_EQ(temple()->getFeverCharge(), 0.0f);
@@ -152,7 +152,7 @@ TEST_F(VillagesTest, TempleItemsAndVisitors)
     data().takeTempleItem(5);
     EXPECT_FALSE(items->isNew(5)) << "only a first find is new";
 
-    unlockKind(14, 5);
+    unlockKind(AbilityKind::kVisitors, 5);
     user()->setPopulation(50000);
     const auto range = data().getVisitorIntervalRange();
     EXPECT_FLOAT_EQ(range.first, 5.5f);
@@ -168,7 +168,7 @@ TEST_F(VillagesTest, OfferingsGatheredWhileAway)
         temple()->addItem(1);
     ASSERT_EQ(data().getTempleFreeSlotCount(), 5u);
     ASSERT_TRUE(data().hasTempleFreeSlot());
-    unlockKind(14, 5); // longest 6 s; population 10: shortest 6 s
+    unlockKind(AbilityKind::kVisitors, 5); // longest 6 s; population 10: shortest 6 s
     user()->setPopulation(10);
     user()->setTutorialFlag(9, true);
     data().startBackgroundItemCollection();

@@ -414,7 +414,7 @@ TEST_F(AppLifecycleTest, EndingTheProcessClosesTheAudioDevice)
         {
             application->applicationWillEnterForeground();
             // An effect opens the device again.
-            playSE(0);
+            playSE(SoundEffect::kClick);
         }
         // The effects loaded at start-up opened it.
         ALCcontext* context = alcGetCurrentContext();

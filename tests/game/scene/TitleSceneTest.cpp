@@ -68,7 +68,7 @@ TEST_F(TitleSceneTest, EnteringAdvancesTheClockAndStartsTheTitleMusic)
     ASSERT_NE(scene, nullptr);
     EXPECT_TRUE(scene->updatesTimeOnEnter());
     EXPECT_FALSE(scene->hasCockpit());
-    EXPECT_EQ(CQuoraxSound::getInstance()->getCurrentBGM(), 2u);
+    EXPECT_EQ(CQuoraxSound::getInstance()->getCurrentBGM(), Music::kStory2);
     EXPECT_NE(analytics().find("标题画面"), std::string::npos);
 }
 

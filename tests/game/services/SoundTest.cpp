@@ -12,7 +12,9 @@
 #include <AL/al.h>
 
 #include <fstream>
+#include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -71,68 +73,98 @@ protected:
 TEST_F(SoundTest, TheSixthEffectStopsTheFirst)
 {
     for (unsigned id = 0; id < 6; ++id)
-        sound->playSE(id, 1.0f);
+        sound->playSE(SoundEffect(id), 1.0f);
     ASSERT_EQ(sound->calls.size(), 7u);
     EXPECT_EQ(sound->calls[0], "effect se_click.wav 1.0");
     EXPECT_EQ(sound->calls[5], "stop effect 101");
     EXPECT_EQ(sound->calls[6], "effect se_upgrade.wav 1.0");
     EXPECT_EQ(sound->getPlayingEffects(), (std::deque<unsigned>{102, 103, 104, 105, 106}));
-    sound->playSE(99, 1.0f); // no such effect: nothing happens
+    sound->playSE(SoundEffect(99), 1.0f); // no such effect: nothing happens
     EXPECT_EQ(sound->calls.size(), 7u);
 }
 
 TEST_F(SoundTest, EffectsFollowTheConfigSwitchAndVolume)
 {
     config()->setSe(false);
-    sound->playSE(0, 1.0f);
+    sound->playSE(SoundEffect::kClick, 1.0f);
     config()->setSe(true);
     config()->setSeVolume(0.0f);
-    sound->playSE(0, 1.0f);
+    sound->playSE(SoundEffect::kClick, 1.0f);
     EXPECT_TRUE(sound->calls.empty());
     config()->setSeVolume(0.4f);
-    sound->playSE(17, 1.5f);
+    sound->playSE(SoundEffect::kCall, 1.5f);
     EXPECT_EQ(sound->calls, (std::vector<std::string>{"effect se_call.mp3 1.5"}));
+}
+
+// Tracks and effects are names of their own: neither a bare number nor a name of the other table passes for
+// one.
+static_assert(!std::is_invocable_v<void (*)(Music), SoundEffect> &&
+              !std::is_invocable_v<void (*)(Music), int>);
+static_assert(!std::is_invocable_v<void (*)(SoundEffect), Music> &&
+              !std::is_invocable_v<void (*)(SoundEffect), int>);
+
+TEST(SoundTables, EveryTrackAndEffectHasItsOwnFile)
+{
+    std::set<std::string> files;
+    EXPECT_STREQ(CQuoraxSound::getBGMFile(Music::kNone), "");
+    for (unsigned id = 1; id < CQuoraxSound::kBGMCount; ++id)
+    {
+        const char* file = CQuoraxSound::getBGMFile(Music(id));
+        ASSERT_NE(file, nullptr) << id;
+        EXPECT_TRUE(std::string(file).size() > 4 && files.insert(file).second) << file;
+    }
+    EXPECT_STREQ(CQuoraxSound::getBGMFile(Music::kStory2), "bgm_story_2.mp3");
+    EXPECT_STREQ(CQuoraxSound::getBGMFile(Music::kRankUpJingle), "jingle_rankup.mp3");
+    EXPECT_EQ(CQuoraxSound::getBGMFile(Music::kCount), nullptr);
+    for (unsigned id = 0; id < CQuoraxSound::kSECount; ++id)
+    {
+        const char* file = CQuoraxSound::getSEFile(SoundEffect(id));
+        ASSERT_NE(file, nullptr) << id;
+        EXPECT_TRUE(files.insert(file).second) << file;
+    }
+    EXPECT_STREQ(CQuoraxSound::getSEFile(SoundEffect::kQuestFail), "se_quest_fail.wav");
+    EXPECT_EQ(CQuoraxSound::getSEFile(SoundEffect::kCount), nullptr);
 }
 
 TEST_F(SoundTest, PlayingTheCurrentMusicAgainDoesNothing)
 {
-    sound->playBGM(4, true);
+    sound->playBGM(Music::kMap, true);
     sound->fadeOutBGM(0.5f);
     sound->update(1.0f);
     EXPECT_EQ(sound->getFadeFactor(), 0.0f);
-    sound->playBGM(4, true);
+    sound->playBGM(Music::kMap, true);
     EXPECT_EQ(sound->calls, (std::vector<std::string>{"music bgm_map.mp3 loop"}));
     EXPECT_EQ(sound->getFadeFactor(), 0.0f);
 
-    sound->playBGM(6, false);
+    sound->playBGM(Music::kRankUpJingle, false);
     EXPECT_EQ(sound->calls.back(), "music jingle_rankup.mp3 once");
     EXPECT_EQ(sound->getFadeFactor(), 1.0f);
-    EXPECT_EQ(sound->getCurrentBGM(), 6u);
+    EXPECT_EQ(sound->getCurrentBGM(), Music::kRankUpJingle);
 }
 
 TEST_F(SoundTest, MusicSwitchedOffForgetsTheTrack)
 {
-    sound->playBGM(3, true);
+    sound->playBGM(Music::kTemple, true);
     config()->setBgm(false);
-    sound->playBGM(3, true);
-    EXPECT_EQ(sound->getCurrentBGM(), 0u);
+    sound->playBGM(Music::kTemple, true);
+    EXPECT_EQ(sound->getCurrentBGM(), Music::kNone);
     EXPECT_EQ(sound->calls.back(), "stop music");
     config()->setBgm(true);
     config()->setBgmVolume(0.0f);
-    sound->playBGM(3, true);
+    sound->playBGM(Music::kTemple, true);
     EXPECT_EQ(sound->calls.back(), "stop music");
     config()->setBgmVolume(0.2f);
-    sound->playBGM(3, true);
+    sound->playBGM(Music::kTemple, true);
     EXPECT_EQ(sound->calls.back(), "music bgm_temple.mp3 loop");
 }
 
 TEST_F(SoundTest, ResumingRestartsATrackThePlatformDidNotResume)
 {
-    sound->playBGM(5, false);
+    sound->playBGM(Music::kFever, false);
     sound->playing = false; // the platform lost it while in the background
     sound->resumeBGM();
     EXPECT_EQ(sound->calls.back(), "music bgm_fever.mp3 loop");
-    EXPECT_EQ(sound->getCurrentBGM(), 5u);
+    EXPECT_EQ(sound->getCurrentBGM(), Music::kFever);
     const size_t count = sound->calls.size();
     sound->resumeBGM();
     EXPECT_EQ(sound->calls.size(), count);
@@ -153,7 +185,7 @@ TEST_F(SoundTest, FadeOutIsLinearOverFrameTime)
     EXPECT_EQ(sound->getFadeFactor(), 0.0f);
 
     // A fade of no length silences at once instead of never.
-    sound->playBGM(1, true);
+    sound->playBGM(Music::kStory1, true);
     sound->fadeOutBGM(0.0f);
     sound->update(1.0f / 60.0f);
     EXPECT_EQ(sound->getFadeFactor(), 0.0f);
@@ -185,7 +217,7 @@ TEST_F(SoundTest, TheSixthRealEffectStopsTheFirstSource)
     const std::string wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(wav.empty());
     for (unsigned id = 0; id < CQuoraxSound::kSECount; ++id)
-        std::ofstream(folder.path() + CQuoraxSound::getSEFile(id), std::ios::binary) << wav;
+        std::ofstream(folder.path() + CQuoraxSound::getSEFile(SoundEffect(id)), std::ios::binary) << wav;
     engine::FileUtils* files = engine::FileUtils::getInstance();
     const std::vector<std::string> searchPaths = files->getSearchPaths();
     files->setSearchPaths({folder.path()});
@@ -193,14 +225,14 @@ TEST_F(SoundTest, TheSixthRealEffectStopsTheFirstSource)
     auto* game = new CQuoraxSound();
     game->reloadAllSE();
     for (unsigned id = 0; id < 5; ++id)
-        game->playSE(id, 1.0f);
+        game->playSE(SoundEffect(id), 1.0f);
     ASSERT_EQ(game->getPlayingEffects().size(), 5u);
     const unsigned first = game->getPlayingEffects().front();
     ASSERT_TRUE(alIsSource(first)) << "no effect played on the null output";
     ALint state = 0;
     alGetSourcei(first, AL_SOURCE_STATE, &state);
     EXPECT_EQ(state, AL_PLAYING);
-    game->playSE(5, 1.0f);
+    game->playSE(SoundEffect::kUpgrade, 1.0f);
     ASSERT_EQ(game->getPlayingEffects().size(), 5u);
     const unsigned sixth = game->getPlayingEffects().back();
     EXPECT_NE(game->getPlayingEffects().front(), first);

@@ -26,7 +26,7 @@ protected:
         const double entered = now();
         ASSERT_TRUE(stepUntil([] { return find<CTalkWindow>() != nullptr; }, 1.5));
         EXPECT_NEAR(now() - entered, 1.0, 0.05);
-        EXPECT_EQ(CQuoraxSound::getInstance()->getCurrentBGM(), 1u);
+        EXPECT_EQ(CQuoraxSound::getInstance()->getCurrentBGM(), Music::kStory1);
         const PlayedTalk first = playTalk(nullptr);
         EXPECT_EQ(letters(first.speakers), "QQR");
         ASSERT_TRUE(stepUntil([] { return find<CNameEntryWindow>() != nullptr; }, 0.5));

@@ -60,7 +60,8 @@ TEST_F(StoryScenesTest, RankThreeTalksAfterTheFadeAndTheDescentThenReturnsToTheM
     ASSERT_TRUE(stepUntil([&] { return running() == story && story->isTransitionAllowed(); }, 2.5));
     EXPECT_NEAR(now() - start, 2.0, 0.05);
     const double entered = now();
-    EXPECT_EQ(CQuoraxSound::getInstance()->getCurrentBGM(), 1u) << "the story music from the fade's end";
+    EXPECT_EQ(CQuoraxSound::getInstance()->getCurrentBGM(), Music::kStory1)
+        << "the story music from the fade's end";
     EXPECT_EQ(story->getCockpit(), nullptr);
 
     // The goddess descends (2.2 s, one action tick later); then the talk opens, without its backdrop.
@@ -237,10 +238,11 @@ TEST_F(OpeningTest, TheOpeningGrantsTheStartAndLeadsToTheTemple)
 
     // The start: the first ability of kinds 1, 2, 3 and 16, the start village revived, a game exists.
     CSavedataUtility* save = CSavedataUtility::sharedInstance();
-    for (unsigned kind : {1u, 2u, 3u, 16u})
+    for (AbilityKind kind : {AbilityKind::kGreening, AbilityKind::kReviveVillage,
+                             AbilityKind::kRevivePowerSpot, AbilityKind::kOrders})
     {
         const CUpgradeData first = CDatabase::sharedDatabaseUpgrade()->getDataListByKind(kind).at(0);
-        EXPECT_TRUE(save->getSavedataUpgrade()->isVisible(first.id)) << kind;
+        EXPECT_TRUE(save->getSavedataUpgrade()->isVisible(first.id)) << unsigned(kind);
     }
     EXPECT_EQ(save->getSavedataVillage()->getLevel(67), 1u);
     EXPECT_TRUE(CSavedataUtility::sharedSavedataUser()->isInit());
@@ -268,14 +270,15 @@ TEST_F(StoryScenesTest, TheEndingGathersTheVillagersChangesTheMusicAndLeadsOn)
         for (unsigned h : played.hops)
             hops.push_back(talk * 100 + h);
         if (talk == 3)
-            EXPECT_EQ(CQuoraxSound::getInstance()->getCurrentBGM(), 1u) << "faded out, not yet changed";
+            EXPECT_EQ(CQuoraxSound::getInstance()->getCurrentBGM(), Music::kStory1)
+                << "faded out, not yet changed";
     }
 
     // The farewell view is built while the chip covers the screen, 1 s after talk 3.
     step(64);
     engine::Node* holder = ending->getFarewellHolder();
     ASSERT_NE(holder, nullptr);
-    EXPECT_EQ(CQuoraxSound::getInstance()->getCurrentBGM(), 2u);
+    EXPECT_EQ(CQuoraxSound::getInstance()->getCurrentBGM(), Music::kStory2);
     std::vector<CCharacter*> villagers;
     for (engine::Node* child : holder->getChildren())
     {
@@ -313,7 +316,7 @@ TEST_F(StoryScenesTest, TheEndingGathersTheVillagersChangesTheMusicAndLeadsOn)
     EXPECT_EQ(crowd.texts.at(1), "大家都最喜欢星野了！");
     ASSERT_TRUE(stepUntil([&] { return ending->getFarewellHolder() == nullptr; }, 1.5));
     ASSERT_TRUE(stepUntil([] { return find<CTalkWindow>() != nullptr; }, 2.0));
-    EXPECT_EQ(CQuoraxSound::getInstance()->getCurrentBGM(), 2u);
+    EXPECT_EQ(CQuoraxSound::getInstance()->getCurrentBGM(), Music::kStory2);
     const PlayedTalk last = playTalk(guide);
     speakers += letters(last.speakers);
     for (unsigned h : last.hops)

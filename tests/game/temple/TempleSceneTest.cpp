@@ -52,7 +52,7 @@ TEST_F(TempleTest, StoredOfferingsLieSortedOnTheGridOfEveryTableLevel)
     for (unsigned level = 0; level < temple::kTableLevelCount; ++level)
     {
         SCOPED_TRACE(level);
-        setAbilityLevel(temple::kAbilityTable, level);
+        setAbilityLevel(AbilityKind::kTableSize, level);
         scene->updateBackground();
         ASSERT_EQ(scene->getBackground()->getTableLevel(), level);
         const engine::Rect rect = scene->getTableRect();
@@ -236,7 +236,7 @@ TEST_F(TempleTest, AFeverBringsAVisitorEveryFortyHundredthsAndEndsWithTheTempleM
 {
     temple()->setFeverCharge(CSavedataUtility::getFeverChargeMax());
     CTempleScene* scene = enterTemple();
-    EXPECT_EQ(sound->music.back(), std::string(CQuoraxSound::getBGMFile(3)) + " loop");
+    EXPECT_EQ(sound->music.back(), std::string(CQuoraxSound::getBGMFile(Music::kTemple)) + " loop");
     EXPECT_NE(scene->getRummy()->getBodyNode()->getChildByTag(CTempleRummy::kParticleTag), nullptr);
 
     scene->startFever();
@@ -244,7 +244,7 @@ TEST_F(TempleTest, AFeverBringsAVisitorEveryFortyHundredthsAndEndsWithTheTempleM
     EXPECT_EQ(temple()->getFeverTime(), 15.0f);
     EXPECT_EQ(temple()->getFeverCharge(), 0.0f);
     EXPECT_FLOAT_EQ(scene->getVisitorSelector()->getTimer().getDuration(), 0.4f);
-    EXPECT_EQ(sound->music.back(), std::string(CQuoraxSound::getBGMFile(5)) + " loop");
+    EXPECT_EQ(sound->music.back(), std::string(CQuoraxSound::getBGMFile(Music::kFever)) + " loop");
     // A second start while it runs changes nothing.
     wait(1.0f);
     const float left = temple()->getFeverTime();
@@ -257,7 +257,7 @@ TEST_F(TempleTest, AFeverBringsAVisitorEveryFortyHundredthsAndEndsWithTheTempleM
     }
     EXPECT_EQ(temple()->getFeverTime(), 0.0f);
     EXPECT_EQ(temple()->getFeverCharge(), 0.0f);
-    EXPECT_EQ(sound->music.back(), std::string(CQuoraxSound::getBGMFile(3)) + " loop");
+    EXPECT_EQ(sound->music.back(), std::string(CQuoraxSound::getBGMFile(Music::kTemple)) + " loop");
     EXPECT_FLOAT_EQ(scene->getVisitorSelector()->getTimer().getDuration(),
                     CSavedataUtility::sharedInstance()->getVisitorIntervalRange().first);
     EXPECT_EQ(scene->getRummy()->getBodyNode()->getChildByTag(CTempleRummy::kParticleTag), nullptr);
@@ -348,7 +348,7 @@ TEST_F(TempleTest, TheHudsTempleButtonOpensANewTemple)
     first->release();
     // The new temple laid its table out and plays its music.
     EXPECT_NE(running->getItemManager(), nullptr);
-    EXPECT_EQ(sound->music.back(), std::string(CQuoraxSound::getBGMFile(3)) + " loop");
+    EXPECT_EQ(sound->music.back(), std::string(CQuoraxSound::getBGMFile(Music::kTemple)) + " loop");
 }
 
 } // namespace

@@ -64,7 +64,7 @@ protected:
     }
 
     // Buys the ability kind's upgrades up to that level (none for 0).
-    static void setAbilityLevel(unsigned kind, unsigned level)
+    static void setAbilityLevel(AbilityKind kind, unsigned level)
     {
         for (const CUpgradeData& upgrade : CDatabase::sharedDatabaseUpgrade()->getDataList())
         {

@@ -115,7 +115,7 @@ TEST_F(VisitorSelectorTest, ThePeriodFollowsTheFeverAndTheVisitAbility)
     EXPECT_EQ(selector->getTimer().getElapsed(), 0.0f);
     selector->restart(true);
     EXPECT_FLOAT_EQ(selector->getTimer().getElapsed(), 8.0f);
-    setAbilityLevel(14, 5);
+    setAbilityLevel(AbilityKind::kVisitors, 5);
     user()->setPopulation(100000);
     selector->restart(false);
     EXPECT_FLOAT_EQ(selector->getTimer().getDuration(), 8.0f - 2.0f - 1.0f);
@@ -141,7 +141,7 @@ TEST_F(TempleTest, EachCatchPushesThePlayerBackUnlessTheNoRecoilAbilityIsOwned)
     EXPECT_NEAR(player->getPositionX(), base.x, 0.01f);
     EXPECT_NEAR(player->getPositionY(), base.y, 0.01f);
 
-    setAbilityLevel(temple::kAbilityNoRecoil, 1);
+    setAbilityLevel(AbilityKind::kNoRecoil, 1);
     scene->updatePlayer();
     player->onGetItem(90.0f);
     frames(2);

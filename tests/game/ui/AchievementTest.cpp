@@ -87,7 +87,7 @@ TEST_F(AchievementTest, KindTwentyOnlyAtRankZero)
     unsigned upgradeId = 0;
     for (const CUpgradeData& upgrade : CDatabase::sharedDatabaseUpgrade()->getDataList())
     {
-        if (upgrade.kind == 22)
+        if (upgrade.kind == AbilityKind::kStrengthened)
         {
             upgradeId = upgrade.id;
             break;

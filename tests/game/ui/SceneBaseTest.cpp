@@ -196,7 +196,7 @@ TEST_F(SceneBaseTest, RankUpPlaysItsEffectAndJingleAndRunsWaitingCompletions)
     EXPECT_EQ(done, std::vector<int>{2});
     EXPECT_EQ(childrenOf<CRankUpEffect>(scene).size(), 1u);
     ASSERT_FALSE(sound->music.empty());
-    EXPECT_EQ(sound->music.back(), std::string(CQuoraxSound::getBGMFile(6)) + " once");
+    EXPECT_EQ(sound->music.back(), std::string(CQuoraxSound::getBGMFile(Music::kRankUpJingle)) + " once");
     // A level-up during the rank-up shows nothing; its follow-up runs at once.
     scene->onLevelUpped([&done] { done.push_back(3); });
     EXPECT_EQ(done, (std::vector<int>{2, 3}));

@@ -36,8 +36,8 @@ public:
     }
     void stopSE(unsigned) override {}
 
-    // How many times the effect of that id was played.
-    int count(unsigned id) const
+    // How many times the effect was played.
+    int count(SoundEffect id) const
     {
         int n = 0;
         for (const std::string& file : effects)
@@ -46,6 +46,8 @@ public:
         }
         return n;
     }
+    // The same by the effect's place in the table.
+    int count(unsigned id) const { return count(SoundEffect(id)); }
 
     std::vector<std::string> effects;
     std::vector<std::string> music;
