@@ -19,14 +19,14 @@ void CDatabaseAchievement::parseRow(std::vector<std::string> cells)
     data.id = csvUInt(cells, 0);
     data.name = csvText(cells, 1);
     data.display = csvUInt(cells, 2);
-    data.type = csvUInt(cells, 4);
+    data.type = static_cast<AchievementCondition>(csvUInt(cells, 4));
     data.value = csvUInt64(cells, 5);
     data.reward = csvUInt(cells, 6);
     data.text = replaceAll(csvText(cells, 7), "<comma>", ",");
     mRows.push_back(data);
 }
 
-std::vector<CAchievementData> CDatabaseAchievement::getDataListByType(unsigned type) const
+std::vector<CAchievementData> CDatabaseAchievement::getDataListByType(AchievementCondition type) const
 {
     std::vector<CAchievementData> list;
     for (const CAchievementData& row : mRows)

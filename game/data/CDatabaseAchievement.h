@@ -18,7 +18,7 @@ public:
     void parseRow(std::vector<std::string> cells) override;
 
     // The titles of one condition kind, in table order.
-    std::vector<CAchievementData> getDataListByType(unsigned type) const;
+    std::vector<CAchievementData> getDataListByType(AchievementCondition type) const;
     // The titles listed only once earned (display above 2), in table order.
     std::vector<CAchievementData> getSpecialDataList() const;
 };

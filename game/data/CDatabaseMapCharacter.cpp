@@ -22,8 +22,8 @@ void CDatabaseMapCharacter::parseRow(std::vector<std::string> cells)
     data.map = csvUInt(cells, 5);
     data.point = csvUInt(cells, 6);
     data.gimmick = csvUInt(cells, 7);
-    data.waitDirection = csvUInt(cells, 9);
-    data.moveDirection = csvUInt(cells, 11);
+    data.waitDirection = static_cast<MapCharacterDirection>(csvUInt(cells, 9));
+    data.moveDirection = static_cast<MapCharacterDirection>(csvUInt(cells, 11));
     data.moveAmount = csvUInt(cells, 12);
     data.requestCategory = csvUInt(cells, 14);
     data.orderText = csvTextWithBreaks(cells, 15);

@@ -18,7 +18,7 @@ void CDatabaseRummyMission::parseRow(std::vector<std::string> cells)
     data.id = csvUInt(cells, 0);
     data.map = csvUInt(cells, 1);
     data.no = csvUInt(cells, 2);
-    data.type = csvUInt(cells, 4);
+    data.type = static_cast<MissionKind>(csvUInt(cells, 4));
     data.value = csvUInt(cells, 5);
     data.reward = csvUInt(cells, 6);
     data.text = csvTextWithBreaks(cells, 7);

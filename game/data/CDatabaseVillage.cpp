@@ -18,7 +18,7 @@ void CDatabaseVillage::parseRow(std::vector<std::string> cells)
     data.id = csvUInt(cells, 0);
     data.no = csvUInt(cells, 1);
     data.name = csvText(cells, 2);
-    data.type = csvUInt(cells, 4);
+    data.type = static_cast<VillageKind>(csvUInt(cells, 4));
     data.cost = csvUInt(cells, 5);
     data.category = csvUInt(cells, 7);
     for (size_t cell = 8; cell <= 13; ++cell)
@@ -33,7 +33,7 @@ void CDatabaseVillage::parseRow(std::vector<std::string> cells)
     data.interval = csvUInt(cells, 20);
     data.text = csvText(cells, 21);
     data.board = csvText(cells, 22);
-    data.maxLevel = data.type == 1 ? 1 : 4;
+    data.maxLevel = data.type == VillageKind::kVillage ? 1 : 4;
     mRows.push_back(data);
 }
 
@@ -42,7 +42,7 @@ std::vector<CVillageData> CDatabaseVillage::getTownDataList() const
     std::vector<CVillageData> list;
     for (const CVillageData& row : mRows)
     {
-        if (row.type == 2)
+        if (row.isTown())
         {
             list.push_back(row);
         }

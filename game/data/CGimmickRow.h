@@ -8,6 +8,8 @@
 #include "game/common/MapEffectKind.h"
 #include "game/common/SoundEffect.h"
 #include "game/data/AbilityKind.h"
+#include "game/data/CAchievementData.h"
+#include "game/data/CRummyMissionData.h"
 
 #include <cstdint>
 #include <cstring>
@@ -54,9 +56,9 @@ struct CGimmickRow
     const char* verb;
     GimmickCounter counter;
     // The title condition kind checked after the counter is raised.
-    unsigned achievementKind;
-    // The rummy mission type that counts it cleared; 0 none.
-    unsigned missionType;
+    AchievementCondition achievementKind;
+    // The guide's mission kind that counts it cleared; kNone for none.
+    MissionKind missionType;
     // Its frame while it stands, and while a chest stands out of plain sight (null: the same).
     const char* image;
     const char* hiddenImage;
@@ -77,31 +79,31 @@ inline constexpr CGimmickRow kGimmickRows[] = {
     // image, hidden image, standing effect,
     // break effect, hidden break effect, break x, y, sound
     {GimmickKind::kRock, "rock", 'r', false, AbilityKind::kBreakRock, 3, "破坏",
-     GimmickCounter::kRock, 12, 2,
+     GimmickCounter::kRock, AchievementCondition::kRocks, MissionKind::kRocks,
      "gimmick_rock.png", nullptr, kNoGimmickEffect,
      MapEffectKinds::kStoneCrash, kNoGimmickEffect, 0.0f, 0.0f, SoundEffect::kCrash},
     {GimmickKind::kBigRock, "big_rock", 'R', true, AbilityKind::kBreakBigRock, 12, "破坏",
-     GimmickCounter::kRock, 12, 3,
+     GimmickCounter::kRock, AchievementCondition::kRocks, MissionKind::kBigRocks,
      "gimmick_rock_big.png", nullptr, kNoGimmickEffect,
      MapEffectKinds::kRockCrash, kNoGimmickEffect, 0.5f, -0.5f, SoundEffect::kCrash},
     {GimmickKind::kIce, "ice", 'i', false, AbilityKind::kBreakIce, 9, "融化",
-     GimmickCounter::kIce, 14, 6,
+     GimmickCounter::kIce, AchievementCondition::kIce, MissionKind::kIce,
      "gimmick_ice.png", nullptr, MapEffectKinds::kActiveIce,
      MapEffectKinds::kIceCrash, kNoGimmickEffect, 0.0f, -0.5f, SoundEffect::kMelt},
     {GimmickKind::kBigIce, "big_ice", 'I', true, AbilityKind::kBreakBigIce, 18, "融化",
-     GimmickCounter::kIce, 14, 7,
+     GimmickCounter::kIce, AchievementCondition::kIce, MissionKind::kBigIce,
      "gimmick_ice_big.png", nullptr, MapEffectKinds::kActiveBigIce,
      MapEffectKinds::kBigIceCrash, kNoGimmickEffect, 0.5f, -1.5f, SoundEffect::kMelt},
     {GimmickKind::kMagma, "magma", 'm', false, AbilityKind::kBreakMagma, 6, "冷冻",
-     GimmickCounter::kMagma, 13, 4,
+     GimmickCounter::kMagma, AchievementCondition::kMagma, MissionKind::kMagma,
      "gimmick_magma.png", nullptr, MapEffectKinds::kActiveMagma,
      MapEffectKinds::kMagmaCrash, kNoGimmickEffect, 0.0f, 0.0f, SoundEffect::kMelt},
     {GimmickKind::kBigMagma, "big_magma", 'M', true, AbilityKind::kBreakBigMagma, 15, "冷冻",
-     GimmickCounter::kMagma, 13, 5,
+     GimmickCounter::kMagma, AchievementCondition::kMagma, MissionKind::kBigMagma,
      "gimmick_magma_big.png", nullptr, MapEffectKinds::kActiveBigMagma,
      MapEffectKinds::kBigMagmaCrash, kNoGimmickEffect, 0.5f, -0.5f, SoundEffect::kMelt},
     {GimmickKind::kTreasure, "treasure", 't', false, AbilityKind::kNone, 0, "打开",
-     GimmickCounter::kTreasure, 16, 0,
+     GimmickCounter::kTreasure, AchievementCondition::kTreasures, MissionKind::kNone,
      "gimmick_treasure_1.png", "gimmick_treasure_2.png", kNoGimmickEffect,
      MapEffectKinds::kVisibleTreasure, MapEffectKinds::kInvisibleTreasure, 0.0f, -0.5f,
      SoundEffect::kTreasure},
@@ -158,12 +160,12 @@ constexpr const CGimmickRow* findByLetter(char letter)
     return nullptr;
 }
 
-// The row a rummy mission type counts; null for 0 and any type that counts no gimmick.
-constexpr const CGimmickRow* findByMissionType(unsigned missionType)
+// The row a mission kind counts; null for kNone and any kind that counts no gimmick.
+constexpr const CGimmickRow* findByMissionType(MissionKind missionType)
 {
     for (const CGimmickRow& row : kGimmickRows)
     {
-        if (missionType != 0 && row.missionType == missionType)
+        if (missionType != MissionKind::kNone && row.missionType == missionType)
         {
             return &row;
         }

@@ -5,6 +5,17 @@
 #include <vector>
 
 // What a map character is, by its number in the table; kAny (0) stands for every kind in the queries.
+// The table's directions, in which a character waits and walks away once freed; a row's number is converted
+// where it is read.
+enum class MapCharacterDirection : unsigned
+{
+    kNone = 0,
+    kUp = 1,
+    kDown = 2,
+    kLeft = 3,
+    kRight = 4,
+};
+
 enum class MapCharacterKind : uint32_t
 {
     kAny = 0,
@@ -30,9 +41,8 @@ public:
     unsigned point = 0;
     // Event characters: the number of the event gimmick that holds them.
     unsigned gimmick = 0;
-    // Directions: 0 none, 1 up, 2 down, 3 left, 4 right.
-    unsigned waitDirection = 0;
-    unsigned moveDirection = 0;
+    MapCharacterDirection waitDirection = MapCharacterDirection::kNone;
+    MapCharacterDirection moveDirection = MapCharacterDirection::kNone;
     // Cells walked away once freed.
     unsigned moveAmount = 0;
     // Clients: the item group their orders ask for.

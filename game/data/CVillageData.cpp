@@ -11,7 +11,7 @@ std::string CVillageData::getImageFileName(unsigned level) const
         return getRuinsImageFileName();
     }
     char name[48];
-    if (type == 1)
+    if (type == VillageKind::kVillage)
     {
         std::snprintf(name, sizeof(name), "village_%u.png", category);
     }
@@ -28,7 +28,7 @@ std::string CVillageData::getImageFileName(unsigned level) const
 
 std::string CVillageData::getRuinsImageFileName() const
 {
-    return type == 2 ? "town_ruins.png" : "village_ruins.png";
+    return isTown() ? "town_ruins.png" : "village_ruins.png";
 }
 
 std::string CVillageData::getFrameFileName(unsigned level) const

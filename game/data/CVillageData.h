@@ -3,6 +3,14 @@
 #include <string>
 #include <vector>
 
+// What a settlement is (the village table's "村種類"); a row's number is converted where it is read.
+enum class VillageKind : unsigned
+{
+    kNone = 0,
+    kVillage = 1, // small, of one level
+    kTown = 2,    // of four levels
+};
+
 // One settlement: a town of four levels or a small village of one.
 class CVillageData
 {
@@ -19,7 +27,7 @@ public:
     std::string getFrameFileName(unsigned level) const;
     // "Lv.MAX" above level 3, else "Lv.%u".
     std::string getLevelText(unsigned level) const;
-    bool isTown() const { return type == 2; }
+    bool isTown() const { return type == VillageKind::kTown; }
     // One of the residents, uniformly drawn; 0 when it has none.
     unsigned getRandomResidentId() const;
 
@@ -27,8 +35,7 @@ public:
     // Catalogue number: 1 to 30 for towns, the id for villages.
     unsigned no = 0;
     std::string name = "invalid";
-    // 1 small village, 2 town.
-    unsigned type = 0;
+    VillageKind type = VillageKind::kNone;
     // Stamina to revive it.
     unsigned cost = 0;
     // An item category; 0 for none.

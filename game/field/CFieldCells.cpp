@@ -84,11 +84,11 @@ bool CFieldCells::isObjectRevived(const CMapData& cell) const
     const uint32_t id = static_cast<uint32_t>(object.objectId);
     switch (object.objectType)
     {
-    case 1:
+    case ObjectKind::kVillage:
         return CSavedataUtility::sharedSavedataVillage()->getLevel(id) > 0;
-    case 2:
+    case ObjectKind::kPowerSpot:
         return CSavedataUtility::sharedSavedataPowerSpot()->isEnabled(id);
-    case 3:
+    case ObjectKind::kShrine:
         return CSavedataUtility::sharedSavedataShrine()->isEnabled(id);
     default:
         return false;
@@ -136,13 +136,13 @@ void CFieldCells::updateObjects(const std::vector<CMapData>& cells)
         const CMapData& anchor = anchorOf(cell);
         switch (anchor.objectType)
         {
-        case 1:
+        case ObjectKind::kVillage:
             updateVillage(anchor);
             break;
-        case 2:
+        case ObjectKind::kPowerSpot:
             updatePowerSpot(anchor);
             break;
-        case 3:
+        case ObjectKind::kShrine:
             updateShrine(anchor);
             break;
         default:

@@ -48,16 +48,16 @@ void CFieldCharacters::createMapCharacters()
     }
     const CSavedataMap* save = CSavedataUtility::sharedSavedataMap(CFieldGrid::currentMapNo());
     const engine::Size tile = mGrid.getTileSize();
-    for (const CMapCharacterData& row :
-         CDatabase::sharedDatabaseMapCharacter()->getDataList(MapCharacterKind::kAny, CFieldGrid::currentMapNo()))
+    for (const CMapCharacterData& row : CDatabase::sharedDatabaseMapCharacter()->getDataList(
+             MapCharacterKind::kAny, CFieldGrid::currentMapNo()))
     {
         if (row.kind == MapCharacterKind::kEvent && isMapCharacterEventFinished(row))
         {
             continue;
         }
         // Event characters wait on their cells from the start; the others only on green ground.
-        const std::vector<CMapData> candidates =
-            map->getCharacterPositionMapData(row.point, row.kind == MapCharacterKind::kEvent ? nullptr : save);
+        const std::vector<CMapData> candidates = map->getCharacterPositionMapData(
+            row.point, row.kind == MapCharacterKind::kEvent ? nullptr : save);
         if (candidates.empty())
         {
             continue;
@@ -68,12 +68,13 @@ void CFieldCharacters::createMapCharacters()
         {
             continue;
         }
-        // Table directions (1 up, 2 down, 3 left, 4 right) to the figure's (1 up, 2 right, 3 left, 4 down).
+        // The table's directions, in their order, to the figure's.
         static const unsigned kFacing[] = {CCharacter::kDown, CCharacter::kUp, CCharacter::kDown,
                                            CCharacter::kLeft, CCharacter::kRight};
-        if (row.waitDirection < sizeof(kFacing) / sizeof(kFacing[0]))
+        const auto facing = static_cast<unsigned>(row.waitDirection);
+        if (facing < sizeof(kFacing) / sizeof(kFacing[0]))
         {
-            character->setDirection(kFacing[row.waitDirection]);
+            character->setDirection(kFacing[facing]);
         }
         character->setPosition(mGrid.getCellPosition(cell.gridPoint) +
                                engine::Vec2(0.0f, -tile.height / 2.0f));
@@ -184,16 +185,16 @@ void CFieldCharacters::startMapCharacterEvent(unsigned gimmickNo)
         engine::Vec2 offset;
         switch (unit.mData.moveDirection)
         {
-        case 1:
+        case MapCharacterDirection::kUp:
             offset = engine::Vec2(0.0f, tile.height);
             break;
-        case 2:
+        case MapCharacterDirection::kDown:
             offset = engine::Vec2(0.0f, -tile.height);
             break;
-        case 3:
+        case MapCharacterDirection::kLeft:
             offset = engine::Vec2(-tile.width, 0.0f);
             break;
-        case 4:
+        case MapCharacterDirection::kRight:
             offset = engine::Vec2(tile.width, 0.0f);
             break;
         default:

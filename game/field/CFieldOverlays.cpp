@@ -221,7 +221,7 @@ void CFieldOverlays::playObjectRecoverEffect(const CMapData& cell)
     engine::Node* layer = nullptr;
     switch (anchor.objectType)
     {
-    case 1:
+    case ObjectKind::kVillage:
     {
         const bool town =
             CDatabase::sharedDatabaseVillage()->getData(static_cast<unsigned>(anchor.objectId)).isTown();
@@ -230,11 +230,11 @@ void CFieldOverlays::playObjectRecoverEffect(const CMapData& cell)
         layer = mCells.getVillageLayer();
         break;
     }
-    case 2:
+    case ObjectKind::kPowerSpot:
         addEffect(CMapEffect::kRecoverObject, c + engine::Vec2(0.0f, -tile.height / 4.0f), mpEffectLayer);
         layer = mCells.getPowerSpotLayer();
         break;
-    case 3:
+    case ObjectKind::kShrine:
         addEffect(CMapEffect::kRecoverObject, c + engine::Vec2(0.0f, -0.75f * tile.height), mpEffectLayer);
         layer = mCells.getShrineLayer();
         break;

@@ -65,7 +65,7 @@ void CStaminaCostPop::setup(CostPopKind kind, const CMapData& cell)
     {
         const CVillageData village =
             CDatabase::sharedDatabaseVillage()->getData(static_cast<unsigned>(cell.objectId));
-        title = village.type == 1 ? "再生村子" : "再生镇";
+        title = village.type == VillageKind::kVillage ? "再生村子" : "再生镇";
         cost = village.cost;
         break;
     }

@@ -23,12 +23,9 @@ namespace
 {
 
 constexpr unsigned kSlotCount = 3;
-constexpr uint32_t kUndiscovered = 0;
-constexpr uint32_t kHinted = 1;
-constexpr uint32_t kHeld = 2;
 constexpr int kTableZ = 1;
 
-uint32_t stateOf(const CComboData& combo)
+ComboState stateOf(const CComboData& combo)
 {
     return CSavedataUtility::sharedSavedataCombo()->getState(combo.id);
 }
@@ -37,8 +34,8 @@ uint32_t stateOf(const CComboData& combo)
 // number.
 template <class Value> bool heldFirstBy(const CComboData& a, const CComboData& b, Value value)
 {
-    const bool heldA = stateOf(a) == kHeld;
-    const bool heldB = stateOf(b) == kHeld;
+    const bool heldA = stateOf(a) == ComboState::kHeld;
+    const bool heldB = stateOf(b) == ComboState::kHeld;
     if (heldA != heldB)
     {
         return heldA;
@@ -55,9 +52,9 @@ int stateRank(const CComboData& combo)
 {
     switch (stateOf(combo))
     {
-    case kHinted:
+    case ComboState::kHinted:
         return 0;
-    case kUndiscovered:
+    case ComboState::kUnknown:
         return 1;
     default:
         return 2;
@@ -88,11 +85,11 @@ bool CComboNode::onAssignLBMemberVariable(engine::Ref* target, const char* name,
 void CComboNode::setup(const CComboData& combo)
 {
     mItems.clear();
-    const uint32_t state = stateOf(combo);
+    const ComboState state = stateOf(combo);
     char text[32];
     std::snprintf(text, sizeof text, "No.%02u", combo.no);
     mpNoLabel->setString(text);
-    if (state == kHeld)
+    if (state == ComboState::kHeld)
     {
         mpNameLabel->setString(combo.name);
         std::snprintf(text, sizeof text, "%.1f", static_cast<double>(combo.rate));
@@ -101,7 +98,7 @@ void CComboNode::setup(const CComboData& combo)
     }
     else
     {
-        mpNameLabel->setString(state == kHinted ? combo.name : "？？？？？");
+        mpNameLabel->setString(state == ComboState::kHinted ? combo.name : "？？？？？");
         mpRateLabel->setString("??");
         mpTimeLabel->setString("?:??:??");
     }
@@ -139,7 +136,7 @@ void CComboNode::setup(const CComboData& combo)
         auto* frame = dynamic_cast<engine::ui::Scale9Sprite*>(slot->getChildByTag(kFrameTag));
         auto* picture = dynamic_cast<engine::Sprite*>(slot->getChildByTag(kPictureTag));
         auto* count = dynamic_cast<engine::Label*>(slot->getChildByTag(kCountTag));
-        if (state != kHeld)
+        if (state != ComboState::kHeld)
         {
             setScale9SpriteFrameByName(frame, "frame_1.png");
             setSpriteFrameByName(picture, "icon_question.png");
@@ -310,7 +307,7 @@ engine::extension::TableViewCell* CComboWindowLayer::tableCellAtIndex(engine::ex
     }
     const CComboData& combo = mComboList[static_cast<size_t>(index)];
     cell->setup(combo);
-    cell->setEnabled(stateOf(combo) == kHeld);
+    cell->setEnabled(stateOf(combo) == ComboState::kHeld);
     cell->setWindow(mpWindow);
     return cell;
 }

@@ -188,8 +188,8 @@ void CMapScene::onEnterTransitionDidFinish()
     runAction(engine::CallFunc::create(
         [this]
         {
-            checkAchievementsByKind(1);
-            checkAchievementsByKind(19);
+            checkAchievementsByKind(AchievementCondition::kRank);
+            checkAchievementsByKind(AchievementCondition::kPopulation);
             checkTutorial();
             checkSpecialReward();
         }));
@@ -305,7 +305,7 @@ bool CMapScene::updateMission()
         CInstantMessageWindow::show("完成女神的考验！", 0.0f, 2.0f);
         playSE(SoundEffect::kUpgrade);
         CSavedataUtility::sharedSavedataLog()->addMission(1);
-        checkAchievementsByKind(15);
+        checkAchievementsByKind(AchievementCondition::kMissions);
         sendAnalyticsEvent("女神的考验", label, "成功", 0);
         return true;
     }

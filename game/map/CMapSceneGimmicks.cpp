@@ -100,7 +100,7 @@ void CMapSceneGimmicks::onActiveGimmickActivated(const CMapData& cell, bool free
             mpFieldMap->startMapCharacterEvent(static_cast<unsigned>(anchor.flagNo));
         }
         CSavedataUtility::sharedSavedataLog()->addEvent(1);
-        checkAchievementsByKind(10);
+        checkAchievementsByKind(AchievementCondition::kEvents);
     }
     if (anchor.gimmickType == GimmickKind::kTreasure)
     {

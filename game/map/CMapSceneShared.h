@@ -75,7 +75,7 @@ inline void countClearedGimmick(unsigned gimmickType)
     if (const CGimmickRow* row = gimmickrows::find(gimmickType))
     {
         CSavedataUtility::sharedSavedataLog()->addGimmick(row->counter, 1);
-        checkAchievementsByKind(static_cast<int>(row->achievementKind));
+        checkAchievementsByKind(row->achievementKind);
     }
 }
 

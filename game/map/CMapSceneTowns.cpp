@@ -170,7 +170,7 @@ void CMapSceneTowns::receiveVillageFeather(const CMapData& cell)
     CInstantMessageWindow::show(engine::StringUtils::format("得到了 %u枚 天使之羽！", 1u),
                                 getWindowHeight() - 80.0f - 200.0f, 2.0f);
     CSavedataUtility::sharedSavedataLog()->addHello(1);
-    checkAchievementsByKind(17);
+    checkAchievementsByKind(AchievementCondition::kGreetings);
     playSE(SoundEffect::kUpgrade);
 }
 
@@ -260,7 +260,7 @@ void CMapSceneTowns::giveOrder(COrderWindow* window, unsigned orderId, CCharacte
         villager->setVisible(false);
     }
     mScene.updateMapCharacters();
-    checkAchievementsByKind(9);
+    checkAchievementsByKind(AchievementCondition::kOrders);
     CSavedataUtility::sharedSavedataUser()->save(false);
     CSavedataUtility::sharedSavedataOrder()->save(false);
     CSavedataUtility::sharedSavedataItem()->save(false);
@@ -270,11 +270,11 @@ void CMapSceneTowns::giveOrder(COrderWindow* window, unsigned orderId, CCharacte
 void CMapSceneTowns::tellFestivalRumour(unsigned comboId)
 {
     CSavedataCombo* combos = CSavedataUtility::sharedSavedataCombo();
-    if (comboId == 0 || combos->getState(comboId) != 0)
+    if (comboId == 0 || combos->getState(comboId) != ComboState::kUnknown)
     {
         return;
     }
-    combos->setState(comboId, 1);
+    combos->setState(comboId, ComboState::kHinted);
     CTalkWindow* talk = CTalkWindow::createOnRunningScene();
     if (talk == nullptr)
     {
@@ -321,8 +321,8 @@ void CMapSceneTowns::startFestival(const std::vector<unsigned>& itemIds)
         mpFieldMap->updateShrine(shrines.front());
     }
     CSavedataUtility::sharedSavedataLog()->addShrine(1);
-    checkAchievementsByKind(2);
-    checkAchievementsByKind(3);
+    checkAchievementsByKind(AchievementCondition::kOfferings);
+    checkAchievementsByKind(AchievementCondition::kCombos);
     playSE(SoundEffect::kCall);
     CInstantMessageWindow::show("祭典开始了！", 0.0f, 2.0f);
 }

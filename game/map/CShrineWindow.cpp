@@ -32,7 +32,6 @@
 namespace
 {
 
-constexpr unsigned kHeldState = 2;
 constexpr float kBlinkSeconds = 0.75f;
 
 const engine::Color3B kBlack(0, 0, 0);
@@ -205,7 +204,7 @@ void CShrineWindowLayer::updateItemCount(float dt)
     for (unsigned i = 0; i < kSlotCount; ++i)
     {
         tItemUnit& unit = mUnits[i];
-        if (unit.pushState == 0)
+        if (unit.pushState == Push::kNone)
         {
             unit.pushTime = 0.0f;
             continue;
@@ -216,7 +215,7 @@ void CShrineWindowLayer::updateItemCount(float dt)
             continue;
         }
         // Not reset: once armed, the count moves every frame until the button is let go.
-        if (unit.pushState == 1)
+        if (unit.pushState == Push::kPlus)
         {
             plusUnitItem(i);
         }
@@ -340,7 +339,7 @@ void CShrineWindowLayer::updateParameters()
         mpOKButton->setEnabled(false);
         return;
     }
-    if (mCombo.id != 0 && CSavedataUtility::sharedSavedataCombo()->getState(mCombo.id) != kHeldState)
+    if (mCombo.id != 0 && CSavedataUtility::sharedSavedataCombo()->getState(mCombo.id) != ComboState::kHeld)
     {
         mpComboNameLabel->setString("【？？？祭典】");
         mpComboNameLabel->setColor(kRed);
@@ -438,16 +437,16 @@ void CShrineWindowLayer::onItemButtonPushed(engine::Ref* sender,
 
 void CShrineWindowLayer::onPlusButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event)
 {
-    pushCountButton(sender, event, 1);
+    pushCountButton(sender, event, Push::kPlus);
 }
 
 void CShrineWindowLayer::onMinusButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event)
 {
-    pushCountButton(sender, event, 2);
+    pushCountButton(sender, event, Push::kMinus);
 }
 
 void CShrineWindowLayer::pushCountButton(engine::Ref* sender, engine::extension::Control::EventType event,
-                                         int32_t state)
+                                         Push state)
 {
     using Event = engine::extension::Control::EventType;
     unsigned index = 0;
@@ -462,7 +461,7 @@ void CShrineWindowLayer::pushCountButton(engine::Ref* sender, engine::extension:
     case Event::DRAG_ENTER:
         unit.pushState = state;
         playSE(SoundEffect::kClick);
-        if (state == 1)
+        if (state == Push::kPlus)
         {
             plusUnitItem(index);
         }
@@ -475,7 +474,7 @@ void CShrineWindowLayer::pushCountButton(engine::Ref* sender, engine::extension:
     case Event::TOUCH_UP_INSIDE:
     case Event::TOUCH_UP_OUTSIDE:
     case Event::TOUCH_CANCEL:
-        unit.pushState = 0;
+        unit.pushState = Push::kNone;
         unit.pushTime = 0.0f;
         break;
     default:
@@ -638,12 +637,12 @@ void CShrineWindow::onOKButtonPushed(const CComboData& combo, const std::vector<
     playSE(SoundEffect::kClick);
     CSavedataUtility::sharedInstance()->updatePopulationRate();
     CSavedataCombo* combos = CSavedataUtility::sharedSavedataCombo();
-    if (combo.id == 0 || combos->getState(combo.id) == kHeldState)
+    if (combo.id == 0 || combos->getState(combo.id) == ComboState::kHeld)
     {
         startFestival(items);
         return;
     }
-    combos->setState(combo.id, kHeldState);
+    combos->setState(combo.id, ComboState::kHeld);
     CNewComboWindow* announcement = CNewComboWindow::create();
     if (announcement == nullptr || getParent() == nullptr)
     {

@@ -33,13 +33,20 @@ public:
     // Once a plus or minus button has been held this long, the count moves every frame.
     static constexpr float kRepeatDelay = 0.5f;
 
+    // Which of a slot's count buttons a finger holds down.
+    enum class Push
+    {
+        kNone,
+        kPlus,
+        kMinus,
+    };
+
     // One offering slot; a slot counts as filled when it holds an item and a count.
     struct tItemUnit
     {
         CItemData item;
         uint32_t count = 0;
-        // 0 nothing held, 1 the plus button held, 2 the minus button held.
-        int32_t pushState = 0;
+        Push pushState = Push::kNone;
         float pushTime = 0.0f;
 
         bool isFilled() const { return item.id != 0 && count != 0; }
@@ -104,7 +111,7 @@ private:
     // The slot of the pressed button (its parent's tag); false for a button outside the slots.
     static bool slotOf(engine::Ref* sender, unsigned& index);
     // Plus (1) or minus (2) button events on a slot.
-    void pushCountButton(engine::Ref* sender, engine::extension::Control::EventType event, int32_t state);
+    void pushCountButton(engine::Ref* sender, engine::extension::Control::EventType event, Push state);
     // One minus step: never below 1.
     void minusUnitItem(unsigned index);
 

@@ -48,37 +48,37 @@ bool CAchievementNode::currentCount(const CAchievementData& achievement, unsigne
     const CSavedataLog* log = CSavedataUtility::sharedSavedataLog();
     switch (achievement.type)
     {
-    case 2:
+    case AchievementCondition::kOfferings:
         count = log->getShrine();
         return true;
-    case 3:
+    case AchievementCondition::kCombos:
         count = CSavedataUtility::sharedSavedataCombo()->getDiscoveredCount();
         return achievement.value <= kMaxCountedFestivals;
-    case 4:
+    case AchievementCondition::kFevers:
         count = log->getFever();
         return true;
-    case 8:
+    case AchievementCondition::kItemBook:
         count = CSavedataUtility::sharedSavedataItem()->getCompletionRate();
         return true;
-    case 9:
+    case AchievementCondition::kOrders:
         count = log->getOrder();
         return true;
-    case 12:
+    case AchievementCondition::kRocks:
         count = log->getRock();
         return true;
-    case 13:
+    case AchievementCondition::kMagma:
         count = log->getMagma();
         return true;
-    case 14:
+    case AchievementCondition::kIce:
         count = log->getIce();
         return true;
-    case 15:
+    case AchievementCondition::kMissions:
         count = log->getMission();
         return true;
-    case 16:
+    case AchievementCondition::kTreasures:
         count = log->getTreasure();
         return true;
-    case 17:
+    case AchievementCondition::kGreetings:
         count = log->getHello();
         return true;
     default:

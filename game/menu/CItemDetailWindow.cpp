@@ -20,8 +20,6 @@
 namespace
 {
 
-const int kAllBonusAchievementKind = 18;
-
 std::string formatUnsigned(const char* pattern, unsigned value)
 {
     char text[64];
@@ -230,5 +228,5 @@ void CItemDetailWindow::giveToGuide()
     {
         mGiveCallback();
     }
-    checkAchievementsByKind(kAllBonusAchievementKind);
+    checkAchievementsByKind(AchievementCondition::kAllBonuses);
 }

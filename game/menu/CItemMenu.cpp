@@ -33,7 +33,6 @@ const float kUnknownIconScale = 3.0f;
 // Dark inks: the item cells are pale, where white or orange counts did not read.
 const engine::Color3B kStockColor(43, 27, 46);
 const engine::Color3B kEmptyStockColor(168, 44, 58);
-const int kItemListAchievementKind = 8;
 
 } // namespace
 
@@ -316,7 +315,7 @@ void CItemMenu::onShow(bool /*animated*/)
         // The temple's pointer to the book is no longer needed once the book explained itself.
         CSavedataUtility::sharedSavedataUser()->setTutorialFlag(TutorialTalk::kTempleBook, true);
     }
-    checkAchievementsByKind(kItemListAchievementKind);
+    checkAchievementsByKind(AchievementCondition::kItemBook);
 }
 
 CItemMenu::~CItemMenu()

@@ -11,6 +11,7 @@
 #include "game/data/CDatabaseGameParameter.h"
 #include "game/data/CDatabaseRummyMission.h"
 #include "game/data/CDatabaseVillage.h"
+#include "game/data/CGimmickRow.h"
 #include "game/data/CMapData.h"
 #include "game/hud/CCockpit.h"
 #include "game/savedata/CSavedataMap.h"
@@ -28,7 +29,6 @@
 namespace
 {
 
-const unsigned kVillageMission = 8;
 const float kViewBottom = 30.0f;
 const int kTableZ = 1;
 const float kMessageSeconds = 2.0f;
@@ -67,7 +67,7 @@ layoutreader::SEL_ControlHandler CRummyMissionNode::onResolveLBControlSelector(e
 
 std::string CRummyMissionNode::missionText(const CRummyMissionData& mission)
 {
-    if (mission.type != kVillageMission)
+    if (mission.type != MissionKind::kVillage)
     {
         return mission.text;
     }
@@ -80,12 +80,12 @@ std::string CRummyMissionNode::progressText(const CRummyMissionData& mission)
     unsigned count = 0;
     unsigned goal = 1;
     const CSavedataUtility* save = CSavedataUtility::sharedInstance();
-    if (mission.type == 1)
+    if (mission.type == MissionKind::kGreenCells)
     {
         count = CSavedataUtility::sharedSavedataMap(mission.map)->getGreenCount();
         goal = mission.value;
     }
-    else if (mission.type >= 2 && mission.type <= 7)
+    else if (gimmickrows::findByMissionType(mission.type) != nullptr)
     {
         count =
             save->getClearedGimmickCount(mission.map, CSavedataUtility::getMissionGimmickKind(mission.type));

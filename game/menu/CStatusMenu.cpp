@@ -23,7 +23,6 @@ namespace
 {
 
 const unsigned kPlayerCharacter = 301;
-const unsigned kTitleLine = 1;
 
 std::string format(const char* pattern, unsigned long long value)
 {
@@ -98,7 +97,7 @@ std::string CStatusMenuLayer::currentTitle()
     const CSavedataAchievement* earned = CSavedataUtility::sharedSavedataAchievement();
     std::string title;
     for (const CAchievementData& achievement :
-         CDatabase::sharedDatabaseAchievement()->getDataListByType(kTitleLine))
+         CDatabase::sharedDatabaseAchievement()->getDataListByType(AchievementCondition::kRank))
     {
         if (!earned->isCleared(achievement.id))
         {

@@ -317,7 +317,7 @@ void CUpgradeMenu::unlock(const CUpgradeData& upgrade)
     mpLayer->getGpIndicator()->setValue(static_cast<int>(CSavedataUtility::sharedSavedataUser()->getGp()));
     CInstantMessageWindow::show("解放了能力！", 0.0f, 2.0f);
     playSE(SoundEffect::kUpgrade);
-    checkAchievementsByKind(5);
-    checkAchievementsByKind(6);
-    checkAchievementsByKind(20);
+    checkAchievementsByKind(AchievementCondition::kAbility);
+    checkAchievementsByKind(AchievementCondition::kAllAbilities);
+    checkAchievementsByKind(AchievementCondition::kEarlyStrengthened);
 }

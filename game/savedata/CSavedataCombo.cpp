@@ -31,16 +31,16 @@ CSavedataCombo::Unit CSavedataCombo::getUnit(uint32_t id) const
     return found != mUnits.end() ? found->second : Unit();
 }
 
-uint32_t CSavedataCombo::getState(uint32_t id) const
+ComboState CSavedataCombo::getState(uint32_t id) const
 {
-    return getUnit(id).state;
+    return static_cast<ComboState>(getUnit(id).state);
 }
 
-void CSavedataCombo::setState(uint32_t id, uint32_t state)
+void CSavedataCombo::setState(uint32_t id, ComboState state)
 {
     if (Unit* unit = findUnit(id))
     {
-        unit->state = state;
+        unit->state = static_cast<uint32_t>(state);
     }
     markDirty();
 }
@@ -50,7 +50,7 @@ unsigned CSavedataCombo::getDiscoveredCount() const
     unsigned count = 0;
     for (const auto& pair : mUnits)
     {
-        count += pair.second.state == 2 ? 1 : 0;
+        count += static_cast<ComboState>(pair.second.state) == ComboState::kHeld ? 1 : 0;
     }
     return count;
 }
@@ -61,7 +61,8 @@ std::vector<CSavedataCombo::Unit> CSavedataCombo::getUnknownComboIds(unsigned ra
     std::vector<Unit> units;
     for (const auto& pair : mUnits)
     {
-        if (pair.second.state == 0 && (rarity == 0 || table->getData(pair.first).rarity == rarity))
+        if (static_cast<ComboState>(pair.second.state) == ComboState::kUnknown &&
+            (rarity == 0 || table->getData(pair.first).rarity == rarity))
         {
             units.push_back(pair.second);
         }

@@ -210,11 +210,11 @@ void CSavedataUtility::sendAnalytics(const std::string& action) const
     }
 }
 
-void CSavedataUtility::checkAchievements(unsigned kind) const
+void CSavedataUtility::checkAchievements(AchievementCondition condition) const
 {
     if (services().achievements)
     {
-        services().achievements->checkAchievements(kind);
+        services().achievements->checkAchievements(condition);
     }
 }
 

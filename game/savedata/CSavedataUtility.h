@@ -1,10 +1,12 @@
 #pragma once
 
 #include "game/common/TSingleton.h"
+#include "game/data/CAchievementData.h"
 #include "game/data/CDatabaseGameParameter.h"
 #include "game/data/CItemData.h"
 #include "game/data/CMapCharacterData.h"
 #include "game/data/CQuestData.h"
+#include "game/data/CRummyMissionData.h"
 #include "game/data/CUpgradeData.h"
 #include "game/savedata/CSavedata.h"
 #include "game/savedata/CSavedataOrder.h"
@@ -287,7 +289,7 @@ public:
     bool isRummyMissionCleared(unsigned missionId) const;
     unsigned getClearedGimmickCount(unsigned mapNo, unsigned gimmickType) const;
     // The gimmick kind a mission type counts (the row that names the type); 0 for any other type.
-    static unsigned getMissionGimmickKind(unsigned missionType);
+    static unsigned getMissionGimmickKind(MissionKind missionType);
     bool isMissionAreaGreen(unsigned mapNo, unsigned areaNo) const;
 
     // ---- New game and replay -------------------------------------------------------------------------
@@ -311,7 +313,7 @@ private:
     bool hasFoothold(const CDatabaseMap& data, const CSavedataMap& save, const CMapData& cell) const;
     bool isCellGreen(const CSavedataMap& save, const CMapData& cell) const;
     void sendAnalytics(const std::string& action) const;
-    void checkAchievements(unsigned kind) const;
+    void checkAchievements(AchievementCondition condition) const;
 
     float mPopulationRate = 0.0f;
     float mPopulationTime = 0.0f;

@@ -211,11 +211,11 @@ bool CSavedataUtility::hasFoothold(const CDatabaseMap& data, const CSavedataMap&
                          const uint32_t id = static_cast<uint32_t>(near.objectId);
                          switch (near.objectType)
                          {
-                         case 1:
+                         case ObjectKind::kVillage:
                              return getSavedataVillage()->isRevived(id);
-                         case 2:
+                         case ObjectKind::kPowerSpot:
                              return getSavedataPowerSpot()->isEnabled(id);
-                         case 3:
+                         case ObjectKind::kShrine:
                              return getSavedataShrine()->isEnabled(id);
                          default:
                              return false;

@@ -109,7 +109,7 @@ bool CSavedataUtility::isMissionAreaGreen(unsigned mapNo, unsigned areaNo) const
     return true;
 }
 
-unsigned CSavedataUtility::getMissionGimmickKind(unsigned missionType)
+unsigned CSavedataUtility::getMissionGimmickKind(MissionKind missionType)
 {
     const CGimmickRow* row = gimmickrows::findByMissionType(missionType);
     return row != nullptr ? row->kind : 0;
@@ -129,24 +129,24 @@ bool CSavedataUtility::isRummyMissionCleared(unsigned missionId) const
     const bool hasMap = mapPair(map, data, save);
     switch (mission->type)
     {
-    case 1:
+    case MissionKind::kGreenCells:
         return hasMap && save->getGreenCount() >= value;
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
+    case MissionKind::kRocks:
+    case MissionKind::kBigRocks:
+    case MissionKind::kMagma:
+    case MissionKind::kBigMagma:
+    case MissionKind::kIce:
+    case MissionKind::kBigIce:
         return getClearedGimmickCount(map, getMissionGimmickKind(mission->type)) >= value;
-    case 8:
+    case MissionKind::kVillage:
         return getSavedataVillage()->isRevived(value);
-    case 9:
+    case MissionKind::kShrine:
         return getSavedataShrine()->isEnabled(value);
-    case 10:
+    case MissionKind::kPowerSpot:
         return getSavedataPowerSpot()->isEnabled(value);
-    case 11:
+    case MissionKind::kArea:
         return hasMap && isMissionAreaGreen(map, value);
-    case 12:
+    case MissionKind::kEventGimmick:
         if (hasMap)
         {
             for (const CMapData& cell : data->mMapDataList)
@@ -158,7 +158,7 @@ bool CSavedataUtility::isRummyMissionCleared(unsigned missionId) const
             }
         }
         return false;
-    case 13:
+    case MissionKind::kWholeMap:
         return getMapRecoveryRate(map) >= 1.0f;
     default:
         return false;

@@ -237,7 +237,7 @@ void CSavedataUtility::listenToVillagers()
     for (const CVillageData& row : villageTable()->getRows())
     {
         const uint32_t level = villages->getLevel(row.id);
-        if (row.type == 2 && level > 0 && level < row.maxLevel)
+        if (row.isTown() && level > 0 && level < row.maxLevel)
         {
             villages->setEventTime(row.id, 0);
         }
@@ -263,7 +263,7 @@ bool CSavedataUtility::canListenOrders() const
     for (const CVillageData& row : villageTable()->getRows())
     {
         const uint32_t level = villages->getLevel(row.id);
-        if (row.type == 2 && level > 0 && level < row.maxLevel && villages->getEventTime(row.id) > 0)
+        if (row.isTown() && level > 0 && level < row.maxLevel && villages->getEventTime(row.id) > 0)
         {
             return true;
         }

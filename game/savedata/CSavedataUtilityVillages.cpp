@@ -85,7 +85,7 @@ void CSavedataUtility::completeQuest(unsigned questId)
     getSavedataVillage()->addLevel(quest->villageId, 1);
     updatePopulationRate();
     restartVillageEventTime(quest->villageId);
-    checkAchievements(11);
+    checkAchievements(AchievementCondition::kQuest);
 }
 
 void CSavedataUtility::failQuest(unsigned questId)

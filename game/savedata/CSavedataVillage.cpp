@@ -146,7 +146,7 @@ void CSavedataVillage::setNew(uint32_t id, bool value)
     markDirty();
 }
 
-bool CSavedataVillage::hasRevivedOfType(unsigned type) const
+bool CSavedataVillage::hasRevivedOfType(VillageKind type) const
 {
     const CDatabaseVillage* table = CDatabase::sharedDatabaseVillage();
     for (const auto& [id, unit] : mUnits)
@@ -161,12 +161,12 @@ bool CSavedataVillage::hasRevivedOfType(unsigned type) const
 
 bool CSavedataVillage::hasRevivedVillage() const
 {
-    return hasRevivedOfType(1);
+    return hasRevivedOfType(VillageKind::kVillage);
 }
 
 bool CSavedataVillage::hasRevivedTown() const
 {
-    return hasRevivedOfType(2);
+    return hasRevivedOfType(VillageKind::kTown);
 }
 
 bool CSavedataVillage::hasNewTown() const
@@ -174,7 +174,7 @@ bool CSavedataVillage::hasNewTown() const
     const CDatabaseVillage* table = CDatabase::sharedDatabaseVillage();
     for (const auto& [id, unit] : mUnits)
     {
-        if (unit.isNew && table->getData(id).type == 2)
+        if (unit.isNew && table->getData(id).isTown())
         {
             return true;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/data/CVillageData.h"
 #include "game/savedata/CSavedataBase.h"
 
 #include <cstdint>
@@ -54,7 +55,7 @@ public:
 
 private:
     Unit get(uint32_t id) const;
-    bool hasRevivedOfType(unsigned type) const;
+    bool hasRevivedOfType(VillageKind type) const;
 
     std::map<uint32_t, Unit> mUnits;
 };

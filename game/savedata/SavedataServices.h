@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/data/CAchievementData.h"
+
 #include <functional>
 #include <string>
 
@@ -39,5 +41,5 @@ class IAchievementChecker
 {
 public:
     virtual ~IAchievementChecker() = default;
-    virtual void checkAchievements(unsigned conditionKind) = 0;
+    virtual void checkAchievements(AchievementCondition condition) = 0;
 };

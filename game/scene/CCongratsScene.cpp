@@ -117,7 +117,7 @@ void CCongratsScene::onEnterTransitionDidFinish()
 {
     CBaseScene::onEnterTransitionDidFinish();
     // The rank titles are checked once the screen is in place, so their notices show over it.
-    runAction(engine::CallFunc::create([]() { checkAchievementsByKind(1); }));
+    runAction(engine::CallFunc::create([]() { checkAchievementsByKind(AchievementCondition::kRank); }));
 }
 
 void CCongratsScene::onReviewButtonPushed()

@@ -50,9 +50,6 @@
 namespace
 {
 constexpr int kBackKey = 6;
-constexpr int kAchievementTemple = 1;
-constexpr int kAchievementFever = 4;
-constexpr int kAchievementItems = 7;
 constexpr unsigned kGuideCharacterId = 303;
 constexpr float kVisitorFeverSpeed = 2.0f;
 constexpr float kFrontScale = 4.0f;
@@ -205,7 +202,7 @@ void CTempleScene::onEnterTransitionDidFinish()
     runAction(engine::CallFunc::create(
         [this]
         {
-            checkAchievementsByKind(kAchievementTemple);
+            checkAchievementsByKind(AchievementCondition::kRank);
             checkTutorial();
         }));
     showInterstitialIfDue();
@@ -373,17 +370,18 @@ void CTempleScene::onGetItem(CTempleItem* /*item*/, float angle)
 {
     mpPlayer->onGetItem(angle);
     stopActionByTag(kCatchCheckTag);
-    auto* check = engine::Sequence::create(engine::DelayTime::create(kCatchCheckDelay),
-                                           engine::CallFunc::create(
-                                               [this]
-                                               {
-                                                   checkAchievementsByKind(kAchievementItems);
-                                                   if (CCockpit* cockpit = getCockpit())
-                                                   {
-                                                       cockpit->updateNewBadge();
-                                                   }
-                                               }),
-                                           nullptr);
+    auto* check =
+        engine::Sequence::create(engine::DelayTime::create(kCatchCheckDelay),
+                                 engine::CallFunc::create(
+                                     [this]
+                                     {
+                                         checkAchievementsByKind(AchievementCondition::kItemCategory);
+                                         if (CCockpit* cockpit = getCockpit())
+                                         {
+                                             cockpit->updateNewBadge();
+                                         }
+                                     }),
+                                 nullptr);
     check->setTag(kCatchCheckTag);
     runAction(check);
 }
@@ -397,7 +395,7 @@ void CTempleScene::startFever()
     CSavedataUtility::sharedInstance()->startFever();
     startFeverMode();
     CInstantMessageWindow::show("☆★FEVER时间！★☆", 0.0f, 2.0f);
-    checkAchievementsByKind(kAchievementFever);
+    checkAchievementsByKind(AchievementCondition::kFevers);
 }
 
 void CTempleScene::startFeverMode()

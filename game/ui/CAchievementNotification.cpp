@@ -229,19 +229,19 @@ bool isAchievementConditionMet(const CAchievementData& title)
     CSavedataItem* items = CSavedataUtility::sharedSavedataItem();
     switch (title.type)
     {
-    case 1:
+    case AchievementCondition::kRank:
         return user->getRank() >= value;
-    case 2:
+    case AchievementCondition::kOfferings:
         return log->getShrine() >= value;
-    case 3:
+    case AchievementCondition::kCombos:
         return CSavedataUtility::sharedSavedataCombo()->getDiscoveredCount() >= value;
-    case 4:
+    case AchievementCondition::kFevers:
         return log->getFever() >= value;
-    case 5:
+    case AchievementCondition::kAbility:
         return value <= UINT32_MAX && upgrades->isVisible(static_cast<uint32_t>(value));
-    case 6:
+    case AchievementCondition::kAllAbilities:
         return upgrades->isAllVisible();
-    case 7:
+    case AchievementCondition::kItemCategory:
     {
         if (value > UINT32_MAX)
         {
@@ -257,32 +257,32 @@ bool isAchievementConditionMet(const CAchievementData& title)
         }
         return true;
     }
-    case 8:
+    case AchievementCondition::kItemBook:
         return items->getCompletionRate() >= value;
-    case 9:
+    case AchievementCondition::kOrders:
         return log->getOrder() >= value;
-    case 10:
+    case AchievementCondition::kEvents:
         return log->getEvent() >= value;
-    case 11:
+    case AchievementCondition::kQuest:
         return value <= UINT32_MAX &&
                CSavedataUtility::sharedSavedataQuest()->isCleared(static_cast<uint32_t>(value));
-    case 12:
+    case AchievementCondition::kRocks:
         return log->getRock() >= value;
-    case 13:
+    case AchievementCondition::kMagma:
         return log->getMagma() >= value;
-    case 14:
+    case AchievementCondition::kIce:
         return log->getIce() >= value;
-    case 15:
+    case AchievementCondition::kMissions:
         return log->getMission() >= value;
-    case 16:
+    case AchievementCondition::kTreasures:
         return log->getTreasure() >= value;
-    case 17:
+    case AchievementCondition::kGreetings:
         return log->getHello() >= value;
-    case 18:
+    case AchievementCondition::kAllBonuses:
         return items->getNonBonusUnits().empty();
-    case 19:
+    case AchievementCondition::kPopulation:
         return user->getPopulation() >= value;
-    case 20:
+    case AchievementCondition::kEarlyStrengthened:
         return user->getRank() == 0 && upgrades->getLevel(AbilityKind::kStrengthened) > 0;
     default:
         return false;
@@ -302,14 +302,9 @@ void checkAchievement(const CAchievementData& title)
                        static_cast<int>(CSavedataUtility::sharedSavedataTime()->getPlay()));
 }
 
-void checkAchievementsByKind(int kind)
+void checkAchievementsByKind(AchievementCondition condition)
 {
-    if (kind < 0)
-    {
-        return;
-    }
-    for (const CAchievementData& title :
-         CDatabase::sharedDatabaseAchievement()->getDataListByType(static_cast<unsigned>(kind)))
+    for (const CAchievementData& title : CDatabase::sharedDatabaseAchievement()->getDataListByType(condition))
     {
         checkAchievement(title);
     }
@@ -323,7 +318,7 @@ void checkAllAchievements()
     }
 }
 
-void CAchievementChecker::checkAchievements(unsigned conditionKind)
+void CAchievementChecker::checkAchievements(AchievementCondition condition)
 {
-    checkAchievementsByKind(static_cast<int>(conditionKind));
+    checkAchievementsByKind(condition);
 }

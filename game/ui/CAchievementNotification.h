@@ -111,12 +111,12 @@ bool isAchievementConditionMet(const CAchievementData& title);
 // Earns the title when its condition holds and it was not earned before: marked in the save, announced,
 // reported to analytics.
 void checkAchievement(const CAchievementData& title);
-void checkAchievementsByKind(int kind);
+void checkAchievementsByKind(AchievementCondition condition);
 void checkAllAchievements();
 
 // The save data's way to ask for the titles of a kind; the scene base installs it.
 class CAchievementChecker : public IAchievementChecker, public TSingleton<CAchievementChecker>
 {
 public:
-    void checkAchievements(unsigned conditionKind) override;
+    void checkAchievements(AchievementCondition condition) override;
 };

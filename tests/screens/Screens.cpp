@@ -645,7 +645,7 @@ engine::Node* shrine(Stage& stage, bool offered)
                 CSavedataUtility::sharedSavedataItem()->setStock(item, 4);
                 shrines->setItem(id, slot, item);
             }
-            CSavedataUtility::sharedSavedataCombo()->setState(festival.id, 2);
+            CSavedataUtility::sharedSavedataCombo()->setState(festival.id, ComboState::kHeld);
             break;
         }
     }

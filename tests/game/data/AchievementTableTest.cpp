@@ -18,7 +18,7 @@ TEST_F(AchievementTable, PopulationTitlesNeedTheSixtyFourBitValue)
     ASSERT_EQ(titles.getCount(), 99u);
     EXPECT_EQ(titles.getData(151).value, 1000000000ull);
     EXPECT_EQ(titles.getData(2001).value, 9999999999ull);
-    EXPECT_EQ(titles.getData(2001).type, 19u);
+    EXPECT_EQ(titles.getData(2001).type, AchievementCondition::kPopulation);
     EXPECT_EQ(titles.getData(2001).reward, 11u);
     EXPECT_EQ(titles.getData(2001).name, "【繁华至极】");
 }
@@ -40,7 +40,7 @@ TEST_F(AchievementTable, SpecialTitlesAndTitlesByKind)
     EXPECT_EQ(special[0].id, 2001u);
     EXPECT_EQ(special[1].id, 2101u);
 
-    const auto towns = titles.getDataListByType(11);
+    const auto towns = titles.getDataListByType(AchievementCondition::kQuest);
     ASSERT_EQ(towns.size(), 30u);
     for (unsigned k = 1; k <= 30; ++k)
     {
@@ -49,8 +49,8 @@ TEST_F(AchievementTable, SpecialTitlesAndTitlesByKind)
     }
     EXPECT_EQ(towns.front().name, "主食城");
     EXPECT_EQ(towns.back().name, "蔬菜之城");
-    EXPECT_TRUE(titles.getDataListByType(21).empty());
-    EXPECT_EQ(titles.getDataListByType(1).size(), 11u);
+    EXPECT_TRUE(titles.getDataListByType(static_cast<AchievementCondition>(21)).empty());
+    EXPECT_EQ(titles.getDataListByType(AchievementCondition::kRank).size(), 11u);
 }
 
 TEST_F(AchievementTable, ThereIsNoTitle301)
@@ -58,7 +58,7 @@ TEST_F(AchievementTable, ThereIsNoTitle301)
     EXPECT_EQ(titles.getData(301).id, 0u);
     EXPECT_EQ(titles.getData(301).name, "invalid");
     EXPECT_EQ(titles.getData(301).text, "invalid");
-    const auto combos = titles.getDataListByType(3);
+    const auto combos = titles.getDataListByType(AchievementCondition::kCombos);
     ASSERT_EQ(combos.size(), 5u);
     EXPECT_EQ(combos.front().id, 302u);
     EXPECT_EQ(combos.back().value, 33u);
@@ -69,7 +69,7 @@ TEST_F(AchievementTable, SampleRows)
     const CAchievementData first = titles.getData(101);
     EXPECT_EQ(first.name, "新生神明");
     EXPECT_EQ(first.display, 1u);
-    EXPECT_EQ(first.type, 1u);
+    EXPECT_EQ(first.type, AchievementCondition::kRank);
     EXPECT_EQ(first.value, 0u);
     EXPECT_EQ(first.reward, 5u);
     EXPECT_EQ(titles.getData(111).reward, 10u);

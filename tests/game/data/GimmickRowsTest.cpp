@@ -48,7 +48,7 @@ TEST(GimmickRows, NamesLettersAndMissionTypesAreOneRowEach)
 {
     std::set<std::string> names;
     std::set<char> letters;
-    std::set<unsigned> missionTypes;
+    std::set<MissionKind> missionTypes;
     for (const CGimmickRow& row : kGimmickRows)
     {
         SCOPED_TRACE(row.name);
@@ -56,7 +56,7 @@ TEST(GimmickRows, NamesLettersAndMissionTypesAreOneRowEach)
         // '.' is an empty cell, 's' and 'b' the water works of the map builder's grid.
         EXPECT_TRUE(std::string(".sb").find(row.letter) == std::string::npos) << "letter taken";
         EXPECT_TRUE(letters.insert(row.letter).second) << "letter used twice";
-        if (row.missionType != 0)
+        if (row.missionType != MissionKind::kNone)
         {
             EXPECT_TRUE(missionTypes.insert(row.missionType).second) << "mission type used twice";
             EXPECT_EQ(gimmickrows::findByMissionType(row.missionType), &row);
@@ -72,11 +72,11 @@ TEST(GimmickRows, NamesLettersAndMissionTypesAreOneRowEach)
 TEST(GimmickRows, MasterTablesReferToRowsAndRowsToAbilities)
 {
     CDatabaseRummyMission missions;
-    std::set<unsigned> counted;
+    std::set<MissionKind> counted;
     for (const CRummyMissionData& mission : missions.getDataList())
     {
-        // Types 2 to 7 count cleared gimmicks of one kind.
-        if (mission.type >= 2 && mission.type <= 7)
+        // The kinds from rocks to big ice count cleared gimmicks of one kind.
+        if (mission.type >= MissionKind::kRocks && mission.type <= MissionKind::kBigIce)
         {
             EXPECT_NE(gimmickrows::findByMissionType(mission.type), nullptr) << "mission " << mission.id;
             counted.insert(mission.type);
@@ -113,8 +113,8 @@ TEST(GimmickRows, AKindWithoutARowIsNoGimmick)
     }
     EXPECT_EQ(gimmickrows::findByName("lava"), nullptr);
     EXPECT_EQ(gimmickrows::findByLetter('.'), nullptr);
-    EXPECT_EQ(gimmickrows::findByMissionType(0), nullptr);
-    EXPECT_EQ(gimmickrows::findByMissionType(1), nullptr);
+    EXPECT_EQ(gimmickrows::findByMissionType(MissionKind::kNone), nullptr);
+    EXPECT_EQ(gimmickrows::findByMissionType(MissionKind::kGreenCells), nullptr);
 }
 
 TEST(GimmickRows, AChestShowsItsHiddenFrameUntilSeen)

@@ -42,7 +42,7 @@ TEST(MapCharacterTable, RowsReadEveryColumn)
     EXPECT_EQ(client.name, "斯皮卡");
     EXPECT_EQ(client.map, 4u);
     EXPECT_EQ(client.point, 4u);
-    EXPECT_EQ(client.waitDirection, 3u);
+    EXPECT_EQ(client.waitDirection, MapCharacterDirection::kLeft);
     EXPECT_EQ(client.requestCategory, 27u);
     EXPECT_NE(client.orderText.find('\n'), std::string::npos);
     ASSERT_EQ(client.reactionTexts.size(), 3u);
@@ -51,8 +51,8 @@ TEST(MapCharacterTable, RowsReadEveryColumn)
     EXPECT_EQ(crow.kind, MapCharacterKind::kEvent);
     EXPECT_EQ(crow.point, 201u);
     EXPECT_EQ(crow.gimmick, 1u);
-    EXPECT_EQ(crow.waitDirection, 2u);
-    EXPECT_EQ(crow.moveDirection, 2u);
+    EXPECT_EQ(crow.waitDirection, MapCharacterDirection::kDown);
+    EXPECT_EQ(crow.moveDirection, MapCharacterDirection::kDown);
     EXPECT_EQ(crow.moveAmount, 25u);
 
     // Talk-only points count from 101 on each map.
@@ -68,7 +68,7 @@ TEST(MapCharacterTable, WalkersWithoutADirectionAndEmptyOrderTexts)
     {
         const CMapCharacterData goat = characters.getData(id);
         EXPECT_EQ(goat.moveAmount, id - 119);
-        EXPECT_EQ(goat.moveDirection, 0u);
+        EXPECT_EQ(goat.moveDirection, MapCharacterDirection::kNone);
     }
     for (const CMapCharacterData& row : characters.getDataList())
     {

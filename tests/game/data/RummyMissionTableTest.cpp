@@ -23,7 +23,7 @@ TEST(RummyMissionTable, EachMapListsItsMissionsEndingWithTheWholeArea)
             EXPECT_EQ(list[i].reward, 5u);
             rewards += list[i].reward;
         }
-        EXPECT_EQ(list.back().type, 13u);
+        EXPECT_EQ(list.back().type, MissionKind::kWholeMap);
         EXPECT_EQ(list.back().value, 0u);
     }
     EXPECT_EQ(rewards, 580u);
@@ -38,7 +38,7 @@ TEST(RummyMissionTable, TextsKeepTheVillageNamePlaceholder)
 {
     CDatabaseRummyMission missions;
     const CRummyMissionData revive = missions.getData(106);
-    EXPECT_EQ(revive.type, 8u);
+    EXPECT_EQ(revive.type, MissionKind::kVillage);
     EXPECT_EQ(revive.value, 31u);
     EXPECT_EQ(revive.text, "<villagename>再生");
     EXPECT_EQ(missions.getData(101).text, "再生100格土地");
@@ -46,7 +46,7 @@ TEST(RummyMissionTable, TextsKeepTheVillageNamePlaceholder)
     EXPECT_EQ(missions.getData(112).text, "南西地区完全再生");
     EXPECT_EQ(missions.getData(912).text, "完全再生东北地区");
     EXPECT_EQ(missions.getData(212).text, "帮助鸡母子");
-    EXPECT_EQ(missions.getData(901).type, 10u);
+    EXPECT_EQ(missions.getData(901).type, MissionKind::kPowerSpot);
     EXPECT_EQ(missions.getData(901).value, 14u);
     EXPECT_EQ(missions.getData(113).text, "invalid");
     EXPECT_STREQ(missions.getFileName(), "rummy_list.csv");

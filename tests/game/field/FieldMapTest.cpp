@@ -641,7 +641,7 @@ TEST_F(FieldTest, AnEventCharacterSpeaksThenWalksAway)
 {
     engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("characterAtlas.plist");
     const CMapCharacterData event = CDatabase::sharedDatabaseMapCharacter()->getData(201);
-    ASSERT_EQ(event.moveDirection, 1u); // up
+    ASSERT_EQ(event.moveDirection, MapCharacterDirection::kUp);
     ASSERT_EQ(event.moveAmount, 2u);
     ASSERT_NE(makeField(), nullptr);
     CCharacter* figure = nullptr;

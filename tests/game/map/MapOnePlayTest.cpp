@@ -390,7 +390,8 @@ TEST_F(MapOnePlayTest, AnOrderWalksTheFieldAndTheVillagerIsGivenItsGoods)
         }
     }
     ASSERT_NE(slot, 0u) << "no order opened: " << save()->getOrderSlotCount() << " slots, slot 1 state "
-                        << unsigned(orders->getUnit(1).getState()) << " shows in " << orders->getUnit(1).timetoshow;
+                        << unsigned(orders->getUnit(1).getState()) << " shows in "
+                        << orders->getUnit(1).timetoshow;
     const CSavedataOrder::Unit order = orders->getUnit(slot);
     runTestScene();
     enter();
@@ -497,7 +498,7 @@ TEST_F(MapOnePlayTest, OnMapTwoStockedGoodsOfferedAtTheShrineStartAFestivalThatT
     EXPECT_EQ(CSavedataUtility::sharedSavedataLog()->getShrine(), 1u);
     if (comboId != 0)
     {
-        EXPECT_EQ(CSavedataUtility::sharedSavedataCombo()->getState(comboId), 2u);
+        EXPECT_EQ(CSavedataUtility::sharedSavedataCombo()->getState(comboId), ComboState::kHeld);
     }
 }
 

@@ -46,16 +46,16 @@ protected:
     {
         return pop->getBody()->getStaminaIndicator()->getValueLabel()->getString();
     }
-
 };
 
 TEST_F(MapPopTest, CostPopNamesTheActionAndItsCostByKind)
 {
     CStaminaCostPop* pop = place(CStaminaCostPop::create());
-    const CVillageData town =
-        find<CVillageData>(CDatabase::sharedDatabaseVillage(), [](const CVillageData& v) { return v.type == 2; });
+    const CVillageData town = find<CVillageData>(CDatabase::sharedDatabaseVillage(), [](const CVillageData& v)
+                                                 { return v.type == VillageKind::kTown; });
     const CVillageData village =
-        find<CVillageData>(CDatabase::sharedDatabaseVillage(), [](const CVillageData& v) { return v.type == 1; });
+        find<CVillageData>(CDatabase::sharedDatabaseVillage(),
+                           [](const CVillageData& v) { return v.type == VillageKind::kVillage; });
     const CPowerSpotData spot = CDatabase::sharedDatabasePowerSpot()->getDataList().front();
     ASSERT_NE(town.id, 0u);
     ASSERT_NE(village.id, 0u);
@@ -189,11 +189,11 @@ TEST_F(MapPopTest, PowerSpotPopTellsWhetherItsAbilityWaits)
 TEST_F(MapPopTest, VillagePopCentresTheItemIconsOfTheVillage)
 {
     CVillagePop* pop = place(CVillagePop::create());
-    const CVillageData town =
-        find<CVillageData>(CDatabase::sharedDatabaseVillage(), [](const CVillageData& v) { return v.type == 2; });
-    const CVillageData village = find<CVillageData>(CDatabase::sharedDatabaseVillage(), [](const CVillageData& v) {
-        return v.type == 1 && v.id != CSavedataUtility::kStartVillageId;
-    });
+    const CVillageData town = find<CVillageData>(CDatabase::sharedDatabaseVillage(), [](const CVillageData& v)
+                                                 { return v.type == VillageKind::kTown; });
+    const CVillageData village = find<CVillageData>(
+        CDatabase::sharedDatabaseVillage(), [](const CVillageData& v)
+        { return v.type == VillageKind::kVillage && v.id != CSavedataUtility::kStartVillageId; });
     CSavedataVillage* villages = CSavedataUtility::sharedSavedataVillage();
 
     struct Case
@@ -331,8 +331,8 @@ TEST_F(MapPopTest, TheCostPopDrawsItsBalloonAtLayoutSizeOverTheCell)
 
     pop->show();
     wait(0.3f);
-    // The frame spans x 220..420, y 422..526; its inside is white next to the left edge, and the screen beside
-    // it keeps the background.
+    // The frame spans x 220..420, y 422..526; its inside is white next to the left edge, and the screen
+    // beside it keeps the background.
     EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(230, 472), {255, 255, 255, 255}));
     EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(410, 440), {255, 255, 255, 255}) ||
                 qxtest::PixelNear(app->pixelAt(410, 440), {232, 224, 240, 255}));

@@ -228,7 +228,7 @@ protected:
 TEST_F(ShrineWindowTest, TheShrineTapOpensTheWindowWithTheLastOfferingAtOneEach)
 {
     offerBefore(1, 2, 3);
-    combos()->setState(1, 2);
+    combos()->setState(1, ComboState::kHeld);
     ASSERT_NE(open(), nullptr);
     EXPECT_EQ(window->getMapScene(), scene);
     EXPECT_EQ(window->getParent(), scene->getCockpit()->getWindowNode());
@@ -255,7 +255,7 @@ TEST_F(ShrineWindowTest, TheShrineTapOpensTheWindowWithTheLastOfferingAtOneEach)
 TEST_F(ShrineWindowTest, HoldingPlusAddsOneAtTouchThenOnePerFrameAfterHalfASecondUpToTheStock)
 {
     offerBefore(1, 2, 3);
-    combos()->setState(1, 2);
+    combos()->setState(1, ComboState::kHeld);
     ASSERT_NE(open(), nullptr);
     engine::Node* plus = slotChild(0, CShrineWindowLayer::kPlusButtonTag);
     const Vec2 at = centreOf(plus);
@@ -276,7 +276,7 @@ TEST_F(ShrineWindowTest, HoldingPlusAddsOneAtTouchThenOnePerFrameAfterHalfASecon
     EXPECT_EQ(text(layer->getBonusTimeLabel()), "12:00");
     up(at.x, at.y);
     frames(1);
-    EXPECT_EQ(layer->getUnits()[0].pushState, 0);
+    EXPECT_EQ(layer->getUnits()[0].pushState, CShrineWindowLayer::Push::kNone);
     EXPECT_EQ(items()->getStock(1), 5u) << "nothing is taken before OK";
 }
 
@@ -331,7 +331,7 @@ TEST_F(ShrineWindowTest, AnUnknownFestivalIsAnnouncedAndStartsWhenTheAnnouncemen
     const int fanfares = sound->count(17);
 
     tapNode(layer->getOKButton());
-    EXPECT_EQ(combos()->getState(1), 2u);
+    EXPECT_EQ(combos()->getState(1), ComboState::kHeld);
     // The save counts the festival down from 690 s as the frames go.
     EXPECT_NEAR(shrines()->getTime(shrineId), 690.0f, 0.1f);
     EXPECT_FLOAT_EQ(shrines()->getRate(shrineId), 3.5f);
@@ -370,7 +370,7 @@ TEST_F(ShrineWindowTest, AnUnknownFestivalIsAnnouncedAndStartsWhenTheAnnouncemen
     EXPECT_EQ(shrineFile.getItem(shrineId, 2), 3u);
     CSavedataCombo comboFile;
     ASSERT_TRUE(comboFile.load());
-    EXPECT_EQ(comboFile.getState(1), 2u);
+    EXPECT_EQ(comboFile.getState(1), ComboState::kHeld);
     CSavedataItem itemFile;
     ASSERT_TRUE(itemFile.load());
     EXPECT_EQ(itemFile.getStock(2), 2u);
@@ -389,7 +389,7 @@ TEST_F(ShrineWindowTest, AHeldFestivalAndTheNamelessOneStartAtOnce)
         {4, 5, 6, "【乙祭典】", "4.8", "30:00"},
         {14, 15, 16, "【无名祭典】", "1.2", "10:00"},
     };
-    combos()->setState(2, 2);
+    combos()->setState(2, ComboState::kHeld);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -410,7 +410,7 @@ TEST_F(ShrineWindowTest, AHeldFestivalAndTheNamelessOneStartAtOnce)
     }
     for (unsigned id = 1; id <= 5; ++id)
     {
-        EXPECT_EQ(combos()->getState(id), id == 2 ? 2u : 0u);
+        EXPECT_EQ(combos()->getState(id), id == 2 ? ComboState::kHeld : ComboState::kUnknown);
     }
 }
 
@@ -462,7 +462,7 @@ TEST_F(ShrineWindowTest, AnOfferingShortOfStockWhenOKIsPressedTakesNothing)
         {"the stock fell since the slots were set", {4, 5, 6}, 2, 2},
         {"one item in two slots and stock for one", {4, 4, 5}, 1, 1},
     };
-    combos()->setState(2, 2);
+    combos()->setState(2, ComboState::kHeld);
     offerBefore(1, 2, 3);
     ASSERT_NE(open(), nullptr);
     for (const auto& c : cases)
@@ -721,10 +721,10 @@ protected:
 TEST_F(ComboListTest, TheFourOrders)
 {
     // Held: No. 7 (3.5, 600 s), 8 (4.8, 1800 s), 9 (3.5, 3600 s); hinted: No. 1; undiscovered: No. 3.
-    combos()->setState(1, 2);
-    combos()->setState(2, 2);
-    combos()->setState(3, 2);
-    combos()->setState(5, 1);
+    combos()->setState(1, ComboState::kHeld);
+    combos()->setState(2, ComboState::kHeld);
+    combos()->setState(3, ComboState::kHeld);
+    combos()->setState(5, ComboState::kHinted);
     offerBefore(1, 2, 3);
     ASSERT_NE(open(), nullptr);
     CComboWindow* list = openList();
@@ -755,9 +755,9 @@ TEST_F(ComboListTest, TheFourOrders)
 
 TEST_F(ComboListTest, EqualRatesAndTimesFallBackToTheNumber)
 {
-    combos()->setState(1, 2);
-    combos()->setState(3, 2);
-    combos()->setState(5, 2);
+    combos()->setState(1, ComboState::kHeld);
+    combos()->setState(3, ComboState::kHeld);
+    combos()->setState(5, ComboState::kHeld);
     offerBefore(1, 2, 3);
     ASSERT_NE(open(), nullptr);
     CComboWindow* list = openList();
@@ -772,8 +772,8 @@ TEST_F(ComboListTest, EqualRatesAndTimesFallBackToTheNumber)
 
 TEST_F(ComboListTest, CellsShowHeldHintedAndUndiscoveredFestivals)
 {
-    combos()->setState(3, 2);
-    combos()->setState(5, 1);
+    combos()->setState(3, ComboState::kHeld);
+    combos()->setState(5, ComboState::kHinted);
     // Five found items of festival 3 (No. 9): the three with the most stock, equal stocks by id.
     items()->setStock(1, 3);
     items()->setStock(2, 9);
@@ -825,7 +825,7 @@ TEST_F(ComboListTest, CellsShowHeldHintedAndUndiscoveredFestivals)
     EXPECT_TRUE(unknown->getNode()->getCover()->isVisible());
 
     // Exactly three found: the festival's own order, no "more" mark.
-    combos()->setState(1, 2);
+    combos()->setState(1, ComboState::kHeld);
     list->setup();
     // Its row is the third: one row down brings it into view.
     engine::extension::TableView* table = list->getLayer()->getTableView();
@@ -840,7 +840,7 @@ TEST_F(ComboListTest, CellsShowHeldHintedAndUndiscoveredFestivals)
 TEST_F(ComboListTest, ARecycledRowShowsItsNewFestivalWhole)
 {
     // Undiscovered No. 1 at the top; held No. 9 at the bottom, reached by scrolling.
-    combos()->setState(3, 2);
+    combos()->setState(3, ComboState::kHeld);
     offerBefore(1, 2, 3);
     ASSERT_NE(open(), nullptr);
     CComboWindow* list = openList();
@@ -867,7 +867,7 @@ TEST_F(ComboListTest, ARecycledRowShowsItsNewFestivalWhole)
 
 TEST_F(ComboListTest, AHeldFestivalsCellFillsTheSlotsOthersDoNothing)
 {
-    combos()->setState(2, 2);
+    combos()->setState(2, ComboState::kHeld);
     offerBefore(1, 2, 0);
     ASSERT_NE(open(), nullptr);
     CComboWindow* list = openList();
@@ -895,7 +895,7 @@ TEST_F(ComboListTest, AHeldFestivalsCellFillsTheSlotsOthersDoNothing)
 
 TEST_F(ComboListTest, WhileAFestivalRunsTheListIsForViewingOnly)
 {
-    combos()->setState(2, 2);
+    combos()->setState(2, ComboState::kHeld);
     offerBefore(1, 2, 3);
     shrines()->setTime(shrineId, 600.0f);
     shrines()->setRate(shrineId, 3.5f);

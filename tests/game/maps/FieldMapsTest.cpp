@@ -157,16 +157,17 @@ TEST_F(FieldMapsTest, EveryPlaceOfTheTablesStandsOnOneMap)
 
     for (const CVillageData& village : database.getDatabaseVillage()->getDataList())
     {
-        EXPECT_TRUE(placedOn.count(std::make_pair(1u, static_cast<int>(village.id))))
+        EXPECT_TRUE(placedOn.count(std::make_pair(ObjectKind::kVillage, static_cast<int>(village.id))))
             << "village " << village.id;
     }
     for (const CPowerSpotData& spot : database.getDatabasePowerSpot()->getDataList())
     {
-        EXPECT_TRUE(placedOn.count(std::make_pair(2u, static_cast<int>(spot.id)))) << "ruin " << spot.id;
+        EXPECT_TRUE(placedOn.count(std::make_pair(ObjectKind::kPowerSpot, static_cast<int>(spot.id))))
+            << "ruin " << spot.id;
     }
     for (int shrine = 1; shrine <= 4; ++shrine)
     {
-        EXPECT_TRUE(placedOn.count(std::make_pair(3u, shrine))) << "shrine " << shrine;
+        EXPECT_TRUE(placedOn.count(std::make_pair(ObjectKind::kShrine, shrine))) << "shrine " << shrine;
     }
     EXPECT_EQ(placedOn.size(), database.getDatabaseVillage()->getDataList().size() +
                                    database.getDatabasePowerSpot()->getDataList().size() + 4)
@@ -193,46 +194,46 @@ TEST_F(FieldMapsTest, EveryPlaceOfTheTablesStandsOnOneMap)
             const int id = static_cast<int>(mission.value);
             switch (mission.type)
             {
-            case 1:
+            case MissionKind::kGreenCells:
                 EXPECT_GE(land, mission.value);
                 break;
-            case 2:
+            case MissionKind::kRocks:
                 EXPECT_GE(gimmicks[1], mission.value);
                 break;
-            case 3:
+            case MissionKind::kBigRocks:
                 EXPECT_GE(gimmicks[2], mission.value);
                 break;
-            case 4:
+            case MissionKind::kMagma:
                 EXPECT_GE(gimmicks[5], mission.value);
                 break;
-            case 5:
+            case MissionKind::kBigMagma:
                 EXPECT_GE(gimmicks[6], mission.value);
                 break;
-            case 6:
+            case MissionKind::kIce:
                 EXPECT_GE(gimmicks[3], mission.value);
                 break;
-            case 7:
+            case MissionKind::kBigIce:
                 EXPECT_GE(gimmicks[4], mission.value);
                 break;
-            case 8:
-                EXPECT_EQ(placedOn[std::make_pair(1u, id)], m);
+            case MissionKind::kVillage:
+                EXPECT_EQ(placedOn[std::make_pair(ObjectKind::kVillage, id)], m);
                 break;
-            case 9:
-                EXPECT_EQ(placedOn[std::make_pair(3u, id)], m);
+            case MissionKind::kShrine:
+                EXPECT_EQ(placedOn[std::make_pair(ObjectKind::kShrine, id)], m);
                 break;
-            case 10:
-                EXPECT_EQ(placedOn[std::make_pair(2u, id)], m);
+            case MissionKind::kPowerSpot:
+                EXPECT_EQ(placedOn[std::make_pair(ObjectKind::kPowerSpot, id)], m);
                 break;
-            case 11:
-                EXPECT_FALSE(map.getFlagMapData(4, mission.value).empty());
+            case MissionKind::kArea:
+                EXPECT_FALSE(map.getFlagMapData(FlagKind::kMissionArea, mission.value).empty());
                 break;
-            case 12:
-                EXPECT_FALSE(map.getFlagMapData(1, mission.value).empty());
+            case MissionKind::kEventGimmick:
+                EXPECT_FALSE(map.getFlagMapData(FlagKind::kEventGimmick, mission.value).empty());
                 break;
-            case 13:
+            case MissionKind::kWholeMap:
                 break;
             default:
-                ADD_FAILURE() << "unknown mission type " << mission.type;
+                ADD_FAILURE() << "unknown mission type " << unsigned(mission.type);
             }
         }
     }
@@ -466,7 +467,8 @@ TEST_F(FieldMapsTest, TheTutorialPathIsGreenableStepByStep)
     bool villageNext = false;
     for (const CMapData& part : map.getObjectMapData(1, 0, false))
     {
-        if (part.objectId == 67 || database.getDatabaseVillage()->getData(unsigned(part.objectId)).type != 1)
+        if (part.objectId == 67 ||
+            database.getDatabaseVillage()->getData(unsigned(part.objectId)).type != VillageKind::kVillage)
             continue;
         for (const CMapData& near : map.getDataAroundGridPoint(part.gridPoint, 2))
             villageNext = villageNext || green.count(near.id);

@@ -100,7 +100,8 @@ TEST_F(AchievementMenuTest, ACellShowsNameTextAndProgressByDisplayClass)
     const auto hiddenOne =
         std::find_if(titles.begin(), titles.end(), [](const CAchievementData& a) { return a.display == 1; });
     const auto orders = std::find_if(titles.begin(), titles.end(),
-                                     [](const CAchievementData& a) { return a.display == 2 && a.type == 9; });
+                                     [](const CAchievementData& a)
+                                     { return a.display == 2 && a.type == AchievementCondition::kOrders; });
     ASSERT_NE(hiddenOne, titles.end());
     ASSERT_NE(orders, titles.end());
     CSavedataUtility::sharedSavedataLog()->setOrder(7);
@@ -129,7 +130,7 @@ TEST_F(AchievementMenuTest, ACellShowsNameTextAndProgressByDisplayClass)
 TEST_F(AchievementMenuTest, DiscoveredFestivalsCountOnlyUpToThirty)
 {
     CAchievementData festivals;
-    festivals.type = 3;
+    festivals.type = AchievementCondition::kCombos;
     festivals.display = 2;
     unsigned count = 99;
     festivals.value = 30;
@@ -137,7 +138,7 @@ TEST_F(AchievementMenuTest, DiscoveredFestivalsCountOnlyUpToThirty)
     EXPECT_EQ(count, CSavedataUtility::sharedSavedataCombo()->getDiscoveredCount());
     festivals.value = 31;
     EXPECT_FALSE(CAchievementNode::currentCount(festivals, count));
-    festivals.type = 1; // population: no count shown
+    festivals.type = AchievementCondition::kRank; // no count shown
     EXPECT_FALSE(CAchievementNode::currentCount(festivals, count));
 }
 

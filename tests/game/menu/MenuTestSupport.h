@@ -88,10 +88,10 @@ public:
     {
         talks.push_back(talkId);
     }
-    void checkAchievements(unsigned kind) override { achievementKinds.push_back(kind); }
+    void checkAchievements(AchievementCondition condition) override { achievementKinds.push_back(condition); }
 
     std::vector<unsigned> talks;
-    std::vector<unsigned> achievementKinds;
+    std::vector<AchievementCondition> achievementKinds;
 };
 
 class MenuTest : public qxtest::HeadlessAppTest

@@ -101,7 +101,8 @@ TEST_F(RummyMissionWindowTest, AGreeningMissionShowsItsProgressThenItsReward)
 {
     const std::vector<CRummyMissionData> list = missions(1);
     const auto green =
-        std::find_if(list.begin(), list.end(), [](const CRummyMissionData& m) { return m.type == 1; });
+        std::find_if(list.begin(), list.end(),
+                     [](const CRummyMissionData& m) { return m.type == MissionKind::kGreenCells; });
     ASSERT_NE(green, list.end());
     ASSERT_GT(green->value, 12u);
     greenCells(1, 12);
@@ -125,19 +126,19 @@ TEST_F(RummyMissionWindowTest, AGreeningMissionShowsItsProgressThenItsReward)
 TEST_F(RummyMissionWindowTest, ProgressAndTextByMissionType)
 {
     CRummyMissionData shrine;
-    shrine.type = 9;
+    shrine.type = MissionKind::kShrine;
     shrine.map = 1;
     shrine.value = 3;
     EXPECT_EQ(CRummyMissionNode::progressText(shrine), "0/1");
 
     const CVillageData village = CDatabase::sharedDatabaseVillage()->getDataAt(0);
     CRummyMissionData revive;
-    revive.type = 8;
+    revive.type = MissionKind::kVillage;
     revive.value = village.id;
     revive.text = "让<villagename>复苏，再去<villagename>看看";
     EXPECT_EQ(CRummyMissionNode::missionText(revive),
               "让" + village.name + "复苏，再去" + village.name + "看看");
-    revive.type = 9;
+    revive.type = MissionKind::kShrine;
     EXPECT_EQ(CRummyMissionNode::missionText(revive), revive.text) << "other types keep the placeholder";
 }
 

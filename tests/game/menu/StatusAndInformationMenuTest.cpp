@@ -119,7 +119,8 @@ TEST_F(StatusMenuTest, TheStatusCardGivesWayToTheStatisticsPageUntilItCloses)
 
 TEST_F(StatusMenuTest, TheTitleIsTheLastEarnedInARowFromTheStart)
 {
-    const std::vector<CAchievementData> line = CDatabase::sharedDatabaseAchievement()->getDataListByType(1);
+    const std::vector<CAchievementData> line =
+        CDatabase::sharedDatabaseAchievement()->getDataListByType(AchievementCondition::kRank);
     ASSERT_GE(line.size(), 5u);
     CSavedataAchievement* earned = CSavedataUtility::sharedSavedataAchievement();
     EXPECT_EQ(CStatusMenuLayer::currentTitle(), "");

@@ -123,7 +123,7 @@ TEST_F(DayOfPlayTest, ANewGameIsPlayedSavedAndReadBack)
             shrine->setRate(1, combo.rate);
             for (unsigned i = 0; i < 3 && i < combo.items.size(); ++i)
                 shrine->setItem(1, i, combo.items[i]);
-            data().getSavedataCombo()->setState(1, 2);
+            data().getSavedataCombo()->setState(1, ComboState::kHeld);
             data().getSavedataLog()->addShrine(1);
             data().updatePopulationRate();
             festival = true;

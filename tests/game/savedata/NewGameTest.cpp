@@ -49,7 +49,7 @@ TEST_F(NewGameTest, ReplayKeepsThePlayerAndRestartsTheWorld)
     }
     items->addGet(20, 1);
     items->setStock(20, 5);
-    data().getSavedataCombo()->setState(3, 2);
+    data().getSavedataCombo()->setState(3, ComboState::kHeld);
     data().getSavedataLog()->addOrder(12);
     data().getSavedataConfig()->setBgm(false);
     data().getSavedataVillage()->setLevel(1, 4);
@@ -81,7 +81,7 @@ TEST_F(NewGameTest, ReplayKeepsThePlayerAndRestartsTheWorld)
         EXPECT_TRUE(items->isGet(id)) << id;
     }
     EXPECT_TRUE(items->isBonus(1));
-    EXPECT_EQ(data().getSavedataCombo()->getState(3), 2u);
+    EXPECT_EQ(data().getSavedataCombo()->getState(3), ComboState::kHeld);
     EXPECT_EQ(data().getSavedataLog()->getOrder(), 12u);
     EXPECT_FALSE(data().getSavedataConfig()->isBgm());
     EXPECT_EQ(data().getSavedataVillage()->getLevel(1), 0u);

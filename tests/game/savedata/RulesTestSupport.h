@@ -68,13 +68,13 @@ public:
         scheduled.push_back({message, seconds, sound, badge, tag});
     }
     void cancelLocalNotification(int tag) override { cancelled.push_back(tag); }
-    void checkAchievements(unsigned kind) override { achievementKinds.push_back(kind); }
+    void checkAchievements(AchievementCondition condition) override { achievementKinds.push_back(condition); }
 
     std::vector<std::string> events;
     std::vector<RecordedTalk> talks;
     std::vector<RecordedNotification> scheduled;
     std::vector<int> cancelled;
-    std::vector<unsigned> achievementKinds;
+    std::vector<AchievementCondition> achievementKinds;
 };
 
 // A world of maps in the master data, a save of its own (loaded, so it may be saved), a clock the test

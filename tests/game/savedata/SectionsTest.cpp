@@ -256,7 +256,7 @@ TEST_F(SectionsTest, ComboUnknownIdsByRarity)
     {
         if (row.rarity == 3)
         {
-            combo->setState(row.id, 2);
+            combo->setState(row.id, ComboState::kHeld);
             break;
         }
     }
@@ -406,9 +406,9 @@ TEST_F(SectionsTest, VillageLevelsAndRevivedTests)
     {
         if (row.id == CSavedataVillage::kStartVillageId)
             continue;
-        if (row.type == 1 && !small)
+        if (row.type == VillageKind::kVillage && !small)
             small = row.id;
-        if (row.type == 2 && !town)
+        if (row.isTown() && !town)
             town = row.id;
     }
     ASSERT_TRUE(small && town);

@@ -74,7 +74,7 @@ TEST_F(VillagesTest, AnsweringAQuestRaisesTheTownAndStartsTheSameWait)
     EXPECT_EQ(villages()->getLevel(1), 2u);
     EXPECT_EQ(villages()->getEventTime(1), 1800u);
     EXPECT_TRUE(data().getSavedataQuest()->isCleared(quests[0].id));
-    EXPECT_EQ(mRecorders.achievementKinds, std::vector<unsigned>{11});
+    EXPECT_EQ(mRecorders.achievementKinds, std::vector<AchievementCondition>{AchievementCondition::kQuest});
 
     villages()->setLevel(1, 4);
     EXPECT_EQ(data().getVillageEventInterval(1), 28800u);

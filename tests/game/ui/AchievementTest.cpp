@@ -16,7 +16,7 @@
 namespace
 {
 
-CAchievementData title(unsigned id, unsigned type, uint64_t value)
+CAchievementData title(unsigned id, AchievementCondition type, uint64_t value)
 {
     CAchievementData data;
     data.id = id;
@@ -64,22 +64,22 @@ protected:
 TEST_F(AchievementTest, ConditionsFollowTheSave)
 {
     user()->setRank(2);
-    EXPECT_FALSE(isAchievementConditionMet(title(1, 1, 3)));
+    EXPECT_FALSE(isAchievementConditionMet(title(1, AchievementCondition::kRank, 3)));
     user()->setRank(3);
-    EXPECT_TRUE(isAchievementConditionMet(title(1, 1, 3)));
+    EXPECT_TRUE(isAchievementConditionMet(title(1, AchievementCondition::kRank, 3)));
 
     // Population compares all 64 bits.
     user()->setPopulation(4294967296ull);
-    EXPECT_FALSE(isAchievementConditionMet(title(2, 19, 4294967297ull)));
+    EXPECT_FALSE(isAchievementConditionMet(title(2, AchievementCondition::kPopulation, 4294967297ull)));
     user()->setPopulation(4294967297ull);
-    EXPECT_TRUE(isAchievementConditionMet(title(2, 19, 4294967297ull)));
+    EXPECT_TRUE(isAchievementConditionMet(title(2, AchievementCondition::kPopulation, 4294967297ull)));
 
     CSavedataUtility::sharedSavedataLog()->setRock(5);
-    EXPECT_TRUE(isAchievementConditionMet(title(3, 12, 5)));
-    EXPECT_FALSE(isAchievementConditionMet(title(3, 12, 6)));
+    EXPECT_TRUE(isAchievementConditionMet(title(3, AchievementCondition::kRocks, 5)));
+    EXPECT_FALSE(isAchievementConditionMet(title(3, AchievementCondition::kRocks, 6)));
 
-    EXPECT_FALSE(isAchievementConditionMet(title(4, 0, 0)));
-    EXPECT_FALSE(isAchievementConditionMet(title(4, 21, 0)));
+    EXPECT_FALSE(isAchievementConditionMet(title(4, AchievementCondition::kNone, 0)));
+    EXPECT_FALSE(isAchievementConditionMet(title(4, static_cast<AchievementCondition>(21), 0)));
 }
 
 TEST_F(AchievementTest, KindTwentyOnlyAtRankZero)
@@ -95,17 +95,17 @@ TEST_F(AchievementTest, KindTwentyOnlyAtRankZero)
     }
     ASSERT_NE(upgradeId, 0u);
     user()->setRank(0);
-    EXPECT_FALSE(isAchievementConditionMet(title(5, 20, 0)));
+    EXPECT_FALSE(isAchievementConditionMet(title(5, AchievementCondition::kEarlyStrengthened, 0)));
     CSavedataUtility::sharedSavedataUpgrade()->setVisible(upgradeId, true);
-    EXPECT_TRUE(isAchievementConditionMet(title(5, 20, 0)));
+    EXPECT_TRUE(isAchievementConditionMet(title(5, AchievementCondition::kEarlyStrengthened, 0)));
     user()->setRank(1);
-    EXPECT_FALSE(isAchievementConditionMet(title(5, 20, 0)));
+    EXPECT_FALSE(isAchievementConditionMet(title(5, AchievementCondition::kEarlyStrengthened, 0)));
 }
 
 TEST_F(AchievementTest, EarnedOnceMarkedAndQueued)
 {
     const std::vector<CAchievementData> rankTitles =
-        CDatabase::sharedDatabaseAchievement()->getDataListByType(1);
+        CDatabase::sharedDatabaseAchievement()->getDataListByType(AchievementCondition::kRank);
     ASSERT_FALSE(rankTitles.empty());
     const CAchievementData& rankTitle = rankTitles.front();
     ASSERT_LE(rankTitle.value, 99u);
@@ -122,8 +122,8 @@ TEST_F(AchievementTest, EarnedOnceMarkedAndQueued)
 TEST_F(AchievementTest, TwoTitlesAreAnnouncedOneAfterTheOtherForTheirFullTime)
 {
     setAds(false);
-    checkAchievement(title(11, 1, 0));
-    checkAchievement(title(12, 1, 0));
+    checkAchievement(title(11, AchievementCondition::kRank, 0));
+    checkAchievement(title(12, AchievementCondition::kRank, 0));
     frames(2);
     CAchievementNotification* first = manager()->getCurrent();
     ASSERT_NE(first, nullptr);
@@ -161,7 +161,7 @@ TEST_F(AchievementTest, TwoTitlesAreAnnouncedOneAfterTheOtherForTheirFullTime)
 TEST_F(AchievementTest, BannerSlidesInWithACubicEaseAndStandsLowerWithAds)
 {
     setAds(true);
-    checkAchievement(title(21, 1, 0));
+    checkAchievement(title(21, AchievementCondition::kRank, 0));
     frames(1);
     CAchievementNotification* banner = manager()->getCurrent();
     ASSERT_NE(banner, nullptr);
@@ -173,7 +173,7 @@ TEST_F(AchievementTest, BannerSlidesInWithACubicEaseAndStandsLowerWithAds)
     EXPECT_FLOAT_EQ(banner->getPositionY(), 960.0f - 80.0f - 100.0f);
     // Switching ads off later does not move banners.
     setAds(false);
-    checkAchievement(title(22, 1, 0));
+    checkAchievement(title(22, AchievementCondition::kRank, 0));
     wait(2.5f);
     ASSERT_NE(manager()->getCurrent(), nullptr);
     EXPECT_FLOAT_EQ(manager()->getCurrent()->getPositionY(), 780.0f);
@@ -181,7 +181,7 @@ TEST_F(AchievementTest, BannerSlidesInWithACubicEaseAndStandsLowerWithAds)
 
 TEST_F(AchievementTest, BannerFollowsToTheNextScene)
 {
-    checkAchievement(title(31, 1, 0));
+    checkAchievement(title(31, AchievementCondition::kRank, 0));
     frames(2);
     CAchievementNotification* banner = manager()->getCurrent();
     ASSERT_NE(banner, nullptr);
@@ -197,7 +197,7 @@ TEST_F(AchievementTest, BannerFollowsToTheNextScene)
 TEST_F(AchievementTest, RendersThePanelAndTheTitle)
 {
     setAds(false);
-    checkAchievement(title(41, 1, 0));
+    checkAchievement(title(41, AchievementCondition::kRank, 0));
     frames(1);
     wait(0.7f);
     const auto background = app->pixelAt(20, 880);
@@ -220,10 +220,10 @@ TEST_F(AchievementTest, RendersThePanelAndTheTitle)
 TEST_F(AchievementTest, CheckerChecksTheTitlesOfTheKindFromTheTable)
 {
     const std::vector<CAchievementData> rankTitles =
-        CDatabase::sharedDatabaseAchievement()->getDataListByType(1);
+        CDatabase::sharedDatabaseAchievement()->getDataListByType(AchievementCondition::kRank);
     ASSERT_FALSE(rankTitles.empty());
     user()->setRank(99);
-    CAchievementChecker::getInstance()->checkAchievements(1);
+    CAchievementChecker::getInstance()->checkAchievements(AchievementCondition::kRank);
     for (const CAchievementData& rankTitle : rankTitles)
     {
         EXPECT_TRUE(CSavedataUtility::sharedSavedataAchievement()->isCleared(rankTitle.id)) << rankTitle.id;
