@@ -45,8 +45,8 @@ public:
     // The verb of a gimmick's action ("破坏", "融化", "冷冻", "打开"; empty for other types).
     static std::string getActionVerb(unsigned gimmickType);
 
-    // Title and cost for the kind and the tapped cell; a kind outside CostPopKind costs 0 and keeps the
-    // title.
+    // Title and cost for the kind and the tapped cell; kNone (or a number outside the kinds) costs 0 and
+    // keeps the title.
     void setup(CostPopKind kind, const CMapData& cell);
     void show();
     void hide();
@@ -54,5 +54,5 @@ public:
     CostPopKind getKind() const { return mKind; }
 
 private:
-    CostPopKind mKind = CostPopKind(0);
+    CostPopKind mKind = CostPopKind::kNone;
 };

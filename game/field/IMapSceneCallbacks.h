@@ -3,9 +3,11 @@
 struct CMapData;
 class CCharacter;
 
-// What a stamina-cost pop offers: reviving a village, power spot or shrine, or clearing a gimmick.
+// What a stamina-cost pop offers: reviving a village, power spot or shrine, or clearing a gimmick; kNone
+// before it is set up.
 enum class CostPopKind : unsigned
 {
+    kNone = 0,
     kVillage = 1,
     kPowerSpot = 2,
     kShrine = 3,

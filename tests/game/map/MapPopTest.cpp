@@ -82,7 +82,8 @@ TEST_F(MapPopTest, CostPopNamesTheActionAndItsCostByKind)
         {CostPopKind::kGimmick, cellWith(0, 0, 5), "冷冻", "-6"},
         {CostPopKind::kGimmick, cellWith(0, 0, 6), "冷冻", "-15"},
         {CostPopKind::kGimmick, cellWith(0, 0, 7), "打开", "0"},
-        // A kind the pop does not know: nothing to pay and the title stays.
+        // No kind, or one the pop does not know: nothing to pay and the title stays.
+        {CostPopKind::kNone, cellWith(0, 0, 3), "打开", "0"},
         {CostPopKind(9), cellWith(0, 0, 3), "打开", "0"},
     };
     for (const Case& c : cases)
