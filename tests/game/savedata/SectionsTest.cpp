@@ -264,6 +264,32 @@ TEST_F(SectionsTest, ComboUnknownIdsByRarity)
     EXPECT_EQ(combo->getDiscoveredCount(), 1u);
 }
 
+// combo.dat keeps the numbers it always held: 0 unknown, 1 hinted, 2 held.
+TEST_F(SectionsTest, ComboStatesAreStoredAsTheirNumbers)
+{
+    Owned<CSavedataCombo> combo;
+    const auto rows = CDatabase::sharedDatabaseCombo()->getDataList();
+    ASSERT_GE(rows.size(), 3u);
+    const struct
+    {
+        uint32_t id;
+        ComboState state;
+        double stored;
+    } cases[] = {{rows[0].id, ComboState::kUnknown, 0.0},
+                 {rows[1].id, ComboState::kHinted, 1.0},
+                 {rows[2].id, ComboState::kHeld, 2.0}};
+    for (const auto& c : cases)
+        combo->setState(c.id, c.state);
+    const FieldMap fields = fieldsOf(*combo.p);
+    const Owned<CSavedataCombo> back = reloaded(*combo.p);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(fields.at("state_" + std::to_string(c.id)).get<double>(), c.stored);
+        EXPECT_EQ(back->getState(c.id), c.state);
+    }
+}
+
 TEST_F(SectionsTest, UpgradeLevelIsTheHighestBoughtWhateverTheOrder)
 {
     const CDatabaseUpgrade* table = CDatabase::sharedDatabaseUpgrade();
