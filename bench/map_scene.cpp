@@ -12,10 +12,12 @@
 #include "engine/scene/SpriteFrameCache.h"
 #include "game/app/AppDelegate.h"
 #include "game/data/CDatabase.h"
+#include "game/data/CDatabaseAchievement.h"
 #include "game/data/CDatabaseMap.h"
 #include "game/data/CDatabaseVillage.h"
 #include "game/field/CFieldMap.h"
 #include "game/map/CMapScene.h"
+#include "game/savedata/CSavedataAchievement.h"
 #include "game/savedata/CSavedataMap.h"
 #include "game/savedata/CSavedataPowerSpot.h"
 #include "game/savedata/CSavedataShrine.h"
@@ -85,6 +87,9 @@ CMapScene* enterLateMap(benchmark::State& state)
         section->setUnit(unit);
     }
     section->setAllRecover(true);
+    // Every title already earned, as late in the game: a title's notice is an event, not a frame's work.
+    for (const CAchievementData& title : CDatabase::sharedDatabaseAchievement()->getDataList())
+        CSavedataUtility::sharedSavedataAchievement()->setCleared(title.id, true);
 
     AppDelegate::setUpLinks();
     CMapScene* scene = CMapScene::create();
