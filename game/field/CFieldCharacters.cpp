@@ -249,7 +249,7 @@ bool CFieldCharacters::isMapCharacterEventFinished(const CMapCharacterData& data
     {
         return false;
     }
-    const std::vector<CMapData> cells = map->getFlagMapData(1, data.gimmick);
+    const std::vector<CMapData> cells = map->getFlagMapData(FlagKind::kEventGimmick, data.gimmick);
     const CSavedataMap* save = CSavedataUtility::sharedSavedataMap(CFieldGrid::currentMapNo());
     return !cells.empty() && save && save->getUnit(cells.front().id).gimmick;
 }

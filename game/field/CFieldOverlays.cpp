@@ -345,7 +345,7 @@ void CFieldOverlays::showVillagePop(unsigned villageId)
 {
     const CDatabaseMap* map = CFieldGrid::currentMap();
     const std::vector<CMapData> anchors =
-        map ? map->getObjectMapData(1, villageId, true) : std::vector<CMapData>();
+        map ? map->getObjectMapData(ObjectKind::kVillage, villageId, true) : std::vector<CMapData>();
     // A village of another map has no place here to show at.
     if (anchors.empty())
     {
@@ -433,7 +433,7 @@ void CFieldOverlays::showPowerSpotPop(unsigned spotId)
 {
     const CDatabaseMap* map = CFieldGrid::currentMap();
     const std::vector<CMapData> anchors =
-        map ? map->getObjectMapData(2, spotId, true) : std::vector<CMapData>();
+        map ? map->getObjectMapData(ObjectKind::kPowerSpot, spotId, true) : std::vector<CMapData>();
     if (anchors.empty())
     {
         return;

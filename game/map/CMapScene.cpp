@@ -326,7 +326,7 @@ void CMapScene::updateShrineSprite()
     {
         return;
     }
-    const std::vector<CMapData> shrines = map->getObjectMapData(3, 0, true);
+    const std::vector<CMapData> shrines = map->getObjectMapData(ObjectKind::kShrine, 0, true);
     if (!shrines.empty())
     {
         mpFieldMap->updateShrine(shrines.front());

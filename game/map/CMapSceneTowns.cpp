@@ -130,7 +130,7 @@ void CMapSceneTowns::onQuestAnswerClosed(unsigned villageId, bool right)
 {
     const CDatabaseMap* data = currentMap();
     const std::vector<CMapData> anchors =
-        data != nullptr ? data->getObjectMapData(1, villageId, true) : std::vector<CMapData>();
+        data != nullptr ? data->getObjectMapData(ObjectKind::kVillage, villageId, true) : std::vector<CMapData>();
     if (mpFieldMap != nullptr)
     {
         mpFieldMap->updateObjects(anchors);
@@ -164,7 +164,7 @@ void CMapSceneTowns::receiveVillageFeather(const CMapData& cell)
     if (mpFieldMap != nullptr && currentMap() != nullptr)
     {
         mpFieldMap->updateObjects(
-            currentMap()->getObjectMapData(1, static_cast<unsigned>(cell.objectId), true));
+            currentMap()->getObjectMapData(ObjectKind::kVillage, static_cast<unsigned>(cell.objectId), true));
         mpFieldMap->hidePops();
     }
     CInstantMessageWindow::show(engine::StringUtils::format("得到了 %u枚 天使之羽！", 1u),
@@ -310,7 +310,7 @@ void CMapSceneTowns::startFestival(const std::vector<unsigned>& itemIds)
     {
         return;
     }
-    const std::vector<CMapData> shrines = map->getObjectMapData(3, 0, true);
+    const std::vector<CMapData> shrines = map->getObjectMapData(ObjectKind::kShrine, 0, true);
     if (shrines.empty())
     {
         return;
@@ -362,7 +362,7 @@ void CMapSceneTowns::listenOrders()
             mpFieldMap->createMapCharacters();
             if (currentMap() != nullptr)
             {
-                mpFieldMap->updateObjects(currentMap()->getObjectMapData(1, 0, true));
+                mpFieldMap->updateObjects(currentMap()->getObjectMapData(ObjectKind::kVillage, 0, true));
             }
         }
     };
