@@ -35,7 +35,7 @@
 namespace
 {
 
-// What a bottom button opens: a menu for kinds 1 and 4, a scene for kinds 2 and 3; null when it has no link.
+// What a bottom button opens: a menu (main menu, world map) or a scene (map, temple); null without a link.
 CCockpitItem* createMenu(unsigned kind)
 {
     const CHudLinks& links = CHudLinks::get();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/common/TLinks.h"
+
 #include <functional>
 
 class CBaseScene;
@@ -13,14 +15,10 @@ class Node;
 // The menus and windows the HUD's buttons open, which sit above the HUD (game/menu): set once at launch with
 // the scenes' links (AppDelegate::setUpLinks) and by tests the same way. The menus give null when they fail;
 // an unset link is not called, and the HUD opens nothing.
-struct CHudLinks
+struct CHudLinks : TLinks<CHudLinks>
 {
     std::function<CCockpitItem*()> newMainMenu;
     std::function<CCockpitItem*()> newWorldMapMenu;
     // Shows the rummy missions of <map> in <parent>, over <scene>.
     std::function<void(unsigned map, CBaseScene* scene, engine::Node* parent)> openRummyMissions;
-
-    // The links in use: all unset until set.
-    static const CHudLinks& get();
-    static void set(CHudLinks links);
 };

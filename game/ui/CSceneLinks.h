@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/common/TLinks.h"
+
 #include <functional>
 
 class ISceneHud;
@@ -13,7 +15,7 @@ class Scene;
 // (game/CMakeLists.txt): through these factories, which the application sets once at launch
 // (AppDelegate::setUpLinks, the one place that names the classes) and tests set the same way. Each factory
 // gives null when its scene fails; an unset one is not called, and its caller goes on as with null.
-struct CSceneLinks
+struct CSceneLinks : TLinks<CSceneLinks>
 {
     // The map scene of the player's current map (the one built ahead, when it still fits).
     std::function<engine::Scene*()> newMapScene;
@@ -29,8 +31,4 @@ struct CSceneLinks
     std::function<engine::Scene*()> newCongratsScene;
     // The HUD of a scene that has one (game/hud).
     std::function<ISceneHud*()> newSceneHud;
-
-    // The links in use: all unset until set.
-    static const CSceneLinks& get();
-    static void set(CSceneLinks links);
 };
