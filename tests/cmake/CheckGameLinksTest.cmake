@@ -3,6 +3,7 @@
 # uses that are allowed (downward, and upward through a declared include).
 # cmake -DQX_SOURCE=<source root> -DQX_CXX=<compiler> -DQX_NM=<nm> -DQX_WORK=<scratch folder> -P CheckGameLinksTest.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/CheckTestSupport.cmake)
 set(tree ${QX_SOURCE}/tests/fixtures/linkorder)
 file(REMOVE_RECURSE ${QX_WORK})
 
@@ -41,14 +42,5 @@ foreach(fault "low/Low.cpp.o: uses .*highValue.*, defined only in game/high abov
     list(APPEND failures "not reported: ${fault}")
   endif()
 endforeach()
-foreach(clean mid/Mid.cpp.o high/High.cpp.o)
-  string(FIND "${output}" "${clean}" at)
-  if(NOT at EQUAL -1)
-    list(APPEND failures "reported although allowed: ${clean}")
-  endif()
-endforeach()
-
-if(failures)
-  list(JOIN failures "\n  " text)
-  message(FATAL_ERROR "${text}\nThe check said:\n${output}")
-endif()
+qx_expect_unreported(failures "${output}" "" mid/Mid.cpp.o high/High.cpp.o)
+qx_report_failures(failures "${output}")

@@ -2,6 +2,7 @@
 # there, each reported with its file and line, and to silence about the includes that are allowed.
 # cmake -DQX_SOURCE=<source root> -P CheckLayeringTest.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/CheckTestSupport.cmake)
 set(tree ${QX_SOURCE}/tests/fixtures/layering)
 execute_process(
   COMMAND ${CMAKE_COMMAND} -DQX_RULES=${tree}/rules.cmake -DQX_ROOT=${tree} -P ${QX_SOURCE}/cmake/CheckLayering.cmake
@@ -44,17 +45,9 @@ endif()
 # a name the tree does not hold (a package's header; an angle-bracket name is not looked for beside the file),
 # engine/platform's sources and linux/'s own headers using linux/, a declared exception, and a game area's
 # include of one below it (relative or rooted) or a declared one above it.
-foreach(clean engine/core/Ref.cpp engine/core/UpAngled.cpp:2 engine/core/UpAngled.cpp:4 engine/scene/Node.h:
-        engine/platform/File.cpp engine/platform/Declared.h engine/platform/linux/ engine/scene/Camera.cpp
-        game/title/CTitle.cpp:1 game/title/CTitle.cpp:4 game/common/Declared.cpp game/common/Angled.h:2
-        game/common/Angled.h:6)
-  string(FIND "${output}" "\n    ${clean}" at)
-  if(NOT at EQUAL -1)
-    list(APPEND failures "reported although allowed: ${clean}")
-  endif()
-endforeach()
-
-if(failures)
-  list(JOIN failures "\n  " text)
-  message(FATAL_ERROR "${text}\nThe check said:\n${output}")
-endif()
+qx_expect_unreported(failures "${output}" "\n    "
+  engine/core/Ref.cpp engine/core/UpAngled.cpp:2 engine/core/UpAngled.cpp:4 engine/scene/Node.h:
+  engine/platform/File.cpp engine/platform/Declared.h engine/platform/linux/ engine/scene/Camera.cpp
+  game/title/CTitle.cpp:1 game/title/CTitle.cpp:4 game/common/Declared.cpp game/common/Angled.h:2
+  game/common/Angled.h:6)
+qx_report_failures(failures "${output}")

@@ -2,6 +2,7 @@
 # ends the file has (LF, CRLF, none after the last row), empty rows kept, and a table it cannot carry refused.
 # cmake -DQX_SOURCE=<source root> -DQX_WORK=<scratch folder> -P EmbedCsvTest.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/CheckTestSupport.cmake)
 file(REMOVE_RECURSE ${QX_WORK})
 file(MAKE_DIRECTORY ${QX_WORK})
 set(failures "")
@@ -60,7 +61,4 @@ foreach(case ${cases})
   endif()
 endforeach()
 
-if(failures)
-  list(JOIN failures "\n  " text)
-  message(FATAL_ERROR "${text}")
-endif()
+qx_report_failures(failures)

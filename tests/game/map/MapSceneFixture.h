@@ -38,6 +38,7 @@ namespace maptest
 
 using engine::Vec2;
 using uitest::collect;
+using uitest::toasts;
 
 // The map scene on the real maps and save, entered through the director, touched through the view.
 class MapSceneTest : public uitest::UiTest
@@ -185,15 +186,6 @@ protected:
         }
     }
 
-    std::vector<std::string> toasts() const
-    {
-        std::vector<CInstantMessageWindow*> found;
-        collect(engine::Director::getInstance()->getRunningScene(), found);
-        std::vector<std::string> texts;
-        for (CInstantMessageWindow* toast : found)
-            texts.push_back(toast->getLabel()->getString());
-        return texts;
-    }
     bool toastShown(const std::string& text) const
     {
         const std::vector<std::string> shown = toasts();

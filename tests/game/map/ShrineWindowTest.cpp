@@ -46,6 +46,7 @@ namespace
 {
 
 using uitest::collect;
+using uitest::toasts;
 
 template <class T> T* findNode()
 {
@@ -207,16 +208,6 @@ protected:
     }
     unsigned count(unsigned slot) const { return layer->getUnits()[slot].count; }
     std::string text(engine::Label* label) const { return label->getString(); }
-
-    std::vector<std::string> toasts() const
-    {
-        std::vector<CInstantMessageWindow*> found;
-        collect(engine::Director::getInstance()->getRunningScene(), found);
-        std::vector<std::string> texts;
-        for (CInstantMessageWindow* toast : found)
-            texts.push_back(toast->getLabel()->getString());
-        return texts;
-    }
 
     CMapData shrineCell;
     unsigned shrineId = 0;

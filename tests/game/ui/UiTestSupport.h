@@ -5,12 +5,14 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "engine/text/Label.h"
 #include "game/data/CDatabase.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/services/AdBridge.h"
 #include "game/services/CQuoraxSound.h"
 #include "game/ui/CBaseScene.h"
+#include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CMessageWindow.h"
 #include "support/GameSaveFixture.h"
 
@@ -220,6 +222,17 @@ template <class T> void collect(engine::Node* node, std::vector<T*>& out)
     {
         collect(child, out);
     }
+}
+
+// The texts of the toasts standing in the running scene, in visiting order.
+inline std::vector<std::string> toasts()
+{
+    std::vector<CInstantMessageWindow*> found;
+    collect(engine::Director::getInstance()->getRunningScene(), found);
+    std::vector<std::string> texts;
+    for (CInstantMessageWindow* toast : found)
+        texts.push_back(toast->getLabel()->getString());
+    return texts;
 }
 
 // Where a player reading a message window taps next: its page until every page has shown, then the added
