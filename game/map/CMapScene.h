@@ -81,7 +81,7 @@ public:
     void onOrderPopPushed(unsigned orderId, CCharacter* character) override;
     void updateMapCharacters() override;
 
-    // The jobs' entries the rest of the game opens.
+    // The jobs' entries, for the windows the scene opens (the shrine window's festival) and for tests.
     void onChargeFreed(const std::vector<CMapData>& cells, bool goddess);
     // Greens the cell through the save data (with what greens with it on the neighbouring maps) for
     // `stamina` points, and redraws what turned green on this map; false when nothing did.

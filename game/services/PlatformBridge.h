@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-// Told when a share was posted. The temple and map scenes set themselves while they are shown.
+// Told when a share was posted. The map scene sets itself while it is shown (a share there earns its bonus);
+// the temple clears it.
 class CShareMessageDelegate
 {
 public:
