@@ -11,6 +11,7 @@
 #include "game/field/CIconPop.h"
 #include "game/field/CMapEffect.h"
 #include "game/field/CMapSceneCallbacks.h"
+#include "game/field/FieldDepth.h"
 #include "game/field/FieldDrawing.h"
 #include "game/savedata/CSavedataMap.h"
 #include "game/savedata/CSavedataPowerSpot.h"
@@ -40,13 +41,13 @@ CFieldCells::CFieldCells(const CFieldGrid& grid, engine::Node* fieldNode) : mGri
         fieldNode->addChild(node, z);
         return node;
     };
-    mpVillageLayer = layer(4);
-    mpPowerSpotLayer = layer(5);
-    mpShrineLayer = layer(6);
-    mpGimmickLayer = layer(7);
+    mpVillageLayer = layer(FieldDepth::kVillages);
+    mpPowerSpotLayer = layer(FieldDepth::kPowerSpots);
+    mpShrineLayer = layer(FieldDepth::kShrines);
+    mpGimmickLayer = layer(FieldDepth::kGimmicks);
     mpGridNode = engine::DrawNode::create();
-    fieldNode->addChild(mpGridNode, 3);
-    mpIconPopLayer = layer(13);
+    fieldNode->addChild(mpGridNode, FieldDepth::kGrid);
+    mpIconPopLayer = layer(FieldDepth::kIconPops);
     drawGrid();
 }
 

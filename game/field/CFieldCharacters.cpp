@@ -15,6 +15,7 @@
 #include "game/field/CInformationPops.h"
 #include "game/field/CMapSceneCallbacks.h"
 #include "game/field/COrderPop.h"
+#include "game/field/FieldDepth.h"
 #include "game/savedata/CSavedataMap.h"
 #include "game/savedata/CSavedataOrder.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -24,9 +25,9 @@
 CFieldCharacters::CFieldCharacters(const CFieldGrid& grid, engine::Node* fieldNode) : mGrid(grid)
 {
     mpCharacterLayer = engine::Node::create();
-    fieldNode->addChild(mpCharacterLayer, 9);
+    fieldNode->addChild(mpCharacterLayer, FieldDepth::kCharacters);
     mpMessagePopLayer = engine::Node::create();
-    fieldNode->addChild(mpMessagePopLayer, 14);
+    fieldNode->addChild(mpMessagePopLayer, FieldDepth::kCharacterWords);
 }
 
 void CFieldCharacters::createMapCharacters()

@@ -15,6 +15,7 @@
 #include "engine/scene/TMXTiledMap.h"
 #include "game/data/CDatabaseMap.h"
 #include "game/data/CMapManager.h"
+#include "game/field/FieldDepth.h"
 #include "game/field/FieldNode.h"
 #include "game/savedata/CSavedataUtility.h"
 
@@ -62,7 +63,7 @@ bool CFieldMap::init()
     mpTiledMap->setScale(kStartScale);
 
     mpFieldNode = engine::Node::create();
-    mpTiledMap->addChild(mpFieldNode, 8);
+    mpTiledMap->addChild(mpFieldNode, FieldDepth::kFieldNode);
     // The parts add their layers in this order, which orders layers of one depth.
     mGrid = std::make_unique<CFieldGrid>(mpTiledMap);
     mScroll = std::make_unique<CFieldScroll>(mpTiledMap);

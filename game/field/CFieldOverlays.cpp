@@ -24,6 +24,7 @@
 #include "game/field/CMapEffect.h"
 #include "game/field/CMapSceneCallbacks.h"
 #include "game/field/CStaminaCostPop.h"
+#include "game/field/FieldDepth.h"
 #include "game/field/FieldDrawing.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
@@ -51,11 +52,11 @@ bool CFieldOverlays::init(engine::Node* fieldNode)
         fieldNode->addChild(node, z);
         return node;
     };
-    mpHelperLayer = layer(3);
-    mpEffectLayer = layer(8);
-    mpBoardPopLayer = layer(12);
-    mpTutorialLayer = layer(10);
-    mpCloudLayer = layer(11);
+    mpHelperLayer = layer(FieldDepth::kGreenHelpers);
+    mpEffectLayer = layer(FieldDepth::kEffects);
+    mpBoardPopLayer = layer(FieldDepth::kPops);
+    mpTutorialLayer = layer(FieldDepth::kTutorialHints);
+    mpCloudLayer = layer(FieldDepth::kClouds);
     mpStaminaCostPop = CStaminaCostPop::create();
     mpVillagePop = CVillagePop::create();
     mpPowerSpotPop = CPowerSpotPop::create();
@@ -64,9 +65,9 @@ bool CFieldOverlays::init(engine::Node* fieldNode)
         engine::log("CFieldMap: the map pops cannot be built");
         return false;
     }
-    fieldNode->addChild(mpStaminaCostPop, 12);
-    fieldNode->addChild(mpVillagePop, 12);
-    fieldNode->addChild(mpPowerSpotPop, 12);
+    fieldNode->addChild(mpStaminaCostPop, FieldDepth::kPops);
+    fieldNode->addChild(mpVillagePop, FieldDepth::kPops);
+    fieldNode->addChild(mpPowerSpotPop, FieldDepth::kPops);
     return true;
 }
 

@@ -47,7 +47,6 @@ public:
     // stands, since its titles and buttons left beside the window would read as the window's own, and comes
     // back as it was when the last such window goes. Takes the window's gone callback; null does nothing.
     void giveWayTo(CWindowBase* window);
-    bool isGivingWay() const { return mGivingWay > 0; }
 
     CBaseLayer* getBackdrop() const { return mpBackdrop; }
     CBaseLayer* getContentLayer() const { return mpContentLayer; }

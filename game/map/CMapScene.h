@@ -113,10 +113,8 @@ public:
     CMissionButton* getMissionButton() const { return mpMissionButton; }
     CMapScaleButton* getMapScaleButton() const { return mpMapScaleButton; }
     CShareBonusPop* getShareBonusPop() const { return mpShareBonusPop; }
-    const CMapData& getSelectedData() const { return mTouches.getSelectedData(); }
     const CMapData& getLastSelectedData() const { return mTouches.getLastSelectedData(); }
     bool isRankCheckRequested() const { return mRankUp.isRankCheckRequested(); }
-    bool isAreaCompleting() const { return mRankUp.isAreaCompleting(); }
 
     static constexpr float kGreenStepDelay = CMapSceneGreening::kGreenStepDelay;
     static constexpr float kSpringStepDelay = CMapSceneGreening::kSpringStepDelay;

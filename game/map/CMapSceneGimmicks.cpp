@@ -37,9 +37,6 @@ CMapSceneGimmicks::CMapSceneGimmicks(CMapScene& scene, CFieldMap* const& fieldMa
 {
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Gimmicks and treasure
-
 void CMapSceneGimmicks::onActiveGimmickActivated(const CMapData& cell, bool free)
 {
     const CMapData anchor = cell.anchor != nullptr ? *cell.anchor : cell;

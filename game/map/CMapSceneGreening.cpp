@@ -42,9 +42,6 @@ CMapSceneGreening::CMapSceneGreening(CMapScene& scene, CFieldMap* const& fieldMa
 {
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Charge and greening
-
 void CMapSceneGreening::setChargeRatio(float ratio)
 {
     if (mpChargeBar != nullptr)

@@ -29,9 +29,6 @@ CMapSceneRankUp::CMapSceneRankUp(CMapScene& scene, CMapSceneTutorial& tutorial)
 {
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Area completion and rank-up
-
 void CMapSceneRankUp::requestRankCheck(bool levelUp, bool thenTutorial)
 {
     if (levelUp)

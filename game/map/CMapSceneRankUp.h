@@ -22,7 +22,6 @@ public:
     void showFireworks(const engine::Vec2& position);
 
     bool isRankCheckRequested() const { return mRankCheckRequested; }
-    bool isAreaCompleting() const { return mAreaCompleting; }
 
 private:
     void celebrateAreaCompletion();

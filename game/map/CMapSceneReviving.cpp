@@ -34,9 +34,6 @@ CMapSceneReviving::CMapSceneReviving(CMapScene& scene, CFieldMap* const& fieldMa
 {
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Reviving
-
 void CMapSceneReviving::onObjectRecoverSelected(const CMapData& cell)
 {
     const unsigned id = static_cast<unsigned>(cell.objectId);

@@ -23,9 +23,6 @@ CMapSceneStamina::CMapSceneStamina(CMapScene& scene, CFieldMap* const& fieldMap,
 {
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Stamina
-
 void CMapSceneStamina::openShop()
 {
     if (CCockpit* cockpit = mScene.getCockpit())
@@ -96,7 +93,6 @@ void CMapSceneStamina::onMissionButtonPushed()
         return;
     }
     window->setup();
-    window->setMapScene(&mScene);
     mScene.getCockpit()->getWindowNode()->addChild(window);
     window->show();
 }

@@ -40,9 +40,6 @@ CMapSceneTouches::CMapSceneTouches(CMapScene& scene, CFieldMap* const& fieldMap,
 {
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Touches and selection
-
 void CMapSceneTouches::onFieldTouchBegan(const CMapData& cell, const engine::Vec2& location)
 {
     if (cell.isLand && !save()->isGimmickActive(cell) && save()->canGreen(cell) && mpChargeTimer != nullptr)

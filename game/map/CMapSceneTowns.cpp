@@ -48,9 +48,6 @@ CMapSceneTowns::CMapSceneTowns(CMapScene& scene, CFieldMap* const& fieldMap, CMa
 {
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Towns, shrines (the windows they open come with the menus)
-
 void CMapSceneTowns::onQuestSelected(unsigned villageId)
 {
     playSE(SoundEffect::kClick);

@@ -29,9 +29,6 @@ CMapSceneTutorial::CMapSceneTutorial(CMapScene& scene, CFieldMap* const& fieldMa
 {
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Map tutorial
-
 CMapTutorialState CMapSceneTutorial::readTutorialState() const
 {
     CSavedataUtility* s = save();

@@ -4,7 +4,6 @@
 #include "game/ui/CModalWindow.h"
 #include "game/ui/CWindowBase.h"
 
-class CMapScene;
 class CMissionWindow;
 
 // The trial window's layout ("CMissionWindow"): the goddess, the level choice and its conditions, or the
@@ -52,9 +51,6 @@ public:
     static CMissionWindow* create();
     bool init() override;
 
-    virtual CMapScene* getMapScene() const { return mpMapScene; }
-    virtual void setMapScene(CMapScene* scene) { mpMapScene = scene; }
-
     // Draws the levels' conditions when none are prepared, then fills the layout.
     void setup();
     void show();
@@ -65,7 +61,4 @@ public:
     void onMissionStartButtonPushed(unsigned level);
     // Asks before giving the running trial up.
     void onMissionPassButtonPushed();
-
-private:
-    CMapScene* mpMapScene = nullptr;
 };
