@@ -19,10 +19,6 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -35,6 +31,7 @@
 #include <limits>
 #include <mutex>
 #include <random>
+#include <system_error>
 #include <unordered_map>
 
 namespace engine
@@ -65,8 +62,18 @@ constexpr const char* kLineTooLong = "Line too long\n";
 constexpr const char* kUnknownCommand = "Unknown command. Type 'help' for options\n";
 constexpr size_t kMaxUploadNameAttempts = 511;
 constexpr int kPollMilliseconds = 200;
-// A client that stops reading or writing mid-transfer cannot hold the console thread for longer.
-constexpr int kSocketTimeoutSeconds = 5;
+// Bytes taken from one client in one turn, so that a fast sender waits its turn like the others: enough
+// lines for a few hundred commands, or a block of an upload's data.
+constexpr size_t kLineReadBlock = 4 * 1024;
+constexpr size_t kUploadReadBlock = 64 * 1024;
+
+// A limit in seconds as a clock duration: none below zero, and one past a day is as good as a day.
+std::chrono::steady_clock::duration limit(double seconds)
+{
+    const double bounded = seconds > 0.0 ? std::min(seconds, 86400.0) : 0.0;
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(bounded));
+}
 
 bool isBase64Digit(char c)
 {
@@ -104,17 +111,6 @@ bool decodeUploadBlocks(const char* text, size_t length, std::string& contents, 
         run = block + 4;
     }
     return appendDecoded(text + run, length / 4 * 4 - run, contents, maxSize);
-}
-
-// The socket's own receive timeout in milliseconds, 0 when it has none.
-int receiveTimeoutMilliseconds(int socket)
-{
-    timeval timeout{};
-    socklen_t size = sizeof(timeout);
-    if (::getsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, &size) != 0)
-        return 0;
-    const long long ms = static_cast<long long>(timeout.tv_sec) * 1000 + timeout.tv_usec / 1000;
-    return static_cast<int>(std::min<long long>(ms, std::numeric_limits<int>::max()));
 }
 
 // At most 16385 characters, like every formatted reply.
@@ -209,8 +205,15 @@ struct Console::Shared
         std::function<std::string()> work;
     };
 
+    struct Written
+    {
+        uint64_t clientId;
+        bool ok;
+    };
+
     std::mutex mutex;
     std::vector<Reply> replies;
+    std::vector<Written> written;
     // Work for the main thread, in the order it was asked for.
     std::vector<Task> tasks;
     std::vector<Task> running;
@@ -233,6 +236,15 @@ struct Console::Shared
         {
             std::lock_guard<std::mutex> lock(mutex);
             replies.push_back(Reply{socket, clientId, std::move(text)});
+        }
+        wake();
+    }
+
+    void addWritten(uint64_t clientId, bool ok)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            written.push_back(Written{clientId, ok});
         }
         wake();
     }
@@ -277,8 +289,32 @@ struct Console::Client
     int socket = -1;
     uint64_t id = 0;
     LineBuffer input;
-    // A send failed or timed out: nothing more is sent, and the connection is closed.
+    std::unique_ptr<Upload> upload;
+    Clock::time_point uploadDeadline;
+    // Answers the socket has not taken yet, from `sent` on.
+    std::string output;
+    size_t sent = 0;
+    // The last byte received or answer taken.
+    Clock::time_point lastActive;
+    // The last time some of the waiting answers were taken.
+    Clock::time_point lastWritten;
+    // The client sends nothing more.
+    bool ended = false;
+    // Its upload's file is being written: the lines after the upload wait for the outcome.
+    bool writing = false;
+    // Closed once its answers are out; nothing more it sends is read.
+    bool closing = false;
+    // Closed at once, its answers dropped.
     bool broken = false;
+
+    size_t unsent() const { return output.size() - sent; }
+};
+
+struct Console::Writer
+{
+    uint64_t clientId = 0;
+    std::string name;
+    std::thread thread;
 };
 
 // ---- life cycle and listening ----
@@ -425,6 +461,12 @@ void Console::stop()
         _afterDrawListener->release();
         _afterDrawListener = nullptr;
     }
+    for (auto& writer : _writers)
+    {
+        if (writer->thread.joinable())
+            writer->thread.join();
+    }
+    _writers.clear();
     for (auto& client : _clients)
         localsocket::closeSocket(client->socket);
     _clients.clear();
@@ -433,6 +475,7 @@ void Console::stop()
     {
         std::lock_guard<std::mutex> lock(_shared->mutex);
         _shared->replies.clear();
+        _shared->written.clear();
         _shared->debugStrings.clear();
         _shared->tasks.clear();
     }
@@ -448,107 +491,175 @@ void Console::stop()
 
 void Console::loop()
 {
-    std::vector<int> sockets;
-    std::vector<bool> ready;
-    std::vector<uint64_t> ids;
+    std::vector<localsocket::PollEntry> entries;
+    std::vector<size_t> polled; // the client of each entry after the first two
     while (!_endThread)
     {
-        sockets.clear();
-        ids.clear();
-        sockets.push_back(_shared->wakeRead);
-        sockets.push_back(_listenSocket);
-        for (auto& client : _clients)
+        entries.clear();
+        polled.clear();
+        localsocket::PollEntry entry;
+        entry.socket = _shared->wakeRead;
+        entry.read = true;
+        entries.push_back(entry);
+        entry.socket = _listenSocket;
+        entries.push_back(entry);
+        for (size_t index = 0; index < _clients.size(); ++index)
         {
-            sockets.push_back(client->socket);
-            ids.push_back(client->id);
-        }
-        const bool waited = localsocket::waitReadable(sockets, ready, kPollMilliseconds);
-        if (_endThread || !waited)
-            break;
-        if (ready[0])
-            localsocket::drain(_shared->wakeRead);
-        if (ready[1])
-            acceptClient();
-        for (size_t i = 0; i < ids.size(); ++i)
-        {
-            if (!ready[i + 2])
-                continue;
-            for (size_t index = 0; index < _clients.size(); ++index)
+            const Client& client = *_clients[index];
+            entry.socket = client.socket;
+            entry.read = !client.ended && !client.closing && !client.writing;
+            entry.write = client.unsent() > 0;
+            // A client that waits for its upload's file and has nothing to receive is not asked about: a
+            // hang-up would only wake the loop again and again.
+            if (entry.read || entry.write)
             {
-                if (_clients[index]->id != ids[i])
-                    continue;
-                if (readFromClient(index))
-                    processInput(ids[i]);
-                break;
+                entries.push_back(entry);
+                polled.push_back(index);
             }
         }
+        const bool waited = localsocket::waitReady(entries, waitMilliseconds(Clock::now()));
+        if (_endThread || !waited)
+            break;
+        Clock::time_point now = Clock::now();
+        if (entries[0].readable)
+            localsocket::drain(_shared->wakeRead);
+        if (entries[1].readable)
+            acceptClients(now);
+        // Clients are only added during the pass, never removed, so the indices hold.
+        for (size_t i = 0; i < polled.size(); ++i)
+        {
+            if (entries[i + 2].read && entries[i + 2].readable)
+                readFromClient(*_clients[polled[i]], now);
+        }
+        takeFinishedWrites();
         deliverReplies();
         deliverDebugStrings();
+        now = Clock::now();
+        for (auto& client : _clients)
+        {
+            flush(*client, now);
+            checkDeadlines(*client, now);
+        }
         for (size_t index = _clients.size(); index-- > 0;)
         {
-            if (_clients[index]->broken)
-                closeClient(index);
+            const Client& client = *_clients[index];
+            if (client.broken || (client.closing && !client.writing && client.unsent() == 0))
+            {
+                localsocket::closeSocket(client.socket);
+                _clients.erase(_clients.begin() + static_cast<std::ptrdiff_t>(index));
+            }
         }
     }
 }
 
-void Console::acceptClient()
+int Console::waitMilliseconds(Clock::time_point now) const
 {
-    const int socket = localsocket::acceptClient(_listenSocket, kSocketTimeoutSeconds);
-    if (socket < 0)
-        return;
-    if (_clients.size() >= kMaxClients)
+    Clock::time_point next = now + std::chrono::milliseconds(kPollMilliseconds);
+    const Clock::duration idle = limit(_idleTimeout);
+    const Clock::duration write = limit(_writeTimeout);
+    for (const auto& client : _clients)
     {
-        engine::log("Console: too many clients, connection refused");
-        localsocket::closeSocket(socket);
-        return;
+        if (client->upload)
+            next = std::min(next, client->uploadDeadline);
+        if (client->unsent() > 0)
+            next = std::min(next, client->lastWritten + write);
+        if (!client->writing)
+            next = std::min(next, client->lastActive + idle);
     }
-    auto client = std::make_unique<Client>();
-    client->socket = socket;
-    client->id = _nextClientId++;
-    _clients.push_back(std::move(client));
+    if (next <= now)
+        return 0;
+    // Rounded up, so that the deadline has passed when the wait ends.
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1;
 }
 
-bool Console::readFromClient(size_t index)
+void Console::acceptClients(Clock::time_point now)
 {
-    Client& client = *_clients[index];
-    char buffer[4096];
-    const long n = localsocket::receive(client.socket, buffer, sizeof(buffer));
-    if (n > 0)
-    {
-        client.input.pending.append(buffer, static_cast<size_t>(n));
-        return true;
-    }
-    if (n == localsocket::kInterrupted || n == localsocket::kTimedOut)
-        return true;
-    closeClient(index);
-    return false;
-}
-
-void Console::processInput(uint64_t clientId)
-{
-    std::string line;
     for (;;)
     {
-        Client* client = nullptr;
-        for (auto& candidate : _clients)
-        {
-            if (candidate->id == clientId)
-                client = candidate.get();
-        }
-        // "exit" or a failed send may have closed it; a refused upload leaves it to be closed.
-        if (client == nullptr || client->broken)
+        const int socket = localsocket::acceptClient(_listenSocket);
+        if (socket < 0)
             return;
-        const int socket = client->socket;
-        _currentClientId = clientId;
+        if (_clients.size() >= _maxClients)
+        {
+            engine::log("Console: too many clients, connection refused");
+            localsocket::closeSocket(socket);
+            continue;
+        }
+        auto client = std::make_unique<Client>();
+        client->socket = socket;
+        client->id = _nextClientId++;
+        client->lastActive = now;
+        client->lastWritten = now;
+        _clients.push_back(std::move(client));
+    }
+}
 
+void Console::readFromClient(Client& client, Clock::time_point now)
+{
+    char buffer[kUploadReadBlock];
+    const long n =
+        localsocket::receive(client.socket, buffer, client.upload ? kUploadReadBlock : kLineReadBlock);
+    if (n == localsocket::kInterrupted || n == localsocket::kWouldBlock)
+        return;
+    if (n < 0)
+    {
+        if (client.upload)
+            engine::log("Console: upload of '%s' failed", client.upload->name.c_str());
+        client.broken = true;
+        return;
+    }
+    if (n == 0)
+    {
+        client.ended = true;
+    }
+    else
+    {
+        client.lastActive = now;
+        client.input.pending.append(buffer, static_cast<size_t>(n));
+    }
+    serve(client);
+}
+
+void Console::serve(Client& client)
+{
+    processInput(client);
+    if (!client.ended || client.writing || client.closing || client.broken)
+        return;
+    if (client.upload)
+    {
+        endUpload(*client.upload);
+        settleUpload(client);
+        if (client.writing)
+            return;
+    }
+    // A last line without its newline is no command.
+    closeAfterAnswers(client);
+}
+
+void Console::processInput(Client& client)
+{
+    static const std::string kUpload = "upload ";
+    std::string line;
+    _currentClientId = client.id;
+    while (!client.broken && !client.closing && !client.writing)
+    {
+        LineBuffer& input = client.input;
+        if (client.upload)
+        {
+            if (input.pending.empty())
+                break;
+            const size_t used =
+                readUpload(*client.upload, input.pending.data(), input.pending.size(), _maxUploadSize);
+            input.pending.erase(0, used);
+            if (!settleUpload(client))
+                break;
+            continue;
+        }
         // An upload carries its data on its own line: it takes over the stream right after its command word.
-        static const std::string kUpload = "upload ";
-        LineBuffer& input = client->input;
         if (!input.discarding && input.pending.compare(0, kUpload.size(), kUpload) == 0)
         {
             input.pending.erase(0, kUpload.size());
-            commandUpload(socket);
+            commandUpload(client.socket);
             continue;
         }
         const LineResult result = takeLine(input, line);
@@ -556,12 +667,97 @@ void Console::processInput(uint64_t clientId)
             break;
         if (result == LineResult::TOO_LONG)
         {
-            sendText(socket, kLineTooLong, std::strlen(kLineTooLong));
+            sendText(client.socket, kLineTooLong, std::strlen(kLineTooLong));
             continue;
         }
-        dispatchLine(socket, line);
+        dispatchLine(client.socket, line);
     }
     _currentClientId = 0;
+}
+
+bool Console::settleUpload(Client& client)
+{
+    Upload& upload = *client.upload;
+    switch (upload.step)
+    {
+    case Upload::Step::NAME:
+    case Upload::Step::DATA:
+        return false;
+    case Upload::Step::BAD_NAME:
+        engine::log("Console: upload refused an unsafe file name");
+        client.upload.reset();
+        sendText(client.socket, kUploadInvalidName, std::strlen(kUploadInvalidName) + 1);
+        return true;
+    case Upload::Step::TOO_LARGE:
+        engine::log("Console: upload of '%s' refused, larger than %zu bytes", upload.name.c_str(),
+                    _maxUploadSize.load());
+        client.upload.reset();
+        sendText(client.socket, kUploadTooLarge, std::strlen(kUploadTooLarge));
+        // The rest of the data would read as commands: the connection ends here.
+        closeAfterAnswers(client);
+        return true;
+    case Upload::Step::DONE:
+        startWrite(client);
+        return true;
+    }
+    return true;
+}
+
+void Console::startWrite(Client& client)
+{
+    auto writer = std::make_unique<Writer>();
+    writer->clientId = client.id;
+    writer->name = client.upload->name;
+    std::shared_ptr<Upload> upload(std::move(client.upload));
+    client.writing = true;
+    // A large file takes a while to reach the disk; the other clients are served meanwhile.
+    std::shared_ptr<Shared> shared = _shared;
+    const uint64_t id = client.id;
+    auto write = [this, shared, upload, id]() { shared->addWritten(id, writeUpload(*upload)); };
+    try
+    {
+        writer->thread = std::thread(write);
+    }
+    catch (const std::system_error&)
+    {
+        write();
+    }
+    _writers.push_back(std::move(writer));
+}
+
+void Console::takeFinishedWrites()
+{
+    std::vector<Shared::Written> written;
+    {
+        std::lock_guard<std::mutex> lock(_shared->mutex);
+        if (_shared->written.empty())
+            return;
+        written.swap(_shared->written);
+    }
+    for (const Shared::Written& result : written)
+    {
+        std::string name;
+        for (auto it = _writers.begin(); it != _writers.end(); ++it)
+        {
+            if ((*it)->clientId != result.clientId)
+                continue;
+            if ((*it)->thread.joinable())
+                (*it)->thread.join();
+            name = (*it)->name;
+            _writers.erase(it);
+            break;
+        }
+        Client* client = findClientById(result.clientId);
+        if (client == nullptr)
+            continue;
+        client->writing = false;
+        if (!result.ok)
+        {
+            engine::log("Console: upload cannot create '%s'", name.c_str());
+            sendText(client->socket, kUploadCannotCreate, std::strlen(kUploadCannotCreate) + 1);
+        }
+        serve(*client);
+    }
 }
 
 void Console::dispatchLine(int socket, const std::string& line)
@@ -591,16 +787,15 @@ void Console::deliverReplies()
     std::vector<Shared::Reply> replies;
     {
         std::lock_guard<std::mutex> lock(_shared->mutex);
+        if (_shared->replies.empty())
+            return;
         replies.swap(_shared->replies);
     }
     for (const auto& reply : replies)
     {
         // The socket number may belong to a newer client by now; only the one that asked gets the reply.
-        if (Client* client = findClient(reply.socket))
-        {
-            if (client->id == reply.clientId)
-                sendText(reply.socket, reply.text.data(), reply.text.size());
-        }
+        if (Client* client = findClientById(reply.clientId))
+            sendText(client->socket, reply.text.data(), reply.text.size());
     }
 }
 
@@ -609,24 +804,73 @@ void Console::deliverDebugStrings()
     std::vector<std::string> lines;
     {
         std::lock_guard<std::mutex> lock(_shared->mutex);
+        if (_shared->debugStrings.empty())
+            return;
         lines.swap(_shared->debugStrings);
     }
-    if (lines.empty())
-        return;
-    std::vector<int> sockets;
-    for (auto& client : _clients)
-        sockets.push_back(client->socket);
     for (const auto& line : lines)
     {
-        for (int socket : sockets)
-            sendText(socket, line.data(), line.size());
+        for (auto& client : _clients)
+            sendText(client->socket, line.data(), line.size());
     }
 }
 
-void Console::closeClient(size_t index)
+void Console::flush(Client& client, Clock::time_point now)
 {
-    localsocket::closeSocket(_clients[index]->socket);
-    _clients.erase(_clients.begin() + static_cast<std::ptrdiff_t>(index));
+    if (client.broken || client.unsent() == 0)
+        return;
+    const long n = localsocket::sendSome(client.socket, client.output.data() + client.sent, client.unsent());
+    if (n < 0)
+    {
+        client.broken = true;
+        return;
+    }
+    if (n == 0)
+        return;
+    client.sent += static_cast<size_t>(n);
+    client.lastWritten = now;
+    client.lastActive = now;
+    if (client.sent == client.output.size())
+    {
+        client.output.clear();
+        client.sent = 0;
+    }
+    else if (client.sent >= kUploadReadBlock && client.sent >= client.output.size() / 2)
+    {
+        client.output.erase(0, client.sent);
+        client.sent = 0;
+    }
+}
+
+void Console::checkDeadlines(Client& client, Clock::time_point now)
+{
+    if (client.broken)
+        return;
+    if (client.upload && now >= client.uploadDeadline)
+    {
+        engine::log("Console: upload of '%s' failed, out of time", client.upload->name.c_str());
+        client.upload.reset();
+        sendText(client.socket, kUploadFailed, std::strlen(kUploadFailed));
+        closeAfterAnswers(client);
+    }
+    else if (client.unsent() > 0 && now - client.lastWritten >= limit(_writeTimeout))
+    {
+        engine::log("Console: dropped a client that took none of its answers for %.1f s",
+                    _writeTimeout.load());
+        client.broken = true;
+    }
+    else if (!client.writing && !client.closing && now - client.lastActive >= limit(_idleTimeout))
+    {
+        engine::log("Console: closed a connection idle for %.1f s", _idleTimeout.load());
+        client.broken = true;
+    }
+}
+
+void Console::closeAfterAnswers(Client& client)
+{
+    client.closing = true;
+    client.upload.reset();
+    client.input.pending.clear();
 }
 
 Console::Client* Console::findClient(int socket)
@@ -634,6 +878,16 @@ Console::Client* Console::findClient(int socket)
     for (auto& client : _clients)
     {
         if (client->socket == socket)
+            return client.get();
+    }
+    return nullptr;
+}
+
+Console::Client* Console::findClientById(uint64_t id)
+{
+    for (auto& client : _clients)
+    {
+        if (client->id == id)
             return client.get();
     }
     return nullptr;
@@ -661,11 +915,24 @@ void Console::post(int socket, std::function<std::string()> work)
 void Console::sendText(int socket, const char* data, size_t size)
 {
     Client* client = findClient(socket);
-    if (client != nullptr && client->broken)
+    // A closing client gets nothing after what was queued before it began to close.
+    if (client == nullptr || client->broken || client->closing || size == 0)
         return;
-    // A client that stopped reading would otherwise stall the console on every later send.
-    if (!localsocket::sendAll(socket, data, size) && client != nullptr)
-        client->broken = true;
+    // Answers queue up behind what the client has not read; one that reads none of them cannot make the
+    // console hold more than the cap for it.
+    if (client->unsent() > _maxPendingOutput)
+    {
+        flush(*client, Clock::now());
+        if (client->unsent() > _maxPendingOutput)
+        {
+            engine::log("Console: dropped a client that left %zu bytes of answers unread", client->unsent());
+            client->broken = true;
+            return;
+        }
+    }
+    if (client->unsent() == 0)
+        client->lastWritten = Clock::now();
+    client->output.append(data, size);
 }
 
 void Console::sendFormatted(int socket, const char* format, ...)
@@ -675,57 +942,6 @@ void Console::sendFormatted(int socket, const char* format, ...)
     const std::string text = formatReply(format, args);
     va_end(args);
     sendText(socket, text.data(), text.size());
-}
-
-int Console::readUploadBytes(int socket, std::string& into, std::chrono::steady_clock::time_point deadline,
-                             int idleMilliseconds)
-{
-    if (Client* client = findClient(socket))
-    {
-        std::string& pending = client->input.pending;
-        if (!pending.empty())
-        {
-            into += pending;
-            pending.clear();
-            return 1;
-        }
-    }
-    for (;;)
-    {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                .count();
-        if (left <= 0)
-            return kUploadTimedOut;
-        int wait = static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max()));
-        if (idleMilliseconds > 0)
-            wait = std::min(wait, idleMilliseconds);
-        pollfd readable{socket, POLLIN, 0};
-        const int ready = ::poll(&readable, 1, wait);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0)
-            return -1;
-        if (ready == 0)
-        {
-            // The socket's own receive timeout passed without a byte, or the whole upload's.
-            if (idleMilliseconds > 0 && wait == idleMilliseconds)
-                return kUploadTimedOut;
-            continue;
-        }
-        char buffer[64 * 1024];
-        const long n = localsocket::receive(socket, buffer, sizeof(buffer));
-        if (n > 0)
-        {
-            into.append(buffer, static_cast<size_t>(n));
-            return 1;
-        }
-        if (n == 0)
-            return 0;
-        if (n == localsocket::kInterrupted)
-            continue;
-        return n == localsocket::kTimedOut ? kUploadTimedOut : -1;
-    }
 }
 
 // ---- parsers
@@ -947,6 +1163,80 @@ bool Console::isValidUploadName(const std::string& name)
     return true;
 }
 
+namespace
+{
+
+void endUploadName(Console::Upload& upload)
+{
+    upload.step = Console::isValidUploadName(upload.name) ? Console::Upload::Step::DATA
+                                                          : Console::Upload::Step::BAD_NAME;
+}
+
+} // namespace
+
+size_t Console::readUpload(Upload& upload, const char* data, size_t size, size_t maxSize)
+{
+    size_t at = 0;
+    while (upload.step == Upload::Step::NAME && at < size)
+    {
+        const char byte = data[at++];
+        if (byte == ' ')
+        {
+            endUploadName(upload);
+        }
+        else if (isForbiddenNameByte(static_cast<unsigned char>(byte)))
+        {
+            upload.step = Upload::Step::BAD_NAME;
+        }
+        else
+        {
+            upload.name += byte;
+            if (upload.name.size() >= kMaxUploadNameAttempts)
+                endUploadName(upload);
+        }
+    }
+    if (upload.step != Upload::Step::DATA || at == size)
+        return at;
+    const char* start = data + at;
+    const void* newline = std::memchr(start, '\n', size - at);
+    const size_t length =
+        newline != nullptr ? static_cast<size_t>(static_cast<const char*>(newline) - start) : size - at;
+    upload.blocks.append(start, length);
+    at += length;
+    const size_t whole = upload.blocks.size() / 4 * 4;
+    const bool fits = decodeUploadBlocks(upload.blocks.data(), whole, upload.contents, maxSize);
+    upload.blocks.erase(0, whole);
+    if (!fits)
+    {
+        upload.step = Upload::Step::TOO_LARGE;
+    }
+    else if (newline != nullptr)
+    {
+        // A last block of fewer than four characters is lost.
+        upload.step = Upload::Step::DONE;
+        ++at;
+    }
+    return at;
+}
+
+void Console::endUpload(Upload& upload)
+{
+    if (upload.step == Upload::Step::NAME)
+        endUploadName(upload);
+    if (upload.step == Upload::Step::DATA)
+        upload.step = Upload::Step::DONE;
+}
+
+bool Console::writeUpload(const Upload& upload) const
+{
+    std::string path = _writablePath;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += upload.name;
+    // Gathered whole and written crash-safe, so a broken transfer never replaces a good file.
+    return FileUtils::writeFileAtomically(path, upload.contents.data(), upload.contents.size());
+}
+
 // ---- commands ----
 
 std::string Console::helpText() const
@@ -1017,21 +1307,9 @@ void Console::commandDirector(int socket, const std::string& arguments)
 
 void Console::commandExit(int socket, const std::string&)
 {
-    bool found = false;
-    for (size_t i = 0; i < _clients.size();)
-    {
-        if (_clients[i]->socket == socket)
-        {
-            _clients.erase(_clients.begin() + static_cast<std::ptrdiff_t>(i));
-            found = true;
-        }
-        else
-        {
-            ++i;
-        }
-    }
-    (void)found;
-    localsocket::closeSocket(socket);
+    // Closed once the answers before the "exit" are out.
+    if (Client* client = findClient(socket))
+        closeAfterAnswers(*client);
 }
 
 void Console::commandFileUtils(int socket, const std::string& arguments)
@@ -1282,112 +1560,12 @@ void Console::commandTouch(int socket, const std::string& arguments)
 
 void Console::commandUpload(int socket)
 {
-    // The whole upload keeps to one deadline: the console serves no one else while it reads.
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                               std::chrono::duration<double>(_uploadTimeout.load()));
-    const int idleMilliseconds = receiveTimeoutMilliseconds(socket);
-    // Received and not yet used; what is left after the upload's line goes back to the client.
-    std::string in;
-    size_t at = 0;
-    auto giveBack = [&]()
-    {
-        if (Client* client = findClient(socket))
-            client->input.pending.insert(0, in, at, std::string::npos);
-    };
-    auto refill = [&]()
-    {
-        in.erase(0, at);
-        at = 0;
-        return readUploadBytes(socket, in, deadline, idleMilliseconds);
-    };
-
-    std::string name;
-    int status = 1;
-    for (;;)
-    {
-        if (at == in.size() && (status = refill()) != 1)
-            break;
-        const char byte = in[at++];
-        if (byte == ' ')
-            break;
-        if (isForbiddenNameByte(static_cast<unsigned char>(byte)))
-        {
-            giveBack();
-            sendText(socket, kUploadInvalidName, std::strlen(kUploadInvalidName) + 1);
-            return;
-        }
-        name += byte;
-        if (name.size() >= kMaxUploadNameAttempts)
-            break;
-    }
-    if (status >= 0 && !isValidUploadName(name))
-    {
-        giveBack();
-        engine::log("Console: upload refused an unsafe file name");
-        sendText(socket, kUploadInvalidName, std::strlen(kUploadInvalidName) + 1);
+    Client* client = findClient(socket);
+    if (client == nullptr)
         return;
-    }
-
-    std::string path = _writablePath;
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    path += name;
-    // Gathered whole and written crash-safe at the end, so a broken transfer never replaces a good file.
-    std::string contents;
-    std::string blocks; // text of the line not yet decoded: fewer than four characters between reads
-    bool tooLarge = false;
-    const size_t maxSize = _maxUploadSize;
-    while (status == 1)
-    {
-        if (at == in.size() && (status = refill()) != 1)
-            break;
-        const char* start = in.data() + at;
-        const size_t available = in.size() - at;
-        const void* newline = std::memchr(start, '\n', available);
-        const size_t length =
-            newline != nullptr ? static_cast<size_t>(static_cast<const char*>(newline) - start) : available;
-        blocks.append(start, length);
-        at += length;
-        const size_t whole = blocks.size() / 4 * 4;
-        tooLarge = !decodeUploadBlocks(blocks.data(), whole, contents, maxSize);
-        blocks.erase(0, whole);
-        if (tooLarge)
-            break;
-        if (newline != nullptr)
-        {
-            // A last block of fewer than four characters is lost.
-            ++at;
-            break;
-        }
-    }
-    if (tooLarge || status < 0)
-    {
-        if (tooLarge)
-        {
-            engine::log("Console: upload of '%s' refused, larger than %zu bytes", name.c_str(), maxSize);
-            sendText(socket, kUploadTooLarge, std::strlen(kUploadTooLarge));
-        }
-        else
-        {
-            engine::log("Console: upload of '%s' failed%s", name.c_str(),
-                        status == kUploadTimedOut ? ", out of time" : "");
-            sendText(socket, kUploadFailed, std::strlen(kUploadFailed));
-        }
-        // The rest of the data would read as commands: the connection ends here.
-        if (Client* client = findClient(socket))
-        {
-            client->broken = true;
-            client->input.pending.clear();
-        }
-        return;
-    }
-    giveBack();
-    if (!FileUtils::writeFileAtomically(path, contents.data(), contents.size()))
-    {
-        engine::log("Console: upload cannot create '%s'", name.c_str());
-        sendText(socket, kUploadCannotCreate, std::strlen(kUploadCannotCreate) + 1);
-    }
+    client->upload = std::make_unique<Upload>();
+    // The whole upload keeps to one deadline, however its bytes trickle in.
+    client->uploadDeadline = Clock::now() + limit(_uploadTimeout);
 }
 
 void Console::commandVersion(int socket, const std::string&)

@@ -13,24 +13,35 @@ namespace localsocket
 
 // Listens on 127.0.0.1:port (0: any free port); the bound port in *boundPort. -1 on failure (logged).
 int listenOnLoopback(int port, int* boundPort);
-// The next waiting client, with send and receive timeouts of `timeoutSeconds`; -1 when there is none.
-int acceptClient(int listener, int timeoutSeconds);
+// The next waiting client, its socket never blocking; -1 when there is none.
+int acceptClient(int listener);
 constexpr long kInterrupted = -2; // a signal came first: try again
-constexpr long kTimedOut = -3;    // nothing arrived within the client's timeout
-// Bytes read, 0 at the end of the stream, kInterrupted, kTimedOut, or -1 when the connection broke.
+constexpr long kWouldBlock = -3;  // nothing to read yet
+// Bytes read, 0 at the end of the stream, kInterrupted, kWouldBlock, or -1 when the connection broke.
 long receive(int socket, char* buffer, size_t size);
-// Sends everything (retrying interrupted calls, never raising SIGPIPE); false once the peer stops taking it.
-bool sendAll(int socket, const char* data, size_t size);
+// Sends what the socket takes now (retrying interrupted calls, never raising SIGPIPE): the bytes taken, 0
+// when it takes none, -1 once the peer is gone.
+long sendSome(int socket, const char* data, size_t size);
 void closeSocket(int socket);
 
-// A non-blocking pipe: wake() from any thread makes waitReadable return; drain() empties it.
+// A non-blocking pipe: wake() from any thread makes waitReady return; drain() empties it.
 bool makeWakePipe(int* readEnd, int* writeEnd);
 void wake(int writeEnd);
 void drain(int readEnd);
 
-// Waits up to `timeoutMilliseconds` for input on any of `sockets`; ready[i] says which have some (or are
-// closed). False only when waiting failed (logged); a signal counts as a timeout.
-bool waitReadable(const std::vector<int>& sockets, std::vector<bool>& ready, int timeoutMilliseconds);
+struct PollEntry
+{
+    int socket = -1;
+    bool read = false;  // wait for input
+    bool write = false; // wait for room to send
+    // Set by waitReady; a closed or failed socket counts as both, so that the next call says what happened.
+    bool readable = false;
+    bool writable = false;
+};
+
+// Waits up to `timeoutMilliseconds` until one of the entries is ready as it asks. False only when waiting
+// failed (logged); a signal counts as a timeout.
+bool waitReady(std::vector<PollEntry>& entries, int timeoutMilliseconds);
 
 } // namespace localsocket
 } // namespace engine

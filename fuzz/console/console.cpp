@@ -3,12 +3,12 @@
 #include "engine/director/Console.h"
 #include "engine/platform/PlatformPaths.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <dirent.h>
 #include <string>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -52,19 +52,37 @@ void emptyFolder(const std::string& folder)
     closedir(dir);
 }
 
+// The upload's line read whole and in pieces of 1 to 7 bytes gives the same upload; a finished one is
+// written.
 void upload(engine::Console& console, const std::string& rest)
 {
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
-        return;
+    using Step = engine::Console::Upload::Step;
     const std::string bytes = rest + "\n";
-    if (write(pair[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()))
+    const size_t cap = 1024; // lines are shorter than four times that: some uploads pass it
+    engine::Console::Upload whole;
+    const size_t used = engine::Console::readUpload(whole, bytes.data(), bytes.size(), cap);
+    if (used > bytes.size() || whole.contents.size() > cap)
+        std::abort();
+    engine::Console::Upload pieces;
+    size_t at = 0;
+    while (at < bytes.size() && (pieces.step == Step::NAME || pieces.step == Step::DATA))
     {
-        shutdown(pair[1], SHUT_WR);
-        console.commandUpload(pair[0]);
+        const size_t piece =
+            std::min<size_t>(1 + static_cast<unsigned char>(bytes[at]) % 7, bytes.size() - at);
+        const size_t taken = engine::Console::readUpload(pieces, bytes.data() + at, piece, cap);
+        if (taken > piece)
+            std::abort();
+        at += taken;
     }
-    close(pair[0]);
-    close(pair[1]);
+    // One over the cap stops where it passes it, which depends on the pieces.
+    if (pieces.step != whole.step || pieces.name != whole.name ||
+        (whole.step != Step::TOO_LARGE && (pieces.contents != whole.contents || at != used)))
+    {
+        std::abort();
+    }
+    engine::Console::endUpload(whole);
+    if (whole.step == Step::DONE)
+        console.writeUpload(whole);
 }
 
 } // namespace

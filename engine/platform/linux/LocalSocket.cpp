@@ -9,7 +9,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 namespace engine
@@ -19,7 +18,7 @@ namespace localsocket
 
 int listenOnLoopback(int port, int* boundPort)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener < 0)
     {
         log("LocalSocket: socket failed: %s", std::strerror(errno));
@@ -47,16 +46,14 @@ int listenOnLoopback(int port, int* boundPort)
     return listener;
 }
 
-int acceptClient(int listener, int timeoutSeconds)
+int acceptClient(int listener)
 {
-    const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0)
-        return -1;
-    timeval timeout{};
-    timeout.tv_sec = timeoutSeconds;
-    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-    ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
-    return client;
+    for (;;)
+    {
+        const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (client >= 0 || errno != EINTR)
+            return client;
+    }
 }
 
 long receive(int socket, char* buffer, size_t size)
@@ -66,24 +63,20 @@ long receive(int socket, char* buffer, size_t size)
         return static_cast<long>(n);
     if (errno == EINTR)
         return kInterrupted;
-    return errno == EAGAIN || errno == EWOULDBLOCK ? kTimedOut : -1;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? kWouldBlock : -1;
 }
 
-bool sendAll(int socket, const char* data, size_t size)
+long sendSome(int socket, const char* data, size_t size)
 {
-    size_t sent = 0;
-    while (sent < size)
+    for (;;)
     {
-        const ssize_t n = ::send(socket, data + sent, size - sent, MSG_NOSIGNAL);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        sent += static_cast<size_t>(n);
+        const ssize_t n = ::send(socket, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0)
+            return static_cast<long>(n);
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
     }
-    return true;
 }
 
 void closeSocket(int socket)
@@ -123,13 +116,17 @@ void drain(int readEnd)
     }
 }
 
-bool waitReadable(const std::vector<int>& sockets, std::vector<bool>& ready, int timeoutMilliseconds)
+bool waitReady(std::vector<PollEntry>& entries, int timeoutMilliseconds)
 {
     thread_local std::vector<pollfd> fds;
     fds.clear();
-    for (int socket : sockets)
-        fds.push_back(pollfd{socket, POLLIN, 0});
-    ready.assign(sockets.size(), false);
+    for (const PollEntry& entry : entries)
+    {
+        const short events = static_cast<short>((entry.read ? POLLIN : 0) | (entry.write ? POLLOUT : 0));
+        fds.push_back(pollfd{entry.socket, events, 0});
+    }
+    for (PollEntry& entry : entries)
+        entry.readable = entry.writable = false;
     const int count = ::poll(fds.data(), fds.size(), timeoutMilliseconds);
     if (count < 0)
     {
@@ -139,7 +136,11 @@ bool waitReadable(const std::vector<int>& sockets, std::vector<bool>& ready, int
         return false;
     }
     for (size_t i = 0; i < fds.size(); ++i)
-        ready[i] = fds[i].revents != 0;
+    {
+        const bool failed = (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+        entries[i].readable = failed || (fds[i].revents & POLLIN) != 0;
+        entries[i].writable = failed || (fds[i].revents & POLLOUT) != 0;
+    }
     return true;
 }
 

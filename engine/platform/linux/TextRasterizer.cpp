@@ -31,6 +31,16 @@ namespace engine
 namespace
 {
 
+constexpr unsigned kFallbackBlockBits = 8;
+
+// A font fontconfig offers for fallbacks: its coverage as fontconfig's cache has it, and its file.
+struct FallbackFont
+{
+    FcCharSet* charset = nullptr; // a reference of our own, kept for the process
+    std::string file;
+    int index = 0;
+};
+
 // FreeType and fontconfig state for the process, made on first use and kept.
 struct FontState
 {
@@ -39,10 +49,15 @@ struct FontState
     FcConfig* config = nullptr;
     std::map<std::string, FT_Face> faces;     // "file" or "file#index" -> face (null when unreadable)
     std::map<std::string, std::string> files; // name -> file ("" for no exact match)
-    // Faces that stand in for a code point the request's face lacks (null: nothing covers it), and the
-    // last one found for each 256-code-point block, tried before fontconfig is asked again.
+    // Faces that stand in for a code point the request's face lacks (null: nothing covers it).
     std::unordered_map<char32_t, FT_Face> fallbacks;
-    std::unordered_map<char32_t, FT_Face> blockFallbacks;
+    // Per block of code points, the fonts fontconfig ranked for the first of them looked up (none at all
+    // for a block nothing covers): the block's other code points are looked for among them, so that a
+    // text of many rare characters asks fontconfig at most once per block.
+    std::unordered_map<char32_t, std::vector<size_t>> blockFonts;
+    std::vector<FallbackFont> fallbackFonts;
+    std::map<std::pair<std::string, int>, size_t> fallbackFontIds;
+    size_t fallbackSearches = 0;
     // The face for each font name a request has given, so a repeated name costs one look-up.
     std::unordered_map<std::string, FT_Face> requestFaces;
     // Unicode's line-breaking rules (UAX #14) as ICU keeps them; made once, as building one reads the rules'
@@ -180,10 +195,12 @@ bool isControl(char32_t c)
     return c < 0x20 || (c >= 0x7F && c < 0xA0);
 }
 
-// Asks fontconfig for the best sans-serif face (Simplified Chinese preferred, as the game's texts are)
-// that really maps `c` to a glyph.
-FT_Face queryFallback(FontState& state, char32_t c)
+// Asks fontconfig for the sans-serif fonts (Simplified Chinese preferred, as the game's texts are) in its
+// order of preference for `c`, without those that add nothing to the coverage of the ones before them.
+std::vector<size_t> searchFallbacks(FontState& state, char32_t c)
 {
+    ++state.fallbackSearches;
+    std::vector<size_t> fonts;
     FcPattern* pattern = FcPatternCreate();
     FcCharSet* wanted = FcCharSetCreate();
     if (!pattern || !wanted)
@@ -196,7 +213,7 @@ FT_Face queryFallback(FontState& state, char32_t c)
         {
             FcCharSetDestroy(wanted);
         }
-        return nullptr;
+        return fonts;
     }
     FcCharSetAddChar(wanted, static_cast<FcChar32>(c));
     FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
@@ -209,35 +226,36 @@ FT_Face queryFallback(FontState& state, char32_t c)
     FcResult result = FcResultNoMatch;
     FcFontSet* set = FcFontSort(state.config, pattern, FcTrue, nullptr, &result);
     FcPatternDestroy(pattern);
-    FT_Face face = nullptr;
-    for (int i = 0; set && i < set->nfont && !face; ++i)
+    for (int i = 0; set && i < set->nfont; ++i)
     {
         FcCharSet* charset = nullptr;
         FcChar8* path = nullptr;
         int index = 0;
         if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch ||
-            !FcCharSetHasChar(charset, static_cast<FcChar32>(c)) ||
             FcPatternGetString(set->fonts[i], FC_FILE, 0, &path) != FcResultMatch || !path)
         {
             continue;
         }
         FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
-        FT_Face candidate = faceFor(reinterpret_cast<const char*>(path), index);
-        // fontconfig's coverage comes from its cache; the face's own character map decides.
-        if (candidate && FT_Get_Char_Index(candidate, c) != 0)
+        auto id = state.fallbackFontIds.emplace(
+            std::make_pair(std::string(reinterpret_cast<const char*>(path)), index),
+            state.fallbackFonts.size());
+        if (id.second)
         {
-            face = candidate;
+            state.fallbackFonts.push_back(FallbackFont{FcCharSetCopy(charset), id.first->first.first, index});
         }
+        fonts.push_back(id.first->second);
     }
     if (set)
     {
         FcFontSetDestroy(set);
     }
-    return face;
+    return fonts;
 }
 
 // A face that has a glyph for `c` when the request's face has none; null when no installed font has it.
-// fontconfig is asked at most once per code point: the block's last fallback is tried first.
+// fontconfig is asked at most once per block of code points; the fonts it ranked then are kept for the
+// block's other code points.
 FT_Face fallbackFace(char32_t c)
 {
     FontState& state = fontState();
@@ -250,19 +268,26 @@ FT_Face fallbackFace(char32_t c)
     {
         return found->second;
     }
-    const char32_t block = c >> 8;
-    FT_Face face = nullptr;
-    auto blockFace = state.blockFallbacks.find(block);
-    if (blockFace != state.blockFallbacks.end() && FT_Get_Char_Index(blockFace->second, c) != 0)
+    const char32_t block = c >> kFallbackBlockBits;
+    auto fonts = state.blockFonts.find(block);
+    if (fonts == state.blockFonts.end())
     {
-        face = blockFace->second;
+        fonts = state.blockFonts.emplace(block, searchFallbacks(state, c)).first;
     }
-    else
+    FT_Face face = nullptr;
+    for (size_t id : fonts->second)
     {
-        face = queryFallback(state, c);
-        if (face)
+        const FallbackFont& font = state.fallbackFonts[id];
+        if (!FcCharSetHasChar(font.charset, static_cast<FcChar32>(c)))
         {
-            state.blockFallbacks[block] = face;
+            continue;
+        }
+        FT_Face candidate = faceFor(font.file, font.index);
+        // fontconfig's coverage comes from its cache; the face's own character map decides.
+        if (candidate && FT_Get_Char_Index(candidate, c) != 0)
+        {
+            face = candidate;
+            break;
         }
     }
     state.fallbacks.emplace(c, face);
@@ -662,8 +687,9 @@ std::string TextRasterizer::findFontFile(const std::string& name)
         auto found = state.files.find("\x01sans-serif");
         if (found == state.files.end())
         {
-            found = state.files.emplace("\x01sans-serif",
-                                        state.config ? matchFile(state.config, "sans-serif", false) : std::string())
+            found = state.files
+                        .emplace("\x01sans-serif",
+                                 state.config ? matchFile(state.config, "sans-serif", false) : std::string())
                         .first;
         }
         file = found->second;
@@ -674,6 +700,11 @@ std::string TextRasterizer::findFontFile(const std::string& name)
 bool TextRasterizer::hasFont(const std::string& name)
 {
     return !exactFile(bareName(name)).empty();
+}
+
+size_t TextRasterizer::fallbackSearchCount()
+{
+    return fontState().fallbackSearches;
 }
 
 bool TextRasterizer::measure(const Request& request, int& width, int& height)
@@ -755,9 +786,10 @@ bool TextRasterizer::render(const Request& request, int maxSide, Bitmap& out)
             start /= 2;
         }
     }
-    long long width = (constraintWidth != 0 && constraintWidth > measuredWidth) ? constraintWidth : measuredWidth;
-    long long height = (constraintHeight != 0 && constraintHeight > measuredHeight) ? constraintHeight
-                                                                                      : measuredHeight;
+    long long width =
+        (constraintWidth != 0 && constraintWidth > measuredWidth) ? constraintWidth : measuredWidth;
+    long long height =
+        (constraintHeight != 0 && constraintHeight > measuredHeight) ? constraintHeight : measuredHeight;
     const int margin = request.stroke ? static_cast<int>(std::ceil(std::max(request.strokeSize, 0.0f))) : 0;
     width += 2LL * margin;
     height += 2LL * margin;

@@ -2,6 +2,7 @@
 
 #include "engine/math/Color.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ public:
     static std::string findFontFile(const std::string& name);
     // Whether a font of exactly that name exists (no fallback).
     static bool hasFont(const std::string& name);
+    // How many times fontconfig has been searched for fonts that cover characters a font lacks; for tests.
+    static size_t fallbackSearchCount();
 };
 
 } // namespace engine

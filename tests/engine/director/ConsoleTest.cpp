@@ -15,11 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <netinet/in.h>
@@ -360,7 +362,8 @@ TEST_F(ConsoleTest, TextureListingAndFlush)
     sendLine("texture");
     const std::string listing = readUntil("MB)\n> ");
     // Reference counts move as frames drain the autorelease pool between the reply and this check.
-    const auto withoutCounts = [](std::string text) {
+    const auto withoutCounts = [](std::string text)
+    {
         for (size_t at = text.find(" rc="); at != std::string::npos; at = text.find(" rc=", at))
             text.erase(at, text.find(' ', at + 1) - at);
         return text;
@@ -617,6 +620,162 @@ TEST_F(ConsoleTest, ATricklingUploadIsCutAtItsDeadlineAndOthersAreServed)
     EXPECT_FALSE(std::ifstream(app->writablePath() + "slow.bin").good());
 }
 
+// Clients are served each on its own: while one client's upload waits for its data (its deadline far off),
+// another is answered at once and uploads a file of its own, and the first upload still completes.
+TEST_F(ConsoleTest, AnUploadWaitingForItsDataMakesNoOtherClientWait)
+{
+    console->setUploadTimeout(60.0);
+    int slow = connectTo(console->getListeningPort());
+    ASSERT_GE(slow, 0);
+    sync(); // both clients accepted
+    ASSERT_EQ(send(slow, "upload slow.bin QUJD", 20, MSG_NOSIGNAL), 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the upload has begun
+
+    const auto asked = std::chrono::steady_clock::now();
+    sendLine("version");
+    EXPECT_EQ(readUntil("engine 3.3\n"), "engine 3.3\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+    sendLine("upload other.bin RUZH");
+    sync();
+    EXPECT_EQ(readFile(app->writablePath() + "other.bin"), "EFG");
+    EXPECT_FALSE(std::ifstream(app->writablePath() + "slow.bin").good());
+
+    ASSERT_EQ(send(slow, "QUJD\nversion\n", 13, MSG_NOSIGNAL), 13);
+    std::swap(client, slow);
+    EXPECT_EQ(readUntil("engine 3.3\n"), "engine 3.3\n");
+    std::swap(client, slow);
+    close(slow);
+    EXPECT_EQ(readFile(app->writablePath() + "slow.bin"), "ABCABC");
+}
+
+// A connection silent past the idle limit is closed, so that silent connections cannot keep the others
+// out for good; one that keeps talking stays.
+TEST_F(ConsoleTest, SilentConnectionsAreClosedAfterTheIdleLimit)
+{
+    console->setMaxClients(3);
+    console->setIdleTimeout(1.0);
+    int talker = connectTo(console->getListeningPort());
+    const int silent = connectTo(console->getListeningPort());
+    ASSERT_GE(talker, 0);
+    ASSERT_GE(silent, 0);
+    // The fixture's client stays silent too; the console is full.
+    const int refused = connectTo(console->getListeningPort());
+    ASSERT_GE(refused, 0);
+    timeval timeout{10, 0};
+    setsockopt(refused, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    char byte;
+    EXPECT_EQ(recv(refused, &byte, 1, 0), 0) << "a client over the limit is refused";
+    close(refused);
+
+    // The talker asks every 200 ms through twice the limit; the silent ones are closed meanwhile.
+    std::string told;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+    while (std::chrono::steady_clock::now() < until)
+    {
+        ASSERT_EQ(send(talker, "version\n", 8, MSG_NOSIGNAL), 8);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        char buffer[256];
+        ssize_t n;
+        while ((n = recv(talker, buffer, sizeof(buffer), MSG_DONTWAIT)) > 0)
+            told.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(told.substr(0, 22), "engine 3.3\nengine 3.3\n");
+    for (int closed : {client, silent})
+    {
+        setsockopt(closed, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+        EXPECT_EQ(recv(closed, &byte, 1, 0), 0) << "a silent connection is closed";
+    }
+    close(silent);
+
+    close(client);
+    client = connectTo(console->getListeningPort());
+    ASSERT_GE(client, 0);
+    sync();
+    ASSERT_EQ(send(talker, "version\n", 8, MSG_NOSIGNAL), 8);
+    std::swap(client, talker);
+    readUntil("engine 3.3\n");
+    std::swap(client, talker);
+    close(talker);
+}
+
+// A client that reads none of its answers is dropped, when they pass the cap or when none is taken for a
+// time; until then the others are answered without waiting for it.
+TEST_F(ConsoleTest, AClientThatReadsNoneOfItsAnswersIsDroppedAndMakesNoOtherWait)
+{
+    const struct
+    {
+        const char* name;
+        size_t maxPendingOutput;
+        double writeTimeout;
+    } cases[] = {
+        {"over the cap", 64 * 1024, 60.0},
+        {"no answer taken in time", size_t(1) << 30, 2.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        console->setMaxPendingOutput(c.maxPendingOutput);
+        console->setWriteTimeout(c.writeTimeout);
+        const int reader = socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(reader, 0);
+        const int small = 4096;
+        setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        timeval timeout{0, 200 * 1000};
+        setsockopt(reader, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(console->getListeningPort()));
+        ASSERT_EQ(connect(reader, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+
+        // About 20 MB of answers asked for, far more than the sockets between hold; then a newline now and
+        // then, which fails once the console has closed the connection.
+        std::atomic<bool> dropped{false};
+        std::atomic<bool> stop{false};
+        std::thread flood(
+            [&]()
+            {
+                const std::string helps = []
+                {
+                    std::string text;
+                    for (int i = 0; i < 20000; ++i)
+                        text += "help\n";
+                    return text;
+                }();
+                size_t sent = 0;
+                while (!stop && !dropped)
+                {
+                    const bool asking = sent < helps.size();
+                    const ssize_t n =
+                        asking ? send(reader, helps.data() + sent, helps.size() - sent, MSG_NOSIGNAL)
+                               : send(reader, "\n", 1, MSG_NOSIGNAL);
+                    if (n > 0 && asking)
+                        sent += static_cast<size_t>(n);
+                    else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                        dropped = true;
+                    if (!asking)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            });
+
+        auto longest = std::chrono::steady_clock::duration::zero();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!dropped && std::chrono::steady_clock::now() < until)
+        {
+            const auto asked = std::chrono::steady_clock::now();
+            sendLine("version");
+            EXPECT_EQ(readUntil("engine 3.3\n"), "engine 3.3\n");
+            longest = std::max(longest, std::chrono::steady_clock::now() - asked);
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        stop = true;
+        flood.join();
+        close(reader);
+        EXPECT_TRUE(dropped);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 3000);
+    }
+}
+
 // A multi-megabyte upload within the default deadline arrives whole; each block of four characters decodes
 // on its own, whether padded, with a stray byte, or among plain ones.
 TEST_F(ConsoleTest, UploadsOfManyMegabytesArriveWholeAndBlocksDecodeOnTheirOwn)
@@ -640,32 +799,17 @@ TEST_F(ConsoleTest, UploadsOfManyMegabytesArriveWholeAndBlocksDecodeOnTheirOwn)
     EXPECT_EQ(readFile(app->writablePath() + "blocks.bin"), "ABCAABCABCAB");
 }
 
-TEST(ConsoleUpload, BrokenTransferKeepsTheOldFile)
+TEST_F(ConsoleTest, BrokenTransferKeepsTheOldFile)
 {
-    qxtest::HeadlessApp app;
-    ASSERT_TRUE(app.ok());
     {
-        std::ofstream(app.writablePath() + "keep.txt") << "original";
+        std::ofstream(app->writablePath() + "keep.txt") << "original";
     }
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    timeval timeout{};
-    timeout.tv_usec = 100 * 1000;
-    ASSERT_EQ(setsockopt(pair[0], SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)), 0);
-    // The sender stalls after one block: the read times out, which is no end of data.
-    const std::string sent = "keep.txt aGVs";
-    ASSERT_EQ(write(pair[1], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
-
-    Console* console = new Console();
-    console->commandUpload(pair[0]);
-    char reply[64] = {};
-    const ssize_t n = recv(pair[1], reply, sizeof(reply) - 1, MSG_DONTWAIT);
-    EXPECT_EQ(std::string(reply, n > 0 ? static_cast<size_t>(n) : 0), "upload: transfer failed!\n");
-    EXPECT_EQ(readFile(app.writablePath() + "keep.txt"), "original");
-    EXPECT_FALSE(std::ifstream(app.writablePath() + "keep.txt.upload").good());
-    console->release();
-    close(pair[0]);
-    close(pair[1]);
+    console->setUploadTimeout(0.3);
+    // The sender stalls after one block: no end of the data, and the deadline passes.
+    sendRaw("upload keep.txt aGVs");
+    EXPECT_EQ(receiveWithoutFrames(""), "upload: transfer failed!\n");
+    EXPECT_EQ(readFile(app->writablePath() + "keep.txt"), "original");
+    EXPECT_FALSE(std::ifstream(app->writablePath() + "keep.txt.upload").good());
 }
 
 TEST_F(ConsoleTest, DebugMessagesAreForwardedWhileOn)
@@ -843,6 +987,71 @@ TEST(ConsoleParsers, LinesAreFramedAndBounded)
     Console::splitCommandLine("help", command, arguments);
     EXPECT_EQ(command, "help");
     EXPECT_EQ(arguments, "");
+}
+
+// An upload's line reads alike whole and in pieces of any size, and ends where its newline, a bad name or the
+// cap ends it; the bytes after it are left for the command lines.
+TEST(ConsoleParsers, UploadsReadAlikeInAnyPieces)
+{
+    using Step = Console::Upload::Step;
+    const struct
+    {
+        std::string bytes;
+        Step step;
+        const char* name;
+        const char* contents;
+        size_t used;
+    } cases[] = {
+        {"a.txt aGVsbG8=\nversion\n", Step::DONE, "a.txt", "hello", 15},
+        {"a.txt aGVsbG8\r\nx", Step::DONE, "a.txt", "hel", 15}, // a short last block is lost
+        {"a.txt QUJDQQ==QUJD\n", Step::DONE, "a.txt", "ABCAABC", 19},
+        {"a.txt \n", Step::DONE, "a.txt", "", 7},
+        {"a:b aGk=\n", Step::BAD_NAME, "a", "", 2},
+        {".. aGk=\n", Step::BAD_NAME, "..", "", 3},
+        {"\nversion\n", Step::BAD_NAME, "", "", 1},
+        {"big.bin QUJDQUJDQUJD\n", Step::TOO_LARGE, "big.bin", "", 0}, // where it stops depends on the pieces
+        {"a.txt aGVsbG8", Step::DATA, "a.txt", "hel", 13},
+        {"a.txt", Step::NAME, "a.txt", "", 5},
+    };
+    for (const auto& c : cases)
+    {
+        for (size_t piece = 1; piece <= c.bytes.size(); ++piece)
+        {
+            Console::Upload upload;
+            size_t at = 0;
+            while (at < c.bytes.size() && (upload.step == Step::NAME || upload.step == Step::DATA))
+                at +=
+                    Console::readUpload(upload, c.bytes.data() + at, std::min(piece, c.bytes.size() - at), 8);
+            EXPECT_EQ(upload.step, c.step) << c.bytes << " in pieces of " << piece;
+            EXPECT_EQ(upload.name, c.name) << c.bytes << " in pieces of " << piece;
+            if (c.step != Step::TOO_LARGE)
+            {
+                EXPECT_EQ(upload.contents, c.contents) << c.bytes << " in pieces of " << piece;
+                EXPECT_EQ(at, c.used) << c.bytes << " in pieces of " << piece;
+            }
+        }
+    }
+
+    // The end of the stream finishes an upload whose name is whole, and refuses one whose name is not.
+    const struct
+    {
+        const char* bytes;
+        Step step;
+        const char* contents;
+    } ends[] = {
+        {"eof.txt aGVsbG8h", Step::DONE, "hello!"},
+        {"eof.txt", Step::DONE, ""},
+        {"", Step::BAD_NAME, ""},
+        {"..", Step::BAD_NAME, ""},
+    };
+    for (const auto& c : ends)
+    {
+        Console::Upload upload;
+        Console::readUpload(upload, c.bytes, std::strlen(c.bytes), 100);
+        Console::endUpload(upload);
+        EXPECT_EQ(upload.step, c.step) << c.bytes;
+        EXPECT_EQ(upload.contents, c.contents) << c.bytes;
+    }
 }
 
 TEST(ConsoleParsers, UploadNames)

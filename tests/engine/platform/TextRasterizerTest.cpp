@@ -1,5 +1,6 @@
 #include "engine/platform/linux/TextRasterizer.h"
 
+#include "engine/core/StringUtils.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,13 @@ bool render(const TextRasterizer::Request& r, Image& image)
     image.pixels.assign(bitmap.pixels, bitmap.pixels + static_cast<size_t>(bitmap.width) * bitmap.height * 4);
     std::free(bitmap.pixels);
     return true;
+}
+
+std::string utf8(const std::u32string& text)
+{
+    std::string out;
+    EXPECT_TRUE(engine::StringUtils::UTF32ToUTF8(text, out));
+    return out;
 }
 
 int widthOf(const std::string& text, const std::string& font = "Helvetica")
@@ -304,6 +312,73 @@ TEST_F(TextRasterizerTest, CodePointsNoFontHasKeepTheRequestedFacesMissingGlyph)
         ASSERT_TRUE(render(request(unmapped), image));
         EXPECT_GT(image.ink(0, image.width), 0) << "the missing-glyph box is drawn";
     }
+}
+
+// fontconfig is searched once per block of code points: the block's other code points are found among the
+// fonts it offered then, be it the first of them, another, or none.
+TEST_F(TextRasterizerTest, FallbacksAreSearchedForOncePerBlock)
+{
+    ASSERT_TRUE(TextRasterizer::hasFont("Unifont"));
+    ASSERT_TRUE(TextRasterizer::hasFont("Unifont CSUR"));
+    const int missing = widthOf(utf8(U"\U0010FFFD"));
+    const struct
+    {
+        char32_t c;
+        size_t searches;
+        const char* font; // the font it is drawn with; null: the requested face's missing glyph
+    } cases[] = {
+        {0x3105, 1, "WenQuanYi Zen Hei"}, // Bopomofo: the block's first look-up
+        {0x3106, 0, "WenQuanYi Zen Hei"},
+        {0x31F0, 0, "Unifont"}, // a Katakana extension the block's first font lacks
+        {0x31A0, 0, "Unifont"},
+        {0xE000, 1, "Unifont CSUR"}, // private use that one font covers
+        {0xE0FF, 0, "Unifont CSUR"},
+        {0xE100, 1, nullptr}, // private use no font covers
+        {0xE101, 0, nullptr},
+        {0xE150, 0, "Unifont CSUR"}, // yet the block's first miss hides no other font's
+        {0xF0000, 1, "Unifont CSUR"},
+        {0xF00FF, 0, "Unifont CSUR"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string text = utf8(std::u32string(1, c.c));
+        const size_t before = TextRasterizer::fallbackSearchCount();
+        const int width = widthOf(text);
+        EXPECT_EQ(TextRasterizer::fallbackSearchCount() - before, c.searches) << std::hex << c.c;
+        if (c.font != nullptr)
+        {
+            EXPECT_EQ(width, widthOf(text, c.font)) << std::hex << c.c;
+            EXPECT_NE(width, missing) << std::hex << c.c;
+        }
+        else
+        {
+            EXPECT_EQ(width, missing) << std::hex << c.c;
+        }
+    }
+}
+
+TEST_F(TextRasterizerTest, ATextOfThousandsOfPrivateUseCharactersSearchesOncePerBlock)
+{
+    std::u32string text;
+    for (char32_t c = 0xE200; c < 0xEA00; ++c)
+    {
+        text += c;
+    }
+    for (char32_t c = 0xF1000; c < 0xF2000; ++c)
+    {
+        text += c;
+    }
+    const size_t blocks = (0xEA00 - 0xE200) / 256 + (0xF2000 - 0xF1000) / 256;
+    TextRasterizer::Request r = request(utf8(text));
+    r.constraintWidth = 40 * kSize;
+    int width = 0;
+    int height = 0;
+    const size_t before = TextRasterizer::fallbackSearchCount();
+    ASSERT_TRUE(TextRasterizer::measure(r, width, height));
+    EXPECT_LE(TextRasterizer::fallbackSearchCount() - before, blocks);
+    r.fontSize = kSize + 1;
+    ASSERT_TRUE(TextRasterizer::measure(r, width, height));
+    EXPECT_LE(TextRasterizer::fallbackSearchCount() - before, blocks);
 }
 
 } // namespace
