@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,8 +26,9 @@ class HttpRangeReader;
 // peer is verified (certificate and host name), and no request of a source that began on https (the
 // demuxer's own range requests included) goes anywhere but https, whatever a redirect says.
 //
-// A network source never waits longer than its network timeout for the next bytes, and every wait ends
-// soon after the interrupt answers true, with the call failing.
+// A network source fails once fewer than kMinProgressBytes arrive over its network timeout spent waiting for
+// them (a server that sends nothing, or a byte now and then), and every wait ends soon after the interrupt
+// answers true, with the call failing.
 class VideoDecoder
 {
 public:
@@ -39,8 +41,11 @@ public:
 
     // Frames larger than this on either side are refused as undecodable.
     static constexpr int kMaxDimension = 4096;
-    // Seconds a network source may stay silent before the read waiting on it fails.
+    // Seconds of waiting over which a network source must deliver kMinProgressBytes, else the read waiting
+    // on it fails. The least a slow mobile connection still brings (some kilobytes a second) passes with
+    // room to spare.
     static constexpr double kDefaultNetworkTimeout = 10.0;
+    static constexpr size_t kMinProgressBytes = 4096;
 
     VideoDecoder();
     ~VideoDecoder();
@@ -54,6 +59,8 @@ public:
     // Whether open could take `source` as a network source (an http or https URL without control
     // characters); the reason in `why` when not.
     static bool isNetworkSource(const std::string& source, std::string* why = nullptr);
+    // Sets up the network libraries once; on the main thread, before a network source opens on another.
+    static void initNetwork();
     // Asked between the waits of open, reads and seeks; once it answers true they fail. Any thread may make
     // its answer true; it is called on the thread using the decoder. Empty for none.
     void setInterrupt(std::function<bool()> interrupted) { _interrupted = std::move(interrupted); }

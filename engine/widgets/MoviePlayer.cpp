@@ -12,10 +12,14 @@
 #include "engine/scene/Sprite.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 
 namespace engine
@@ -26,20 +30,211 @@ namespace
 
 // Drawn over everything the scene queued.
 constexpr float kOverlayGlobalZ = 1.0e9f;
+// The longest a frame waits for a file's next picture; a file that takes longer plays on at the next frame.
+constexpr auto kFileFrameWait = std::chrono::seconds(5);
 
 double s_openTimeout = MoviePlayer::kDefaultOpenTimeout;
+double s_networkTimeout = VideoDecoder::kDefaultNetworkTimeout;
+
+// The players whose thread may run. At exit their threads are interrupted and joined before the libraries
+// they use clean up: the hook is registered after libcurl and OpenSSL have set up (and registered their own
+// clean-up), so it runs before them. Never destroyed, since a player may outlive every static.
+struct LivePlayers
+{
+    std::mutex mutex;
+    std::vector<MoviePlayer*> players;
+    bool hooked = false;
+    bool exiting = false;
+};
+
+LivePlayers& livePlayers()
+{
+    static auto* live = new LivePlayers();
+    return *live;
+}
 
 } // namespace
 
-struct MoviePlayer::Opening
+struct MoviePlayer::Worker
 {
-    std::atomic<bool> cancelled{false};
-    std::atomic<bool> finished{false};
-    // Written by the opening thread before it sets `finished`; read by the main thread after.
-    std::unique_ptr<VideoDecoder> decoder;
-    bool opened = false;
+    struct Frame
+    {
+        std::vector<uint8_t> rgba;
+        double seconds = 0.0;
+    };
+
+    // What a thread is started with.
+    struct Start
+    {
+        VideoDecoder* decoder = nullptr;
+        bool open = false; // a stream to open first
+        std::string source;
+        std::string caFile;
+        double openTimeout = 0.0;
+        double networkTimeout = 0.0;
+    };
+
+    void run(const Start& start);
+    // Opens the stream; false (the failure reported) when it cannot be.
+    bool open(const Start& start);
+    // Under the lock: the thread's part ends with this failure.
+    void reportFailure(const std::string& why);
+
+    std::thread thread;
+    // Asked by every wait of the decoder; set under the lock so that a waiting thread always sees it.
+    std::atomic<bool> interrupted{false};
+
+    std::mutex mutex;
+    std::condition_variable wake;     // the thread: room in the queue, a seek or the interrupt
+    std::condition_variable produced; // the main thread, on a file: a frame, the end or a failure
+
+    // Under the mutex from here on. The main thread clears the queue when it seeks; the thread drops a frame
+    // decoded under an older generation.
+    uint32_t generation = 0;
+    bool seekPending = false;
+    double seekTarget = 0.0;
+    Frame queue[kQueuedFrames];
+    int head = 0;
+    int count = 0;
+    bool ended = false; // no frame after those queued
+    bool openDone = false;
+    bool failed = false;
     std::string error;
+    int width = 0;
+    int height = 0;
+    double frameDuration = 0.0;
 };
+
+bool MoviePlayer::Worker::open(const Start& start)
+{
+    VideoDecoder* decoder = start.decoder;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(start.openTimeout));
+    decoder->setNetworkTimeout(start.networkTimeout);
+    decoder->setInterrupt([this, deadline]()
+                          { return interrupted || std::chrono::steady_clock::now() >= deadline; });
+    const bool opened = decoder->open(start.source, true, start.caFile);
+    std::string why;
+    if (!opened)
+    {
+        char late[64];
+        std::snprintf(late, sizeof(late), "not open within %g s", start.openTimeout);
+        why = !interrupted && std::chrono::steady_clock::now() >= deadline ? late : decoder->error();
+    }
+    // The open's deadline is over; reads answer to the progress rule and the interrupt alone.
+    decoder->setInterrupt([this]() { return interrupted.load(); });
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!opened)
+    {
+        if (!interrupted)
+        {
+            reportFailure(why);
+        }
+        return false;
+    }
+    openDone = true;
+    width = decoder->width();
+    height = decoder->height();
+    frameDuration = decoder->frameDuration();
+    return true;
+}
+
+void MoviePlayer::Worker::reportFailure(const std::string& why)
+{
+    failed = true;
+    error = why;
+    produced.notify_all();
+}
+
+void MoviePlayer::Worker::run(const Start& start)
+{
+    if (start.open && !open(start))
+    {
+        return;
+    }
+    VideoDecoder* decoder = start.decoder;
+    const double frameDuration = decoder->frameDuration();
+    // The thread's own buffer, traded with a queue slot's for each frame: no frame allocates once each
+    // buffer has its size.
+    std::vector<uint8_t> spare;
+    double passOverBefore = -1.0;
+    uint32_t decoding = 0;
+    while (true)
+    {
+        bool seek = false;
+        double target = 0.0;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            wake.wait(lock,
+                      [this]() { return interrupted || seekPending || (!ended && count < kQueuedFrames); });
+            if (interrupted)
+            {
+                return;
+            }
+            if (seekPending)
+            {
+                seekPending = false;
+                seek = true;
+                target = seekTarget;
+            }
+            decoding = generation;
+        }
+        if (seek)
+        {
+            // A source that cannot seek plays on from where it is; the frames before the target pass.
+            decoder->seek(target);
+            passOverBefore = target;
+            continue;
+        }
+        double seconds = 0.0;
+        const VideoDecoder::Result result = decoder->nextFrame(spare, seconds);
+        if (result == VideoDecoder::Result::ERROR)
+        {
+            // The source is closed here, not in a frame of the main thread.
+            const std::string why = decoder->error();
+            decoder->close();
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!interrupted)
+            {
+                reportFailure(why);
+            }
+            return;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (interrupted)
+        {
+            return;
+        }
+        if (generation != decoding || seekPending)
+        {
+            continue; // decoded before a seek
+        }
+        switch (result)
+        {
+        case VideoDecoder::Result::FRAME:
+        {
+            // A frame whose time is over at the target is never shown.
+            if (seconds + frameDuration <= passOverBefore + 1e-9)
+            {
+                break;
+            }
+            Frame& slot = queue[(head + count) % kQueuedFrames];
+            slot.rgba.swap(spare);
+            slot.seconds = seconds;
+            ++count;
+            produced.notify_all();
+            break;
+        }
+        case VideoDecoder::Result::END:
+            ended = true;
+            produced.notify_all();
+            break;
+        case VideoDecoder::Result::ERROR: // taken above
+            break;
+        }
+    }
+}
 
 void MoviePlayer::setOpenTimeout(double seconds)
 {
@@ -51,6 +246,18 @@ double MoviePlayer::getOpenTimeout()
     return s_openTimeout;
 }
 
+void MoviePlayer::setNetworkTimeout(double seconds)
+{
+    s_networkTimeout = seconds;
+}
+
+double MoviePlayer::getNetworkTimeout()
+{
+    return s_networkTimeout;
+}
+
+MoviePlayer::MoviePlayer() : _worker(std::make_unique<Worker>()) {}
+
 MoviePlayer* MoviePlayer::create(const std::string& source, SourceType type)
 {
     auto* player = new (std::nothrow) MoviePlayer();
@@ -61,13 +268,14 @@ MoviePlayer* MoviePlayer::create(const std::string& source, SourceType type)
     player->_source = source;
     if (type == SourceType::STREAMING)
     {
+        player->_network = true;
         // A stream trusts the certificate authorities the HTTP client trusts.
         network::HttpClient* client = network::HttpClient::getInstance();
         player->_caFile = client != nullptr ? client->getSSLVerification() : std::string();
         std::string why;
         if (VideoDecoder::isNetworkSource(source, &why))
         {
-            player->startOpening();
+            player->startThread();
         }
         else
         {
@@ -77,9 +285,14 @@ MoviePlayer* MoviePlayer::create(const std::string& source, SourceType type)
     }
     else
     {
+        // A local file opens at once; its frames are decoded on the thread from the first play.
         auto decoder = std::make_unique<VideoDecoder>();
         if (decoder->open(source, false))
         {
+            player->_width = decoder->width();
+            player->_height = decoder->height();
+            player->_frameDuration = decoder->frameDuration();
+            player->_opened = true;
             player->_decoder = std::move(decoder);
         }
         else
@@ -94,7 +307,7 @@ MoviePlayer* MoviePlayer::create(const std::string& source, SourceType type)
 
 MoviePlayer::~MoviePlayer()
 {
-    cancelOpening();
+    stopThread();
     removeFromSuperview();
     if (_sprite != nullptr)
     {
@@ -108,97 +321,173 @@ MoviePlayer::~MoviePlayer()
 
 void MoviePlayer::fail(const std::string& why)
 {
+    // A thread that failed has closed its source and ends on its own: it is joined with the player, not
+    // waited for in a frame.
     _failed = true;
     _error = why;
-    _decoder.reset();
+    _opening = false;
     post(Notice::FINISHED, FinishReason::PLAYBACK_ERROR);
 }
 
-// ---- opening a stream ----
+// ---- the decoding thread ----
 
-void MoviePlayer::startOpening()
+void MoviePlayer::startThread()
 {
-    auto opening = std::make_shared<Opening>();
-    const double timeout = s_openTimeout;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                               std::chrono::duration<double>(timeout));
-    const std::string source = _source;
-    const std::string caFile = _caFile;
-    try
+    if (_worker->thread.joinable())
     {
-        // Detached: a player dropped meanwhile cancels the open and leaves the thread to end on its own.
-        std::thread(
-            [opening, source, caFile, deadline, timeout]()
+        return;
+    }
+    Worker::Start start;
+    if (!_opened)
+    {
+        _decoder = std::make_unique<VideoDecoder>();
+        start.open = true;
+        start.source = _source;
+        start.caFile = _caFile;
+        start.openTimeout = s_openTimeout;
+        start.networkTimeout = s_networkTimeout;
+    }
+    start.decoder = _decoder.get();
+    {
+        std::lock_guard<std::mutex> lock(_worker->mutex);
+        _worker->interrupted = false;
+        _worker->openDone = false;
+        _worker->failed = false;
+    }
+    const char* refused = nullptr;
+    {
+        LivePlayers& live = livePlayers();
+        std::lock_guard<std::mutex> lock(live.mutex);
+        if (live.exiting)
+        {
+            refused = "the program is ending";
+        }
+        else
+        {
+            if (!live.hooked)
             {
-                auto decoder = std::make_unique<VideoDecoder>();
-                const std::atomic<bool>* cancelled = &opening->cancelled;
-                decoder->setInterrupt([cancelled, deadline]()
-                                      { return *cancelled || std::chrono::steady_clock::now() >= deadline; });
-                opening->opened = decoder->open(source, true, caFile);
-                if (!opening->opened)
+                VideoDecoder::initNetwork();
+                live.hooked = std::atexit(&MoviePlayer::stopAllThreads) == 0;
+            }
+            try
+            {
+                Worker* worker = _worker.get();
+                _worker->thread = std::thread([worker, start]() { worker->run(start); });
+                if (std::find(live.players.begin(), live.players.end(), this) == live.players.end())
                 {
-                    char late[64];
-                    std::snprintf(late, sizeof(late), "not open within %g s", timeout);
-                    opening->error =
-                        !*cancelled && std::chrono::steady_clock::now() >= deadline ? late : decoder->error();
+                    live.players.push_back(this);
                 }
-                // The decoder goes with the open when nobody waits for it any more.
-                if (*cancelled)
-                {
-                    decoder.reset();
-                }
-                opening->decoder = std::move(decoder);
-                opening->finished.store(true, std::memory_order_release);
-            })
-            .detach();
+            }
+            catch (const std::exception&)
+            {
+                refused = "no thread to decode it";
+            }
+        }
     }
-    catch (const std::system_error& error)
+    if (refused != nullptr)
     {
-        log("MoviePlayer: cannot play \"%s\": no thread to open it (%s)", _source.c_str(), error.what());
-        fail("no thread to open the stream");
+        log("MoviePlayer: cannot play \"%s\": %s", _source.c_str(), refused);
+        fail(refused);
         return;
     }
-    _opening = std::move(opening);
+    _opening = start.open;
 }
 
-void MoviePlayer::cancelOpening()
+void MoviePlayer::joinThreadLocked()
 {
-    if (_opening == nullptr)
+    if (!_worker->thread.joinable())
     {
         return;
     }
-    _opening->cancelled = true;
-    _opening.reset();
+    {
+        std::lock_guard<std::mutex> lock(_worker->mutex);
+        _worker->interrupted = true;
+    }
+    _worker->wake.notify_all();
+    _worker->thread.join();
 }
 
-void MoviePlayer::finishOpening()
+void MoviePlayer::stopThread()
 {
-    if (_opening == nullptr || !_opening->finished.load(std::memory_order_acquire))
+    LivePlayers& live = livePlayers();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    joinThreadLocked();
+    live.players.erase(std::remove(live.players.begin(), live.players.end(), this), live.players.end());
+}
+
+void MoviePlayer::stopAllThreads()
+{
+    LivePlayers& live = livePlayers();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.exiting = true;
+    for (MoviePlayer* player : live.players)
+    {
+        player->joinThreadLocked();
+    }
+    live.players.clear();
+}
+
+void MoviePlayer::takeUpThread()
+{
+    if (_failed || !_worker->thread.joinable())
     {
         return;
     }
-    const std::shared_ptr<Opening> opening = std::move(_opening);
-    if (!opening->opened)
+    bool failed = false;
+    bool opened = false;
+    std::string why;
     {
-        log("MoviePlayer: cannot play \"%s\": %s", _source.c_str(), opening->error.c_str());
-        fail(opening->error);
+        std::lock_guard<std::mutex> lock(_worker->mutex);
+        failed = _worker->failed;
+        if (failed)
+        {
+            why.swap(_worker->error);
+        }
+        else if (_opening && _worker->openDone)
+        {
+            opened = true;
+            _width = _worker->width;
+            _height = _worker->height;
+            _frameDuration = _worker->frameDuration;
+        }
+    }
+    if (failed)
+    {
+        if (_opening)
+        {
+            log("MoviePlayer: cannot play \"%s\": %s", _source.c_str(), why.c_str());
+        }
+        else
+        {
+            log("MoviePlayer: \"%s\" stopped playing: %s", _source.c_str(), why.c_str());
+        }
+        fail(why);
         return;
     }
-    _decoder = std::move(opening->decoder);
-    // Reads from now on run on the main thread; the open's deadline is over.
-    _decoder->setInterrupt(nullptr);
-    if (_seekWhenOpen >= 0.0)
+    if (opened)
     {
-        const double target = _seekWhenOpen;
-        _seekWhenOpen = -1.0;
-        setCurrentPlaybackTime(target);
+        _opening = false;
+        _opened = true;
+        if (_playWhenOpen)
+        {
+            _playWhenOpen = false;
+            play();
+        }
     }
-    if (_playWhenOpen)
+}
+
+void MoviePlayer::requestSeek(double seconds)
+{
     {
-        _playWhenOpen = false;
-        play();
+        std::lock_guard<std::mutex> lock(_worker->mutex);
+        _worker->seekPending = true;
+        _worker->seekTarget = seconds;
+        ++_worker->generation;
+        _worker->head = 0;
+        _worker->count = 0;
+        _worker->ended = false;
     }
+    _worker->wake.notify_all();
 }
 
 // ---- notices ----
@@ -259,19 +548,29 @@ void MoviePlayer::play()
     {
         return;
     }
-    if (_decoder == nullptr)
+    if (!_opened)
     {
         // Plays once the stream is open (opened again after a stop gave it up).
         _playWhenOpen = true;
-        if (_opening == nullptr)
+        if (!_opening)
         {
-            startOpening();
+            startThread();
         }
         return;
     }
     if (_state == PlaybackState::STOPPED)
     {
-        rewind();
+        // A stopped movie plays from the start, unless a place was sought since.
+        if (!_keepPlace)
+        {
+            rewind();
+        }
+        _keepPlace = false;
+    }
+    startThread();
+    if (_failed)
+    {
+        return;
     }
     setState(PlaybackState::PLAYING);
 }
@@ -287,10 +586,28 @@ void MoviePlayer::pause()
 
 void MoviePlayer::stop()
 {
-    // A stream still opening is given up: nothing waits on a server any more.
-    cancelOpening();
+    // Nothing waits on a server any more: a stream is given up, opening or open.
+    stopThread();
     _playWhenOpen = false;
-    _seekWhenOpen = -1.0;
+    _keepPlace = false;
+    {
+        std::lock_guard<std::mutex> lock(_worker->mutex);
+        _worker->seekPending = false;
+        _worker->head = 0;
+        _worker->count = 0;
+        _worker->ended = false;
+    }
+    if (_network)
+    {
+        _decoder.reset();
+        _opening = false;
+        _opened = false;
+        _fromStart = true; // opened again from the start
+    }
+    else
+    {
+        _fromStart = false; // the frames decoded ahead went with the queue
+    }
     if (_state == PlaybackState::STOPPED)
     {
         return;
@@ -301,14 +618,14 @@ void MoviePlayer::stop()
 
 void MoviePlayer::rewind()
 {
-    if (_framesShown > 0 || _endOfStream || _haveNext)
+    if (!_fromStart)
     {
-        _decoder->seek(0.0);
+        requestSeek(0.0);
     }
+    _fromStart = true;
     _clock = 0.0;
-    _endOfStream = false;
+    _shownSeconds = 0.0;
     _finishPosted = false;
-    _haveNext = false;
 }
 
 void MoviePlayer::setCurrentPlaybackTime(double seconds)
@@ -318,20 +635,13 @@ void MoviePlayer::setCurrentPlaybackTime(double seconds)
         return;
     }
     const double target = std::max(0.0, seconds);
-    if (_decoder == nullptr)
-    {
-        _seekWhenOpen = target;
-        return;
-    }
-    if (!_decoder->seek(target))
-    {
-        return;
-    }
+    // Taken up by the thread once the stream is open.
+    requestSeek(target);
+    _fromStart = false;
+    _keepPlace = _state == PlaybackState::STOPPED;
     _clock = target;
-    _endOfStream = false;
     _finishPosted = false;
-    _haveNext = false;
-    // Frames before the target are decoded and passed over on the next step.
+    // Frames before the target are decoded and passed over.
     _shownSeconds = target;
 }
 
@@ -339,9 +649,9 @@ void MoviePlayer::setCurrentPlaybackTime(double seconds)
 
 void MoviePlayer::update(float dt)
 {
-    finishOpening();
+    takeUpThread();
     deliverNotices();
-    if (_state == PlaybackState::PLAYING && !_failed && !_finishPosted)
+    if (_state == PlaybackState::PLAYING && !_failed && !_finishPosted && _opened)
     {
         advance(dt);
     }
@@ -349,46 +659,49 @@ void MoviePlayer::update(float dt)
 
 void MoviePlayer::advance(float dt)
 {
-    _clock += static_cast<double>(dt);
+    Worker& worker = *_worker;
     bool due = false;
-    while (true)
+    bool ended = false;
     {
-        if (!_haveNext && !_endOfStream)
+        std::unique_lock<std::mutex> lock(worker.mutex);
+        const auto waiting = [&worker]() { return worker.count == 0 && !worker.ended && !worker.failed; };
+        if (_network && waiting())
         {
-            switch (_decoder->nextFrame(_next, _nextSeconds))
-            {
-            case VideoDecoder::Result::FRAME:
-                _haveNext = true;
-                break;
-            case VideoDecoder::Result::END:
-                _endOfStream = true;
-                break;
-            case VideoDecoder::Result::ERROR:
-                log("MoviePlayer: \"%s\" stopped playing: %s", _source.c_str(), _decoder->error().c_str());
-                fail(_decoder->error());
-                return;
-            }
+            // The stream has run dry: its picture and its clock wait for the next frame.
+            return;
         }
-        if (_haveNext && _nextSeconds <= _clock)
+        _clock += static_cast<double>(dt);
+        while (true)
         {
+            if (!_network && waiting())
+            {
+                worker.produced.wait_for(lock, kFileFrameWait, [&waiting]() { return !waiting(); });
+            }
+            if (worker.count == 0)
+            {
+                break;
+            }
+            Worker::Frame& next = worker.queue[worker.head];
+            if (next.seconds > _clock)
+            {
+                break;
+            }
             // Only the last frame due is uploaded; the ones it passes over are dropped.
+            _current.swap(next.rgba);
+            _shownSeconds = next.seconds;
+            worker.head = (worker.head + 1) % kQueuedFrames;
+            --worker.count;
+            _fromStart = false;
             due = true;
-            _haveNext = false;
-            _current.swap(_next);
-            _shownSeconds = _nextSeconds;
-            if (_endOfStream)
-            {
-                break;
-            }
-            continue;
         }
-        break;
+        ended = worker.ended && worker.count == 0;
     }
     if (due)
     {
+        worker.wake.notify_all();
         showFrame();
     }
-    if (_endOfStream && !_haveNext && _clock >= _shownSeconds + _decoder->frameDuration() - 1e-9)
+    if (ended && _clock >= _shownSeconds + _frameDuration - 1e-9)
     {
         _finishPosted = true;
         post(Notice::FINISHED, FinishReason::PLAYBACK_ENDED);
@@ -397,8 +710,8 @@ void MoviePlayer::advance(float dt)
 
 void MoviePlayer::showFrame()
 {
-    const int width = _decoder->width();
-    const int height = _decoder->height();
+    const int width = _width;
+    const int height = _height;
     if (_texture == nullptr)
     {
         _texture = new (std::nothrow) Texture2D();

@@ -4,7 +4,6 @@
 #include "engine/math/Geometry.h"
 #include "engine/platform/VideoDecoder.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,16 +16,19 @@ class EventListenerCustom;
 class Sprite;
 class Texture2D;
 
-// The movie player of this platform: plays the video stream of a local file or an http(s) URL, decoding on
-// the main thread as frames pass, and draws the current frame as a texture in its frame over the GL view
-// (after the scene, before the frame is presented). Its notices (state changed, playback finished) reach the
-// observer on the main thread between frames, as the platform's notification centre delivers them. Sound is
-// not played.
+// The movie player of this platform: plays the video stream of a local file or an http(s) URL and draws the
+// current frame as a texture in its frame over the GL view (after the scene, before the frame is presented).
+// Its notices (state changed, playback finished) reach the observer on the main thread between frames, as the
+// platform's notification centre delivers them. Sound is not played.
 //
-// A stream is opened on a thread of its own, within the open timeout, so that a server slow to answer never
-// holds up the frames: meanwhile the view shows what it showed before (nothing of a new player), play and
-// seek wait for the stream, and the outcome is taken up on the main thread at the first frame after it.
-// Stopping (or dropping) the player while it opens gives the open up at once; play opens it again.
+// Frames are read and decoded on a thread of the player's own, a few ahead of the one shown, so that no frame
+// of the game waits on the network: a stream opens there within the open timeout (meanwhile the view shows
+// what it showed before, and play and seek wait for it), a stream that runs dry holds its picture (and its
+// clock) until more comes, and one that brings too little for too long fails as a source that cannot be
+// played. A file's next frame is a moment's work, which the frame waits for, so that a file plays as the game
+// clock says. The thread never outlives the player: stop, a new source and the player's end interrupt and
+// join it, and so does the program's exit for a player still alive then. Stopping a stream gives it up; play
+// opens it again.
 class MoviePlayer : public Ref
 {
 public:
@@ -64,15 +66,21 @@ public:
 
     // Seconds a stream may take to open before it counts as one that cannot be played.
     static constexpr double kDefaultOpenTimeout = 20.0;
+    // Decoded frames held ready ahead of the one shown.
+    static constexpr int kQueuedFrames = 3;
 
     // Opens a file at once and a stream in the background; a source that cannot be played gives a player
     // that reports a finish with PLAYBACK_ERROR at the next frame once that is known (and logs why). Null
     // only when out of memory.
     static MoviePlayer* create(const std::string& source, SourceType type);
 
-    // The open timeout of streams created from now on (main thread).
+    // The open timeout of streams opened from now on (main thread).
     static void setOpenTimeout(double seconds);
     static double getOpenTimeout();
+    // The seconds of waiting over which a stream opened from now on must bring VideoDecoder's
+    // kMinProgressBytes, else it fails (main thread).
+    static void setNetworkTimeout(double seconds);
+    static double getNetworkTimeout();
 
     ~MoviePlayer() override;
 
@@ -84,7 +92,7 @@ public:
     double currentPlaybackTime() const { return _clock; }
     bool hasFailed() const { return _failed; }
     // A stream is being opened.
-    bool isOpening() const { return _opening != nullptr; }
+    bool isOpening() const { return _opening; }
     const std::string& errorText() const { return _error; }
 
     // ---- the view ----
@@ -121,15 +129,22 @@ private:
         FINISHED,
     };
 
-    // One open of a stream on its own thread; shared with that thread, which outlives a player dropped
-    // meanwhile.
-    struct Opening;
+    // What the main thread and the decoding thread share.
+    struct Worker;
 
-    MoviePlayer() = default;
-    void startOpening();
-    void cancelOpening();
-    // Takes up the outcome of an open that has ended.
-    void finishOpening();
+    MoviePlayer();
+    // Starts the decoding thread; on a stream not open yet, it opens it first.
+    void startThread();
+    // Interrupts and joins the decoding thread, if one runs.
+    void stopThread();
+    // The same, with the live players' lock held.
+    void joinThreadLocked();
+    // Interrupts and joins the thread of every player still alive, at the program's exit.
+    static void stopAllThreads();
+    // Takes up what the thread reports: a stream's open, or a failure.
+    void takeUpThread();
+    // Hands a seek to the thread (the latest wins); the frames decoded before it are dropped.
+    void requestSeek(double seconds);
     void post(Notice notice, FinishReason reason = FinishReason::PLAYBACK_ENDED);
     void setState(PlaybackState state);
     void deliverNotices();
@@ -139,22 +154,28 @@ private:
     void drawOverGLView();
     void fail(const std::string& why);
 
-    std::unique_ptr<VideoDecoder> _decoder; // null until open
-    std::shared_ptr<Opening> _opening;
-    std::string _caFile; // the authorities a stream's peer is checked against
+    std::unique_ptr<Worker> _worker;
+    std::unique_ptr<VideoDecoder> _decoder; // the thread's while it runs
+    bool _network = false;
+    bool _opening = false; // a stream's open runs on the thread
+    bool _opened = false;  // the decoder is open and its size known
+    std::string _caFile;   // the authorities a stream's peer is checked against
     bool _playWhenOpen = false;
-    double _seekWhenOpen = -1.0;
+    // The frames to come begin at the start: nothing taken, passed over or sought since the open or the last
+    // rewind.
+    bool _fromStart = true;
+    // A place was sought while stopped: the next play starts there.
+    bool _keepPlace = false;
     std::string _source;
     std::string _error;
     PlaybackState _state = PlaybackState::STOPPED;
     double _clock = 0.0;
     bool _failed = false;
-    bool _endOfStream = false;
     bool _finishPosted = false;
-    bool _haveNext = false;
-    double _nextSeconds = 0.0;
     double _shownSeconds = 0.0;
-    std::vector<uint8_t> _next;    // decoded ahead, shown when its time comes
+    int _width = 0;
+    int _height = 0;
+    double _frameDuration = 0.0;
     std::vector<uint8_t> _current; // the frame on screen
     int _framesShown = 0;
 

@@ -429,7 +429,25 @@ void LocalHttpsServer::handle(int fd)
     }
     if (!connection.write(out))
         return;
-    if (reply.generatedBodySize > 0)
+    if (reply.holdAfterBytes >= 0)
+    {
+        const size_t sent = std::min(reply.body.size(), static_cast<size_t>(reply.holdAfterBytes));
+        if (!connection.write(reply.body.data(), sent))
+            return;
+        if (reply.trickleMilliseconds <= 0)
+        {
+            while (waitOrStop(fd, 50))
+            {
+            }
+            return;
+        }
+        for (size_t at = sent; at < reply.body.size(); ++at)
+        {
+            if (!waitOrStop(fd, reply.trickleMilliseconds) || !connection.write(reply.body.data() + at, 1))
+                return;
+        }
+    }
+    else if (reply.generatedBodySize > 0)
     {
         const std::string chunk(1 << 16, 'x');
         size_t left = reply.generatedBodySize;

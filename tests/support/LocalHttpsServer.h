@@ -36,6 +36,11 @@ public:
         int delayMilliseconds = 0;
         // Says it accepts byte ranges and answers "Range: bytes=N-" with 206 and the body from N.
         bool ranges = false;
+        // Sends only this many bytes of the body (of the part asked for), then holds the connection without
+        // another byte, or trickles the rest a byte every `trickleMilliseconds`, until the client hangs up or
+        // the server stops; -1 sends it all.
+        long holdAfterBytes = -1;
+        int trickleMilliseconds = 0;
     };
 
     struct Received

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -69,13 +71,13 @@ int64_t parseCount(const std::string& text)
     return std::strtoll(text.c_str(), nullptr, 10);
 }
 
-void initCurlOnce()
+} // namespace
+
+void HttpRangeReader::initLibrary()
 {
     static std::once_flag once;
     std::call_once(once, []() { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
-
-} // namespace
 
 HttpRangeReader::~HttpRangeReader()
 {
@@ -101,7 +103,8 @@ bool HttpRangeReader::open(const std::string& url, const Options& options)
     _url = url;
     _options = options;
     _httpsOnly = startsWithNoCase(url.data(), url.size(), "https://");
-    initCurlOnce();
+    _error.clear();
+    initLibrary();
     _multi = curl_multi_init();
     _easy = curl_easy_init();
     if (_multi == nullptr || _easy == nullptr)
@@ -168,7 +171,6 @@ bool HttpRangeReader::startTransfer(int64_t from)
     _headerRangeStart = -1;
     _headerTotal = -1;
     _received = 0;
-    _lastProgress = std::chrono::steady_clock::now();
     if (curl_multi_add_handle(static_cast<CURLM*>(_multi), easy) != CURLM_OK)
     {
         return fail("cannot start the request");
@@ -197,6 +199,7 @@ bool HttpRangeReader::pump()
         return fail("interrupted");
     }
     CURLM* multi = static_cast<CURLM*>(_multi);
+    const auto start = std::chrono::steady_clock::now();
     const size_t before = _received;
     int running = 0;
     curl_multi_perform(multi, &running);
@@ -208,21 +211,46 @@ bool HttpRangeReader::pump()
             finishTransfer(message->data.result);
         }
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (_received != before)
-    {
-        _lastProgress = now;
-    }
     if (_transferDone || buffered() > 0)
+    {
+        noteProgress(_received - before, 0.0);
+        return true;
+    }
+    curl_multi_poll(multi, nullptr, 0, kWaitSliceMilliseconds, nullptr);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!noteProgress(_received - before, waited))
+    {
+        char why[96];
+        std::snprintf(why, sizeof(why), "the server sent fewer than %zu bytes in %g s",
+                      _options.minProgressBytes, _options.stallSeconds);
+        return fail(why);
+    }
+    return true;
+}
+
+bool HttpRangeReader::noteProgress(size_t bytes, double seconds)
+{
+    // Time passes only while a read waits: a reader nobody asks (a paused movie) is not a slow server.
+    const double slice = std::max(_options.stallSeconds, 0.001) / kProgressSlices;
+    _progressSliceSeconds += seconds;
+    while (_progressSliceSeconds >= slice)
+    {
+        _progressSliceSeconds -= slice;
+        _progressSlice = (_progressSlice + 1) % kProgressSlices;
+        _progress[_progressSlice] = 0;
+        _progressSlicesWaited = std::min(_progressSlicesWaited + 1, kProgressSlices);
+    }
+    _progress[_progressSlice] += bytes;
+    if (_progressSlicesWaited < kProgressSlices)
     {
         return true;
     }
-    if (std::chrono::duration<double>(now - _lastProgress).count() > _options.stallSeconds)
+    size_t total = 0;
+    for (const size_t each : _progress)
     {
-        return fail("timed out waiting for the server");
+        total += each;
     }
-    curl_multi_poll(multi, nullptr, 0, kWaitSliceMilliseconds, nullptr);
-    return true;
+    return total >= _options.minProgressBytes;
 }
 
 void HttpRangeReader::finishTransfer(int result)
@@ -244,7 +272,11 @@ void HttpRangeReader::finishTransfer(int result)
     }
     const std::string detail =
         _errorBuffer[0] != '\0' ? _errorBuffer : curl_easy_strerror(static_cast<CURLcode>(result));
-    if (_httpsOnly && result == CURLE_UNSUPPORTED_PROTOCOL)
+    // The protocol rule refuses a redirect with the same code as an answer libcurl cannot read at all (an
+    // HTTP/0.9 one, say): only the former comes after a redirect's status.
+    long status = 0;
+    curl_easy_getinfo(static_cast<CURL*>(_easy), CURLINFO_RESPONSE_CODE, &status);
+    if (_httpsOnly && result == CURLE_UNSUPPORTED_PROTOCOL && status >= 300 && status < 400)
     {
         _error = "refused a redirect away from https (" + detail + ")";
     }
@@ -367,6 +399,13 @@ bool HttpRangeReader::seek(int64_t position)
 }
 
 long HttpRangeReader::read(uint8_t* buffer, size_t size)
+{
+    const long n = readSome(buffer, size);
+    _lastReadFailed = n < 0;
+    return n;
+}
+
+long HttpRangeReader::readSome(uint8_t* buffer, size_t size)
 {
     if (size == 0 || (_size >= 0 && _position >= _size))
     {

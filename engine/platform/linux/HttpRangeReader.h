@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,8 +15,10 @@ namespace engine
 // by https stays on https: a redirect to anything else is refused before a byte is sent to it. The peer is
 // verified (certificate and name) against the authorities of `caFile`, else the system's.
 //
-// No call waits longer than the stall limit for the next bytes, and every wait ends within kWaitSlice once
-// `interrupted` answers true. One thread at a time.
+// A read fails once fewer than `minProgressBytes` arrived over the last `stallSeconds` spent waiting for the
+// server (reads, opens and the seeks' new requests together): a server that sends a byte now and then fails
+// as one that sends nothing does. Every wait ends within kWaitSlice once `interrupted` answers true. One
+// thread at a time.
 class HttpRangeReader
 {
 public:
@@ -25,11 +26,17 @@ public:
     {
         std::string caFile;
         double stallSeconds = 10.0;
+        size_t minProgressBytes = 1;
         std::function<bool()> interrupted;
     };
 
     // How long one wait for the network may last before the interrupt is asked again.
     static constexpr int kWaitSliceMilliseconds = 50;
+    // The waiting window is measured in this many slices.
+    static constexpr int kProgressSlices = 10;
+
+    // libcurl's global set-up, once; before a reader is used on another thread than the main one.
+    static void initLibrary();
 
     HttpRangeReader() = default;
     ~HttpRangeReader();
@@ -48,14 +55,21 @@ public:
     // The server answers byte ranges.
     bool acceptsRanges() const { return _acceptsRanges; }
     const std::string& error() const { return _error; }
+    // The last read failed (error() says why).
+    bool lastReadFailed() const { return _lastReadFailed; }
     // The last failure was the interrupt's.
     bool wasInterrupted() const { return _interrupted; }
 
 private:
+    long readSome(uint8_t* buffer, size_t size);
     bool startTransfer(int64_t from);
     void endTransfer();
-    // Waits for bytes or the end of the transfer; false when the wait failed (stall, interrupt).
+    // Waits for bytes or the end of the transfer; false when the wait failed (too little progress,
+    // interrupt).
     bool pump();
+    // Counts `bytes` that arrived over `seconds` of waiting; false when the last window of waiting brought
+    // too few.
+    bool noteProgress(size_t bytes, double seconds);
     bool fail(const std::string& what);
     void finishTransfer(int result);
     static size_t onBody(char* data, size_t size, size_t count, void* self);
@@ -90,9 +104,14 @@ private:
     char _errorBuffer[256] = {};
     std::string _error;
     bool _interrupted = false;
+    bool _lastReadFailed = false;
     bool _bodyError = false;
-    size_t _received = 0; // header and body bytes of the transfer, for the stall limit
-    std::chrono::steady_clock::time_point _lastProgress;
+    size_t _received = 0; // header and body bytes of the transfer, for the progress rule
+    // Bytes that arrived in each slice of the waiting window; the current slice and its seconds so far.
+    size_t _progress[kProgressSlices] = {};
+    int _progressSlice = 0;
+    int _progressSlicesWaited = 0; // up to kProgressSlices: the window is full
+    double _progressSliceSeconds = 0.0;
 };
 
 } // namespace engine

@@ -170,6 +170,11 @@ bool VideoDecoder::isNetworkSource(const std::string& source, std::string* why)
     return reason == nullptr;
 }
 
+void VideoDecoder::initNetwork()
+{
+    HttpRangeReader::initLibrary();
+}
+
 int VideoDecoder::interruptCallback(void* self)
 {
     const auto* decoder = static_cast<const VideoDecoder*>(self);
@@ -182,6 +187,7 @@ bool VideoDecoder::openNetworkInput(const std::string& url, const std::string& c
     HttpRangeReader::Options options;
     options.caFile = caFile;
     options.stallSeconds = _networkTimeout;
+    options.minProgressBytes = kMinProgressBytes;
     options.interrupted = [this]() { return _interrupted && _interrupted(); };
     if (!_reader->open(url, options))
     {
@@ -259,7 +265,7 @@ bool VideoDecoder::open(const std::string& source, bool network, const std::stri
     {
         // Freed by the failed open (a custom input is left to us).
         _format = nullptr;
-        if (_reader != nullptr && !_reader->error().empty())
+        if (_reader != nullptr && _reader->lastReadFailed())
         {
             return fail("cannot open: " + _reader->error(), 0);
         }
@@ -388,7 +394,7 @@ VideoDecoder::Result VideoDecoder::nextFrame(std::vector<uint8_t>& rgba, double&
         if (code < 0)
         {
             _error = "cannot read: " +
-                     (_reader != nullptr && !_reader->error().empty() ? _reader->error() : avErrorText(code));
+                     (_reader != nullptr && _reader->lastReadFailed() ? _reader->error() : avErrorText(code));
             return Result::ERROR;
         }
         if (_packet->stream_index == _stream)

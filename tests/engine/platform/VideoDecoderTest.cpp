@@ -406,3 +406,85 @@ TEST(VideoDecoder, StreamsSeekBackWithAndWithoutRanges)
         EXPECT_GE(requests, 2u);
     }
 }
+
+// A failed open says its own cause: "refused a redirect away from https" only when a redirect was refused,
+// not when the answer is one libcurl cannot read (which it reports with the same code).
+TEST(VideoDecoder, AFailureSaysARedirectWasRefusedOnlyWhenOneWas)
+{
+    qxtest::LocalHttpsServer secure(true);
+    qxtest::LocalHttpsServer plain(false);
+    ASSERT_TRUE(secure.start()) << secure.error();
+    ASSERT_TRUE(plain.start()) << plain.error();
+    qxtest::LocalHttpsServer::Reply media;
+    media.headers.emplace_back("Content-Type", "video/x-yuv4mpeg");
+    media.body = y4m(8, 8, {{0, 255, 0}});
+    plain.setReply("/v.y4m", media);
+    secure.setReply("/down", redirectTo(plain.url("/v.y4m")));
+    qxtest::LocalHttpsServer::Reply noStatusLine = media;
+    noStatusLine.rawHead = "NOT HTTP\r\n\r\n";
+    secure.setReply("/no-status-line", noStatusLine);
+    qxtest::LocalHttpsServer::Reply strangeVersion = media;
+    strangeVersion.rawHead =
+        "HTTP/1.7 200 OK\r\nContent-Length: " + std::to_string(media.body.size()) + "\r\n\r\n";
+    secure.setReply("/strange-version", strangeVersion);
+    struct Case
+    {
+        const char* path;
+        bool redirect;
+    };
+    for (const Case& c :
+         {Case{"/down", true}, Case{"/no-status-line", false}, Case{"/strange-version", false}})
+    {
+        SCOPED_TRACE(c.path);
+        VideoDecoder decoder;
+        ASSERT_FALSE(decoder.open(secure.url(c.path), true, qxtest::LocalHttpsServer::caFile()));
+        EXPECT_EQ(decoder.error().find("refused a redirect") != std::string::npos, c.redirect)
+            << decoder.error();
+    }
+    EXPECT_EQ(plain.receivedCount(), 0u);
+}
+
+// A server that sends a byte now and then fails the read waiting on it as one that sends nothing does: too
+// few bytes over the network timeout spent waiting, however recent the last one.
+TEST(VideoDecoder, AStreamThatBringsTooLittleFailsWithinItsNetworkTimeout)
+{
+    constexpr int kFrames = 20;
+    std::vector<Rgb> colours(kFrames, Rgb{0, 0, 255});
+    qxtest::LocalHttpsServer server(false);
+    ASSERT_TRUE(server.start()) << server.error();
+    qxtest::LocalHttpsServer::Reply dry;
+    dry.headers.emplace_back("Content-Type", "video/x-yuv4mpeg");
+    dry.body = y4m(160, 120, colours);
+    // The open reads a few frames ahead; the rest dries up.
+    dry.holdAfterBytes = static_cast<long>(dry.body.size() / 2);
+    qxtest::LocalHttpsServer::Reply trickle = dry;
+    trickle.trickleMilliseconds = 50;
+    server.setReply("/stops.y4m", dry);
+    server.setReply("/trickles.y4m", trickle);
+    for (const char* path : {"/stops.y4m", "/trickles.y4m"})
+    {
+        SCOPED_TRACE(path);
+        VideoDecoder decoder;
+        decoder.setNetworkTimeout(0.5);
+        // Ends the test of a reader that would wait for ever.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        decoder.setInterrupt([giveUp]() { return std::chrono::steady_clock::now() >= giveUp; });
+        ASSERT_TRUE(decoder.open(server.url(path), true)) << decoder.error();
+        std::vector<uint8_t> rgba;
+        double seconds = 0.0;
+        int frames = 0;
+        VideoDecoder::Result result = VideoDecoder::Result::FRAME;
+        auto dryAt = std::chrono::steady_clock::now();
+        while (frames <= kFrames &&
+               (result = decoder.nextFrame(rgba, seconds)) == VideoDecoder::Result::FRAME)
+        {
+            ++frames;
+            dryAt = std::chrono::steady_clock::now();
+        }
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - dryAt).count();
+        EXPECT_EQ(result, VideoDecoder::Result::ERROR);
+        EXPECT_LT(frames, kFrames);
+        EXPECT_LT(waited, 5.0) << decoder.error();
+        EXPECT_NE(decoder.error().find("fewer than"), std::string::npos) << decoder.error();
+    }
+}

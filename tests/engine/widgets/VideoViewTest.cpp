@@ -1,16 +1,24 @@
 #include "engine/widgets/UIVideoViewWrapperIos.h"
 
 #include "engine/director/Director.h"
+#include "engine/renderer/Texture2D.h"
 #include "engine/scene/Scene.h"
+#include "support/AllocationCounter.h"
 #include "support/HeadlessApp.h"
 #include "support/LocalHttpsServer.h"
 #include "support/SilentServer.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -83,6 +91,59 @@ public:
 private:
     double _before;
 };
+
+// The streams' network timeout (their progress window) for one test.
+class NetworkTimeout
+{
+public:
+    explicit NetworkTimeout(double seconds) : _before(MoviePlayer::getNetworkTimeout())
+    {
+        MoviePlayer::setNetworkTimeout(seconds);
+    }
+    ~NetworkTimeout() { MoviePlayer::setNetworkTimeout(_before); }
+
+private:
+    double _before;
+};
+
+// The threads of this process.
+int threadCount()
+{
+    int count = 0;
+    if (DIR* folder = opendir("/proc/self/task"))
+    {
+        while (const dirent* entry = readdir(folder))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        closedir(folder);
+    }
+    return count;
+}
+
+constexpr int kGreyWidth = 160;
+constexpr int kGreyHeight = 120;
+constexpr size_t kGreyFrameBytes = kGreyWidth * kGreyHeight * 3 / 2 + 6; // "FRAME\n" and 4:2:0 planes
+
+// `frames` grey frames of 160 x 120 at 10 per second, lighter each, read front to back.
+std::string greyVideo(int frames)
+{
+    std::string out = "YUV4MPEG2 W160 H120 F10:1 Ip A1:1 C420jpeg\n";
+    for (int i = 0; i < frames; ++i)
+    {
+        out += "FRAME\n";
+        out += std::string(kGreyWidth * kGreyHeight, static_cast<char>(i * 5));
+        out += std::string(kGreyWidth * kGreyHeight / 2, static_cast<char>(128));
+    }
+    return out;
+}
+
+qxtest::LocalHttpsServer::Reply videoReply(const std::string& body)
+{
+    qxtest::LocalHttpsServer::Reply reply;
+    reply.headers.emplace_back("Content-Type", "video/x-yuv4mpeg");
+    reply.ranges = true;
+    reply.body = body;
+    return reply;
+}
 
 std::string readFile(const std::string& path)
 {
@@ -240,13 +301,14 @@ TEST_F(VideoViewTest, ASilentStreamHoldsUpNoFrameAndFailsAtTheOpenTimeout)
     }
 }
 
-// Dropping the view while its stream opens waits for nothing and leaves nothing behind: the open gives up
-// and its connection closes.
+// Dropping the view while its stream opens waits for nothing and leaves nothing behind: the open gives up,
+// its thread ends with the view and its connection closes.
 TEST_F(VideoViewTest, DroppingTheViewWhileItsStreamOpensWaitsForNothing)
 {
     OpenTimeout timeout(60.0);
     qxtest::SilentServer server;
     ASSERT_TRUE(server.start());
+    const int threads = threadCount();
     {
         UIVideoViewWrapperIos wrapper(&owner);
         wrapper.setURL(UIVideoViewWrapperIos::kSourceURL, server.url("/v.y4m"));
@@ -255,6 +317,7 @@ TEST_F(VideoViewTest, DroppingTheViewWhileItsStreamOpensWaitsForNothing)
         ASSERT_EQ(server.open(), 1u);
         EXPECT_TRUE(wrapper.moviePlayer()->isOpening());
     }
+    EXPECT_EQ(threadCount(), threads) << "the view's thread outlived it";
     EXPECT_FALSE(server.released()) << "dropping the view waited for the server";
     stepUntil([&]() { return server.open() == 0; });
     EXPECT_EQ(server.open(), 0u);
@@ -296,6 +359,154 @@ TEST_F(VideoViewTest, AStreamPlaysOnceOpenAndStoppingWhileItOpensGivesItUp)
     app->stepFrames(40);
     EXPECT_EQ(owner.events, (std::vector<int>{0, 3}));
     EXPECT_EQ(wrapper.moviePlayer()->framesShown(), 4);
+}
+
+// A stream that runs dry while it plays holds up no frame of the game, whether its server stops sending,
+// sends a byte now and then, or does so for the request a seek makes: the picture waits, and once the stream
+// has brought too little over its network timeout it fails, reported as a source that cannot be played.
+TEST_F(VideoViewTest, AStreamThatRunsDryHoldsUpNoFrameAndFails)
+{
+    NetworkTimeout timeout(1.0);
+    const qxtest::LocalHttpsServer::Reply whole = videoReply(greyVideo(40));
+    qxtest::LocalHttpsServer::Reply stall = whole;
+    stall.holdAfterBytes = static_cast<long>(8 * kGreyFrameBytes);
+    qxtest::LocalHttpsServer::Reply trickle = stall;
+    trickle.trickleMilliseconds = 100;
+    qxtest::LocalHttpsServer::Reply trickleAll = trickle;
+    trickleAll.holdAfterBytes = 0;
+    struct Case
+    {
+        const char* path;
+        std::vector<qxtest::LocalHttpsServer::Reply> replies;
+        bool seekBack;
+    };
+    const Case cases[] = {
+        {"/stall.y4m", {stall}, false},
+        {"/trickle.y4m", {trickle}, false},
+        {"/trickle-after-seek.y4m", {whole, trickleAll}, true},
+    };
+    qxtest::LocalHttpsServer server(false);
+    ASSERT_TRUE(server.start()) << server.error();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        server.setReplies(c.path, c.replies);
+        owner.events.clear();
+        UIVideoViewWrapperIos wrapper(&owner);
+        wrapper.setURL(UIVideoViewWrapperIos::kSourceURL, server.url(c.path));
+        fillView(wrapper);
+        wrapper.play();
+        MoviePlayer* player = wrapper.moviePlayer();
+        ASSERT_NE(player, nullptr);
+        const auto reported = [this]()
+        { return std::find(owner.events.begin(), owner.events.end(), 4) != owner.events.end(); };
+        double worst = 0.0;
+        int shownBeforeTheSeek = -1;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!reported() && std::chrono::steady_clock::now() < end)
+        {
+            // The call that shows the first picture also makes its texture: GL work, not the network's.
+            const bool pictureUp = player->framesShown() > 0;
+            const auto start = std::chrono::steady_clock::now();
+            player->update(1.0f / 60.0f);
+            const double took =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            worst = pictureUp ? std::max(worst, took) : worst;
+            if (c.seekBack && shownBeforeTheSeek < 0 && player->framesShown() >= 3)
+            {
+                shownBeforeTheSeek = player->framesShown();
+                wrapper.seekTo(0.0f);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_LT(worst, 0.05) << "an update waited on the network";
+        EXPECT_EQ(owner.events, (std::vector<int>{0, 4}));
+        EXPECT_TRUE(player->hasFailed());
+        EXPECT_NE(player->errorText().find("fewer than"), std::string::npos) << player->errorText();
+        EXPECT_GE(player->framesShown(), 3) << "the stream ran dry before it played";
+        if (c.seekBack)
+        {
+            EXPECT_EQ(player->framesShown(), shownBeforeTheSeek) << "a frame came after the seek";
+        }
+    }
+}
+
+// Once its picture is up, a playing video's frames allocate nothing on the main thread, from a file or a
+// stream, beyond what the GL driver takes for each picture's upload: the decoding thread fills buffers that
+// go round.
+TEST_F(VideoViewTest, PlayingFramesAllocateNothingOnTheMainThread)
+{
+    ASSERT_TRUE(qxtest::AllocationCounter::available());
+    const std::string video = greyVideo(30);
+    TempFolder folder;
+    qxtest::LocalHttpsServer server(false);
+    ASSERT_TRUE(server.start()) << server.error();
+    server.setReply("/grey.y4m", videoReply(video));
+    struct Case
+    {
+        int source;
+        std::string url;
+    };
+    for (const Case& c : {Case{UIVideoViewWrapperIos::kSourceFile, folder.write("grey.y4m", video)},
+                          Case{UIVideoViewWrapperIos::kSourceURL, server.url("/grey.y4m")}})
+    {
+        SCOPED_TRACE(c.url);
+        owner.events.clear();
+        UIVideoViewWrapperIos wrapper(&owner);
+        wrapper.setURL(c.source, c.url);
+        wrapper.play();
+        MoviePlayer* player = wrapper.moviePlayer();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (player->framesShown() < 2 && std::chrono::steady_clock::now() < end)
+        {
+            player->update(1.0f / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_GE(player->framesShown(), 2);
+        long upload = 0;
+        {
+            const std::vector<uint8_t> grey(kGreyWidth * kGreyHeight * 4, 0x80);
+            qxtest::AllocationCounter bare;
+            player->texture()->updateWithData(grey.data(), 0, 0, kGreyWidth, kGreyHeight);
+            upload = bare.count();
+        }
+        const int shown = player->framesShown();
+        qxtest::AllocationCounter counter;
+        while (player->framesShown() < 20 && std::chrono::steady_clock::now() < end)
+        {
+            player->update(1.0f / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_LE(counter.count(), upload * (player->framesShown() - shown));
+        EXPECT_GE(player->framesShown(), 20);
+        EXPECT_EQ(owner.events, (std::vector<int>{0}));
+    }
+}
+
+// The program may end while views open streams over https (here stuck in the handshake, which libcurl goes
+// on with at every wait): their threads are stopped before the libraries they use clean up, and nothing
+// crashes on the way out.
+TEST_F(VideoViewTest, TheProgramEndsCleanlyWhileStreamsOpen)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // std::exit leaves them alive, as views nobody dropped.
+            qxtest::SilentServer server;
+            if (!server.start())
+                std::exit(2);
+            std::vector<std::unique_ptr<UIVideoViewWrapperIos>> views;
+            for (int i = 0; i < 4; ++i)
+            {
+                views.push_back(std::make_unique<UIVideoViewWrapperIos>(&owner));
+                views.back()->setURL(UIVideoViewWrapperIos::kSourceURL, server.url("/v.y4m", true));
+                views.back()->play();
+            }
+            stepUntil([&]() { return server.accepted() == 4; });
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
