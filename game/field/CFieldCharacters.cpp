@@ -12,6 +12,7 @@
 #include "game/data/CDatabaseMap.h"
 #include "game/data/CDatabaseMapCharacter.h"
 #include "game/field/CFieldGrid.h"
+#include "game/field/CFieldOverlays.h"
 #include "game/field/CInformationPops.h"
 #include "game/field/CMapSceneCallbacks.h"
 #include "game/field/COrderPop.h"
@@ -22,7 +23,8 @@
 
 #include <algorithm>
 
-CFieldCharacters::CFieldCharacters(const CFieldGrid& grid, engine::Node* fieldNode) : mGrid(grid)
+CFieldCharacters::CFieldCharacters(const CFieldGrid& grid, CFieldOverlays& overlays, engine::Node* fieldNode)
+    : mGrid(grid), mOverlays(overlays)
 {
     mpCharacterLayer = engine::Node::create();
     fieldNode->addChild(mpCharacterLayer, FieldDepth::kCharacters);
@@ -171,6 +173,8 @@ void CFieldCharacters::showMapCharacterMessage(tMapCharacterUnit& unit, bool eve
     bubble->setPosition(unit.mpCharacter->getPosition() + engine::Vec2(0.0f, above));
     mpMessagePopLayer->addChild(bubble, 0, static_cast<int>(unit.mData.id));
     bubble->show();
+    // Shown as a finger lands on the villager, the words fit where the map stands.
+    mOverlays.fitPop(bubble, bubble->getBody(), bubble->getBody()->getLayer(), above);
 }
 
 void CFieldCharacters::startMapCharacterEvent(unsigned gimmickNo)

@@ -12,12 +12,13 @@ class Node;
 
 class CCharacter;
 class CFieldGrid;
+class CFieldOverlays;
 class CMapSceneCallbacks;
 
 // The villagers on the field: placed on their cells as the map's table and the save say, each with its
 // order bubble or its reaction texts, the event characters' speech and walk when their gimmick is cleared.
-// It owns the character layer and the layer of their speech bubbles; touches on a villager with an open order
-// go to the map scene.
+// It owns the character layer and the layer of their speech bubbles, which the overlays bring into sight as
+// they do their own pops; touches on a villager with an open order go to the map scene.
 class CFieldCharacters
 {
 public:
@@ -30,7 +31,7 @@ public:
     };
 
     // Adds its layers to the field node.
-    CFieldCharacters(const CFieldGrid& grid, engine::Node* fieldNode);
+    CFieldCharacters(const CFieldGrid& grid, CFieldOverlays& overlays, engine::Node* fieldNode);
 
     void setMapScene(CMapSceneCallbacks* scene) { mpMapScene = scene; }
 
@@ -54,6 +55,7 @@ public:
 
 private:
     const CFieldGrid& mGrid;
+    CFieldOverlays& mOverlays;
     CMapSceneCallbacks* mpMapScene = nullptr;
     engine::Node* mpCharacterLayer = nullptr;
     engine::Node* mpMessagePopLayer = nullptr;

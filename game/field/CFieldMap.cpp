@@ -68,12 +68,12 @@ bool CFieldMap::init()
     mGrid = std::make_unique<CFieldGrid>(mpTiledMap);
     mScroll = std::make_unique<CFieldScroll>(mpTiledMap);
     mCells = std::make_unique<CFieldCells>(*mGrid, mpFieldNode);
-    mCharacters = std::make_unique<CFieldCharacters>(*mGrid, mpFieldNode);
     mOverlays = std::make_unique<CFieldOverlays>(*mGrid, *mScroll, *mCells);
     if (!mOverlays->init(mpFieldNode))
     {
         return false;
     }
+    mCharacters = std::make_unique<CFieldCharacters>(*mGrid, *mOverlays, mpFieldNode);
     mTouches = std::make_unique<CFieldTouches>(*mGrid, *mScroll, *mOverlays);
     mTouches->listen(this);
 

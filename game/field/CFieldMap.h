@@ -83,8 +83,8 @@ public:
     void showVillagePop(unsigned villageId);
     void showPowerSpotPop(unsigned spotId);
     // Slides the map, briefly, until a pop's frame (in its body) lies whole on the screen between the HUD's
-    // rows; where the map's edge stops it, the frame moves along the edge or, at the top, hangs under the
-    // object, `depth` (in the map's units) under the pop's origin.
+    // rows and clear of the map buttons the scene shows; where the map's edge stops it, the frame moves along
+    // the edge or, at the top, hangs under the object, `depth` (in the map's units) under the pop's origin.
     void revealPop(engine::Node* pop, engine::Node* body, engine::Node* frame, float depth);
     void showBoardPop(const CMapData& cell);
     void showTutorialArrows(const std::vector<CMapData>& cells);
@@ -168,7 +168,7 @@ private:
     std::unique_ptr<CFieldGrid> mGrid;
     std::unique_ptr<CFieldScroll> mScroll;
     std::unique_ptr<CFieldCells> mCells;
-    std::unique_ptr<CFieldCharacters> mCharacters;
     std::unique_ptr<CFieldOverlays> mOverlays;
+    std::unique_ptr<CFieldCharacters> mCharacters;
     std::unique_ptr<CFieldTouches> mTouches;
 };

@@ -365,18 +365,38 @@ void CFieldOverlays::showVillagePop(unsigned villageId)
 
 void CFieldOverlays::revealPop(engine::Node* pop, engine::Node* body, engine::Node* frame, float depth)
 {
+    placePop(pop, body, frame, depth, true);
+}
+
+void CFieldOverlays::fitPop(engine::Node* pop, engine::Node* body, engine::Node* frame, float depth)
+{
+    placePop(pop, body, frame, depth, false);
+}
+
+void CFieldOverlays::placePop(engine::Node* pop, engine::Node* body, engine::Node* frame, float depth,
+                              bool slide)
+{
     auto* placement = dynamic_cast<CPopFramePlacement*>(body);
     if (pop == nullptr || body == nullptr || frame == nullptr || placement == nullptr)
     {
         return;
     }
-    mScroll.stopSlide();
+    if (slide)
+    {
+        mScroll.stopSlide();
+    }
     // The band a frame stands in: between the HUD's rows, a little air beside them and the screen's edges, so
     // the two do not read as one.
     const CSavedataUtility* utility = CSavedataUtility::sharedInstance();
     const float banner = utility ? utility->getAdBannerHeight() : 0.0f;
     const engine::Rect band(kPopAir, kHudBottomRow + kPopAir, getDesignWidth() - 2.0f * kPopAir,
                             getWindowHeight() - banner - kHudTopRow - kHudBottomRow - 2.0f * kPopAir);
+    // The map buttons stand in the band: the frame keeps the same air from them.
+    mButtonBoxes.clear();
+    if (mpMapScene != nullptr)
+    {
+        mpMapScene->collectMapButtonBoxes(mButtonBoxes);
+    }
     // The body still pops in from scale 0: the frame as it will stand at full size, in the world.
     const auto frameBox = [&]
     {
@@ -386,48 +406,118 @@ void CFieldOverlays::revealPop(engine::Node* pop, engine::Node* body, engine::No
                                                         engine::Vec2(local.size.width, local.size.height));
         return engine::Rect(a, engine::Size(b.x - a.x, b.y - a.y));
     };
-    // How far the map moves to bring the frame into the band (its top first, where it cannot fit), and how
+    // How far the map moves to bring the frame into an area (its top first, where it cannot fit), and how
     // far it can.
-    const auto into = [](float low, float high, float bandLow, float bandHigh)
+    const auto into = [](float low, float high, float areaLow, float areaHigh)
     {
-        if (high - low > bandHigh - bandLow || high > bandHigh)
+        if (high - low > areaHigh - areaLow || high > areaHigh)
         {
-            return bandHigh - high;
+            return areaHigh - high;
         }
-        return low < bandLow ? bandLow - low : 0.0f;
+        return low < areaLow ? areaLow - low : 0.0f;
     };
     const engine::Vec2 at = mGrid.getTiledMap()->getPosition();
-    engine::Vec2 want;
-    engine::Vec2 target;
-    const auto aim = [&](const engine::Rect& box)
-    {
-        want = engine::Vec2(into(box.getMinX(), box.getMaxX(), band.getMinX(), band.getMaxX()),
-                            into(box.getMinY(), box.getMaxY(), band.getMinY(), band.getMaxY()));
-        target = mScroll.clampFieldPosition(at + want);
-    };
     placement->placeFrame(frame, 0.0f, 0.0f);
-    const engine::Rect box = frameBox();
-    const float scale = box.size.width / std::max(1.0f, frame->getContentSize().width);
-    aim(box);
-    // The map's edge can keep an object near the screen's top: its frame hangs under it instead,
-    float below = 0.0f;
-    if (want.y - (target.y - at.y) < -0.5f && depth > 0.0f)
+    const engine::Rect home = frameBox();
+    const float scale = home.size.width / std::max(1.0f, frame->getContentSize().width);
+    // Where the frame comes to stand when brought into an area: the map's slide, the frame's place about the
+    // object, its box once the map has slid, whether its tail still reaches the object, and how far the
+    // player sees things move for it.
+    struct Stand
     {
-        below = depth / pop->getScale();
-        placement->placeFrame(frame, 0.0f, below);
-        aim(frameBox());
-    }
-    // and near a side, the frame moves along it, its tail still on the object.
-    const float aside = want.x - (target.x - at.x);
-    if (std::fabs(aside) > 0.5f)
+        engine::Vec2 target;
+        float aside = 0.0f;
+        float below = 0.0f;
+        engine::Rect box;
+        bool tailOn = true;
+        float moved = 0.0f;
+    };
+    const auto standIn = [&](const engine::Rect& area)
     {
-        placement->placeFrame(frame, aside / scale, below);
+        Stand stand;
+        engine::Vec2 want;
+        const auto aim = [&](const engine::Rect& box)
+        {
+            want = engine::Vec2(into(box.getMinX(), box.getMaxX(), area.getMinX(), area.getMaxX()),
+                                into(box.getMinY(), box.getMaxY(), area.getMinY(), area.getMaxY()));
+            stand.target = slide ? mScroll.clampFieldPosition(at + want) : at;
+        };
+        placement->placeFrame(frame, 0.0f, 0.0f);
+        aim(home);
+        // The map's edge, or a map that stays, can keep an object near the screen's top: its frame hangs
+        // under it instead,
+        if (want.y - (stand.target.y - at.y) < -0.5f && depth > 0.0f)
+        {
+            stand.below = depth / pop->getScale();
+            placement->placeFrame(frame, 0.0f, stand.below);
+            aim(frameBox());
+        }
+        // and near a side, the frame moves along it, its tail still on the object.
+        const float aside = want.x - (stand.target.x - at.x);
+        if (std::fabs(aside) > 0.5f)
+        {
+            stand.aside = aside / scale;
+        }
+        stand.tailOn = placement->placeFrame(frame, stand.aside, stand.below);
+        const engine::Rect placed = frameBox();
+        stand.box = engine::Rect(placed.origin + (stand.target - at), placed.size);
+        stand.moved = (stand.target - at).length() + (placed.origin - home.origin).length();
+        return stand;
+    };
+    const auto clearOfButtons = [this](const engine::Rect& box)
+    {
+        return std::none_of(mButtonBoxes.begin(), mButtonBoxes.end(),
+                            [&box](const engine::Rect& button) { return button.intersectsRect(box); });
+    };
+    Stand chosen = standIn(band);
+    if (!clearOfButtons(chosen.box))
+    {
+        // The band's part on a side of a button: the frame takes the one it stands in whole, clear of every
+        // button, with the least movement, its tail on the object if any such part holds it so.
+        bool found = false;
+        for (const engine::Rect& button : mButtonBoxes)
+        {
+            const float left = button.getMinX() - kPopAir;
+            const float right = button.getMaxX() + kPopAir;
+            const float under = button.getMinY() - kPopAir;
+            const float over = button.getMaxY() + kPopAir;
+            const engine::Rect sides[] = {
+                engine::Rect(band.getMinX(), band.getMinY(), left - band.getMinX(), band.size.height),
+                engine::Rect(right, band.getMinY(), band.getMaxX() - right, band.size.height),
+                engine::Rect(band.getMinX(), band.getMinY(), band.size.width, under - band.getMinY()),
+                engine::Rect(band.getMinX(), over, band.size.width, band.getMaxY() - over),
+            };
+            for (const engine::Rect& side : sides)
+            {
+                if (side.size.width <= 0.0f || side.size.height <= 0.0f)
+                {
+                    continue;
+                }
+                const Stand stand = standIn(side);
+                const bool whole = stand.box.getMinX() >= band.getMinX() - 0.5f &&
+                                   stand.box.getMaxX() <= band.getMaxX() + 0.5f &&
+                                   stand.box.getMinY() >= band.getMinY() - 0.5f &&
+                                   stand.box.getMaxY() <= band.getMaxY() + 0.5f;
+                if (!whole || !clearOfButtons(stand.box))
+                {
+                    continue;
+                }
+                const bool better = !found || (stand.tailOn && !chosen.tailOn) ||
+                                    (stand.tailOn == chosen.tailOn && stand.moved < chosen.moved);
+                if (better)
+                {
+                    chosen = stand;
+                    found = true;
+                }
+            }
+        }
     }
-    if (target == at)
+    placement->placeFrame(frame, chosen.aside, chosen.below);
+    if (chosen.target == at)
     {
         return;
     }
-    mScroll.slideTo(target);
+    mScroll.slideTo(chosen.target);
 }
 
 void CFieldOverlays::showPowerSpotPop(unsigned spotId)

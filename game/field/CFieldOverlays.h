@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/math/Geometry.h"
 #include "game/data/CMapData.h"
 #include "game/field/IMapSceneCallbacks.h"
 
@@ -52,9 +53,12 @@ public:
     void showVillagePop(unsigned villageId);
     void showPowerSpotPop(unsigned spotId);
     // Slides the map, briefly, until a pop's frame (in its body) lies whole on the screen between the HUD's
-    // rows; where the map's edge stops it, the frame moves along the edge or, at the top, hangs under the
-    // object, `depth` (in the map's units) under the pop's origin.
+    // rows and clear of the map buttons the scene shows; where the map's edge stops it, the frame moves along
+    // the edge or, at the top, hangs under the object, `depth` (in the map's units) under the pop's origin.
     void revealPop(engine::Node* pop, engine::Node* body, engine::Node* frame, float depth);
+    // The same for a pop shown under a finger, which a slide would fight: the map stays, the frame alone
+    // moves along or hangs under the object.
+    void fitPop(engine::Node* pop, engine::Node* body, engine::Node* frame, float depth);
     void showBoardPop(const CMapData& cell);
     void showTutorialArrows(const std::vector<CMapData>& cells);
     void removeTutorialArrows();
@@ -84,6 +88,7 @@ private:
     // The height of what stands on the cell (an object or a gimmick, else the cell), down from its top row.
     float objectHeight(const CMapData& anchor) const;
     void showMarkers(unsigned kind, const std::vector<CMapData>& cells);
+    void placePop(engine::Node* pop, engine::Node* body, engine::Node* frame, float depth, bool slide);
 
     const CFieldGrid& mGrid;
     CFieldScroll& mScroll;
@@ -97,4 +102,6 @@ private:
     CStaminaCostPop* mpStaminaCostPop = nullptr;
     CVillagePop* mpVillagePop = nullptr;
     CPowerSpotPop* mpPowerSpotPop = nullptr;
+    // The map buttons' boxes a reveal keeps clear of, kept to be refilled without allocating.
+    std::vector<engine::Rect> mButtonBoxes;
 };

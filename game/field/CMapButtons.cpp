@@ -67,6 +67,24 @@ void CMapButtonBase::hide()
     setVisible(false);
 }
 
+void CMapButtonBase::addShownBoxes(std::vector<engine::Rect>& boxes) const
+{
+    // Slid in, the node stands on its parent's origin: its space is the parent's.
+    const engine::Node* parent = getParent();
+    for (engine::Node* child : getChildren())
+    {
+        if (dynamic_cast<ControlButton*>(child) == nullptr)
+        {
+            continue;
+        }
+        const engine::Rect box = child->getBoundingBox();
+        const engine::Vec2 a = parent != nullptr ? parent->convertToWorldSpace(box.origin) : box.origin;
+        const engine::Vec2 far(box.getMaxX(), box.getMaxY());
+        const engine::Vec2 b = parent != nullptr ? parent->convertToWorldSpace(far) : far;
+        boxes.emplace_back(a, engine::Size(b.x - a.x, b.y - a.y));
+    }
+}
+
 float CMapButtonBase::upperTop(float gap)
 {
     const CSavedataUtility* utility = CSavedataUtility::sharedInstance();

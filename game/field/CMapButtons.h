@@ -4,6 +4,7 @@
 #include "engine/scene/Node.h"
 
 #include <string>
+#include <vector>
 
 namespace engine
 {
@@ -29,6 +30,8 @@ public:
     virtual void show();
     // Out beyond the right edge, invisible.
     virtual void hide();
+    // Appends the screen boxes its push buttons take once slid in, whether they stand there now or not.
+    void addShownBoxes(std::vector<engine::Rect>& boxes) const;
 
     static constexpr float kHiddenOffset = 220.0f;
     // How long a button stands in place after sliding in before it takes taps.

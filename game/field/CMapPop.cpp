@@ -6,6 +6,7 @@
 #include "engine/scene/Sprite.h"
 
 #include <algorithm>
+#include <cmath>
 
 void runPopIn(engine::Node* body, float seconds)
 {
@@ -27,11 +28,11 @@ namespace
 constexpr float kFrameRim = 8.0f;
 } // namespace
 
-void CPopFramePlacement::placeFrame(engine::Node* frame, float dx, float below)
+bool CPopFramePlacement::placeFrame(engine::Node* frame, float dx, float below)
 {
     if (frame == nullptr)
     {
-        return;
+        return false;
     }
     if (frame != mpPlacedFrame)
     {
@@ -58,10 +59,11 @@ void CPopFramePlacement::placeFrame(engine::Node* frame, float dx, float below)
     frame->setPosition(mFrameHome.x + dx, below > 0.0f ? -below - mFrameHome.y - size.height : mFrameHome.y);
     if (mpTail == nullptr)
     {
-        return;
+        return true;
     }
     const float half = mpTail->getBoundingBox().size.width / 2.0f;
     const float x = std::max(kFrameRim + half, std::min(mTailHome.x - dx, size.width - kFrameRim - half));
     mpTail->setPosition(x, below > 0.0f ? size.height - mTailHome.y : mTailHome.y);
     mpTail->setScaleY(below > 0.0f ? -mTailScaleY : mTailScaleY);
+    return std::fabs(x - (mTailHome.x - dx)) < 0.5f;
 }

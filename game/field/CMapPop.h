@@ -24,8 +24,9 @@ public:
     virtual ~CPopFramePlacement() = default;
 
     // The frame moved `dx` sideways from where the layout puts it, in the body's units; with `below` > 0 it
-    // hangs under the object instead, `below` being the object's height under the tip.
-    void placeFrame(engine::Node* frame, float dx, float below);
+    // hangs under the object instead, `below` being the object's height under the tip. False when the frame
+    // moved so far that its tail, kept on the frame, no longer stands under the tip.
+    bool placeFrame(engine::Node* frame, float dx, float below);
 
 private:
     engine::Node* mpPlacedFrame = nullptr;

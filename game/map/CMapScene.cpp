@@ -42,6 +42,7 @@
 #include "game/ui/CMessageWindow.h"
 #include "game/ui/CProgressBar.h"
 
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <utility>
@@ -253,17 +254,12 @@ void CMapScene::update(float dt)
         const CDatabaseMap* map = currentMap();
         if (basicTutorialDone())
         {
-            if (user()->getStamina() < user()->getStaminaMax() && mpStaminaHealButton != nullptr)
+            for (CMapButtonBase* button : dueMapButtons())
             {
-                mpStaminaHealButton->show();
-            }
-            if (save()->isMissionUnlocked() && mpMissionButton != nullptr)
-            {
-                mpMissionButton->show();
-            }
-            if (save()->canListenOrders() && mpListenButton != nullptr)
-            {
-                mpListenButton->show();
+                if (button != nullptr)
+                {
+                    button->show();
+                }
             }
             if (mpFieldMap != nullptr && map != nullptr)
             {
@@ -348,6 +344,32 @@ void CMapScene::hideMapButtons()
     if (mpShareBonusPop != nullptr)
     {
         mpShareBonusPop->hide();
+    }
+}
+
+std::array<CMapButtonBase*, 3> CMapScene::dueMapButtons() const
+{
+    if (!basicTutorialDone())
+    {
+        return {};
+    }
+    return {user()->getStamina() < user()->getStaminaMax() ? mpStaminaHealButton : nullptr,
+            save()->isMissionUnlocked() ? mpMissionButton : nullptr,
+            save()->canListenOrders() ? mpListenButton : nullptr};
+}
+
+void CMapScene::collectMapButtonBoxes(std::vector<engine::Rect>& boxes) const
+{
+    const std::array<CMapButtonBase*, 3> due = dueMapButtons();
+    for (CMapButtonBase* button :
+         {static_cast<CMapButtonBase*>(mpStaminaHealButton), static_cast<CMapButtonBase*>(mpMissionButton),
+          static_cast<CMapButtonBase*>(mpListenButton), static_cast<CMapButtonBase*>(mpMapScaleButton)})
+    {
+        if (button != nullptr &&
+            (button->isVisible() || std::find(due.begin(), due.end(), button) != due.end()))
+        {
+            button->addShownBoxes(boxes);
+        }
     }
 }
 

@@ -14,12 +14,14 @@
 #include "game/services/PlatformBridge.h"
 #include "game/ui/CBaseScene.h"
 
+#include <array>
 #include <functional>
 #include <vector>
 
 class CChargeTimer;
 class CFieldMap;
 class CListenButton;
+class CMapButtonBase;
 class CMapScaleButton;
 class CMissionButton;
 class CProgressBar;
@@ -74,6 +76,7 @@ public:
     void onListenButtonPushed() override;
     void onZoomInButtonPushed() override;
     void onZoomOutButtonPushed() override;
+    void collectMapButtonBoxes(std::vector<engine::Rect>& boxes) const override;
 
     // Pops.
     void onStaminaCostPopPushed(CostPopKind kind) override;
@@ -122,6 +125,8 @@ public:
 
 private:
     void updateShrineSprite();
+    // The map buttons the rules bring out beside the field now (null for one they keep away).
+    std::array<CMapButtonBase*, 3> dueMapButtons() const;
     bool updateMission();
 
     // The nodes, built on the first entry; the jobs hold references to these pointers.

@@ -453,12 +453,17 @@ protected:
         }
     }
 
-    // The bubbles a tap brings up over the field stand whole on the screen, clear of the HUD's bars.
+    // The bubbles a tap brings up over the field stand whole on the screen, clear of the HUD's bars and of
+    // the map buttons that show.
     void checkPops(Findings& findings)
     {
         std::vector<std::pair<std::string, engine::Node*>> frames;
+        std::vector<engine::Node*> buttons;
         for (engine::Node* node : drawingOrder(scene()))
         {
+            if (dynamic_cast<engine::extension::ControlButton*>(node) != nullptr &&
+                dynamic_cast<CMapButtonBase*>(node->getParent()) != nullptr && isShown(node))
+                buttons.push_back(node);
             auto* field = dynamic_cast<CFieldMap*>(node);
             if (field == nullptr)
                 continue;
@@ -469,6 +474,11 @@ protected:
             {
                 if (auto* board = dynamic_cast<CBoardPop*>(child))
                     frames.emplace_back("CBoardPop", board->getBody()->getLayer());
+            }
+            for (engine::Node* child : field->getMessagePopLayer()->getChildren())
+            {
+                if (auto* words = dynamic_cast<CCharacterMessagePop*>(child))
+                    frames.emplace_back("CCharacterMessagePop", words->getBody()->getLayer());
             }
         }
         const std::vector<Box> bars = hudBars(cockpit());
@@ -488,6 +498,13 @@ protected:
                     findings.add("pop on the screen", name.str() + " lies under a HUD bar at y " +
                                                           std::to_string(int(bar.y0)) + ".." +
                                                           std::to_string(int(bar.y1)));
+            }
+            for (engine::Node* button : buttons)
+            {
+                if (worldBox(button).overlaps(box))
+                    findings.add("pop on the screen", name.str() + " lies under " +
+                                                          nodeClass(button->getParent()) + "'s " +
+                                                          describe(button));
             }
         }
     }

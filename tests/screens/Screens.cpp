@@ -6,6 +6,7 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/plugin/platform/PluginWindow.h"
 #include "engine/scene/Menu.h"
+#include "game/character/CCharacter.h"
 #include "game/data/CDatabaseAchievement.h"
 #include "game/data/CDatabaseCombo.h"
 #include "game/data/CDatabaseItem.h"
@@ -702,6 +703,19 @@ engine::Node* villageBubble(Stage& stage)
                      [](CFieldMap* field) -> engine::Node* { return field->getVillagePop(); });
 }
 
+// Drags the map until the point `where` reads stands at `at`, as near as the map's edges let it; where it
+// stands then.
+engine::Vec2 dragUntil(Stage& stage, const std::function<engine::Vec2()>& where, engine::Vec2 at)
+{
+    engine::Vec2 point = where();
+    for (int i = 0; i < 12 && point.distance(at) > 16.0f; ++i)
+    {
+        stage.drag(std::clamp(at.x - point.x, -150.0f, 150.0f), std::clamp(at.y - point.y, -150.0f, 150.0f));
+        point = where();
+    }
+    return point;
+}
+
 // 饭团村 tapped where it stands: as the map opens after the tutorial, by the screen's right edge, or with the
 // map first dragged until the village's top-left cell stands at `at`.
 engine::Node* riceBallVillageBubble(Stage& stage, std::optional<engine::Vec2> at)
@@ -715,16 +729,44 @@ engine::Node* riceBallVillageBubble(Stage& stage, std::optional<engine::Vec2> at
     const CMapData village =
         CDatabase::sharedDatabaseMap(1)->getObjectMapData(1, kRiceBallVillage, true).front();
     CFieldMap* field = scene->getFieldMap();
-    engine::Vec2 cell = field->getCellWorldPosition(village);
-    for (int i = 0; i < 12 && at && cell.distance(*at) > 16.0f; ++i)
-    {
-        stage.drag(std::clamp(at->x - cell.x, -150.0f, 150.0f), std::clamp(at->y - cell.y, -150.0f, 150.0f));
-        cell = field->getCellWorldPosition(village);
-    }
+    const auto cellAt = [field, &village] { return field->getCellWorldPosition(village); };
+    const engine::Vec2 cell = at ? dragUntil(stage, cellAt, *at) : cellAt();
     stage.tap(cell.x, cell.y);
     // The map slides the bubble in, and the buttons it sent aside come back.
     stage.settle(90);
     return field->getVillagePop();
+}
+
+// Stamina spent below its maximum: "回复" stands out beside the map.
+void spendStamina()
+{
+    CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
+    user->setStamina(user->getStaminaMax() / 2);
+}
+
+// The mouse trapped by 饭团村's rocks, tapped with its feet at `at` on the screen: its words over it.
+engine::Node* trappedMouseWords(Stage& stage, engine::Vec2 at)
+{
+    constexpr unsigned kTrappedMouse = 202;
+    CMapScene* scene = stage.map();
+    if (scene == nullptr)
+        return nullptr;
+    CFieldMap* field = scene->getFieldMap();
+    CCharacter* mouse = nullptr;
+    for (const CFieldMap::tMapCharacterUnit& unit : field->getMapCharacters())
+    {
+        if (unit.mData.id == kTrappedMouse)
+            mouse = unit.mpCharacter;
+    }
+    if (mouse == nullptr || mouse->getSprite() == nullptr)
+        return nullptr;
+    const auto feet = [mouse] { return mouse->getParent()->convertToWorldSpace(mouse->getPosition()); };
+    dragUntil(stage, feet, at);
+    stage.tapNode(mouse->getSprite());
+    // The buttons the tap sent aside come back (a second and their slide), and the words last two seconds,
+    // the screen's own settling included.
+    stage.settle(60);
+    return field->getMessagePopLayer()->getChildByTag(int(kTrappedMouse));
 }
 
 engine::Node* powerSpotBubble(Stage& stage)
@@ -1064,6 +1106,23 @@ const std::vector<Screen>& table()
          "饭团村's bubble with the village just over the HUD's bottom bar", nullptr, false},
         {"power-spot-bubble", "map", Save::Mid, powerSpotBubble,
          "a revived power spot's bubble over the field", nullptr, false},
+        {"village-bubble-right-heal", "map", Save::New,
+         [](Stage& s)
+         {
+             spendStamina();
+             return riceBallVillageBubble(s, std::nullopt);
+         },
+         "饭团村's bubble by the right edge with stamina spent: the bubble keeps clear of \"回复\"", nullptr,
+         false},
+        {"mouse-words-heal", "map", Save::New,
+         [](Stage& s)
+         {
+             spendStamina();
+             return trappedMouseWords(s, engine::Vec2(480.0f, 500.0f));
+         },
+         "the trapped mouse's words with stamina spent, the mouse just under \"回复\": "
+         "the words keep clear of it",
+         nullptr, false},
         {"stamina-cost", "map", Save::Mid, staminaCost, "the cost of reviving a ruin, over the ruin", nullptr,
          false},
         {"quest-icon", "map", Save::Mid, questIcon, "the request's icon over a rested town", nullptr, false},

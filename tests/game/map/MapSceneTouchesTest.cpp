@@ -3,8 +3,11 @@
 
 #include "MapSceneFixture.h"
 
+#include "engine/scene/Sprite.h"
+#include "game/character/CCharacter.h"
 #include "game/data/CDatabaseVillage.h"
 #include "game/field/CInformationPops.h"
+#include "game/field/CMapButtons.h"
 #include "game/field/CStaminaCostPop.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataPowerSpot.h"
@@ -120,6 +123,110 @@ TEST_F(MapSceneTest, CostAndPowerSpotBubblesUnderTheHudTopRowMoveTheMapUntilThey
         const Vec2 after = field->getCellWorldPosition(cell);
         EXPECT_GT(after.y, 0.0f);
         EXPECT_LT(after.y, rowBottom);
+    }
+}
+
+// With stamina spent "回复" stands beside the field: a bubble opened where it would lie under the button
+// keeps clear of it and of every other map button, also when a drag just before sent them aside and they come
+// back after the tap.
+TEST_F(MapSceneTest, BubblesKeepClearOfTheMapButtonsThatShow)
+{
+    finishTutorial();
+    constexpr unsigned kRiceBallVillage = 31;
+    constexpr unsigned kTrappedMouse = 202;
+    save()->reviveVillage(kRiceBallVillage);
+    makeReachable(villageCell(kRiceBallVillage));
+    const auto worldBox = [](const engine::Node* node)
+    {
+        const engine::Rect box = node->getBoundingBox();
+        const Vec2 a = node->getParent()->convertToWorldSpace(box.origin);
+        const Vec2 b = node->getParent()->convertToWorldSpace(Vec2(box.getMaxX(), box.getMaxY()));
+        return engine::Rect(a, engine::Size(b.x - a.x, b.y - a.y));
+    };
+    CFieldMap* field = nullptr;
+    // Slides the map until the point `where` reads stands at `wanted`.
+    const auto bring = [&field](const std::function<Vec2()>& where, const Vec2& wanted)
+    {
+        Vec2 position = field->getTiledMap()->getPosition() + (wanted - where());
+        field->setFieldPosition(position);
+        return where();
+    };
+    const struct
+    {
+        const char* what;
+        bool dragFirst;
+        // Brings the object under the button's box, taps it and returns its bubble's frame.
+        std::function<engine::Node*(const engine::Rect&)> open;
+    } cases[] = {
+        {"饭团村's bubble", true,
+         [&](const engine::Rect& button) -> engine::Node*
+         {
+             const CMapData village = villageCell(kRiceBallVillage);
+             const Vec2 cell = bring([&] { return field->getCellWorldPosition(village); },
+                                     Vec2(button.getMinX() + 20.0f, button.getMinY() - 120.0f));
+             tap(cell.x, cell.y);
+             return field->getVillagePop()->getBody()->getLayer();
+         }},
+        {"the trapped mouse's words", false,
+         [&](const engine::Rect& button) -> engine::Node*
+         {
+             CCharacter* mouse = nullptr;
+             for (const CFieldMap::tMapCharacterUnit& unit : field->getMapCharacters())
+                 mouse = unit.mData.id == kTrappedMouse ? unit.mpCharacter : mouse;
+             if (mouse == nullptr)
+                 return nullptr;
+             bring([mouse] { return mouse->getParent()->convertToWorldSpace(mouse->getPosition()); },
+                   Vec2(button.getMinX() + 56.0f, button.getMinY() - 108.0f));
+             tapNode(mouse->getSprite());
+             auto* words = dynamic_cast<CCharacterMessagePop*>(
+                 field->getMessagePopLayer()->getChildByTag(kTrappedMouse));
+             return words != nullptr ? words->getBody()->getLayer() : nullptr;
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        user()->setStamina(user()->getStaminaMax() / 2);
+        enter();
+        field = scene->getFieldMap();
+        wait(0.3f);
+        ASSERT_TRUE(scene->getStaminaHealButton()->isVisible());
+        ASSERT_EQ(scene->getStaminaHealButton()->getChildrenCount(), 1u);
+        const engine::Rect heal = worldBox(scene->getStaminaHealButton()->getChildren().front());
+        if (c.dragFirst)
+        {
+            down(320.0f, 480.0f);
+            app->touchesMoved({at(360.0f, 480.0f)});
+            up(360.0f, 480.0f);
+            frames(1);
+            ASSERT_FALSE(scene->getStaminaHealButton()->isVisible());
+        }
+        engine::Node* frame = c.open(heal);
+        ASSERT_NE(frame, nullptr);
+        // The buttons come back a second after the finger lifts, and slide in.
+        wait(1.3f);
+        ASSERT_TRUE(frame->getParent()->isVisible());
+        ASSERT_TRUE(scene->getStaminaHealButton()->isVisible());
+        const engine::Rect box = worldBox(frame);
+        const engine::Rect band(0.0f, CFieldMap::kHudBottomRow, 640.0f,
+                                getWindowHeight() - save()->getAdBannerHeight() - CFieldMap::kHudTopRow -
+                                    CFieldMap::kHudBottomRow);
+        EXPECT_TRUE(band.containsPoint(box.origin) && band.containsPoint(Vec2(box.getMaxX(), box.getMaxY())))
+            << "the frame at (" << box.getMinX() << ", " << box.getMinY()
+            << ") reaches off the screen or under the HUD";
+        for (const CMapButtonBase* buttons : {static_cast<CMapButtonBase*>(scene->getStaminaHealButton()),
+                                              static_cast<CMapButtonBase*>(scene->getMissionButton()),
+                                              static_cast<CMapButtonBase*>(scene->getListenButton()),
+                                              static_cast<CMapButtonBase*>(scene->getMapScaleButton())})
+        {
+            for (const engine::Node* button : buttons->getChildren())
+            {
+                const engine::Rect under = worldBox(button);
+                EXPECT_FALSE(buttons->isVisible() && box.intersectsRect(under))
+                    << "the frame at (" << box.getMinX() << ", " << box.getMinY()
+                    << ") lies under a button at (" << under.getMinX() << ", " << under.getMinY() << ")";
+            }
+        }
     }
 }
 
