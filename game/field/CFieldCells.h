@@ -32,7 +32,6 @@ public:
     engine::Node* getVillageLayer() const { return mpVillageLayer; }
     engine::Node* getPowerSpotLayer() const { return mpPowerSpotLayer; }
     engine::Node* getShrineLayer() const { return mpShrineLayer; }
-    engine::Node* getGimmickLayer() const { return mpGimmickLayer; }
     engine::Node* getIconPopLayer() const { return mpIconPopLayer; }
 
 private:

@@ -265,11 +265,6 @@ void CFieldMap::showPowerSpotPop(unsigned spotId)
     mOverlays->showPowerSpotPop(spotId);
 }
 
-void CFieldMap::revealPop(engine::Node* pop, engine::Node* body, engine::Node* frame, float depth)
-{
-    mOverlays->revealPop(pop, body, frame, depth);
-}
-
 void CFieldMap::showBoardPop(const CMapData& cell)
 {
     mOverlays->showBoardPop(cell);
@@ -302,11 +297,6 @@ void CFieldMap::startMapCharacterEvent(unsigned gimmickNo)
     mCharacters->startMapCharacterEvent(gimmickNo);
 }
 
-void CFieldMap::showMapCharacterMessage(tMapCharacterUnit& unit, bool eventStart)
-{
-    mCharacters->showMapCharacterMessage(unit, eventStart);
-}
-
 std::string CFieldMap::nextMapCharacterMessage(tMapCharacterUnit& unit, bool eventStart)
 {
     return mCharacters->nextMapCharacterMessage(unit, eventStart);
@@ -332,11 +322,6 @@ engine::Vec2 CFieldMap::getMinFieldPosition() const
 engine::Vec2 CFieldMap::getScrollRatio() const
 {
     return mScroll->getScrollRatio();
-}
-
-void CFieldMap::setScrollRatio(const engine::Vec2& ratio)
-{
-    mScroll->setScrollRatio(ratio);
 }
 
 void CFieldMap::zoomBy(float delta)

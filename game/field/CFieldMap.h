@@ -82,10 +82,6 @@ public:
     void showStaminaCostPop(CostPopKind kind, const CMapData& cell);
     void showVillagePop(unsigned villageId);
     void showPowerSpotPop(unsigned spotId);
-    // Slides the map, briefly, until a pop's frame (in its body) lies whole on the screen between the HUD's
-    // rows and clear of the map buttons the scene shows; where the map's edge stops it, the frame moves along
-    // the edge or, at the top, hangs under the object, `depth` (in the map's units) under the pop's origin.
-    void revealPop(engine::Node* pop, engine::Node* body, engine::Node* frame, float depth);
     void showBoardPop(const CMapData& cell);
     void showTutorialArrows(const std::vector<CMapData>& cells);
     void removeTutorialArrows();
@@ -94,8 +90,6 @@ public:
     void createMapCharacters();
     void updateMapCharacters();
     void startMapCharacterEvent(unsigned gimmickNo);
-    // Speech bubble over the character (its text also kept as the last message).
-    void showMapCharacterMessage(tMapCharacterUnit& unit, bool eventStart);
     const std::string& getLastMapCharacterMessage() const
     {
         return mCharacters->getLastMapCharacterMessage();
@@ -109,7 +103,6 @@ public:
     void setFieldPosition(engine::Vec2& position);
     engine::Vec2 getMinFieldPosition() const;
     engine::Vec2 getScrollRatio() const;
-    void setScrollRatio(const engine::Vec2& ratio);
     void zoomBy(float delta);
     // One step; true when the limit is reached.
     bool zoomIn();
@@ -125,11 +118,9 @@ public:
     void onTouchesEnded(const std::vector<engine::Touch*>& touches);
 
     engine::TMXTiledMap* getTiledMap() const { return mpTiledMap; }
-    engine::Node* getFieldNode() const { return mpFieldNode; }
     engine::Node* getVillageLayer() const { return mCells->getVillageLayer(); }
     engine::Node* getPowerSpotLayer() const { return mCells->getPowerSpotLayer(); }
     engine::Node* getShrineLayer() const { return mCells->getShrineLayer(); }
-    engine::Node* getGimmickLayer() const { return mCells->getGimmickLayer(); }
     engine::Node* getIconPopLayer() const { return mCells->getIconPopLayer(); }
     engine::Node* getEffectLayer() const { return mOverlays->getEffectLayer(); }
     engine::Node* getHelperLayer() const { return mOverlays->getHelperLayer(); }
@@ -146,19 +137,11 @@ public:
     unsigned getTouchCount() const { return mTouches->getTouchCount(); }
 
     static constexpr float kStartScale = CFieldScroll::kStartScale;
-    static constexpr float kMinScale = CFieldScroll::kMinScale;
-    static constexpr float kMaxScale = CFieldScroll::kMaxScale;
-    static constexpr float kTopMargin = CFieldScroll::kTopMargin;
     static constexpr float kBottomLimit = CFieldScroll::kBottomLimit;
-    static constexpr float kTapSlopSquared = CFieldTouches::kTapSlopSquared;
-    static constexpr int kChargeMarkerTag = CFieldOverlays::kChargeMarkerTag;
     static constexpr int kRefusedTag = CFieldOverlays::kRefusedTag;
-    static constexpr float kRefusedHoldSeconds = CFieldOverlays::kRefusedHoldSeconds;
     static constexpr float kHudTopRow = CFieldOverlays::kHudTopRow;
     static constexpr float kHudBottomRow = CFieldOverlays::kHudBottomRow;
     static constexpr float kPopAir = CFieldOverlays::kPopAir;
-    static constexpr int kRevealActionTag = CFieldScroll::kRevealActionTag;
-    static constexpr int kOrderBubbleTag = CFieldCharacters::kOrderBubbleTag;
 
 private:
     CMapSceneCallbacks* mpMapScene = nullptr;
