@@ -207,11 +207,11 @@ void CNameEntryWindowLayer::dismiss()
         engine::Sequence::create(engine::ScaleTo::create(kScaleSeconds, 0.0f), removeWindow, nullptr));
 }
 
-void CNameEntryWindowLayer::setButtonShown(bool shown)
+void CNameEntryWindowLayer::setPanelShown(bool shown)
 {
-    if (mpCloseButton != nullptr)
+    if (mpWindowLayer != nullptr)
     {
-        mpCloseButton->setVisible(shown);
+        mpWindowLayer->setVisible(shown);
     }
 }
 
@@ -266,10 +266,19 @@ void CNameEntryWindow::onOKButtonPushed()
     const std::string name = mpLayout->getEnteredName();
     CNameEntryScene* scene = mpScene;
     CNameEntryWindowLayer* layout = mpLayout;
-    // While the question stands its buttons are the only ones: the name window's OK waits under it.
-    layout->setButtonShown(false);
+    // The question stands alone: what of the panel it leaves in sight (the OK button, a strip of the frame)
+    // would read as its own. The panel comes back when the question goes, unless the name was taken.
+    layout->setPanelShown(false);
+    message->setGoneCallback(
+        [held = retainedRef(layout)]
+        {
+            if (held->isReady())
+            {
+                held->setPanelShown(true);
+            }
+        });
     message->setMessage(engine::StringUtils::format("『%s』\n可以么？\n(※之后无法变更)", name.c_str()),
-                        "放弃", [layout] { layout->setButtonShown(true); });
+                        "放弃", nullptr);
     message->setAddedButton("OK",
                             [scene, layout, name]
                             {

@@ -47,8 +47,8 @@ public:
     void dismiss();
 
     void onCloseButtonPushed(engine::Ref* sender, engine::extension::Control::EventType event);
-    // The OK button shown or hidden (under the name's confirmation).
-    void setButtonShown(bool shown);
+    // The panel shown or hidden (while the name's confirmation stands).
+    void setPanelShown(bool shown);
 
     bool isReady() const { return mReady; }
     const std::string& getEnteredName() const { return mName; }

@@ -108,6 +108,16 @@ bool isUnder(engine::Node* node, engine::Node* root)
     return false;
 }
 
+bool inWindow(engine::Node* node)
+{
+    for (engine::Node* n = node; n != nullptr; n = n->getParent())
+    {
+        if (dynamic_cast<CWindowBase*>(n) != nullptr)
+            return true;
+    }
+    return false;
+}
+
 // What lies over every window by design: the platform's ad view over the game (its stand-ins) and the toast
 // that says what just happened.
 bool isOverlayByDesign(engine::Node* node)
@@ -665,7 +675,9 @@ protected:
 
     // A window over part of another window's or a menu's panel leaves nothing of what that panel holds in
     // sight beside it: a title or a button left showing there (shaded or not) reads as part of the window on
-    // top, or as a second row of its buttons.
+    // top, or as a second row of its buttons. Nor does a strip of another window's panel show beside it:
+    // shaded or not, it reads as a ledge of the window on top. (A menu's frame all round a window is the
+    // menu's backdrop, not a ledge.)
     void checkBeneath(engine::Node* window, const Frame& full, Findings& findings)
     {
         engine::Node* top = mainPanel(window);
@@ -686,6 +698,18 @@ protected:
             const Box lower = worldBox(node);
             if (!lower.overlaps(topBox, 8.0f) || topBox.holds(lower, 1.0f))
                 continue;
+            if (inWindow(node))
+            {
+                node->setVisible(false);
+                const Frame withoutPanel = still(headless());
+                node->setVisible(true);
+                const Difference strip = differenceIn(full, withoutPanel, lower, {topBox});
+                if (strip.pixels > 0)
+                    findings.add("nothing beneath beside it",
+                                 describe(node) + " shows " + std::to_string(strip.pixels) +
+                                     " pixels beside " + describe(top) + ", first at (" +
+                                     std::to_string(strip.x) + ", " + std::to_string(strip.y) + ")");
+            }
             for (engine::Label* label : shownLabels(node->getParent()))
             {
                 const Box box = worldBox(label);

@@ -915,7 +915,7 @@ const std::vector<Screen>& table()
              s.settle(40);
              return Stage::shown<CMessageWindow>();
          },
-         "the name's confirmation over the name box, which it shades"},
+         "the name's confirmation alone: the name box gives way to it while it stands"},
         {"temple-new-game", "scenes", Save::New,
          [](Stage& s)
          {

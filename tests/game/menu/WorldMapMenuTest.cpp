@@ -8,7 +8,9 @@
 #include "game/menu/CWorldMapMenu.h"
 #include "game/savedata/CSavedataShrine.h"
 #include "game/savedata/CSavedataUser.h"
+#include "game/savedata/TutorialTalks.h"
 #include "game/ui/CSceneLinks.h"
+#include "support/NodeBounds.h"
 
 namespace
 {
@@ -88,18 +90,13 @@ TEST_F(WorldMapMenuTest, AtRankZeroOnlyTheFirstAreaIsOpenAndItIsWhereThePlayerSt
         std::snprintf(name, sizeof name, "worldmap_%u_%s.png", i + 1, i == 0 ? "desert" : "hidden");
         EXPECT_TRUE(menutest::showsFrame(image, name));
     }
-    EXPECT_EQ(CWorldMapMenuLayer::getAreaPoint(0), engine::Vec2(160.0f, 330.0f));
-    EXPECT_EQ(CWorldMapMenuLayer::getAreaPoint(8), engine::Vec2(480.0f, 570.0f));
-    EXPECT_EQ(layer->getPlayer()->getPosition(), engine::Vec2(160.0f, 346.0f));
+    EXPECT_EQ(CWorldMapMenuLayer::getAreaPoint(0), engine::Vec2(160.0f, 332.0f));
+    EXPECT_EQ(CWorldMapMenuLayer::getAreaPoint(8), engine::Vec2(480.0f, 636.0f));
+    EXPECT_EQ(layer->getPlayer()->getPosition(), engine::Vec2(160.0f, 348.0f));
     EXPECT_TRUE(layer->getPlayer()->isVisible());
-    // The area being restored is the one the player stands on: beside the figure the word goes under its
-    // feet, on the other tabs (no figure) back above the centre.
-    EXPECT_EQ(layer->getRestoringLabel()->getPosition(), engine::Vec2(160.0f, 298.0f));
     layer->setup(CWorldMapMenuLayer::kCategoryRecovery);
     EXPECT_FALSE(layer->getPlayer()->isVisible());
-    EXPECT_EQ(layer->getRestoringLabel()->getPosition(), engine::Vec2(160.0f, 362.0f));
     layer->setup(CWorldMapMenuLayer::kCategoryCurrent);
-    EXPECT_EQ(layer->getRestoringLabel()->getPosition(), engine::Vec2(160.0f, 298.0f));
 
     // Tapping the current area or a hidden one goes nowhere.
     tap(CWorldMapMenuLayer::getAreaPoint(0));
@@ -109,6 +106,50 @@ TEST_F(WorldMapMenuTest, AtRankZeroOnlyTheFirstAreaIsOpenAndItIsWhereThePlayerSt
     EXPECT_EQ(rankLabel(menu, 5), "再生南西地区吧！");
     EXPECT_EQ(rankLabel(menu, 6), "南西地区再生率");
     EXPECT_EQ(rankLabel(menu, 4), "40%");
+}
+
+// "再生中" is a caption of its own under the picture of the area being restored, in every row and on every
+// tab: over the picture it hid the area and the figure standing there.
+TEST_F(WorldMapMenuTest, TheRestoringWordStandsUnderItsAreasPictureClearOfEveryPictureAndTheFigure)
+{
+    CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
+    for (unsigned mapNo = 2; mapNo <= 9; ++mapNo)
+        user->setTutorialFlag(mapNo + TutorialTalk::kMapIntroBase, true);
+    for (const unsigned rank : {0u, 4u, 7u})
+    {
+        user->setRank(rank);
+        // The figure stands on the area being restored, where the two met.
+        user->setMap(rank + 1);
+        CWorldMapMenu* menu = open();
+        CWorldMapMenuLayer* layer = menu->getLayer();
+        engine::Label* word = layer->getRestoringLabel();
+        for (const unsigned category :
+             {CWorldMapMenuLayer::kCategoryCurrent, CWorldMapMenuLayer::kCategoryRecovery,
+              CWorldMapMenuLayer::kCategoryGrowth, CWorldMapMenuLayer::kCategoryShrine})
+        {
+            SCOPED_TRACE(testing::Message() << "rank " << rank << ", tab " << category);
+            tapNode(dynamic_cast<engine::Node*>(layer->getScreenLayer()->getChildByTag(int(category))));
+            ASSERT_TRUE(menutest::isShown(word));
+            const engine::Rect box = qxtest::worldBounds(word);
+            const std::vector<engine::MenuItem*>& items = layer->getAreaItems();
+            for (unsigned i = 0; i < items.size(); ++i)
+            {
+                auto* item = dynamic_cast<engine::MenuItemSprite*>(items[i]);
+                ASSERT_NE(item, nullptr);
+                EXPECT_FALSE(qxtest::overlap(box, qxtest::worldBounds(item->getNormalImage())))
+                    << "over the picture of area " << i;
+            }
+            const engine::Rect own = qxtest::worldBounds(items[rank]);
+            EXPECT_LE(box.getMaxY(), own.getMinY()) << "under its area's picture";
+            EXPECT_GE(box.getMinX(), own.getMinX());
+            EXPECT_LE(box.getMaxX(), own.getMaxX());
+            if (layer->getPlayer()->isVisible())
+                EXPECT_FALSE(qxtest::overlap(box, qxtest::worldBounds(layer->getPlayer())))
+                    << "over the player's figure";
+        }
+        cockpit->dismissItem(true);
+        wait(0.3f);
+    }
 }
 
 TEST_F(WorldMapMenuTest, AShrineFestivalCountsDownEachSecondAndStopsAtZero)
@@ -173,7 +214,7 @@ TEST_F(WorldMapMenuTest, TappingAnOpenAreaMakesItTheCurrentMapAndShowsThatMap)
 
     tap(CWorldMapMenuLayer::getAreaPoint(1));
     EXPECT_EQ(CSavedataUtility::sharedSavedataUser()->getMap(), 2u);
-    EXPECT_EQ(menu->getLayer()->getPlayer()->getPosition(), engine::Vec2(320.0f, 346.0f));
+    EXPECT_EQ(menu->getLayer()->getPlayer()->getPosition(), engine::Vec2(320.0f, 348.0f));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->mapNo, 2u);
     wait(0.5f);

@@ -84,10 +84,15 @@ TEST_F(NameEntryTest, EightTypedCharactersKeepSevenAndTheConfirmedNameReachesThe
               (std::vector<std::string>{"『一二三四五六七』\n可以么？\n(※之后无法变更)"}));
     step(30);
     ASSERT_TRUE(confirm->allPagesShown());
+    window->retain();
+    confirm->retain();
     tapNode(confirm->getLayout()->getAddedButton());
     EXPECT_EQ(CSavedataUtility::sharedSavedataUser()->getName(), "一二三四五六七");
+    // The name taken, its window does not come back as the question goes.
+    ASSERT_TRUE(stepUntil([&] { return confirm->getParent() == nullptr; }, 0.5));
+    confirm->release();
+    EXPECT_FALSE(layout->getWindowLayer()->isVisible());
 
-    window->retain();
     const PlayedTalk second = waitAndPlayTalk(nullptr);
     EXPECT_EQ(window->getParent(), nullptr) << "the name window has gone";
     window->release();
@@ -119,7 +124,8 @@ TEST_F(NameEntryTest, GivingUpKeepsTheWindowAndAnEmptyNameCannotBeConfirmed)
     EXPECT_EQ(confirm->getParent(), nullptr);
     confirm->release();
     EXPECT_TRUE(layout->isReady());
-    EXPECT_TRUE(layout->getCloseButton()->isVisible()) << "the name window's OK is back";
+    EXPECT_TRUE(layout->getWindowLayer()->isVisible()) << "the name window is back, its OK with it";
+    EXPECT_TRUE(layout->getCloseButton()->isVisible());
     EXPECT_EQ(window->getParent(), scene);
     EXPECT_EQ(CSavedataUtility::sharedSavedataUser()->getName(), "エデン");
 
@@ -133,9 +139,9 @@ TEST_F(NameEntryTest, GivingUpKeepsTheWindowAndAnEmptyNameCannotBeConfirmed)
     EXPECT_EQ(layout->getEnteredName(), "  ");
 }
 
-// OK pressed while the keyboard is still up takes the name as typed; the question then stands alone: its two
-// buttons the only row in sight (the name window's OK waits under it) and the field's caret gone with the
-// keyboard.
+// OK pressed while the keyboard is still up takes the name as typed; the question then stands alone: the name
+// window's panel gives way (its OK would be a second row of buttons, a strip of its frame a ledge of the
+// question's) and the field's caret is gone with the keyboard.
 TEST_F(NameEntryTest, WhileTheQuestionStandsOnlyItsButtonsShowAndTheFieldHasNoCaret)
 {
     enterAndMeetTheGuide();
@@ -152,8 +158,7 @@ TEST_F(NameEntryTest, WhileTheQuestionStandsOnlyItsButtonsShowAndTheFieldHasNoCa
     EXPECT_EQ(confirm->getPages().at(0), "『エデン星』\n可以么？\n(※之后无法变更)");
     step(30);
     EXPECT_FALSE(layout->getEditBox()->isEditing());
-    EXPECT_FALSE(layout->getCloseButton()->isVisible())
-        << "two rows of buttons, the question's and the window's";
+    EXPECT_FALSE(layout->getWindowLayer()->isVisible()) << "the name window's panel beside the question";
     for (int frame = 0; frame < 90; frame += 10)
     {
         std::vector<engine::Node*> shown;
