@@ -29,6 +29,8 @@ FIXTURES = os.path.join(ROOT, "tests", "fixtures", "network")
 IDLE_SECONDS = 10
 # The game's requests are short forms; a longer body is refused.
 MAX_BODY = 1 << 16
+# More digits than a body's length ever has (Python refuses to convert a count of thousands of digits).
+MAX_LENGTH_DIGITS = 20
 
 
 class TlsThreadingServer(http.server.ThreadingHTTPServer):
@@ -73,10 +75,12 @@ def serve(args):
             self.wfile.write(data)
 
         def do_POST(self):
-            text = (self.headers.get("Content-Length") or "0").strip()
+            lengths = self.headers.get_all("Content-Length") or ["0"]
+            text = (lengths[0] or "0").strip()
             # A length that is not a plain count (negative, signed, anything else) would make the read below
-            # take whatever the client sends; one over the cap is refused unread.
-            if not text.isdigit() or not text.isascii():
+            # take whatever the client sends; one over the cap is refused unread. Two lengths leave the body's
+            # end in doubt, and a count of more digits than any real body has is not converted at all.
+            if len(lengths) > 1 or len(text) > MAX_LENGTH_DIGITS or not text.isdigit() or not text.isascii():
                 self.close_connection = True
                 self.reply(400, "bad length", "text/plain")
                 return

@@ -600,7 +600,9 @@ bool FileUtils::writeFileAtomically(const std::string& fullPath, const void* byt
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
     {
-        engine::log("FileUtils: cannot create %s: %s", temp.c_str(), std::strerror(errno));
+        const int error = errno;
+        engine::log("FileUtils: cannot create %s: %s", temp.c_str(), std::strerror(error));
+        errno = error;
         return false;
     }
     const char* failed = nullptr;
@@ -617,15 +619,18 @@ bool FileUtils::writeFileAtomically(const std::string& fullPath, const void* byt
     {
         engine::log("FileUtils: cannot %s %s: %s", failed, fullPath.c_str(), std::strerror(error));
         ::unlink(temp.c_str());
+        errno = error;
         return false;
     }
     // The rename is durable only once the folder's entry is on disk.
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0 || ::fsync(dirFd) != 0)
     {
-        engine::log("FileUtils: cannot flush the folder of %s: %s", fullPath.c_str(), std::strerror(errno));
+        const int error = errno;
+        engine::log("FileUtils: cannot flush the folder of %s: %s", fullPath.c_str(), std::strerror(error));
         if (dirFd >= 0)
             ::close(dirFd);
+        errno = error;
         return false;
     }
     ::close(dirFd);

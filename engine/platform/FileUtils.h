@@ -70,7 +70,8 @@ public:
 
     // The one crash-safe write: every writer of saves, settings and files goes through it. The bytes go to
     // `temporaryName(fullPath)`, are flushed to disk, renamed over `fullPath`, and the folder is flushed, so
-    // a crash at any moment leaves the old file or the new one. False (with a log line) on any failure.
+    // a crash at any moment leaves the old file or the new one. False (with a log line) on any failure, with
+    // errno telling why (ENOSPC, EROFS, ...) when a call of the system failed.
     // Another process may write the same folder at once (the last rename wins, whole); within one process,
     // main thread only: two writers of one target would share the temporary file.
     static bool writeFileAtomically(const std::string& fullPath, const void* bytes, size_t size);

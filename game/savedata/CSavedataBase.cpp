@@ -5,6 +5,7 @@
 #include "engine/platform/UserDefault.h"
 #include "game/savedata/SavedataLoadReport.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -95,12 +96,13 @@ bool CSavedataBase::stageSave(bool force, std::string& text, bool& ok)
     {
         return false;
     }
+    errno = 0;
     if (!keepPendingTexts())
     {
         // A forced save of a clean section that fails must be tried again at the next ordinary one.
         mDirty = true;
         ok = false;
-        reportSavedataSaveError(getFileName());
+        reportSavedataSaveError(getFileName(), getSaveFailureCause(errno));
         return false;
     }
     text = makeStoredText();
@@ -110,10 +112,12 @@ bool CSavedataBase::stageSave(bool force, std::string& text, bool& ok)
 
 bool CSavedataBase::finishSave(const std::string& text)
 {
+    // The atomic writer leaves the cause of a failure in errno.
+    errno = 0;
     if (!writeFile(getFilePath(), text))
     {
         mDirty = true;
-        reportSavedataSaveError(getFileName());
+        reportSavedataSaveError(getFileName(), getSaveFailureCause(errno));
         return false;
     }
     mDirty = false;
@@ -142,10 +146,12 @@ bool CSavedataBase::flushUserDefaults()
 {
     // The user-defaults copy is read first at load, so it must never be older than the file.
     engine::UserDefault* store = engine::UserDefault::getInstance();
+    errno = 0;
     if (store->flush())
     {
         return true;
     }
+    const SaveFailureCause cause = getSaveFailureCause(errno);
     // Where no store can exist at all the files are what the next load reads: holding them back too
     // would lose everything. That case is reported at load.
     if (engine::UserDefault::isStorePathBlocked())
@@ -153,7 +159,7 @@ bool CSavedataBase::flushUserDefaults()
         return true;
     }
     const std::string& path = engine::UserDefault::getStoreFilePath();
-    reportSavedataSaveError(path.substr(path.rfind('/') + 1));
+    reportSavedataSaveError(path.substr(path.rfind('/') + 1), cause);
     return false;
 }
 

@@ -64,6 +64,8 @@ void CSavedataUtility::resetForReplay()
 
     CSavedataUser* user = getSavedataUser();
     user->setWing(oldUser->getWing());
+    // A server gift not yet granted may already be forgotten by the server: it goes on pending.
+    user->setSupportMoney(oldUser->getSupportMoney());
     user->setName(oldUser->getName());
     user->setSupportId(oldUser->getSupportId());
     user->setUrawaza(oldUser->getUrawaza());

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 
+#include <cerrno>
 #include <utility>
 
 namespace
@@ -46,7 +47,24 @@ SavedataLoadReporter setSavedataLoadReporter(SavedataLoadReporter reporter)
     return previous;
 }
 
-void reportSavedataSaveError(const std::string& fileName)
+SaveFailureCause getSaveFailureCause(int error)
+{
+    switch (error)
+    {
+    case ENOSPC:
+    case EDQUOT:
+        return SaveFailureCause::kNoSpace;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return SaveFailureCause::kNotWritable;
+    default:
+        return SaveFailureCause::kUnknown;
+    }
+}
+
+void reportSavedataSaveError(const std::string& fileName, SaveFailureCause cause)
 {
     if (saveFailing())
     {
@@ -56,7 +74,7 @@ void reportSavedataSaveError(const std::string& fileName)
     const SavedataSaveReporter& reporter = currentSaveReporter();
     if (reporter)
     {
-        reporter(fileName);
+        reporter(fileName, cause);
         return;
     }
     engine::log("Savedata: progress not saved: %s cannot be written", fileName.c_str());

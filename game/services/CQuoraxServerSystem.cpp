@@ -58,12 +58,34 @@ void CQuoraxServerSystem::onLoginResponse(bool ok, const picojson::value& reply)
         return;
     }
     const picojson::value& id = reply.get("support_id");
-    CSavedataUtility::sharedSavedataUser()->setSupportId(id.is<std::string>() ? id.get<std::string>()
-                                                                              : id.to_str());
-    if (!mpServerManager->isBusy())
+    CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
+    user->setSupportId(id.is<std::string>() ? id.get<std::string>() : id.to_str());
+    if (mpServerManager->isBusy())
     {
-        mpServerManager->checkEvent(this, server_reply_selector(CQuoraxServerSystem::onCheckEventResponse));
+        return;
     }
+    // A gift still pending was reported before and its reply never came (or the grant's save never
+    // happened): whether the server counted it cannot be told, so no check may be made before it is
+    // finished. Reported again, it is granted on the reply, once.
+    if (user->getSupportMoney() > 0)
+    {
+        reportPendingGift();
+        return;
+    }
+    mpServerManager->checkEvent(this, server_reply_selector(CQuoraxServerSystem::onCheckEventResponse));
+}
+
+bool CQuoraxServerSystem::reportPendingGift()
+{
+    // The server forgets the gift when it takes the report: the save must hold it first.
+    CSavedataUtility::sharedInstance()->save(true);
+    if (CSavedataUtility::sharedSavedataUser()->isDirty())
+    {
+        engine::log("GameServer: the gift is not reported: it cannot be saved");
+        return false;
+    }
+    mpServerManager->reportEvent(this, server_reply_selector(CQuoraxServerSystem::onReportEventResponse));
+    return true;
 }
 
 unsigned CQuoraxServerSystem::sumGiftValues(const picojson::value& reply)
@@ -107,10 +129,15 @@ void CQuoraxServerSystem::onCheckEventResponse(bool ok, const picojson::value& r
     {
         return;
     }
-    CSavedataUtility::sharedSavedataUser()->setSupportMoney(sum);
-    if (!mpServerManager->isBusy())
+    CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
+    const unsigned pending = user->getSupportMoney();
+    // The login asks only with no gift pending. One pending here was saved and reported, and is no longer
+    // among what the server offers if it took that report: replacing it could lose it.
+    user->addSupportMoney(sum);
+    if (mpServerManager->isBusy() || !reportPendingGift())
     {
-        mpServerManager->reportEvent(this, server_reply_selector(CQuoraxServerSystem::onReportEventResponse));
+        // The server was not told: it offers these feathers again at the next check.
+        user->setSupportMoney(pending);
     }
 }
 
@@ -118,8 +145,12 @@ void CQuoraxServerSystem::onReportEventResponse(bool ok, const picojson::value& 
 {
     if (!ok)
     {
+        // The gift stays pending in the save; the next login reports it again.
         return;
     }
+    // The grant and the end of the pending gift are one change of the user section, written as one: a save
+    // that fails, or a kill before it, leaves the gift pending on disk for the next start, never granted
+    // twice. Feathers held at the cap are kept in the user-defaults store, which the same save flushes.
     CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
     const unsigned gift = user->getSupportMoney();
     user->setSupportMoney(0);

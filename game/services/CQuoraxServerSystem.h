@@ -10,6 +10,10 @@
 
 // The game's logic around its server: the login with the player's facts, the gift flow (event check, event
 // report, grant), the load-error report and the interstitial-frequency fetch. Main thread.
+//
+// The server forgets a gift when it takes the report, so the gift is saved as pending ("supportmoney")
+// before the report goes out, and granted on the reply. One still pending at a later login (its reply was
+// lost, or the grant was never saved) is reported again and granted then, before any new check.
 class CQuoraxServerSystem : public engine::Ref, public TSingleton<CQuoraxServerSystem>
 {
 public:
@@ -35,5 +39,8 @@ public:
     CTarvilopServerManager* getServerManager() const { return mpServerManager; }
 
 private:
+    // Saves, then reports the pending gift; false (nothing sent) when the save cannot hold it.
+    bool reportPendingGift();
+
     CTarvilopServerManager* mpServerManager = nullptr;
 };

@@ -14,11 +14,12 @@ namespace
 constexpr const char* kHeldKey = CSavedataAccount::kHeldWingsKey;
 constexpr unsigned kMaxHeld = 1000000;
 
+// Not flushed here: the caller's save flushes the store together with the sections' texts, so that the
+// held feathers and what they were taken from (a pending gift, the balance) change on disk as one.
 void setHeldWings(unsigned amount)
 {
-    engine::UserDefault* defaults = engine::UserDefault::getInstance();
-    defaults->setIntegerForKey(kHeldKey, static_cast<int>(std::min(amount, kMaxHeld)));
-    defaults->flush();
+    engine::UserDefault::getInstance()->setIntegerForKey(kHeldKey,
+                                                         static_cast<int>(std::min(amount, kMaxHeld)));
 }
 
 } // namespace

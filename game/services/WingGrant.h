@@ -9,8 +9,9 @@
 // save data keeps a copy that a damaged store is given back from.
 
 // Adds the feathers when they fit under the cap (true); holds them and shows a message otherwise (false).
-// Does not save.
+// Does not save: the caller's save writes the feathers, held or added, with its own change.
 bool grantWings(unsigned amount);
-// Grants the held feathers when they now fit; returns the number granted (0 when none or still too many).
+// Grants the held feathers when they now fit, and saves; returns the number granted (0 when none or still
+// too many).
 unsigned grantHeldWings();
 unsigned getHeldWings();

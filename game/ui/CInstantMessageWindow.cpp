@@ -83,23 +83,37 @@ void CInstantMessageWindow::start(const std::string& text, float y, float second
         engine::ScaleTo::create(kPopSeconds, 0.0f), engine::RemoveSelf::create(true), nullptr));
 }
 
+const char* CInstantMessageWindow::getSaveFailedText(SaveFailureCause cause)
+{
+    switch (cause)
+    {
+    case SaveFailureCause::kNoSpace:
+        return kSaveFailedNoSpaceText;
+    case SaveFailureCause::kNotWritable:
+        return kSaveFailedNotWritableText;
+    case SaveFailureCause::kUnknown:
+        break;
+    }
+    return kSaveFailedText;
+}
+
 void CInstantMessageWindow::installSaveFailureNotice()
 {
     setSavedataSaveReporter(
-        [](const std::string& /*fileName*/)
+        [](const std::string& /*fileName*/, SaveFailureCause cause)
         {
             // A save at a scene's entry runs during the change of scenes, and one in the background while no
             // frame runs: the toast waits for the game scene it can be seen on.
             static int target;
             engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
             scheduler->schedule(
-                [scheduler](float)
+                [scheduler, cause](float)
                 {
                     if (CBaseScene::getRunningScene() == nullptr)
                     {
                         return;
                     }
-                    show(kSaveFailedText, 0.0f, kSaveFailedSeconds);
+                    show(getSaveFailedText(cause), 0.0f, kSaveFailedSeconds);
                     scheduler->unschedule(kSaveFailedKey, &target);
                 },
                 &target, 0.0f, false, kSaveFailedKey);

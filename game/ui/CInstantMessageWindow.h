@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/scene/Node.h"
+#include "game/savedata/SavedataLoadReport.h"
 
 #include <string>
 
@@ -33,10 +34,13 @@ public:
     // Places the toast at (320, y), sets the text and runs the pop in, the wait, the pop out and the removal.
     void start(const std::string& text, float y, float seconds);
 
-    // What the player is told when progress cannot be saved.
-    static constexpr const char* kSaveFailedText = "无法保存，请检查存储空间";
-    // From now on a save that cannot be written shows kSaveFailedText, once per run of failed saves, on the
-    // first game scene that runs (the application does it at start).
+    // What the player is told when progress cannot be saved: the cause when the system named it.
+    static constexpr const char* kSaveFailedText = "无法保存进度";
+    static constexpr const char* kSaveFailedNoSpaceText = "无法保存进度：存储空间不足";
+    static constexpr const char* kSaveFailedNotWritableText = "无法保存进度：存储不可写入";
+    static const char* getSaveFailedText(SaveFailureCause cause);
+    // From now on a save that cannot be written shows its getSaveFailedText, once per run of failed saves,
+    // on the first game scene that runs (the application does it at start).
     static void installSaveFailureNotice();
 
     engine::ui::Scale9Sprite* getBackground() const { return mpBackground; }

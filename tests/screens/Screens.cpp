@@ -1045,7 +1045,7 @@ const std::vector<Screen>& table()
         {"title-restart-question", "windows", Save::Cleared, restartQuestion,
          "the restart question's second page with its two buttons"},
         {"save-failed", "windows", Save::Mid, saveFailed,
-         "the notice that progress cannot be saved, over the temple", nullptr, false},
+         "the notice that progress cannot be saved and why, over the temple", nullptr, false},
         {"talk-guide", "windows", Save::New, [](Stage& s) { return talk(s, 2); },
          "the guide's talk over the temple, her portrait beside her name", nullptr, false},
         {"rummy-missions", "windows", Save::Mid,

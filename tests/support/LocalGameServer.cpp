@@ -78,6 +78,40 @@ void LocalGameServer::setFrequencyText(const std::string& text)
     _config.setReply(kFrequency, reply);
 }
 
+void LocalGameServer::offerGift(unsigned feathers, unsigned lostReplies, int replyDelayMilliseconds)
+{
+    _gift->offered = feathers;
+    _gift->lostReplies = lostReplies;
+    std::shared_ptr<Gift> gift = _gift;
+    _game.setResponder(kCheckEvent,
+                       [gift](const LocalHttpsServer::Received&)
+                       {
+                           LocalHttpsServer::Reply reply;
+                           reply.headers.emplace_back("Content-Type", "application/json");
+                           const unsigned offered = gift->offered;
+                           reply.body =
+                               offered > 0
+                                   ? "[{\"event\":\"add_wing\",\"value\":" + std::to_string(offered) + "}]"
+                                   : "[]";
+                           return reply;
+                       });
+    _game.setResponder(kReportEvent,
+                       [gift, replyDelayMilliseconds](const LocalHttpsServer::Received&)
+                       {
+                           gift->offered = 0;
+                           LocalHttpsServer::Reply reply;
+                           reply.delayMilliseconds = replyDelayMilliseconds;
+                           reply.headers.emplace_back("Content-Type", "application/json");
+                           reply.body = "{}";
+                           if (gift->lostReplies > 0)
+                           {
+                               --gift->lostReplies;
+                               reply.hangUp = true;
+                           }
+                           return reply;
+                       });
+}
+
 std::vector<LocalHttpsServer::Received> LocalGameServer::requestsTo(const std::string& path) const
 {
     std::vector<LocalHttpsServer::Received> found;

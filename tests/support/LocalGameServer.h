@@ -2,7 +2,9 @@
 
 #include "tests/support/LocalHttpsServer.h"
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +45,13 @@ public:
     void setJsonReply(const std::string& path, const std::string& json);
     void setFailure(const std::string& path, Failure failure, int stallMilliseconds = 0);
     void setFrequencyText(const std::string& text);
+    // The gift as the real server keeps it: every event check offers `feathers` ("add_wing") until an event
+    // report is taken, which forgets the gift and replies "{}" after `replyDelayMilliseconds`; the first
+    // `lostReplies` reports are taken and their replies lost (the connection closes unanswered). Replaces
+    // the replies of both paths.
+    void offerGift(unsigned feathers, unsigned lostReplies = 0, int replyDelayMilliseconds = 0);
+    // What the gift server offers now.
+    unsigned giftOffered() const { return _gift->offered; }
 
     // Requests received on that path, oldest first.
     std::vector<LocalHttpsServer::Received> requestsTo(const std::string& path) const;
@@ -55,8 +64,15 @@ public:
     LocalHttpsServer& configHost() { return _config; }
 
 private:
+    struct Gift
+    {
+        std::atomic<unsigned> offered{0};
+        std::atomic<unsigned> lostReplies{0};
+    };
+
     LocalHttpsServer _game;
     LocalHttpsServer _config;
+    std::shared_ptr<Gift> _gift = std::make_shared<Gift>();
 };
 
 } // namespace qxtest

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace qxtest
 {
@@ -241,6 +242,14 @@ void LocalHttpsServer::setReplies(const std::string& path, const std::vector<Rep
     std::lock_guard<std::mutex> lock(_mutex);
     _replies[path] = replies;
     _requestsOf[path] = 0;
+    _responders.erase(path);
+}
+
+void LocalHttpsServer::setResponder(const std::string& path, Responder responder)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _replies.erase(path);
+    _responders[path] = std::move(responder);
 }
 
 std::vector<LocalHttpsServer::Received> LocalHttpsServer::received() const
@@ -384,8 +393,13 @@ void LocalHttpsServer::handle(int fd)
         std::lock_guard<std::mutex> lock(_mutex);
         _received.push_back(request);
         const std::string path = request.target.substr(0, request.target.find('?'));
+        auto responder = _responders.find(path);
         auto found = _replies.find(path);
-        if (found != _replies.end() && !found->second.empty())
+        if (responder != _responders.end())
+        {
+            reply = responder->second(request);
+        }
+        else if (found != _replies.end() && !found->second.empty())
         {
             const size_t n = _requestsOf[path]++;
             reply = found->second[std::min(n, found->second.size() - 1)];
@@ -396,7 +410,7 @@ void LocalHttpsServer::handle(int fd)
             reply.body = "not found";
         }
     }
-    if (reply.delayMilliseconds > 0 && !waitOrStop(fd, reply.delayMilliseconds))
+    if ((reply.delayMilliseconds > 0 && !waitOrStop(fd, reply.delayMilliseconds)) || reply.hangUp)
         return;
 
     if (reply.ranges)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,8 @@ public:
         // the server stops; -1 sends it all.
         long holdAfterBytes = -1;
         int trickleMilliseconds = 0;
+        // Takes the request, then closes the connection without a word: a reply lost on its way.
+        bool hangUp = false;
     };
 
     struct Received
@@ -75,6 +78,10 @@ public:
     void setReply(const std::string& path, const Reply& reply);
     // The n-th request of the path gets the n-th reply; the last one answers every request after it.
     void setReplies(const std::string& path, const std::vector<Reply>& replies);
+    // Each request of the path is answered by what the function makes of it (called on the server's
+    // thread, one request at a time); it takes the place of the path's replies.
+    using Responder = std::function<Reply(const Received&)>;
+    void setResponder(const std::string& path, Responder responder);
 
     std::vector<Received> received() const;
     size_t receivedCount() const;
@@ -106,6 +113,7 @@ private:
 
     mutable std::mutex _mutex;
     std::map<std::string, std::vector<Reply>> _replies;
+    std::map<std::string, Responder> _responders;
     std::map<std::string, size_t> _requestsOf;
     std::vector<Received> _received;
 };

@@ -1,3 +1,4 @@
+#include "support/FileModesObeyed.h"
 #include "support/TempFolder.h"
 
 #include "engine/platform/FileUtils.h"
@@ -5,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -359,6 +363,54 @@ TEST_F(FileUtilsTest, TwoProcessesWritingOneFileNeverSpoilEachOthersWrites)
     while (dirent* e = readdir(dir))
         EXPECT_EQ(std::string(e->d_name).find(".tmp"), std::string::npos) << e->d_name;
     closedir(dir);
+}
+
+// A failed write says why in errno, for the player to be told: a full disk, a folder that takes no writes,
+// a folder in the file's place. The old file stays, and no temporary file is left.
+TEST_F(FileUtilsTest, AFailedAtomicWriteLeavesItsCauseInErrno)
+{
+    const std::string folder = root.path() + "saves/";
+    const std::string path = root.write("saves/user.dat", "old contents");
+    const std::string temporary = FileUtils::temporaryName(path);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> block;
+        std::function<void()> unblock;
+        int error;
+    };
+    const Case cases[] = {
+        {"a full disk", [&] { ASSERT_EQ(::symlink("/dev/full", temporary.c_str()), 0); },
+         [&] { ::unlink(temporary.c_str()); }, ENOSPC},
+        {"a read-only folder", [&] { ASSERT_EQ(::chmod(folder.c_str(), 0500), 0); },
+         [&] { ::chmod(folder.c_str(), 0700); }, EACCES},
+        {"a folder in the file's place",
+         [&]
+         {
+             ASSERT_EQ(::rename(path.c_str(), (path + ".old").c_str()), 0);
+             ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+         },
+         [&]
+         {
+             ::rmdir(path.c_str());
+             ::rename((path + ".old").c_str(), path.c_str());
+         },
+         EISDIR},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        {
+            qxtest::FileModesObeyed asAnyUser;
+            c.block();
+            errno = 0;
+            EXPECT_FALSE(FileUtils::writeFileAtomically(path, "new", 3));
+            EXPECT_EQ(errno, c.error) << std::strerror(errno);
+            c.unblock();
+        }
+        EXPECT_EQ(root.read("saves/user.dat"), "old contents");
+        EXPECT_FALSE(root.exists("saves/" + temporary.substr(folder.size())));
+    }
 }
 
 TEST_F(FileUtilsTest, WritablePathIsThePlatformDataFolder)

@@ -26,9 +26,11 @@
 #include "support/FileModesObeyed.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace
 {
@@ -152,6 +154,56 @@ TEST_F(SavedataContainerTest, ABlockedTemporaryNameIsReportedOnce)
     EXPECT_FALSE(data.save(true));
     EXPECT_EQ(mSaveReports, (std::vector<std::string>{"quest.dat", "quest.dat"})) << "a new run of failures";
     ASSERT_EQ(::rmdir(blocker.c_str()), 0);
+}
+
+// The player is told why a save failed when the system said why: a full disk, a folder that takes no
+// writes; and nothing more when it named another cause. Each failure is the store's or a section's.
+TEST_F(SavedataContainerTest, ASaveFailureIsReportedWithItsCause)
+{
+    CSavedata data;
+    ASSERT_TRUE(data.load());
+    ASSERT_TRUE(data.save(true));
+    const std::string storeTemporary =
+        engine::FileUtils::temporaryName(engine::UserDefault::getStoreFilePath());
+    const std::string questTemporary = engine::FileUtils::temporaryName(path("quest.dat"));
+    struct Case
+    {
+        const char* name;
+        std::function<void()> block;
+        std::function<void()> unblock;
+        const char* file;
+        SaveFailureCause cause;
+    };
+    const Case cases[] = {
+        // Whatever is written to /dev/full finds no space.
+        {"full disk under the store", [&] { ASSERT_EQ(::symlink("/dev/full", storeTemporary.c_str()), 0); },
+         [&] { ::unlink(storeTemporary.c_str()); }, "UserDefaults.store.xml", SaveFailureCause::kNoSpace},
+        {"full disk under a section", [&] { ASSERT_EQ(::symlink("/dev/full", questTemporary.c_str()), 0); },
+         [&] { ::unlink(questTemporary.c_str()); }, "quest.dat", SaveFailureCause::kNoSpace},
+        {"a folder in a section's way", [&] { ASSERT_EQ(::mkdir(questTemporary.c_str(), 0700), 0); },
+         [&] { ::rmdir(questTemporary.c_str()); }, "quest.dat", SaveFailureCause::kNotWritable},
+        {"a read-only folder", [&] { ASSERT_EQ(::chmod(path("").c_str(), 0500), 0); },
+         [&] { ::chmod(path("").c_str(), 0700); }, "UserDefaults.store.xml", SaveFailureCause::kNotWritable},
+        {"a link that leads nowhere",
+         [&] { ASSERT_EQ(::symlink(storeTemporary.c_str(), storeTemporary.c_str()), 0); },
+         [&] { ::unlink(storeTemporary.c_str()); }, "UserDefaults.store.xml", SaveFailureCause::kUnknown},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mSaveReports.clear();
+        mSaveCauses.clear();
+        {
+            qxtest::FileModesObeyed asAnyUser;
+            c.block();
+            data.getSavedataQuest()->markFailed();
+            EXPECT_FALSE(data.save(true));
+            c.unblock();
+        }
+        EXPECT_EQ(mSaveReports, std::vector<std::string>{c.file});
+        EXPECT_EQ(mSaveCauses, std::vector<SaveFailureCause>{c.cause});
+        EXPECT_TRUE(data.save(false)) << "the run of failures ends";
+    }
 }
 
 TEST_F(SavedataContainerTest, NoFileIsReplacedWhenTheUserDefaultsCannotBeWritten)

@@ -35,6 +35,7 @@ TEST_F(NewGameTest, ReplayKeepsThePlayerAndRestartsTheWorld)
     CSavedataItem* items = data().getSavedataItem();
     user()->setName("星野");
     user()->setWing(321);
+    user()->setSupportMoney(7);
     user()->setExp(5000);
     user()->setRank(7);
     user()->setTutorialFlag(9, true);
@@ -65,6 +66,7 @@ TEST_F(NewGameTest, ReplayKeepsThePlayerAndRestartsTheWorld)
 
     EXPECT_EQ(user()->getName(), "星野");
     EXPECT_EQ(user()->getWing(), 321u);
+    EXPECT_EQ(user()->getSupportMoney(), 7u);
     EXPECT_TRUE(user()->isTutorialFlag(9));
     EXPECT_TRUE(user()->isTutorialFlag(43));
     EXPECT_FALSE(user()->isTutorialFlag(8));
@@ -95,6 +97,7 @@ TEST_F(NewGameTest, ReplayKeepsThePlayerAndRestartsTheWorld)
     // And it is what a new load reads.
     newSave();
     EXPECT_EQ(user()->getName(), "星野");
+    EXPECT_EQ(user()->getSupportMoney(), 7u);
     EXPECT_EQ(data().getSavedataItem()->getStock(1), 0u);
     EXPECT_TRUE(user()->isClear());
 }

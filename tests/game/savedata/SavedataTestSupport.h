@@ -30,8 +30,12 @@ protected:
         engine::UserDefault::destroyInstance();
         mPrevious = setSavedataLoadReporter([this](const std::string& file, const char* value)
                                             { mReports.emplace_back(file, value); });
-        mPreviousSave =
-            setSavedataSaveReporter([this](const std::string& file) { mSaveReports.push_back(file); });
+        mPreviousSave = setSavedataSaveReporter(
+            [this](const std::string& file, SaveFailureCause cause)
+            {
+                mSaveReports.push_back(file);
+                mSaveCauses.push_back(cause);
+            });
     }
 
     void TearDown() override
@@ -87,6 +91,7 @@ protected:
     std::vector<std::pair<std::string, std::string>> mReports;
     SavedataLoadReporter mPrevious;
     std::vector<std::string> mSaveReports;
+    std::vector<SaveFailureCause> mSaveCauses;
     SavedataSaveReporter mPreviousSave;
 };
 

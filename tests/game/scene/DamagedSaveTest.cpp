@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(EachDamage, DamagedStoreStartTest,
                          [](const ::testing::TestParamInfo<Damage>& info) { return nameOf(info.param); });
 
 // The data folder read-only: every save fails, the game plays on, and the player is told once per run of
-// failed saves.
+// failed saves that the folder takes no writes.
 class ReadOnlyFolderTest : public GameRunTest
 {
 protected:
@@ -226,8 +226,9 @@ protected:
             open.pop_back();
             if (node == nullptr)
                 continue;
-            if (auto* toast = dynamic_cast<CInstantMessageWindow*>(node))
-                shown += toast->getLabel()->getString() == CInstantMessageWindow::kSaveFailedText ? 1 : 0;
+            auto* toast = dynamic_cast<CInstantMessageWindow*>(node);
+            if (toast && toast->getLabel()->getString() == CInstantMessageWindow::kSaveFailedNotWritableText)
+                ++shown;
             for (engine::Node* child : node->getChildren())
                 open.push_back(child);
         }

@@ -2,6 +2,7 @@
 
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
+#include "engine/platform/FileUtils.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/SavedataLoadReport.h"
@@ -9,9 +10,12 @@
 #include "game/services/GameServices.h"
 #include "game/services/GameSettings.h"
 #include "game/services/WingGrant.h"
+#include "support/FileModesObeyed.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <memory>
 #include <string>
 
 namespace
@@ -34,7 +38,10 @@ protected:
     {
         // The client is the process's own: nothing of this test may still be in flight for the next.
         if (app)
+        {
+            unblockSaves();
             EXPECT_TRUE(pumpUntil([&] { return !system()->getServerManager()->isBusy(); }, 1.0, 30.0));
+        }
         GameAppTest::TearDown();
     }
 
@@ -52,7 +59,68 @@ protected:
         const auto& entries = engine::MessageBoxLog::getEntries();
         return entries.empty() ? std::string() : entries.back().message;
     }
+
+    static int messagesSaying(const std::string& text)
+    {
+        int count = 0;
+        for (const auto& entry : engine::MessageBoxLog::getEntries())
+            count += entry.message == text ? 1 : 0;
+        return count;
+    }
+
+    // How a data folder takes no save: read-only, or full (the store's next write goes to /dev/full, which
+    // has no space; the failed write removes the link, so it fails once).
+    enum class Blocked
+    {
+        kReadOnly,
+        kFull,
+    };
+
+    void blockSaves(Blocked how)
+    {
+        mFileModes = std::make_unique<qxtest::FileModesObeyed>();
+        if (how == Blocked::kReadOnly)
+            ASSERT_EQ(::chmod(app->writablePath().c_str(), 0500), 0);
+        else
+            ASSERT_EQ(::symlink("/dev/full", storeTemporary().c_str()), 0);
+    }
+
+    void unblockSaves()
+    {
+        ::chmod(app->writablePath().c_str(), 0700);
+        ::unlink(storeTemporary().c_str());
+        mFileModes.reset();
+    }
+
+    // A new start of the game after a kill: what was only in memory is gone (the store, which would be
+    // flushed on its way out, finds its folder read-only), and every section is read back from disk.
+    void killAndStart()
+    {
+        blockSaves(Blocked::kReadOnly);
+        engine::UserDefault::destroyInstance();
+        unblockSaves();
+        save()->createParts();
+        save()->load();
+    }
+
+    // The login and all it leads to, until the server has nothing more to answer.
+    void loginAndWait(const char* path, size_t requests)
+    {
+        system()->login();
+        ASSERT_TRUE(pumpUntil([&] { return server.requestsTo(path).size() == requests; })) << path;
+        ASSERT_TRUE(idle());
+        app->stepFrames(3);
+    }
+
+    static std::string storeTemporary()
+    {
+        return engine::FileUtils::temporaryName(engine::UserDefault::getStoreFilePath());
+    }
+
+    std::unique_ptr<qxtest::FileModesObeyed> mFileModes;
 };
+
+const char* const kGiftOfThree = "Murvet支援赠与了3枚天使之羽。";
 
 TEST_F(ServerSystemTest, LoginStoresTheSupportIdThenGrantsTheServersGift)
 {
@@ -85,6 +153,169 @@ TEST_F(ServerSystemTest, LoginStoresTheSupportIdThenGrantsTheServersGift)
     EXPECT_TRUE(fileExists(user()->getFilePath()));
     EXPECT_EQ(lastMessage(), "Murvet支援赠与了52枚天使之羽。");
     EXPECT_EQ(engine::MessageBoxLog::getEntries().back().title, "Murvet Support");
+}
+
+// The server counts a gift as delivered when it takes the report. A reply lost after that leaves the gift
+// pending in the save; the next login (a new start or the return to the foreground) reports it again and
+// grants it, before any new check: the player has the feathers once.
+TEST_F(ServerSystemTest, AGiftWhoseReportReplyIsLostIsGrantedAtTheNextLogin)
+{
+    for (const bool restarted : {true, false})
+    {
+        SCOPED_TRACE(restarted ? "a new start" : "the return to the foreground");
+        engine::MessageBoxLog::clear();
+        const size_t checks = server.requestsTo(LocalGameServer::kCheckEvent).size();
+        const size_t reports = server.requestsTo(LocalGameServer::kReportEvent).size();
+        user()->setWing(10);
+        ASSERT_TRUE(save()->save(true));
+        server.setJsonReply(LocalGameServer::kLogin, "{\"support_id\":\"S\"}");
+        server.offerGift(3, 1);
+
+        loginAndWait(LocalGameServer::kReportEvent, reports + 1);
+        EXPECT_EQ(server.giftOffered(), 0u) << "the server took the report";
+        EXPECT_EQ(user()->getWing(), 10u);
+        EXPECT_EQ(user()->getSupportMoney(), 3u);
+        EXPECT_EQ(lastMessage(), "");
+
+        if (restarted)
+            killAndStart();
+        EXPECT_EQ(user()->getSupportMoney(), 3u);
+        loginAndWait(LocalGameServer::kReportEvent, reports + 2);
+        EXPECT_EQ(server.requestsTo(LocalGameServer::kCheckEvent).size(), checks + 1)
+            << "no check while a gift is pending";
+        EXPECT_EQ(user()->getWing(), 13u);
+        EXPECT_EQ(user()->getSupportMoney(), 0u);
+        EXPECT_EQ(messagesSaying(kGiftOfThree), 1);
+
+        killAndStart();
+        EXPECT_EQ(user()->getWing(), 13u);
+        EXPECT_EQ(user()->getSupportMoney(), 0u);
+        loginAndWait(LocalGameServer::kCheckEvent, checks + 2);
+        EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(), reports + 2);
+        EXPECT_EQ(user()->getWing(), 13u);
+        EXPECT_EQ(messagesSaying(kGiftOfThree), 1);
+    }
+}
+
+// A gift that cannot be saved as pending is not reported: the server keeps offering it, and the next start
+// with a folder that takes saves again grants it.
+TEST_F(ServerSystemTest, AGiftIsNotReportedWhileTheDataFolderTakesNoSave)
+{
+    for (const Blocked blocked : {Blocked::kReadOnly, Blocked::kFull})
+    {
+        SCOPED_TRACE(blocked == Blocked::kReadOnly ? "read-only" : "full");
+        engine::MessageBoxLog::clear();
+        const size_t checks = server.requestsTo(LocalGameServer::kCheckEvent).size();
+        const size_t reports = server.requestsTo(LocalGameServer::kReportEvent).size();
+        user()->setWing(10);
+        ASSERT_TRUE(save()->save(true));
+        server.setJsonReply(LocalGameServer::kLogin, "{\"support_id\":\"S\"}");
+        server.offerGift(3);
+
+        blockSaves(blocked);
+        loginAndWait(LocalGameServer::kCheckEvent, checks + 1);
+        unblockSaves();
+        EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(), reports);
+        EXPECT_EQ(server.giftOffered(), 3u);
+        EXPECT_EQ(user()->getSupportMoney(), 0u);
+        EXPECT_EQ(user()->getWing(), 10u);
+
+        killAndStart();
+        loginAndWait(LocalGameServer::kReportEvent, reports + 1);
+        EXPECT_EQ(user()->getWing(), 13u);
+        killAndStart();
+        EXPECT_EQ(user()->getWing(), 13u);
+        EXPECT_EQ(user()->getSupportMoney(), 0u);
+        EXPECT_EQ(messagesSaying(kGiftOfThree), 1);
+    }
+}
+
+// The grant's own save fails. Killed before any save works, the game finds the gift still pending at the
+// next start and grants it then; playing on until a save works, it has the feathers and nothing pending.
+// Either way the feathers come once.
+TEST_F(ServerSystemTest, AGiftWhoseGrantIsNotSavedComesOnce)
+{
+    for (const bool killed : {true, false})
+    {
+        SCOPED_TRACE(killed ? "killed" : "saved later");
+        engine::MessageBoxLog::clear();
+        const size_t checks = server.requestsTo(LocalGameServer::kCheckEvent).size();
+        const size_t reports = server.requestsTo(LocalGameServer::kReportEvent).size();
+        user()->setWing(10);
+        ASSERT_TRUE(save()->save(true));
+        server.setJsonReply(LocalGameServer::kLogin, "{\"support_id\":\"S\"}");
+        // The reply waits, so that saving can fail between the report and the grant.
+        server.offerGift(3, 0, 400);
+
+        system()->login();
+        ASSERT_TRUE(
+            pumpUntil([&] { return server.requestsTo(LocalGameServer::kReportEvent).size() > reports; }));
+        blockSaves(Blocked::kReadOnly);
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(user()->getWing(), 13u);
+        EXPECT_EQ(user()->getSupportMoney(), 0u);
+        EXPECT_TRUE(user()->isDirty()) << "the grant was not saved";
+        unblockSaves();
+
+        if (killed)
+        {
+            killAndStart();
+            EXPECT_EQ(user()->getWing(), 10u);
+            EXPECT_EQ(user()->getSupportMoney(), 3u);
+            loginAndWait(LocalGameServer::kReportEvent, reports + 2);
+        }
+        else
+        {
+            ASSERT_TRUE(save()->save(false));
+        }
+        killAndStart();
+        EXPECT_EQ(user()->getWing(), 13u);
+        EXPECT_EQ(user()->getSupportMoney(), 0u);
+        loginAndWait(LocalGameServer::kCheckEvent, checks + 2);
+        EXPECT_EQ(user()->getWing(), 13u);
+        EXPECT_EQ(messagesSaying(kGiftOfThree), killed ? 2 : 1)
+            << "told again only of the grant that was lost";
+    }
+}
+
+// Feathers held back at the cap are written with the save that ends the pending gift, never before it: a
+// kill between the grant and its save leaves neither on disk, and the next start holds them once.
+TEST_F(ServerSystemTest, AGiftHeldAtTheCapIsHeldOnceAfterAKillBeforeItsSave)
+{
+    user()->setWing(9000);
+    user()->setSupportMoney(5000);
+    ASSERT_TRUE(save()->save(true));
+    // The reply's grant, as it comes before its save.
+    user()->setSupportMoney(0);
+    EXPECT_FALSE(grantWings(5000));
+    EXPECT_EQ(getHeldWings(), 5000u);
+    killAndStart();
+    EXPECT_EQ(getHeldWings(), 0u);
+    EXPECT_EQ(user()->getSupportMoney(), 5000u);
+
+    server.setJsonReply(LocalGameServer::kLogin, "{\"support_id\":\"S\"}");
+    server.offerGift(0);
+    loginAndWait(LocalGameServer::kReportEvent, 1);
+    killAndStart();
+    EXPECT_EQ(getHeldWings(), 5000u);
+    EXPECT_EQ(user()->getWing(), 9000u);
+    EXPECT_EQ(user()->getSupportMoney(), 0u);
+}
+
+// A check is made only with no gift pending. Should its reply find one all the same (saved, reported, and
+// maybe already forgotten by the server), the new sum is added to it: put in its place, the pending
+// feathers would be lost.
+TEST_F(ServerSystemTest, ACheckThatFindsAGiftPendingAddsToIt)
+{
+    user()->setSupportMoney(3);
+    ASSERT_TRUE(save()->save(true));
+    server.offerGift(5);
+    system()->getServerManager()->checkEvent(
+        system(), server_reply_selector(CQuoraxServerSystem::onCheckEventResponse));
+    ASSERT_TRUE(pumpUntil([&] { return !server.requestsTo(LocalGameServer::kReportEvent).empty(); }));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(user()->getWing(), 8u);
+    EXPECT_EQ(user()->getSupportMoney(), 0u);
 }
 
 TEST_F(ServerSystemTest, GiftsThatSumToNothingStopAfterTheCheck)

@@ -258,9 +258,10 @@ TEST(LocalServers, AStalledHandshakeHoldsUpNoOtherRequest)
     EXPECT_EQ(printed.find("9f3c2a77e1d5b604"), std::string::npos) << printed;
 }
 
-// The script answers a body length that is not a plain count (negative, signed, not a number) with 400 and
-// one over its cap with 413, at once and without reading the body, where it would otherwise read whatever
-// the client sends (or wait for the cap's worth); a good request is served as before.
+// The script answers a body length that is not a plain count (negative, signed, not a number, more digits
+// than any count it could take, or a second length beside the first) with 400 and one over its cap with 413,
+// at once and without reading the body, where it would otherwise read whatever the client sends (or wait for
+// the cap's worth); a good request is served as before, and nothing ends in a traceback.
 TEST(LocalServers, TheScriptRefusesBodyLengthsThatAreNoCountOrOverItsCap)
 {
     TempFolder folder;
@@ -273,21 +274,35 @@ TEST(LocalServers, TheScriptRefusesBodyLengthsThatAreNoCountOrOverItsCap)
 
     struct Case
     {
-        const char* length;
+        std::string lengths;
         const char* status;
     };
-    for (const Case& c : {Case{"-1", " 400 "}, Case{"-65536", " 400 "}, Case{"+16", " 400 "},
-                          Case{"1e3", " 400 "}, Case{"65537", " 413 "}, Case{"99999999999", " 413 "}})
+    const Case cases[] = {
+        {"Content-Length: -1", " 400 "},
+        {"Content-Length: -65536", " 400 "},
+        {"Content-Length: +16", " 400 "},
+        {"Content-Length: 1e3", " 400 "},
+        {"Content-Length: 65537", " 413 "},
+        {"Content-Length: 99999999999", " 413 "},
+        {"Content-Length: " + std::string(5000, '7'), " 400 "},
+        {"Content-Length: " + std::string(5000, '0') + "16", " 400 "},
+        // Whichever length counts, a reader and the server would disagree on where the body ends.
+        {"Content-Length: 16\r\nContent-Length: 99", " 400 "},
+        {"Content-Length: 16\r\nContent-Length: 16", " 400 "},
+    };
+    for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.length);
+        SCOPED_TRACE(c.lengths.substr(0, 60));
         // The body sent is short and the connection stays open: a server reading by the length waits.
-        const std::string reply = exchangeOverTls(
-            port, std::string("POST /main/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: ") + c.length +
-                      "\r\n\r\nuser_id=U4817203");
+        const std::string reply = exchangeOverTls(port, "POST /main/login HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                                                            c.lengths + "\r\n\r\nuser_id=U4817203");
         EXPECT_EQ(reply.compare(0, 5, "HTTP/"), 0) << reply;
         EXPECT_NE(reply.find(c.status), std::string::npos) << reply;
         EXPECT_EQ(reply.find("support_id"), std::string::npos) << reply;
     }
     EXPECT_NE(postOverTls(port, "/main/login", "user_id=U4817203&hash=9f3c2a77e1d5b604").find("support_id"),
               std::string::npos);
+    script.stop();
+    const std::string printed = folder.read("server.log");
+    EXPECT_EQ(printed.find("Traceback"), std::string::npos) << printed;
 }
