@@ -275,7 +275,8 @@ TEST_F(VideoViewTest, SettingsBeforeASourceAreKeptAndASecondSourceReplacesTheFir
 // and over https (stuck in the handshake).
 TEST_F(VideoViewTest, ASilentStreamHoldsUpNoFrameAndFailsAtTheOpenTimeout)
 {
-    OpenTimeout timeout(0.5);
+    // Long enough that a loaded machine still steps many frames while the open waits.
+    OpenTimeout timeout(2.0);
     for (const bool tls : {false, true})
     {
         SCOPED_TRACE(tls ? "https" : "http");
