@@ -103,6 +103,25 @@ protected:
         save()->load();
     }
 
+    // How many event checks and reports the server had taken.
+    struct Asked
+    {
+        size_t checks = 0;
+        size_t reports = 0;
+    };
+
+    // Ten feathers saved, no message shown and a server that takes the login.
+    Asked startWithTenFeathers()
+    {
+        engine::MessageBoxLog::clear();
+        const Asked asked{server.requestsTo(LocalGameServer::kCheckEvent).size(),
+                          server.requestsTo(LocalGameServer::kReportEvent).size()};
+        user()->setWing(10);
+        EXPECT_TRUE(save()->save(true));
+        server.setJsonReply(LocalGameServer::kLogin, "{\"support_id\":\"S\"}");
+        return asked;
+    }
+
     // The login and all it leads to, until the server has nothing more to answer.
     void loginAndWait(const char* path, size_t requests)
     {
@@ -163,15 +182,10 @@ TEST_F(ServerSystemTest, AGiftWhoseReportReplyIsLostIsGrantedAtTheNextLogin)
     for (const bool restarted : {true, false})
     {
         SCOPED_TRACE(restarted ? "a new start" : "the return to the foreground");
-        engine::MessageBoxLog::clear();
-        const size_t checks = server.requestsTo(LocalGameServer::kCheckEvent).size();
-        const size_t reports = server.requestsTo(LocalGameServer::kReportEvent).size();
-        user()->setWing(10);
-        ASSERT_TRUE(save()->save(true));
-        server.setJsonReply(LocalGameServer::kLogin, "{\"support_id\":\"S\"}");
+        const Asked asked = startWithTenFeathers();
         server.offerGift(3, 1);
 
-        loginAndWait(LocalGameServer::kReportEvent, reports + 1);
+        loginAndWait(LocalGameServer::kReportEvent, asked.reports + 1);
         EXPECT_EQ(server.giftOffered(), 0u) << "the server took the report";
         EXPECT_EQ(user()->getWing(), 10u);
         EXPECT_EQ(user()->getSupportMoney(), 3u);
@@ -180,8 +194,8 @@ TEST_F(ServerSystemTest, AGiftWhoseReportReplyIsLostIsGrantedAtTheNextLogin)
         if (restarted)
             killAndStart();
         EXPECT_EQ(user()->getSupportMoney(), 3u);
-        loginAndWait(LocalGameServer::kReportEvent, reports + 2);
-        EXPECT_EQ(server.requestsTo(LocalGameServer::kCheckEvent).size(), checks + 1)
+        loginAndWait(LocalGameServer::kReportEvent, asked.reports + 2);
+        EXPECT_EQ(server.requestsTo(LocalGameServer::kCheckEvent).size(), asked.checks + 1)
             << "no check while a gift is pending";
         EXPECT_EQ(user()->getWing(), 13u);
         EXPECT_EQ(user()->getSupportMoney(), 0u);
@@ -190,8 +204,8 @@ TEST_F(ServerSystemTest, AGiftWhoseReportReplyIsLostIsGrantedAtTheNextLogin)
         killAndStart();
         EXPECT_EQ(user()->getWing(), 13u);
         EXPECT_EQ(user()->getSupportMoney(), 0u);
-        loginAndWait(LocalGameServer::kCheckEvent, checks + 2);
-        EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(), reports + 2);
+        loginAndWait(LocalGameServer::kCheckEvent, asked.checks + 2);
+        EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(), asked.reports + 2);
         EXPECT_EQ(user()->getWing(), 13u);
         EXPECT_EQ(messagesSaying(kGiftOfThree), 1);
     }
@@ -204,24 +218,19 @@ TEST_F(ServerSystemTest, AGiftIsNotReportedWhileTheDataFolderTakesNoSave)
     for (const Blocked blocked : {Blocked::kReadOnly, Blocked::kFull})
     {
         SCOPED_TRACE(blocked == Blocked::kReadOnly ? "read-only" : "full");
-        engine::MessageBoxLog::clear();
-        const size_t checks = server.requestsTo(LocalGameServer::kCheckEvent).size();
-        const size_t reports = server.requestsTo(LocalGameServer::kReportEvent).size();
-        user()->setWing(10);
-        ASSERT_TRUE(save()->save(true));
-        server.setJsonReply(LocalGameServer::kLogin, "{\"support_id\":\"S\"}");
+        const Asked asked = startWithTenFeathers();
         server.offerGift(3);
 
         blockSaves(blocked);
-        loginAndWait(LocalGameServer::kCheckEvent, checks + 1);
+        loginAndWait(LocalGameServer::kCheckEvent, asked.checks + 1);
         unblockSaves();
-        EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(), reports);
+        EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(), asked.reports);
         EXPECT_EQ(server.giftOffered(), 3u);
         EXPECT_EQ(user()->getSupportMoney(), 0u);
         EXPECT_EQ(user()->getWing(), 10u);
 
         killAndStart();
-        loginAndWait(LocalGameServer::kReportEvent, reports + 1);
+        loginAndWait(LocalGameServer::kReportEvent, asked.reports + 1);
         EXPECT_EQ(user()->getWing(), 13u);
         killAndStart();
         EXPECT_EQ(user()->getWing(), 13u);
@@ -238,18 +247,13 @@ TEST_F(ServerSystemTest, AGiftWhoseGrantIsNotSavedComesOnce)
     for (const bool killed : {true, false})
     {
         SCOPED_TRACE(killed ? "killed" : "saved later");
-        engine::MessageBoxLog::clear();
-        const size_t checks = server.requestsTo(LocalGameServer::kCheckEvent).size();
-        const size_t reports = server.requestsTo(LocalGameServer::kReportEvent).size();
-        user()->setWing(10);
-        ASSERT_TRUE(save()->save(true));
-        server.setJsonReply(LocalGameServer::kLogin, "{\"support_id\":\"S\"}");
+        const Asked asked = startWithTenFeathers();
         // The reply waits, so that saving can fail between the report and the grant.
         server.offerGift(3, 0, 400);
 
         system()->login();
-        ASSERT_TRUE(
-            pumpUntil([&] { return server.requestsTo(LocalGameServer::kReportEvent).size() > reports; }));
+        ASSERT_TRUE(pumpUntil(
+            [&] { return server.requestsTo(LocalGameServer::kReportEvent).size() > asked.reports; }));
         blockSaves(Blocked::kReadOnly);
         ASSERT_TRUE(idle());
         EXPECT_EQ(user()->getWing(), 13u);
@@ -262,7 +266,7 @@ TEST_F(ServerSystemTest, AGiftWhoseGrantIsNotSavedComesOnce)
             killAndStart();
             EXPECT_EQ(user()->getWing(), 10u);
             EXPECT_EQ(user()->getSupportMoney(), 3u);
-            loginAndWait(LocalGameServer::kReportEvent, reports + 2);
+            loginAndWait(LocalGameServer::kReportEvent, asked.reports + 2);
         }
         else
         {
@@ -271,7 +275,7 @@ TEST_F(ServerSystemTest, AGiftWhoseGrantIsNotSavedComesOnce)
         killAndStart();
         EXPECT_EQ(user()->getWing(), 13u);
         EXPECT_EQ(user()->getSupportMoney(), 0u);
-        loginAndWait(LocalGameServer::kCheckEvent, checks + 2);
+        loginAndWait(LocalGameServer::kCheckEvent, asked.checks + 2);
         EXPECT_EQ(user()->getWing(), 13u);
         EXPECT_EQ(messagesSaying(kGiftOfThree), killed ? 2 : 1)
             << "told again only of the grant that was lost";
