@@ -93,6 +93,7 @@ void CMapSceneStamina::onMissionButtonPushed()
         return;
     }
     window->setup();
+    window->setMapScene(&mScene);
     mScene.getCockpit()->getWindowNode()->addChild(window);
     window->show();
 }

@@ -4,6 +4,7 @@
 #include "game/ui/CModalWindow.h"
 #include "game/ui/CWindowBase.h"
 
+class CMapScene;
 class CMissionWindow;
 
 // The trial window's layout ("CMissionWindow"): the goddess, the level choice and its conditions, or the
@@ -52,6 +53,9 @@ public:
     bool init() override;
 
     // Draws the levels' conditions when none are prepared, then fills the layout.
+    virtual CMapScene* getMapScene() const { return mpMapScene; }
+    virtual void setMapScene(CMapScene* scene) { mpMapScene = scene; }
+
     void setup();
     void show();
     void update(float delta) override;
@@ -61,4 +65,8 @@ public:
     void onMissionStartButtonPushed(unsigned level);
     // Asks before giving the running trial up.
     void onMissionPassButtonPushed();
+
+private:
+    // The opener's scene, kept for the window's users; the window itself never reads it.
+    CMapScene* mpMapScene = nullptr;
 };

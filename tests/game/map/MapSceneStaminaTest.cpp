@@ -38,6 +38,7 @@ TEST_F(MapSceneTest, TheTrialButtonOpensTheTrialWindowOnTheHud)
     CMissionWindow* window = findNode<CMissionWindow>();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->getParent(), scene->getCockpit()->getWindowNode());
+    EXPECT_EQ(window->getMapScene(), scene);
     EXPECT_TRUE(CSavedataUtility::sharedSavedataMission()->isPrepared()) << "the levels are drawn on opening";
 }
 
