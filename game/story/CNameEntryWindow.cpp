@@ -267,7 +267,8 @@ void CNameEntryWindow::onOKButtonPushed()
     CNameEntryScene* scene = mpScene;
     CNameEntryWindowLayer* layout = mpLayout;
     // The question stands alone: what of the panel it leaves in sight (the OK button, a strip of the frame)
-    // would read as its own. The panel comes back when the question goes, unless the name was taken.
+    // would read as its own. "放弃" brings the panel back as the question goes; "OK" at once, so that its
+    // farewell scale is seen.
     layout->setPanelShown(false);
     message->setGoneCallback(
         [held = retainedRef(layout)]
@@ -286,6 +287,7 @@ void CNameEntryWindow::onOKButtonPushed()
                                 {
                                     scene->onNameDecided(name);
                                 }
+                                layout->setPanelShown(true);
                                 layout->dismiss();
                             });
     message->show(true);

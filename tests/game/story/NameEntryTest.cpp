@@ -88,14 +88,18 @@ TEST_F(NameEntryTest, EightTypedCharactersKeepSevenAndTheConfirmedNameReachesThe
     confirm->retain();
     tapNode(confirm->getLayout()->getAddedButton());
     EXPECT_EQ(CSavedataUtility::sharedSavedataUser()->getName(), "一二三四五六七");
-    // The name taken, its window does not come back as the question goes.
+    // The name taken, the panel is back for its farewell: it scales out in sight, then the window goes.
+    EXPECT_TRUE(layout->getWindowLayer()->isVisible());
+    step(3);
+    EXPECT_TRUE(layout->getWindowLayer()->isVisible());
+    EXPECT_GT(layout->getWindowLayer()->getScale(), 0.0f);
+    EXPECT_LT(layout->getWindowLayer()->getScale(), 1.0f);
+    ASSERT_TRUE(stepUntil([&] { return window->getParent() == nullptr; }, 0.2)) << "the name window has gone";
     ASSERT_TRUE(stepUntil([&] { return confirm->getParent() == nullptr; }, 0.5));
     confirm->release();
-    EXPECT_FALSE(layout->getWindowLayer()->isVisible());
+    window->release();
 
     const PlayedTalk second = waitAndPlayTalk(nullptr);
-    EXPECT_EQ(window->getParent(), nullptr) << "the name window has gone";
-    window->release();
     EXPECT_EQ(letters(second.speakers), "RRRR");
     ASSERT_EQ(second.texts.size(), 4u);
     EXPECT_EQ(second.texts[0], "「一二三四五六七」吗……\n真是个好名字！");
