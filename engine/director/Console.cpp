@@ -1233,7 +1233,8 @@ bool Console::writeUpload(const Upload& upload) const
     if (!path.empty() && path.back() != '/')
         path += '/';
     path += upload.name;
-    // Gathered whole and written crash-safe, so a broken transfer never replaces a good file.
+    // Written crash-safe: a crash mid-write keeps the old file. A client that closes mid-transfer ends its
+    // upload there (endUpload), and the part that came does replace the file.
     return FileUtils::writeFileAtomically(path, upload.contents.data(), upload.contents.size());
 }
 

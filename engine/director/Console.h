@@ -179,7 +179,8 @@ public:
     static bool isForbiddenNameByte(unsigned char byte);
     // Takes the upload's next bytes up to its end; returns how many it used (the rest are command lines).
     static size_t readUpload(Upload& upload, const char* data, size_t size, size_t maxSize);
-    // The stream ended: a name whole so far names the file, with the data that came.
+    // The stream ended: a name whole so far names the file, with the data that came, a part as much as the
+    // whole (closing is one way to end an upload).
     static void endUpload(Upload& upload);
     // Writes a finished upload into the writable path, crash-safe; false (logged) when it cannot.
     bool writeUpload(const Upload& upload) const;
