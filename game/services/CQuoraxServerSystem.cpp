@@ -64,14 +64,6 @@ void CQuoraxServerSystem::onLoginResponse(bool ok, const picojson::value& reply)
     {
         return;
     }
-    // A gift still pending was reported before and its reply never came (or the grant's save never
-    // happened): whether the server counted it cannot be told, so no check may be made before it is
-    // finished. Reported again, it is granted on the reply, once.
-    if (user->getSupportMoney() > 0)
-    {
-        reportPendingGift();
-        return;
-    }
     mpServerManager->checkEvent(this, server_reply_selector(CQuoraxServerSystem::onCheckEventResponse));
 }
 
@@ -122,18 +114,26 @@ void CQuoraxServerSystem::onCheckEventResponse(bool ok, const picojson::value& r
 {
     if (!ok)
     {
+        // A gift pending stays pending, for the next login's check.
         return;
     }
-    const unsigned sum = sumGiftValues(reply);
-    if (sum == 0)
-    {
-        return;
-    }
+    const unsigned offered = sumGiftValues(reply);
     CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
     const unsigned pending = user->getSupportMoney();
-    // The login asks only with no gift pending. One pending here was saved and reported, and is no longer
-    // among what the server offers if it took that report: replacing it could lose it.
-    user->addSupportMoney(sum);
+    // A gift pending was saved and reported, and its grant never came: what the server offers now tells
+    // whether it took that report. Nothing: it did, so the gift is the player's. Less than the pending
+    // amount: it did, and the offer is new. As much or more: the offer may hold the pending gift (not
+    // counted) or be new (the pending one counted), which the server's answers cannot tell apart; the
+    // offer alone is taken, so that nothing is granted that the server has not confirmed.
+    if (offered == 0)
+    {
+        if (pending > 0)
+        {
+            grantPendingGift();
+        }
+        return;
+    }
+    user->setSupportMoney(offered < pending ? pending + offered : offered);
     if (mpServerManager->isBusy() || !reportPendingGift())
     {
         // The server was not told: it offers these feathers again at the next check.
@@ -145,9 +145,14 @@ void CQuoraxServerSystem::onReportEventResponse(bool ok, const picojson::value& 
 {
     if (!ok)
     {
-        // The gift stays pending in the save; the next login reports it again.
+        // The gift stays pending in the save; the next login's check settles it.
         return;
     }
+    grantPendingGift();
+}
+
+void CQuoraxServerSystem::grantPendingGift()
+{
     // The grant and the end of the pending gift are one change of the user section, written as one: a save
     // that fails, or a kill before it, leaves the gift pending on disk for the next start, never granted
     // twice. Feathers held at the cap are kept in the user-defaults store, which the same save flushes.

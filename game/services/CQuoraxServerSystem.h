@@ -13,7 +13,8 @@
 //
 // The server forgets a gift when it takes the report, so the gift is saved as pending ("supportmoney")
 // before the report goes out, and granted on the reply. One still pending at a later login (its reply was
-// lost, or the grant was never saved) is reported again and granted then, before any new check.
+// lost, or the grant was never saved) is settled by that login's check: what the server offers then tells
+// whether it counted the pending gift (onCheckEventResponse).
 class CQuoraxServerSystem : public engine::Ref, public TSingleton<CQuoraxServerSystem>
 {
 public:
@@ -41,6 +42,8 @@ public:
 private:
     // Saves, then reports the pending gift; false (nothing sent) when the save cannot hold it.
     bool reportPendingGift();
+    // Grants the pending gift and ends it in one save, then tells the player.
+    void grantPendingGift();
 
     CTarvilopServerManager* mpServerManager = nullptr;
 };

@@ -98,7 +98,7 @@ void LocalGameServer::offerGift(unsigned feathers, unsigned lostReplies, int rep
     _game.setResponder(kReportEvent,
                        [gift, replyDelayMilliseconds](const LocalHttpsServer::Received&)
                        {
-                           gift->offered = 0;
+                           gift->delivered += gift->offered.exchange(0);
                            LocalHttpsServer::Reply reply;
                            reply.delayMilliseconds = replyDelayMilliseconds;
                            reply.headers.emplace_back("Content-Type", "application/json");

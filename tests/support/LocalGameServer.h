@@ -52,6 +52,10 @@ public:
     void offerGift(unsigned feathers, unsigned lostReplies = 0, int replyDelayMilliseconds = 0);
     // What the gift server offers now.
     unsigned giftOffered() const { return _gift->offered; }
+    // A new gift, added to what the server offers.
+    void addGift(unsigned feathers) { _gift->offered += feathers; }
+    // All the feathers the server counted as delivered: what it offered when it took each report.
+    unsigned giftDelivered() const { return _gift->delivered; }
 
     // Requests received on that path, oldest first.
     std::vector<LocalHttpsServer::Received> requestsTo(const std::string& path) const;
@@ -68,6 +72,7 @@ private:
     {
         std::atomic<unsigned> offered{0};
         std::atomic<unsigned> lostReplies{0};
+        std::atomic<unsigned> delivered{0};
     };
 
     LocalHttpsServer _game;

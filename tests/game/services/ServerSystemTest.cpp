@@ -103,11 +103,12 @@ protected:
         save()->load();
     }
 
-    // How many event checks and reports the server had taken.
+    // How many event checks and reports the server had taken, and the feathers it had counted as delivered.
     struct Asked
     {
         size_t checks = 0;
         size_t reports = 0;
+        unsigned delivered = 0;
     };
 
     // Ten feathers saved, no message shown and a server that takes the login.
@@ -115,7 +116,7 @@ protected:
     {
         engine::MessageBoxLog::clear();
         const Asked asked{server.requestsTo(LocalGameServer::kCheckEvent).size(),
-                          server.requestsTo(LocalGameServer::kReportEvent).size()};
+                          server.requestsTo(LocalGameServer::kReportEvent).size(), server.giftDelivered()};
         user()->setWing(10);
         EXPECT_TRUE(save()->save(true));
         server.setJsonReply(LocalGameServer::kLogin, "{\"support_id\":\"S\"}");
@@ -140,6 +141,11 @@ protected:
 };
 
 const char* const kGiftOfThree = "Murvet支援赠与了3枚天使之羽。";
+
+std::string giftMessage(unsigned feathers)
+{
+    return "Murvet支援赠与了" + std::to_string(feathers) + "枚天使之羽。";
+}
 
 TEST_F(ServerSystemTest, LoginStoresTheSupportIdThenGrantsTheServersGift)
 {
@@ -175,39 +181,143 @@ TEST_F(ServerSystemTest, LoginStoresTheSupportIdThenGrantsTheServersGift)
 }
 
 // The server counts a gift as delivered when it takes the report. A reply lost after that leaves the gift
-// pending in the save; the next login (a new start or the return to the foreground) reports it again and
-// grants it, before any new check: the player has the feathers once.
-TEST_F(ServerSystemTest, AGiftWhoseReportReplyIsLostIsGrantedAtTheNextLogin)
+// pending in the save; the next login (a new start or the return to the foreground) checks first, and what
+// the server offers then, a gift given meanwhile included, settles the pending one. The player ends with what
+// the server counted, but where the new gift is at least the pending one: the server's answers cannot tell
+// that from a pending gift it never counted, so the new gift alone is granted.
+TEST_F(ServerSystemTest, AGiftWhoseReportReplyIsLostIsSettledByTheNextLoginsCheck)
 {
-    for (const bool restarted : {true, false})
+    const struct
     {
-        SCOPED_TRACE(restarted ? "a new start" : "the return to the foreground");
+        unsigned newGift;
+        unsigned granted;
+    } cases[] = {{0, 3}, {2, 5}, {3, 3}, {5, 5}};
+    for (const auto& c : cases)
+    {
+        for (const bool restarted : {true, false})
+        {
+            SCOPED_TRACE(std::string(restarted ? "a new start" : "the return to the foreground") +
+                         ", a new gift of " + std::to_string(c.newGift));
+            const Asked asked = startWithTenFeathers();
+            server.offerGift(3, 1);
+
+            loginAndWait(LocalGameServer::kReportEvent, asked.reports + 1);
+            EXPECT_EQ(server.giftOffered(), 0u) << "the server took the report";
+            EXPECT_EQ(user()->getWing(), 10u);
+            EXPECT_EQ(user()->getSupportMoney(), 3u);
+            EXPECT_EQ(lastMessage(), "");
+
+            server.addGift(c.newGift);
+            if (restarted)
+                killAndStart();
+            EXPECT_EQ(user()->getSupportMoney(), 3u);
+            loginAndWait(LocalGameServer::kCheckEvent, asked.checks + 2);
+            EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(),
+                      asked.reports + (c.newGift > 0 ? 2 : 1))
+                << "reported again only with a new offer";
+            EXPECT_EQ(user()->getWing(), 10u + c.granted);
+            EXPECT_EQ(user()->getSupportMoney(), 0u);
+            EXPECT_EQ(messagesSaying(giftMessage(c.granted)), 1);
+            const unsigned counted = server.giftDelivered() - asked.delivered;
+            EXPECT_EQ(counted, 3u + c.newGift);
+            if (c.newGift < 3)
+                EXPECT_EQ(c.granted, counted) << "the player has what the server counted";
+            else
+                EXPECT_EQ(c.granted, c.newGift) << "no more than the server has confirmed";
+
+            killAndStart();
+            EXPECT_EQ(user()->getWing(), 10u + c.granted);
+            EXPECT_EQ(user()->getSupportMoney(), 0u);
+            loginAndWait(LocalGameServer::kCheckEvent, asked.checks + 3);
+            EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(),
+                      asked.reports + (c.newGift > 0 ? 2 : 1));
+            EXPECT_EQ(user()->getWing(), 10u + c.granted);
+            EXPECT_EQ(messagesSaying(giftMessage(c.granted)), 1);
+        }
+    }
+}
+
+// A server that refuses the report counts nothing, and the gift stays pending. Gifts it is given meanwhile
+// join the pending one at the next check, which comes first; once a report is taken the player has them all.
+TEST_F(ServerSystemTest, ARefusedReportHoldsNoLaterGiftBack)
+{
+    const Asked asked = startWithTenFeathers();
+    server.offerGift(3);
+    server.setFailure(LocalGameServer::kReportEvent, LocalGameServer::Failure::Status500);
+    loginAndWait(LocalGameServer::kReportEvent, asked.reports + 1);
+    EXPECT_EQ(user()->getSupportMoney(), 3u);
+    EXPECT_EQ(server.giftOffered(), 3u);
+
+    server.addGift(5);
+    killAndStart();
+    loginAndWait(LocalGameServer::kReportEvent, asked.reports + 2);
+    EXPECT_EQ(server.requestsTo(LocalGameServer::kCheckEvent).size(), asked.checks + 2);
+    EXPECT_EQ(user()->getSupportMoney(), 8u);
+    EXPECT_EQ(user()->getWing(), 10u);
+
+    server.offerGift(server.giftOffered()); // takes reports again
+    killAndStart();
+    loginAndWait(LocalGameServer::kReportEvent, asked.reports + 3);
+    EXPECT_EQ(user()->getWing(), 18u);
+    EXPECT_EQ(user()->getSupportMoney(), 0u);
+    EXPECT_EQ(server.giftDelivered() - asked.delivered, 8u);
+    EXPECT_EQ(messagesSaying(giftMessage(8)), 1);
+    EXPECT_EQ(engine::MessageBoxLog::getEntries().size(), 1u);
+}
+
+// A check that fails settles nothing: the pending gift stays as it was until a check is answered.
+TEST_F(ServerSystemTest, AFailedCheckLeavesAPendingGiftAsItWas)
+{
+    const Asked asked = startWithTenFeathers();
+    server.offerGift(3, 1);
+    loginAndWait(LocalGameServer::kReportEvent, asked.reports + 1);
+    size_t checks = asked.checks + 1;
+    for (const auto failure : {LocalGameServer::Failure::Status500, LocalGameServer::Failure::NotJson})
+    {
+        server.setFailure(LocalGameServer::kCheckEvent, failure);
+        killAndStart();
+        loginAndWait(LocalGameServer::kCheckEvent, ++checks);
+        EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(), asked.reports + 1);
+        EXPECT_EQ(user()->getSupportMoney(), 3u);
+        EXPECT_EQ(user()->getWing(), 10u);
+        EXPECT_TRUE(engine::MessageBoxLog::getEntries().empty());
+    }
+    server.offerGift(0);
+    killAndStart();
+    loginAndWait(LocalGameServer::kCheckEvent, ++checks);
+    EXPECT_EQ(user()->getWing(), 13u);
+    EXPECT_EQ(user()->getSupportMoney(), 0u);
+    EXPECT_EQ(messagesSaying(kGiftOfThree), 1);
+}
+
+// A new gift that cannot be saved with the pending one is not reported: the pending gift stays as it was
+// and the server keeps offering the new one, and the next start with a folder that takes saves grants both.
+TEST_F(ServerSystemTest, ANewGiftThatCannotBeSavedWithThePendingOneIsNotReported)
+{
+    for (const Blocked blocked : {Blocked::kReadOnly, Blocked::kFull})
+    {
+        SCOPED_TRACE(blocked == Blocked::kReadOnly ? "read-only" : "full");
         const Asked asked = startWithTenFeathers();
         server.offerGift(3, 1);
-
         loginAndWait(LocalGameServer::kReportEvent, asked.reports + 1);
-        EXPECT_EQ(server.giftOffered(), 0u) << "the server took the report";
-        EXPECT_EQ(user()->getWing(), 10u);
-        EXPECT_EQ(user()->getSupportMoney(), 3u);
-        EXPECT_EQ(lastMessage(), "");
+        server.addGift(2);
 
-        if (restarted)
-            killAndStart();
+        blockSaves(blocked);
+        loginAndWait(LocalGameServer::kCheckEvent, asked.checks + 2);
+        unblockSaves();
+        EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(), asked.reports + 1);
+        EXPECT_EQ(server.giftOffered(), 2u);
         EXPECT_EQ(user()->getSupportMoney(), 3u);
-        loginAndWait(LocalGameServer::kReportEvent, asked.reports + 2);
-        EXPECT_EQ(server.requestsTo(LocalGameServer::kCheckEvent).size(), asked.checks + 1)
-            << "no check while a gift is pending";
-        EXPECT_EQ(user()->getWing(), 13u);
-        EXPECT_EQ(user()->getSupportMoney(), 0u);
-        EXPECT_EQ(messagesSaying(kGiftOfThree), 1);
+        EXPECT_EQ(user()->getWing(), 10u);
 
         killAndStart();
-        EXPECT_EQ(user()->getWing(), 13u);
+        loginAndWait(LocalGameServer::kReportEvent, asked.reports + 2);
+        EXPECT_EQ(user()->getWing(), 15u);
+        killAndStart();
+        EXPECT_EQ(user()->getWing(), 15u);
         EXPECT_EQ(user()->getSupportMoney(), 0u);
-        loginAndWait(LocalGameServer::kCheckEvent, asked.checks + 2);
-        EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(), asked.reports + 2);
-        EXPECT_EQ(user()->getWing(), 13u);
-        EXPECT_EQ(messagesSaying(kGiftOfThree), 1);
+        EXPECT_EQ(server.giftDelivered() - asked.delivered, 5u);
+        EXPECT_EQ(messagesSaying(giftMessage(5)), 1);
     }
 }
 
@@ -261,12 +371,15 @@ TEST_F(ServerSystemTest, AGiftWhoseGrantIsNotSavedComesOnce)
         EXPECT_TRUE(user()->isDirty()) << "the grant was not saved";
         unblockSaves();
 
+        size_t checks = asked.checks + 1;
         if (killed)
         {
             killAndStart();
             EXPECT_EQ(user()->getWing(), 10u);
             EXPECT_EQ(user()->getSupportMoney(), 3u);
-            loginAndWait(LocalGameServer::kReportEvent, asked.reports + 2);
+            loginAndWait(LocalGameServer::kCheckEvent, ++checks);
+            EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(), asked.reports + 1)
+                << "the server offers nothing: it counted the gift";
         }
         else
         {
@@ -275,7 +388,7 @@ TEST_F(ServerSystemTest, AGiftWhoseGrantIsNotSavedComesOnce)
         killAndStart();
         EXPECT_EQ(user()->getWing(), 13u);
         EXPECT_EQ(user()->getSupportMoney(), 0u);
-        loginAndWait(LocalGameServer::kCheckEvent, asked.checks + 2);
+        loginAndWait(LocalGameServer::kCheckEvent, ++checks);
         EXPECT_EQ(user()->getWing(), 13u);
         EXPECT_EQ(messagesSaying(kGiftOfThree), killed ? 2 : 1)
             << "told again only of the grant that was lost";
@@ -299,27 +412,49 @@ TEST_F(ServerSystemTest, AGiftHeldAtTheCapIsHeldOnceAfterAKillBeforeItsSave)
 
     server.setJsonReply(LocalGameServer::kLogin, "{\"support_id\":\"S\"}");
     server.offerGift(0);
-    loginAndWait(LocalGameServer::kReportEvent, 1);
+    loginAndWait(LocalGameServer::kCheckEvent, 1);
     killAndStart();
     EXPECT_EQ(getHeldWings(), 5000u);
     EXPECT_EQ(user()->getWing(), 9000u);
     EXPECT_EQ(user()->getSupportMoney(), 0u);
 }
 
-// A check is made only with no gift pending. Should its reply find one all the same (saved, reported, and
-// maybe already forgotten by the server), the new sum is added to it: put in its place, the pending
-// feathers would be lost.
-TEST_F(ServerSystemTest, ACheckThatFindsAGiftPendingAddsToIt)
+// What a check settles with a gift pending (saved and reported, its grant never came), by what the server
+// offers now: nothing, the pending gift was counted; less, it was counted and the offer is new; as much or
+// more, the offer alone.
+TEST_F(ServerSystemTest, ACheckSettlesAPendingGiftByWhatTheServerOffers)
 {
-    user()->setSupportMoney(3);
-    ASSERT_TRUE(save()->save(true));
-    server.offerGift(5);
-    system()->getServerManager()->checkEvent(
-        system(), server_reply_selector(CQuoraxServerSystem::onCheckEventResponse));
-    ASSERT_TRUE(pumpUntil([&] { return !server.requestsTo(LocalGameServer::kReportEvent).empty(); }));
-    ASSERT_TRUE(idle());
-    EXPECT_EQ(user()->getWing(), 8u);
-    EXPECT_EQ(user()->getSupportMoney(), 0u);
+    const struct
+    {
+        unsigned pending;
+        unsigned offered;
+        unsigned granted;
+        bool reported;
+    } cases[] = {
+        {3, 0, 3, false}, {3, 2, 5, true},  {3, 3, 3, true},        {3, 5, 5, true},
+        {0, 4, 4, true},  {0, 0, 0, false}, {9990, 20, 9999, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.pending) + " pending, " + std::to_string(c.offered) + " offered");
+        engine::MessageBoxLog::clear();
+        user()->setWing(0);
+        user()->setSupportMoney(c.pending);
+        config()->setAd(true);
+        ASSERT_TRUE(save()->save(true));
+        const size_t reports = server.requestsTo(LocalGameServer::kReportEvent).size();
+        server.offerGift(c.offered);
+        system()->getServerManager()->checkEvent(
+            system(), server_reply_selector(CQuoraxServerSystem::onCheckEventResponse));
+        ASSERT_TRUE(idle());
+        app->stepFrames(2);
+        EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(), reports + (c.reported ? 1 : 0));
+        EXPECT_EQ(user()->getWing(), c.granted);
+        EXPECT_EQ(user()->getSupportMoney(), 0u);
+        EXPECT_FALSE(user()->isDirty());
+        EXPECT_EQ(config()->isAd(), c.granted == 0);
+        EXPECT_EQ(messagesSaying(giftMessage(c.granted)), c.granted > 0 ? 1 : 0);
+    }
 }
 
 TEST_F(ServerSystemTest, GiftsThatSumToNothingStopAfterTheCheck)
