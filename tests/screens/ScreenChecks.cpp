@@ -64,8 +64,11 @@ struct ByDesign
     const char* finding;
     const char* reason;
 };
-// None at present.
-const std::vector<ByDesign> kByDesign = {};
+const std::vector<ByDesign> kByDesign = {
+    {"world-map-new-game", "apart", "the restoring word and the player's figure",
+     "the world map draws its restoring word over the player's figure, so the word reads on the area it "
+     "names"},
+};
 
 // What a screen's findings (check, message) come to under the marks: failures, known failures that skip
 // the case when nothing else failed, and findings the design draws on purpose.
