@@ -165,13 +165,12 @@ void CWorldMapMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::Node
     addChild(mpPlayer);
 
     mpRestoringLabel = createTTFLabel("再生中", 30);
-    // Dark ink with a light shadow, pulsing without fading out: white did not read on the pale tiles.
-    mpRestoringLabel->setColor(engine::Color3B(43, 27, 46));
-    mpRestoringLabel->enableShadow(engine::Color4B(255, 247, 228, 180), engine::Size(2.0f, -2.0f), 0);
-    mpRestoringLabel->setOpacity(160);
+    mpRestoringLabel->setColor(engine::Color3B(255, 255, 255));
+    mpRestoringLabel->enableShadow(engine::Color4B(0, 0, 0, 180), engine::Size(2.0f, -2.0f), 0);
+    mpRestoringLabel->setOpacity(0);
     mpRestoringLabel->runAction(engine::RepeatForever::create(
         engine::Sequence::create(engine::EaseSineInOut::create(engine::FadeTo::create(1.0f, 255)),
-                                 engine::EaseSineInOut::create(engine::FadeTo::create(1.0f, 160)), nullptr)));
+                                 engine::EaseSineInOut::create(engine::FadeTo::create(1.0f, 0)), nullptr)));
     addChild(mpRestoringLabel);
 
     setupMaps();

@@ -11,6 +11,7 @@
 #include "game/savedata/TutorialTalks.h"
 #include "game/ui/CSceneLinks.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace
@@ -155,6 +156,23 @@ TEST_F(WorldMapMenuTest, TheRestoringWordStandsAboveItsAreaOnEveryTabAndDrawsOve
         cockpit->dismissItem(true);
         wait(0.3f);
     }
+}
+
+// White, from nothing to whole and back each two seconds.
+TEST_F(WorldMapMenuTest, TheRestoringWordPulsesInAndOutWhite)
+{
+    engine::Label* word = open()->getLayer()->getRestoringLabel();
+    EXPECT_EQ(word->getColor(), engine::Color3B(255, 255, 255));
+    int lowest = 255;
+    int highest = 0;
+    for (int frame = 0; frame < 150; ++frame)
+    {
+        step(1);
+        lowest = std::min(lowest, int(word->getOpacity()));
+        highest = std::max(highest, int(word->getOpacity()));
+    }
+    EXPECT_GE(highest, 250);
+    EXPECT_LE(lowest, 5);
 }
 
 TEST_F(WorldMapMenuTest, AShrineFestivalCountsDownEachSecondAndStopsAtZero)
