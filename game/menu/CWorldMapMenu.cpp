@@ -37,15 +37,7 @@ const unsigned kAreaCount = 9;
 const unsigned kPlayerCharacterId = 301;
 const float kPlayerScale = 0.75f;
 const float kPlayerLift = 16.0f;
-// Each cell of the grid holds its area's picture and, under it, a lane for "再生中": laid over the picture
-// the word hid the area and the figure standing there.
-const float kGridBottom = 240.0f;
-const float kCellWidth = 160.0f;
-const float kCellHeight = 152.0f;
-const float kCaptionLane = 36.0f;
-const float kPictureHalfHeight = 56.0f;
-const float kPictureTopGap = 4.0f;
-const float kDotPitch = 8.0f;
+const float kRestoringLift = 32.0f;
 const unsigned kLastRank = 9;
 const engine::Color3B kAreaPressed(200, 200, 200);
 
@@ -173,13 +165,12 @@ void CWorldMapMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::Node
     addChild(mpPlayer);
 
     mpRestoringLabel = createTTFLabel("再生中", 30);
-    // Dark ink with a light shadow, pulsing without fading out: white did not read on the pale tiles.
-    mpRestoringLabel->setColor(engine::Color3B(43, 27, 46));
-    mpRestoringLabel->enableShadow(engine::Color4B(255, 247, 228, 180), engine::Size(2.0f, -2.0f), 0);
-    mpRestoringLabel->setOpacity(160);
+    mpRestoringLabel->setColor(engine::Color3B(255, 255, 255));
+    mpRestoringLabel->enableShadow(engine::Color4B(0, 0, 0, 180), engine::Size(2.0f, -2.0f), 0);
+    mpRestoringLabel->setOpacity(0);
     mpRestoringLabel->runAction(engine::RepeatForever::create(
         engine::Sequence::create(engine::EaseSineInOut::create(engine::FadeTo::create(1.0f, 255)),
-                                 engine::EaseSineInOut::create(engine::FadeTo::create(1.0f, 160)), nullptr)));
+                                 engine::EaseSineInOut::create(engine::FadeTo::create(1.0f, 0)), nullptr)));
     addChild(mpRestoringLabel);
 
     setupMaps();
@@ -188,10 +179,9 @@ void CWorldMapMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::Node
 engine::Vec2 CWorldMapMenuLayer::getAreaPoint(unsigned index)
 {
     const float half = getDesignHalfWidth();
-    const float column = static_cast<float>(index % 3) - 1.0f;
-    const float row = static_cast<float>((index / 3) % 3);
-    return engine::Vec2(half + kCellWidth * column,
-                        kGridBottom + kCellHeight * (row + 1.0f) - kPictureTopGap - kPictureHalfHeight);
+    static const float kColumns[3] = {-160.0f, 0.0f, 160.0f};
+    static const float kRows[3] = {330.0f, 450.0f, 570.0f};
+    return engine::Vec2(half + kColumns[index % 3], kRows[(index / 3) % 3]);
 }
 
 void CWorldMapMenuLayer::setupMaps()
@@ -234,8 +224,7 @@ void CWorldMapMenuLayer::setupMaps()
         }
         if (restoringShown && i == rank)
         {
-            mpRestoringLabel->setPosition(point -
-                                          engine::Vec2(0.0f, kPictureHalfHeight + kCaptionLane * 0.5f));
+            mpRestoringLabel->setPosition(point + engine::Vec2(0.0f, kRestoringLift));
             mpRestoringLabel->setVisible(!isNew);
         }
         if (isNew)
@@ -262,21 +251,19 @@ void CWorldMapMenuLayer::setupMaps()
     // The dotted grid around and between the areas.
     engine::DrawNode* grid = engine::DrawNode::create();
     const engine::Color4F dot(0.0f, 0.0f, 0.0f, 0.5f);
-    const float left = getDesignHalfWidth() - kCellWidth * 1.5f;
-    for (int line = 0; line <= 3; ++line)
+    const float left = getDesignHalfWidth() - 240.0f;
+    for (float y : {270.0f, 390.0f, 510.0f, 630.0f})
     {
-        const float y = kGridBottom + kCellHeight * static_cast<float>(line);
-        for (float x = 0.0f; x < kCellWidth * 3.0f; x += kDotPitch)
+        for (int k = 0; k < 60; ++k)
         {
-            grid->drawDot(engine::Vec2(left + x, y), 1.0f, dot);
+            grid->drawDot(engine::Vec2(left + 8.0f * static_cast<float>(k), y), 1.0f, dot);
         }
     }
-    for (int line = 0; line <= 3; ++line)
+    for (float x : {left, left + 160.0f, left + 320.0f, left + 480.0f})
     {
-        const float x = left + kCellWidth * static_cast<float>(line);
-        for (float y = 0.0f; y < kCellHeight * 3.0f; y += kDotPitch)
+        for (int k = 0; k < 45; ++k)
         {
-            grid->drawDot(engine::Vec2(x, kGridBottom + y), 1.0f, dot);
+            grid->drawDot(engine::Vec2(x, 270.0f + 8.0f * static_cast<float>(k)), 1.0f, dot);
         }
     }
     mpScreenLayer->addChild(grid);

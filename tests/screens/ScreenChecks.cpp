@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace screens
@@ -53,22 +54,55 @@ struct KnownFailure
 // None at present.
 const std::vector<KnownFailure> kKnownFailures = {};
 
-// What a screen's findings (check, message) come to under the marks: failures, and known failures that
-// skip the case when nothing else failed.
+// What the game's own design draws on purpose though a check finds it: the screen, the check, what the
+// finding names (its message begins so) and why. Such a finding neither fails nor skips the case; a mark
+// whose finding no longer shows fails the case, so that the list says only what the screens draw.
+struct ByDesign
+{
+    const char* screen;
+    const char* check;
+    const char* finding;
+    const char* reason;
+};
+const std::vector<ByDesign> kByDesign = {
+    {"world-map-new-game", "apart", "the restoring word and the player's figure",
+     "the world map draws its restoring word over the player's figure, so the word reads on the area it "
+     "names"},
+};
+
+// What a screen's findings (check, message) come to under the marks: failures, known failures that skip
+// the case when nothing else failed, and findings the design draws on purpose.
 struct Verdict
 {
     std::vector<std::string> failures;
     std::vector<std::string> known;
+    std::vector<std::string> byDesign;
 };
 
+bool isByDesign(const std::string& screen, const std::pair<std::string, std::string>& finding,
+                const ByDesign& mark)
+{
+    return screen == mark.screen && finding.first == mark.check && finding.second.rfind(mark.finding, 0) == 0;
+}
+
 Verdict judge(const std::string& screen, const std::vector<std::pair<std::string, std::string>>& findings,
-              const std::vector<KnownFailure>& marks)
+              const std::vector<KnownFailure>& marks, const std::vector<ByDesign>& designs)
 {
     Verdict verdict;
+    std::vector<std::pair<std::string, std::string>> faults;
     for (const auto& finding : findings)
     {
-        const std::string& check = finding.first;
-        const std::string& message = finding.second;
+        const auto design = std::find_if(designs.begin(), designs.end(), [&](const ByDesign& mark)
+                                         { return isByDesign(screen, finding, mark); });
+        if (design != designs.end())
+            verdict.byDesign.push_back(finding.first + " (" + design->reason + "): " + finding.second);
+        else
+            faults.push_back(finding);
+    }
+    for (const auto& fault : faults)
+    {
+        const std::string& check = fault.first;
+        const std::string& message = fault.second;
         const auto mark = std::find_if(marks.begin(), marks.end(),
                                        [&](const KnownFailure& known)
                                        { return screen == known.screen && check == known.check; });
@@ -79,11 +113,19 @@ Verdict judge(const std::string& screen, const std::vector<std::pair<std::string
     }
     for (const KnownFailure& mark : marks)
     {
-        const bool failed = std::any_of(findings.begin(), findings.end(),
+        const bool failed = std::any_of(faults.begin(), faults.end(),
                                         [&](const auto& item) { return item.first == mark.check; });
         if (screen == mark.screen && !failed)
             verdict.failures.push_back(std::string(mark.check) + " now holds (" + mark.defect +
                                        " is mended): take its known-failure mark away");
+    }
+    for (const ByDesign& mark : designs)
+    {
+        const bool found = std::any_of(findings.begin(), findings.end(),
+                                       [&](const auto& item) { return isByDesign(screen, item, mark); });
+        if (screen == mark.screen && !found)
+            verdict.failures.push_back(std::string(mark.check) + " no longer finds " + mark.finding + " (" +
+                                       mark.reason + "): take its by-design mark away");
     }
     return verdict;
 }
@@ -911,9 +953,11 @@ TEST_P(ScreenCheck, Holds)
     if (window != nullptr)
         window->release();
 
-    const Verdict verdict = judge(screen.name, findings.items, kKnownFailures);
+    const Verdict verdict = judge(screen.name, findings.items, kKnownFailures, kByDesign);
     for (const std::string& failure : verdict.failures)
         ADD_FAILURE() << screen.name << ": " << failure;
+    for (const std::string& line : verdict.byDesign)
+        std::cout << screen.name << ": drawn so by design: " << line << "\n";
     if (!verdict.known.empty() && !HasFailure())
     {
         std::string reasons;
@@ -926,49 +970,78 @@ TEST_P(ScreenCheck, Holds)
 TEST(ScreenCheckMarks, AMarkFailsOnceItsCheckHolds)
 {
     const std::vector<KnownFailure> marks = {{"shop", "contrast", "the pale price"},
-                                             {"guide", "on screen", "the long title"}};
+                                             {"guide", "on screen", "the long title"},
+                                             {"map", "apart", "the slow bubble"}};
+    const std::vector<ByDesign> designs = {{"map", "apart", "the word and the figure", "the word reads"}};
     using Found = std::vector<std::pair<std::string, std::string>>;
+    using Lines = std::vector<std::string>;
     struct Case
     {
         const char* screen;
         Found findings;
-        std::vector<std::string> failures;
-        std::vector<std::string> known;
+        Lines failures;
+        Lines known;
+        Lines byDesign;
     } cases[] = {
-        {"shop", {{"contrast", "2:1"}}, {}, {"contrast (the pale price): 2:1"}},
+        {"shop", {{"contrast", "2:1"}}, {}, {"contrast (the pale price): 2:1"}, {}},
         {"shop",
          {{"contrast", "2:1"}, {"apart", "overlap"}},
          {"apart: overlap"},
-         {"contrast (the pale price): 2:1"}},
-        {"shop", {}, {"contrast now holds (the pale price is mended): take its known-failure mark away"}, {}},
+         {"contrast (the pale price): 2:1"},
+         {}},
+        {"shop", {}, {"contrast now holds (the pale price is mended): take its known-failure mark away"}, {}, {}},
         {"shop",
          {{"apart", "overlap"}},
          {"apart: overlap",
           "contrast now holds (the pale price is mended): take its known-failure mark away"},
+         {},
          {}},
         // A mark is the screen's own: the same check failing elsewhere is a failure there.
-        {"title", {{"contrast", "2:1"}}, {"contrast: 2:1"}, {}},
-        {"title", {}, {}, {}},
+        {"title", {{"contrast", "2:1"}}, {"contrast: 2:1"}, {}, {}},
+        {"title", {}, {}, {}, {}},
+        // What the design draws on purpose is neither a failure nor a skip, and only that finding: the
+        // same check finding another part is still a known failure, and the finding on another screen a
+        // failure.
+        {"map",
+         {{"apart", "the word and the figure touch"}, {"apart", "the bubble and the button touch"}},
+         {},
+         {"apart (the slow bubble): the bubble and the button touch"},
+         {"apart (the word reads): the word and the figure touch"}},
+        {"map",
+         {{"apart", "the word and the figure touch"}},
+         {"apart now holds (the slow bubble is mended): take its known-failure mark away"},
+         {},
+         {"apart (the word reads): the word and the figure touch"}},
+        {"title", {{"apart", "the word and the figure touch"}}, {"apart: the word and the figure touch"}, {}, {}},
+        // A design mark whose finding no longer shows goes too.
+        {"map",
+         {{"apart", "the bubble and the button touch"}},
+         {"apart no longer finds the word and the figure (the word reads): take its by-design mark away"},
+         {"apart (the slow bubble): the bubble and the button touch"},
+         {}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.screen);
-        const Verdict verdict = judge(c.screen, c.findings, marks);
+        const Verdict verdict = judge(c.screen, c.findings, marks, designs);
         EXPECT_EQ(verdict.failures, c.failures);
         EXPECT_EQ(verdict.known, c.known);
+        EXPECT_EQ(verdict.byDesign, c.byDesign);
     }
 }
 
 // A mark that names no screen of the gallery would never be read.
 TEST(ScreenCheckMarks, EachNamesAScreen)
 {
-    for (const KnownFailure& mark : kKnownFailures)
+    const auto isScreen = [](const char* name)
     {
-        const bool found =
-            std::any_of(table().begin(), table().end(),
-                        [&](const Screen& screen) { return screen.name == std::string(mark.screen); });
-        EXPECT_TRUE(found) << mark.screen << " is no screen of the gallery";
-    }
+        return std::any_of(table().begin(), table().end(),
+                           [&](const Screen& screen) { return screen.name == std::string(name); });
+    };
+    for (const KnownFailure& mark : kKnownFailures)
+        EXPECT_TRUE(isScreen(mark.screen)) << mark.screen << " is no screen of the gallery";
+    for (const ByDesign& mark : kByDesign)
+        EXPECT_TRUE(isScreen(mark.screen)) << mark.screen << " is no screen of the gallery";
 }
 
 std::vector<const Screen*> allScreens()

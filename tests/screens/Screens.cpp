@@ -1,11 +1,13 @@
 #include "Screens.h"
 
+#include "engine/actions/ActionManager.h"
 #include "engine/controls/ControlButton.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PlatformSettings.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/plugin/platform/PluginWindow.h"
 #include "engine/scene/Menu.h"
+#include "engine/text/Label.h"
 #include "game/character/CCharacter.h"
 #include "game/data/CDatabaseAchievement.h"
 #include "game/data/CDatabaseCombo.h"
@@ -809,6 +811,17 @@ engine::Node* staminaShortage(Stage& stage)
     return Stage::shown<CStaminaHealWindow>();
 }
 
+// "再生中" pulses from nothing to whole and back: held whole, as a player reads it at the peak.
+CWorldMapMenu* holdRestoringWordWhole(CWorldMapMenu* menu)
+{
+    if (menu == nullptr)
+        return nullptr;
+    engine::Label* word = menu->getLayer()->getRestoringLabel();
+    word->getActionManager()->pauseTarget(word);
+    word->setOpacity(255);
+    return menu;
+}
+
 engine::Node* worldMap(Stage& stage, int category)
 {
     stage.temple();
@@ -816,7 +829,7 @@ engine::Node* worldMap(Stage& stage, int category)
     stage.settle(60);
     auto* menu = dynamic_cast<CWorldMapMenu*>(stage.cockpit()->getItem());
     if (menu == nullptr || category == 0)
-        return menu;
+        return holdRestoringWordWhole(menu);
     std::function<engine::Node*(engine::Node*)> find = [&](engine::Node* node) -> engine::Node*
     {
         if (dynamic_cast<engine::extension::ControlButton*>(node) != nullptr && node->getTag() == category)
@@ -833,7 +846,7 @@ engine::Node* worldMap(Stage& stage, int category)
         return nullptr;
     stage.tapNode(tab);
     stage.settle(30);
-    return menu;
+    return holdRestoringWordWhole(menu);
 }
 
 engine::Node* restartQuestion(Stage& stage)

@@ -10,7 +10,9 @@
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/TutorialTalks.h"
 #include "game/ui/CSceneLinks.h"
-#include "support/NodeBounds.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -90,9 +92,7 @@ TEST_F(WorldMapMenuTest, AtRankZeroOnlyTheFirstAreaIsOpenAndItIsWhereThePlayerSt
         std::snprintf(name, sizeof name, "worldmap_%u_%s.png", i + 1, i == 0 ? "desert" : "hidden");
         EXPECT_TRUE(menutest::showsFrame(image, name));
     }
-    EXPECT_EQ(CWorldMapMenuLayer::getAreaPoint(0), engine::Vec2(160.0f, 332.0f));
-    EXPECT_EQ(CWorldMapMenuLayer::getAreaPoint(8), engine::Vec2(480.0f, 636.0f));
-    EXPECT_EQ(layer->getPlayer()->getPosition(), engine::Vec2(160.0f, 348.0f));
+    EXPECT_EQ(layer->getPlayer()->getPosition(), engine::Vec2(160.0f, 346.0f));
     EXPECT_TRUE(layer->getPlayer()->isVisible());
     layer->setup(CWorldMapMenuLayer::kCategoryRecovery);
     EXPECT_FALSE(layer->getPlayer()->isVisible());
@@ -108,9 +108,22 @@ TEST_F(WorldMapMenuTest, AtRankZeroOnlyTheFirstAreaIsOpenAndItIsWhereThePlayerSt
     EXPECT_EQ(rankLabel(menu, 4), "40%");
 }
 
-// "再生中" is a caption of its own under the picture of the area being restored, in every row and on every
-// tab: over the picture it hid the area and the figure standing there.
-TEST_F(WorldMapMenuTest, TheRestoringWordStandsUnderItsAreasPictureClearOfEveryPictureAndTheFigure)
+// Map m in row (m - 1) / 3 from the south, column (m - 1) % 3 from the west, on the dotted grid's cells.
+TEST_F(WorldMapMenuTest, TheNineAreasStandOnAThreeByThreeGridFromSouthWestToNorthEast)
+{
+    const engine::Vec2 points[9] = {{160.0f, 330.0f}, {320.0f, 330.0f}, {480.0f, 330.0f},
+                                    {160.0f, 450.0f}, {320.0f, 450.0f}, {480.0f, 450.0f},
+                                    {160.0f, 570.0f}, {320.0f, 570.0f}, {480.0f, 570.0f}};
+    for (unsigned i = 0; i < 9; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(CWorldMapMenuLayer::getAreaPoint(i), points[i]);
+    }
+}
+
+// "再生中" stands 32 above its area's centre on every tab, also where the player's figure stands 16 above
+// it, and draws over the figure so that it reads on the area it names.
+TEST_F(WorldMapMenuTest, TheRestoringWordStandsAboveItsAreaOnEveryTabAndDrawsOverTheFigure)
 {
     CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
     for (unsigned mapNo = 2; mapNo <= 9; ++mapNo)
@@ -118,11 +131,13 @@ TEST_F(WorldMapMenuTest, TheRestoringWordStandsUnderItsAreasPictureClearOfEveryP
     for (const unsigned rank : {0u, 4u, 7u})
     {
         user->setRank(rank);
-        // The figure stands on the area being restored, where the two met.
+        // The figure stands on the area being restored.
         user->setMap(rank + 1);
         CWorldMapMenu* menu = open();
         CWorldMapMenuLayer* layer = menu->getLayer();
         engine::Label* word = layer->getRestoringLabel();
+        CCharacter* figure = layer->getPlayer();
+        const engine::Vec2 point = CWorldMapMenuLayer::getAreaPoint(rank);
         for (const unsigned category :
              {CWorldMapMenuLayer::kCategoryCurrent, CWorldMapMenuLayer::kCategoryRecovery,
               CWorldMapMenuLayer::kCategoryGrowth, CWorldMapMenuLayer::kCategoryShrine})
@@ -130,26 +145,34 @@ TEST_F(WorldMapMenuTest, TheRestoringWordStandsUnderItsAreasPictureClearOfEveryP
             SCOPED_TRACE(testing::Message() << "rank " << rank << ", tab " << category);
             tapNode(dynamic_cast<engine::Node*>(layer->getScreenLayer()->getChildByTag(int(category))));
             ASSERT_TRUE(menutest::isShown(word));
-            const engine::Rect box = qxtest::worldBounds(word);
-            const std::vector<engine::MenuItem*>& items = layer->getAreaItems();
-            for (unsigned i = 0; i < items.size(); ++i)
-            {
-                auto* item = dynamic_cast<engine::MenuItemSprite*>(items[i]);
-                ASSERT_NE(item, nullptr);
-                EXPECT_FALSE(qxtest::overlap(box, qxtest::worldBounds(item->getNormalImage())))
-                    << "over the picture of area " << i;
-            }
-            const engine::Rect own = qxtest::worldBounds(items[rank]);
-            EXPECT_LE(box.getMaxY(), own.getMinY()) << "under its area's picture";
-            EXPECT_GE(box.getMinX(), own.getMinX());
-            EXPECT_LE(box.getMaxX(), own.getMaxX());
-            if (layer->getPlayer()->isVisible())
-                EXPECT_FALSE(qxtest::overlap(box, qxtest::worldBounds(layer->getPlayer())))
-                    << "over the player's figure";
+            EXPECT_EQ(word->getPosition(), point + engine::Vec2(0.0f, 32.0f));
+            EXPECT_EQ(figure->getPosition(), point + engine::Vec2(0.0f, 16.0f));
+            EXPECT_EQ(menutest::isShown(figure), category == CWorldMapMenuLayer::kCategoryCurrent);
         }
+        ASSERT_EQ(word->getParent(), figure->getParent());
+        EXPECT_GT(std::make_pair(word->getLocalZOrder(), word->getOrderOfArrival()),
+                  std::make_pair(figure->getLocalZOrder(), figure->getOrderOfArrival()))
+            << "the word draws under the figure";
         cockpit->dismissItem(true);
         wait(0.3f);
     }
+}
+
+// White, from nothing to whole and back each two seconds.
+TEST_F(WorldMapMenuTest, TheRestoringWordPulsesInAndOutWhite)
+{
+    engine::Label* word = open()->getLayer()->getRestoringLabel();
+    EXPECT_EQ(word->getColor(), engine::Color3B(255, 255, 255));
+    int lowest = 255;
+    int highest = 0;
+    for (int frame = 0; frame < 150; ++frame)
+    {
+        step(1);
+        lowest = std::min(lowest, int(word->getOpacity()));
+        highest = std::max(highest, int(word->getOpacity()));
+    }
+    EXPECT_GE(highest, 250);
+    EXPECT_LE(lowest, 5);
 }
 
 TEST_F(WorldMapMenuTest, AShrineFestivalCountsDownEachSecondAndStopsAtZero)
@@ -214,7 +237,7 @@ TEST_F(WorldMapMenuTest, TappingAnOpenAreaMakesItTheCurrentMapAndShowsThatMap)
 
     tap(CWorldMapMenuLayer::getAreaPoint(1));
     EXPECT_EQ(CSavedataUtility::sharedSavedataUser()->getMap(), 2u);
-    EXPECT_EQ(menu->getLayer()->getPlayer()->getPosition(), engine::Vec2(320.0f, 348.0f));
+    EXPECT_EQ(menu->getLayer()->getPlayer()->getPosition(), engine::Vec2(320.0f, 346.0f));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->mapNo, 2u);
     wait(0.5f);

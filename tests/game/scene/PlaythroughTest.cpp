@@ -405,8 +405,8 @@ TEST_F(PlaythroughTest, AtRankOneTheWorldMapOpensTheNextArea)
     ASSERT_NE(world, nullptr);
     // The world map's panel, its pressed first tab (where the player stands) beside an orange one.
     EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(60, 400), Pixel{255, 247, 228, 255}, 6));
-    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(60, 215), Pixel{208, 96, 32, 255}, 6));
-    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(190, 215), Pixel{255, 154, 58, 255}, 6));
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(60, 230), Pixel{208, 96, 32, 255}, 6));
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(190, 230), Pixel{255, 154, 58, 255}, 6));
     engine::MenuItem* second = world->getLayer()->getAreaItems().at(1);
     ASSERT_TRUE(second->isEnabled());
     CMapScene* first = mapScene();
