@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ class HttpRangeReader;
 //
 // A network source fails once fewer than kMinProgressBytes arrive over its network timeout spent waiting for
 // them (a server that sends nothing, or a byte now and then), and every wait ends soon after the interrupt
-// answers true, with the call failing.
+// answers true, at once when wake() follows, with the call failing.
 class VideoDecoder
 {
 public:
@@ -46,6 +47,8 @@ public:
     // room to spare.
     static constexpr double kDefaultNetworkTimeout = 10.0;
     static constexpr size_t kMinProgressBytes = 4096;
+    // How long one wait for the network may last before the interrupt is asked again, unless woken.
+    static constexpr int kDefaultNetworkWaitSliceMilliseconds = 50;
 
     VideoDecoder();
     ~VideoDecoder();
@@ -65,6 +68,11 @@ public:
     // its answer true; it is called on the thread using the decoder. Empty for none.
     void setInterrupt(std::function<bool()> interrupted) { _interrupted = std::move(interrupted); }
     void setNetworkTimeout(double seconds) { _networkTimeout = seconds; }
+    // For the sources opened from now on.
+    void setNetworkWaitSlice(int milliseconds) { _networkWaitSlice = milliseconds; }
+    // Ends the network wait under way (or else the next one) at once, so that the interrupt is asked again:
+    // from any thread, at any time, the decoder open or not.
+    void wake();
     void close();
     bool isOpen() const { return _codec != nullptr; }
 
@@ -101,10 +109,12 @@ private:
     double _lastSeconds = -1.0;
     bool _flushed = false;
     std::string _url;                         // the one input the demuxer may open itself (a file's)
+    std::mutex _readerMutex;                  // held where _reader is replaced, and by wake()
     std::unique_ptr<HttpRangeReader> _reader; // a network source's bytes
     AVIOContext* _io = nullptr;               // reads from _reader
     std::function<bool()> _interrupted;
     double _networkTimeout = kDefaultNetworkTimeout;
+    int _networkWaitSlice = kDefaultNetworkWaitSliceMilliseconds;
     std::string _error;
 };
 

@@ -35,6 +35,7 @@ constexpr auto kFileFrameWait = std::chrono::seconds(5);
 
 double s_openTimeout = MoviePlayer::kDefaultOpenTimeout;
 double s_networkTimeout = VideoDecoder::kDefaultNetworkTimeout;
+int s_networkWaitSlice = VideoDecoder::kDefaultNetworkWaitSliceMilliseconds;
 
 // The players whose thread may run. At exit their threads are interrupted and joined before the libraries
 // they use clean up: the hook is registered after libcurl and OpenSSL have set up (and registered their own
@@ -72,6 +73,7 @@ struct MoviePlayer::Worker
         std::string caFile;
         double openTimeout = 0.0;
         double networkTimeout = 0.0;
+        int networkWaitSlice = 0;
     };
 
     void run(const Start& start);
@@ -112,6 +114,7 @@ bool MoviePlayer::Worker::open(const Start& start)
         std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                std::chrono::duration<double>(start.openTimeout));
     decoder->setNetworkTimeout(start.networkTimeout);
+    decoder->setNetworkWaitSlice(start.networkWaitSlice);
     decoder->setInterrupt([this, deadline]()
                           { return interrupted || std::chrono::steady_clock::now() >= deadline; });
     const bool opened = decoder->open(start.source, true, start.caFile);
@@ -256,6 +259,16 @@ double MoviePlayer::getNetworkTimeout()
     return s_networkTimeout;
 }
 
+void MoviePlayer::setNetworkWaitSlice(int milliseconds)
+{
+    s_networkWaitSlice = milliseconds;
+}
+
+int MoviePlayer::getNetworkWaitSlice()
+{
+    return s_networkWaitSlice;
+}
+
 MoviePlayer::MoviePlayer() : _worker(std::make_unique<Worker>()) {}
 
 MoviePlayer* MoviePlayer::create(const std::string& source, SourceType type)
@@ -346,6 +359,7 @@ void MoviePlayer::startThread()
         start.caFile = _caFile;
         start.openTimeout = s_openTimeout;
         start.networkTimeout = s_networkTimeout;
+        start.networkWaitSlice = s_networkWaitSlice;
     }
     start.decoder = _decoder.get();
     {
@@ -404,6 +418,11 @@ void MoviePlayer::joinThreadLocked()
         _worker->interrupted = true;
     }
     _worker->wake.notify_all();
+    // A thread waiting on the network sees the interrupt now, not when its wait would have ended.
+    if (_decoder != nullptr)
+    {
+        _decoder->wake();
+    }
     _worker->thread.join();
 }
 

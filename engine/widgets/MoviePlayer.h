@@ -27,8 +27,8 @@ class Texture2D;
 // clock) until more comes, and one that brings too little for too long fails as a source that cannot be
 // played. A file's next frame is a moment's work, which the frame waits for, so that a file plays as the game
 // clock says. The thread never outlives the player: stop, a new source and the player's end interrupt and
-// join it, and so does the program's exit for a player still alive then. Stopping a stream gives it up; play
-// opens it again.
+// join it, and so does the program's exit for a player still alive then; the interrupt wakes a wait on the
+// network at once, so none of them waits on a server. Stopping a stream gives it up; play opens it again.
 class MoviePlayer : public Ref
 {
 public:
@@ -81,6 +81,11 @@ public:
     // kMinProgressBytes, else it fails (main thread).
     static void setNetworkTimeout(double seconds);
     static double getNetworkTimeout();
+    // How long one network wait of a stream opened from now on may last before the thread asks again whether
+    // it should end (main thread). Stopping or dropping the player wakes the wait at once, whatever its
+    // length.
+    static void setNetworkWaitSlice(int milliseconds);
+    static int getNetworkWaitSlice();
 
     ~MoviePlayer() override;
 

@@ -86,9 +86,22 @@ HttpRangeReader::~HttpRangeReader()
     {
         curl_easy_cleanup(static_cast<CURL*>(_easy));
     }
+    std::lock_guard<std::mutex> lock(_multiMutex);
     if (_multi != nullptr)
     {
         curl_multi_cleanup(static_cast<CURLM*>(_multi));
+        _multi = nullptr;
+    }
+}
+
+void HttpRangeReader::wake()
+{
+    // A wake before the multi handle exists finds nothing to wake, but the interrupt it follows is asked
+    // before the first wait; one between that question and the wait stays pending in the handle.
+    std::lock_guard<std::mutex> lock(_multiMutex);
+    if (_multi != nullptr)
+    {
+        curl_multi_wakeup(static_cast<CURLM*>(_multi));
     }
 }
 
@@ -105,7 +118,10 @@ bool HttpRangeReader::open(const std::string& url, const Options& options)
     _httpsOnly = startsWithNoCase(url.data(), url.size(), "https://");
     _error.clear();
     initLibrary();
-    _multi = curl_multi_init();
+    {
+        std::lock_guard<std::mutex> lock(_multiMutex);
+        _multi = curl_multi_init();
+    }
     _easy = curl_easy_init();
     if (_multi == nullptr || _easy == nullptr)
     {
@@ -216,7 +232,7 @@ bool HttpRangeReader::pump()
         noteProgress(_received - before, 0.0);
         return true;
     }
-    curl_multi_poll(multi, nullptr, 0, kWaitSliceMilliseconds, nullptr);
+    curl_multi_poll(multi, nullptr, 0, std::max(1, _options.waitSliceMilliseconds), nullptr);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!noteProgress(_received - before, waited))
     {

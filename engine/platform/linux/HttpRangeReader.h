@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,21 +18,23 @@ namespace engine
 //
 // A read fails once fewer than `minProgressBytes` arrived over the last `stallSeconds` spent waiting for the
 // server (reads, opens and the seeks' new requests together): a server that sends a byte now and then fails
-// as one that sends nothing does. Every wait ends within kWaitSlice once `interrupted` answers true. One
-// thread at a time.
+// as one that sends nothing does. Every wait ends once `interrupted` answers true: at once when wake()
+// follows, else within the wait slice. One thread at a time, but for wake().
 class HttpRangeReader
 {
 public:
+    // How long one wait for the network may last before the interrupt is asked again, unless set otherwise.
+    static constexpr int kWaitSliceMilliseconds = 50;
+
     struct Options
     {
         std::string caFile;
         double stallSeconds = 10.0;
         size_t minProgressBytes = 1;
         std::function<bool()> interrupted;
+        int waitSliceMilliseconds = kWaitSliceMilliseconds;
     };
 
-    // How long one wait for the network may last before the interrupt is asked again.
-    static constexpr int kWaitSliceMilliseconds = 50;
     // The waiting window is measured in this many slices.
     static constexpr int kProgressSlices = 10;
 
@@ -59,6 +62,9 @@ public:
     bool lastReadFailed() const { return _lastReadFailed; }
     // The last failure was the interrupt's.
     bool wasInterrupted() const { return _interrupted; }
+    // Ends the wait for the network under way, or else the next one, at once, so that the interrupt is asked
+    // again. Any thread, at any time in the reader's life.
+    void wake();
 
 private:
     long readSome(uint8_t* buffer, size_t size);
@@ -83,6 +89,7 @@ private:
     std::string _url;
     Options _options;
     bool _httpsOnly = false;
+    std::mutex _multiMutex; // held where _multi is made or cleaned up, and by wake()
     void* _multi = nullptr; // CURLM
     void* _easy = nullptr;  // CURL
     bool _transferring = false;

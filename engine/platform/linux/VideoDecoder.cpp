@@ -137,7 +137,10 @@ void VideoDecoder::close()
         av_freep(&_io->buffer);
         avio_context_free(&_io);
     }
-    _reader.reset();
+    {
+        std::lock_guard<std::mutex> lock(_readerMutex);
+        _reader.reset();
+    }
     _stream = -1;
     _width = _height = 0;
     _lastSeconds = -1.0;
@@ -175,6 +178,15 @@ void VideoDecoder::initNetwork()
     HttpRangeReader::initLibrary();
 }
 
+void VideoDecoder::wake()
+{
+    std::lock_guard<std::mutex> lock(_readerMutex);
+    if (_reader != nullptr)
+    {
+        _reader->wake();
+    }
+}
+
 int VideoDecoder::interruptCallback(void* self)
 {
     const auto* decoder = static_cast<const VideoDecoder*>(self);
@@ -183,12 +195,16 @@ int VideoDecoder::interruptCallback(void* self)
 
 bool VideoDecoder::openNetworkInput(const std::string& url, const std::string& caFile)
 {
-    _reader = std::make_unique<HttpRangeReader>();
+    {
+        std::lock_guard<std::mutex> lock(_readerMutex);
+        _reader = std::make_unique<HttpRangeReader>();
+    }
     HttpRangeReader::Options options;
     options.caFile = caFile;
     options.stallSeconds = _networkTimeout;
     options.minProgressBytes = kMinProgressBytes;
     options.interrupted = [this]() { return _interrupted && _interrupted(); };
+    options.waitSliceMilliseconds = _networkWaitSlice;
     if (!_reader->open(url, options))
     {
         return fail(_reader->error(), 0);

@@ -331,7 +331,9 @@ TEST(VideoDecoder, NoRequestOfAnHttpsVideoGoesToPlainHttp)
 }
 
 // A server that takes the connection and never answers holds the decoder no longer than its network
-// timeout, or until its interrupt answers true: over http and over https (stuck in the handshake).
+// timeout, or until its interrupt answers true: over http and over https (stuck in the handshake). A wake
+// after the interrupt ends the wait under way at once, however long the wait would last otherwise; one before
+// the open is harmless.
 TEST(VideoDecoder, ASilentServerEndsTheOpenAtItsTimeoutOrInterrupt)
 {
     for (const bool tls : {false, true})
@@ -346,11 +348,18 @@ TEST(VideoDecoder, ASilentServerEndsTheOpenAtItsTimeoutOrInterrupt)
             VideoDecoder decoder;
             if (interrupt)
             {
+                decoder.wake(); // nothing to wake yet
+                // Longer than the server holds on: only the wake ends the wait before the server lets go.
+                decoder.setNetworkTimeout(600.0);
+                decoder.setNetworkWaitSlice(600 * 1000);
+                // Late enough that the open waits a whole slice: one of libcurl's own timers of the connect
+                // may end the first wait after it early.
                 stopper = std::thread(
-                    [&stop]()
+                    [&stop, &decoder]()
                     {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                        std::this_thread::sleep_for(std::chrono::milliseconds(500));
                         stop = true;
+                        decoder.wake();
                     });
                 decoder.setInterrupt([&stop]() { return stop.load(); });
             }
@@ -362,6 +371,8 @@ TEST(VideoDecoder, ASilentServerEndsTheOpenAtItsTimeoutOrInterrupt)
             EXPECT_FALSE(server.released()) << "the open ended only when the server let go";
             EXPECT_EQ(server.accepted(), 1u);
             EXPECT_FALSE(decoder.error().empty());
+            if (interrupt)
+                EXPECT_EQ(decoder.error(), "interrupted");
             if (stopper.joinable())
                 stopper.join();
         }

@@ -14,11 +14,14 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -104,6 +107,57 @@ public:
 
 private:
     double _before;
+};
+
+// The streams' network wait slice for one test.
+class NetworkWaitSlice
+{
+public:
+    explicit NetworkWaitSlice(int milliseconds) : _before(MoviePlayer::getNetworkWaitSlice())
+    {
+        MoviePlayer::setNetworkWaitSlice(milliseconds);
+    }
+    ~NetworkWaitSlice() { MoviePlayer::setNetworkWaitSlice(_before); }
+
+private:
+    int _before;
+};
+
+// Calls `letGo` once `seconds` pass, unless dismissed first, and says whether it had to: a wait that nothing
+// ends then ends in a failed test rather than a hung one.
+class Watchdog
+{
+public:
+    Watchdog(double seconds, std::function<void()> letGo)
+        : _thread(
+              [this, seconds, letGo]()
+              {
+                  std::unique_lock<std::mutex> lock(_mutex);
+                  _fired = !_dismissal.wait_for(lock, std::chrono::duration<double>(seconds),
+                                                [this]() { return _dismissed; });
+                  lock.unlock();
+                  if (_fired)
+                      letGo();
+              })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _dismissed = true;
+        }
+        _dismissal.notify_all();
+        _thread.join();
+    }
+    bool fired() const { return _fired; }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _dismissal;
+    bool _dismissed = false;
+    std::atomic<bool> _fired{false};
+    std::thread _thread;
 };
 
 // The threads of this process.
@@ -325,6 +379,59 @@ TEST_F(VideoViewTest, DroppingTheViewWhileItsStreamOpensWaitsForNothing)
     EXPECT_FALSE(server.released());
     app->stepFrames(3);
     EXPECT_TRUE(owner.events.empty());
+}
+
+// Stopping or dropping a view returns at once however long its thread's wait for the network would last:
+// the stop wakes the wait, whether the stream is opening (its server has not answered yet) or has run dry
+// while it plays.
+TEST_F(VideoViewTest, StoppingOrDroppingAStreamWakesItsWaitForTheNetwork)
+{
+    // Nothing but the stop ends the wait before the watchdog lets the server go.
+    OpenTimeout open(600.0);
+    NetworkTimeout timeout(600.0);
+    NetworkWaitSlice slice(600 * 1000);
+    qxtest::LocalHttpsServer::Reply silent = videoReply(greyVideo(20));
+    silent.delayMilliseconds = 600 * 1000;
+    qxtest::LocalHttpsServer::Reply dry = videoReply(greyVideo(20));
+    dry.holdAfterBytes = static_cast<long>(8 * kGreyFrameBytes); // seven whole frames
+    struct Case
+    {
+        const char* what;
+        qxtest::LocalHttpsServer::Reply reply;
+        bool drop;
+    };
+    for (const Case& c : {Case{"opening, stopped", silent, false}, Case{"opening, dropped", silent, true},
+                          Case{"run dry, stopped", dry, false}, Case{"run dry, dropped", dry, true}})
+    {
+        SCOPED_TRACE(c.what);
+        qxtest::LocalHttpsServer server(false);
+        ASSERT_TRUE(server.start()) << server.error();
+        server.setReply("/v.y4m", c.reply);
+        auto wrapper = std::make_unique<UIVideoViewWrapperIos>(&owner);
+        wrapper->setURL(UIVideoViewWrapperIos::kSourceURL, server.url("/v.y4m"));
+        wrapper->play();
+        MoviePlayer* player = wrapper->moviePlayer();
+        if (c.reply.holdAfterBytes >= 0)
+        {
+            stepUntil([&]() { return player->framesShown() >= 7; });
+            ASSERT_EQ(player->framesShown(), 7);
+        }
+        else
+        {
+            stepUntil([&]() { return server.receivedCount() > 0; });
+            ASSERT_TRUE(player->isOpening());
+        }
+        // Time for the thread to settle into a whole wait: one of libcurl's own timers of the connect may end
+        // the first wait after it early.
+        const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        stepUntil([&]() { return std::chrono::steady_clock::now() > later; });
+        Watchdog watchdog(20.0, [&server]() { server.stop(); });
+        if (c.drop)
+            wrapper.reset();
+        else
+            wrapper->stop();
+        EXPECT_FALSE(watchdog.fired()) << "the stop waited for the server";
+    }
 }
 
 // A stream opens in the background and then plays as a file does; one stopped while it opens gives the open
