@@ -81,46 +81,41 @@ protected:
     Owner owner;
 };
 
-// The streams' open timeout for one test.
-class OpenTimeout
+// One of the players' stream settings, set for one test and put back after it.
+template <class T> class PlayerSetting
 {
 public:
-    explicit OpenTimeout(double seconds) : _before(MoviePlayer::getOpenTimeout())
-    {
-        MoviePlayer::setOpenTimeout(seconds);
-    }
-    ~OpenTimeout() { MoviePlayer::setOpenTimeout(_before); }
+    PlayerSetting(T (*get)(), void (*set)(T), T value) : _set(set), _before(get()) { set(value); }
+    ~PlayerSetting() { _set(_before); }
 
 private:
-    double _before;
+    void (*_set)(T);
+    T _before;
 };
 
-// The streams' network timeout (their progress window) for one test.
-class NetworkTimeout
+struct OpenTimeout : PlayerSetting<double>
 {
-public:
-    explicit NetworkTimeout(double seconds) : _before(MoviePlayer::getNetworkTimeout())
+    explicit OpenTimeout(double seconds)
+        : PlayerSetting(&MoviePlayer::getOpenTimeout, &MoviePlayer::setOpenTimeout, seconds)
     {
-        MoviePlayer::setNetworkTimeout(seconds);
     }
-    ~NetworkTimeout() { MoviePlayer::setNetworkTimeout(_before); }
-
-private:
-    double _before;
 };
 
-// The streams' network wait slice for one test.
-class NetworkWaitSlice
+// The progress window.
+struct NetworkTimeout : PlayerSetting<double>
 {
-public:
-    explicit NetworkWaitSlice(int milliseconds) : _before(MoviePlayer::getNetworkWaitSlice())
+    explicit NetworkTimeout(double seconds)
+        : PlayerSetting(&MoviePlayer::getNetworkTimeout, &MoviePlayer::setNetworkTimeout, seconds)
     {
-        MoviePlayer::setNetworkWaitSlice(milliseconds);
     }
-    ~NetworkWaitSlice() { MoviePlayer::setNetworkWaitSlice(_before); }
+};
 
-private:
-    int _before;
+struct NetworkWaitSlice : PlayerSetting<int>
+{
+    explicit NetworkWaitSlice(int milliseconds)
+        : PlayerSetting(&MoviePlayer::getNetworkWaitSlice, &MoviePlayer::setNetworkWaitSlice, milliseconds)
+    {
+    }
 };
 
 // Calls `letGo` once `seconds` pass, unless dismissed first, and says whether it had to: a wait that nothing
