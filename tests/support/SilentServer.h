@@ -12,7 +12,7 @@ namespace qxtest
 // A TCP server on 127.0.0.1 (a free port) that accepts every connection and never sends a byte: a client
 // waits on it for as long as it runs (a TLS client in its handshake). It holds each connection until the
 // client hangs up, or until release(), the end of the object or `letGoAfterSeconds` from the start, so that
-// a client that would wait for ever ends in a failed test rather than a hung one. For tests only.
+// a client that would wait for ever ends in a failed test rather than a hung one. For tests and benchmarks.
 class SilentServer
 {
 public:
