@@ -2,6 +2,10 @@
 
 #include "MapSceneFixture.h"
 
+#include "engine/controls/ControlButton.h"
+#include "game/data/CDatabaseVillage.h"
+#include "game/field/CInformationPops.h"
+#include "game/field/CMapButtons.h"
 #include "game/menu/CMissionWindow.h"
 #include "game/savedata/CSavedataMission.h"
 
@@ -40,6 +44,90 @@ TEST_F(MapSceneTest, TheTrialButtonOpensTheTrialWindowOnTheHud)
     EXPECT_EQ(window->getParent(), scene->getCockpit()->getWindowNode());
     EXPECT_EQ(window->getMapScene(), scene);
     EXPECT_TRUE(CSavedataUtility::sharedSavedataMission()->isPrepared()) << "the levels are drawn on opening";
+}
+
+// The HUD's top row keeps touches from the map only where its bar is drawn: the trial button just under it
+// answers a tap anywhere on its face, and so does the map beside the goddess's hearts.
+TEST_F(MapSceneTest, TapsJustUnderTheHudsTopBarReachTheTrialButtonAndTheMap)
+{
+    finishTutorial();
+    // A small village away from the map's top edge, revived so that a tap opens its bubble.
+    const CMapData village = find(
+        [](const CMapData& c)
+        {
+            return c.objectType == 1 && c.isAnchor && c.gridPoint.y >= 8 &&
+                   !CDatabase::sharedDatabaseVillage()->getData(unsigned(c.objectId)).isTown();
+        });
+    ASSERT_NE(village.id, 0u);
+    save()->reviveVillage(unsigned(village.objectId));
+    ASSERT_TRUE(save()->isMissionUnlocked());
+    const auto centreOf = [](const engine::Node* node)
+    {
+        const engine::Size size = node->getContentSize();
+        return node->convertToWorldSpace(Vec2(size.width / 2.0f, size.height / 2.0f));
+    };
+    for (const bool ad : {false, true})
+    {
+        SCOPED_TRACE(ad ? "with the banner" : "without the banner");
+        setAds(ad);
+        const float barBottom = getWindowHeight() - save()->getAdBannerHeight() - 72.0f;
+        const struct
+        {
+            const char* where;
+            std::function<Vec2(engine::extension::ControlButton*)> point;
+        } taps[] = {
+            {"the title",
+             [&](engine::extension::ControlButton* button)
+             {
+                 std::vector<engine::Label*> labels;
+                 collect(button, labels);
+                 for (engine::Label* label : labels)
+                 {
+                     if (label->getString() == "女神的考验")
+                         return centreOf(label);
+                 }
+                 ADD_FAILURE() << "no title on the trial button";
+                 return Vec2::ZERO;
+             }},
+            {"the upper edge",
+             [&](engine::extension::ControlButton* button)
+             {
+                 const Vec2 top = button->convertToWorldSpace(
+                     Vec2(button->getContentSize().width / 2.0f, button->getContentSize().height));
+                 return top - Vec2(0.0f, 3.0f);
+             }},
+        };
+        for (const auto& t : taps)
+        {
+            SCOPED_TRACE(t.where);
+            enter();
+            wait(1.5f); // the map buttons slide in and settle
+            CMissionButton* trial = scene->getMissionButton();
+            ASSERT_TRUE(trial->isVisible());
+            ASSERT_TRUE(scene->getCockpit()->getLayer()->mpTopNode->isVisible());
+            engine::extension::ControlButton* button = nullptr;
+            for (engine::Node* child : trial->getChildren())
+                button = button != nullptr ? button : dynamic_cast<engine::extension::ControlButton*>(child);
+            ASSERT_NE(button, nullptr);
+            const Vec2 point = t.point(button);
+            EXPECT_LT(point.y, barBottom) << "the point lies under the bar";
+            tap(point.x, point.y);
+            wait(0.3f);
+            EXPECT_NE(findNode<CMissionWindow>(), nullptr) << "a tap at (" << point.x << ", " << point.y << ")";
+        }
+
+        // The map's first tile row just under the bar, left of the trial button.
+        enter();
+        CFieldMap* field = scene->getFieldMap();
+        const float scale = field->getTiledMap()->getScale();
+        const Vec2 wanted(250.0f, barBottom - 12.0f);
+        field->setFieldPosition(wanted - field->getCellPosition(village.gridPoint) * scale);
+        const Vec2 cell = field->getCellWorldPosition(village);
+        ASSERT_NEAR(cell.y, wanted.y, 1.0f);
+        tap(cell.x, cell.y);
+        wait(0.6f);
+        EXPECT_TRUE(field->getVillagePop()->getBody()->isVisible()) << "the village's bubble opens";
+    }
 }
 
 } // namespace
