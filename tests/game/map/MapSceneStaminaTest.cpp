@@ -47,25 +47,12 @@ TEST_F(MapSceneTest, TheTrialButtonOpensTheTrialWindowOnTheHud)
 }
 
 // The HUD's top row keeps touches from the map only where its bar is drawn: the trial button just under it
-// answers a tap anywhere on its face, and so does the map beside the goddess's hearts.
-TEST_F(MapSceneTest, TapsJustUnderTheHudsTopBarReachTheTrialButtonAndTheMap)
+// answers a tap anywhere on its face.
+TEST_F(MapSceneTest, TheTrialButtonUnderTheHudsTopBarAnswersATapAnywhereOnIt)
 {
     finishTutorial();
-    // A small village away from the map's top edge, revived so that a tap opens its bubble.
-    const CMapData village = find(
-        [](const CMapData& c)
-        {
-            return c.objectType == 1 && c.isAnchor && c.gridPoint.y >= 8 &&
-                   !CDatabase::sharedDatabaseVillage()->getData(unsigned(c.objectId)).isTown();
-        });
-    ASSERT_NE(village.id, 0u);
-    save()->reviveVillage(unsigned(village.objectId));
+    save()->reviveVillage(31);
     ASSERT_TRUE(save()->isMissionUnlocked());
-    const auto centreOf = [](const engine::Node* node)
-    {
-        const engine::Size size = node->getContentSize();
-        return node->convertToWorldSpace(Vec2(size.width / 2.0f, size.height / 2.0f));
-    };
     for (const bool ad : {false, true})
     {
         SCOPED_TRACE(ad ? "with the banner" : "without the banner");
@@ -77,24 +64,26 @@ TEST_F(MapSceneTest, TapsJustUnderTheHudsTopBarReachTheTrialButtonAndTheMap)
             std::function<Vec2(engine::extension::ControlButton*)> point;
         } taps[] = {
             {"the title",
-             [&](engine::extension::ControlButton* button)
+             [](engine::extension::ControlButton* button)
              {
                  std::vector<engine::Label*> labels;
                  collect(button, labels);
                  for (engine::Label* label : labels)
                  {
                      if (label->getString() == "女神的考验")
-                         return centreOf(label);
+                     {
+                         const engine::Size size = label->getContentSize();
+                         return label->convertToWorldSpace(Vec2(size.width / 2.0f, size.height / 2.0f));
+                     }
                  }
                  ADD_FAILURE() << "no title on the trial button";
                  return Vec2::ZERO;
              }},
             {"the upper edge",
-             [&](engine::extension::ControlButton* button)
+             [](engine::extension::ControlButton* button)
              {
-                 const Vec2 top = button->convertToWorldSpace(
-                     Vec2(button->getContentSize().width / 2.0f, button->getContentSize().height));
-                 return top - Vec2(0.0f, 3.0f);
+                 const engine::Size size = button->getContentSize();
+                 return button->convertToWorldSpace(Vec2(size.width / 2.0f, size.height - 3.0f));
              }},
         };
         for (const auto& t : taps)
@@ -115,13 +104,34 @@ TEST_F(MapSceneTest, TapsJustUnderTheHudsTopBarReachTheTrialButtonAndTheMap)
             wait(0.3f);
             EXPECT_NE(findNode<CMissionWindow>(), nullptr) << "a tap at (" << point.x << ", " << point.y << ")";
         }
+    }
+}
 
-        // The map's first tile row just under the bar, left of the trial button.
+// Beside the goddess's hearts, just under the bar, the map's first tile row answers a tap.
+TEST_F(MapSceneTest, TheMapJustUnderTheHudsTopBarAnswersATap)
+{
+    finishTutorial();
+    // A small village away from the map's top edge, revived and within reach, so that a tap opens its bubble.
+    const CMapData village = find(
+        [](const CMapData& c)
+        {
+            return c.objectType == 1 && c.isAnchor && c.gridPoint.y >= 8 &&
+                   !CDatabase::sharedDatabaseVillage()->getData(unsigned(c.objectId)).isTown();
+        });
+    ASSERT_NE(village.id, 0u);
+    save()->reviveVillage(unsigned(village.objectId));
+    makeReachable(village);
+    for (const bool ad : {false, true})
+    {
+        SCOPED_TRACE(ad ? "with the banner" : "without the banner");
+        setAds(ad);
         enter();
         CFieldMap* field = scene->getFieldMap();
         const float scale = field->getTiledMap()->getScale();
+        const float barBottom = getWindowHeight() - save()->getAdBannerHeight() - 72.0f;
         const Vec2 wanted(250.0f, barBottom - 12.0f);
-        field->setFieldPosition(wanted - field->getCellPosition(village.gridPoint) * scale);
+        Vec2 position = wanted - field->getCellPosition(village.gridPoint) * scale;
+        field->setFieldPosition(position);
         const Vec2 cell = field->getCellWorldPosition(village);
         ASSERT_NEAR(cell.y, wanted.y, 1.0f);
         tap(cell.x, cell.y);
