@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <climits>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -511,6 +512,29 @@ TEST_F(StudioLayoutTest, FontSizesOutOfRangeAreClampedInEveryForm)
             EXPECT_EQ(kind.fontSize(fromXml), expected) << "XML";
         }
     }
+}
+
+// The older widget tree's readers clamp the same way; a character map's cell past int's range after the
+// scale factor is clamped to int.
+TEST_F(StudioLayoutTest, OlderLayoutsClampFontSizesAndCellsOutOfRange)
+{
+    const std::string path = folder.path() + "huge_0250.json";
+    writeFile(path,
+              R"({"version": "0.2.4.9", "widgetTree": {"classname": "Panel", "options": {}, "children": [
+        {"classname": "TextButton", "options": {"name": "button", "fontSize": 99999999999}},
+        {"classname": "Label", "options": {"name": "label", "fontSize": -99999999999}},
+        {"classname": "TextField", "options": {"name": "field", "fontSize": 1e300}},
+        {"classname": "LabelAtlas", "options": {"name": "atlas", "stringValue": "12", "charMapFile": "none.png",
+            "itemWidth": 99999999999, "itemHeight": -99999999999, "startCharMap": "0"}}]}})");
+    Widget* root = GUIReader::getInstance()->loadJsonLayout(path.c_str());
+    ASSERT_NE(root, nullptr);
+    EXPECT_FLOAT_EQ(dynamic_cast<ui::Button*>(root->getChildByName("button"))->getTitleFontSize(), 4096.0f);
+    EXPECT_EQ(dynamic_cast<ui::Text*>(root->getChildByName("label"))->getFontSize(), 0);
+    EXPECT_EQ(dynamic_cast<ui::TextField*>(root->getChildByName("field"))->getFontSize(), 4096);
+    auto* atlas = dynamic_cast<ui::TextAtlas*>(root->getChildByName("atlas"));
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->getItemWidth(), INT_MAX);
+    EXPECT_EQ(atlas->getItemHeight(), INT_MIN);
 }
 
 TEST_F(StudioLayoutTest, CompactFormsKeepTheNineSliceCapInsets)
