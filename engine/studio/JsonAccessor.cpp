@@ -58,6 +58,8 @@ const rapidjson::Value* present(const rapidjson::Value& value, const char* key)
     return &it->value;
 }
 
+} // namespace
+
 int clampToInt(double number)
 {
     if (std::isnan(number))
@@ -74,8 +76,6 @@ int clampToInt(double number)
     }
     return int(number);
 }
-
-} // namespace
 
 JsonAccessor* JsonAccessor::getInstance()
 {

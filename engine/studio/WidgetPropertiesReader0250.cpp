@@ -172,8 +172,9 @@ void WidgetPropertiesReader0250::applyLabelAtlas(Widget* widget, const rapidjson
     }
     const float scale = engine::Director::getInstance()->getContentScaleFactor();
     const float s = scale > 0 ? scale : 1.0f;
-    const int width = int(float(json().readInt(o, "itemWidth", 0)) / s);
-    const int height = int(float(json().readInt(o, "itemHeight", 0)) / s);
+    // The scaled cell can pass int's range (a huge size, or a tiny scale factor).
+    const int width = clampToInt(float(json().readInt(o, "itemWidth", 0)) / s);
+    const int height = clampToInt(float(json().readInt(o, "itemHeight", 0)) / s);
     const char* start = json().readString(o, "startCharMap", "");
     atlas->setProperty(json().readString(o, "stringValue", ""), _directory + map, width, height, start);
 }

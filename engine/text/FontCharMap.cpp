@@ -8,6 +8,8 @@
 #include "engine/renderer/TextureCache.h"
 #include "engine/text/FontAtlas.h"
 
+#include <algorithm>
+#include <climits>
 #include <new>
 
 namespace engine
@@ -119,8 +121,9 @@ FontAtlas* FontCharMap::createFontAtlas()
     def.validDefinition = true;
     def.width = static_cast<float>(_itemWidth);
     def.height = static_cast<float>(_itemHeight);
-    def.xAdvance =
-        static_cast<int>(static_cast<float>(_itemWidth) * Director::getInstance()->getContentScaleFactor());
+    // A cell as wide as int allows, times the scale factor, can pass int's range.
+    const float advance = static_cast<float>(_itemWidth) * Director::getInstance()->getContentScaleFactor();
+    def.xAdvance = !(advance < 2147483520.0f) ? INT_MAX : static_cast<int>(std::max(advance, -2147483520.0f));
 
     unsigned short code = static_cast<unsigned short>(_mapStartChar);
     for (int row = 0; row < rows; ++row)

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/text/Label.h"
+#include "engine/widgets/Helper.h"
 
 #include <new>
 
@@ -148,6 +149,8 @@ void Text::setFontSize(int size)
     {
         return;
     }
+    // Layout files give any int; a font file is opened at the size times 64 in int.
+    size = Helper::fontSizeInRange(size);
     if (_type == Type::SYSTEM)
     {
         _labelRenderer->setSystemFontSize(static_cast<float>(size));

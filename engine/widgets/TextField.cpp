@@ -358,6 +358,8 @@ void TextField::setFontSize(int size)
     {
         return;
     }
+    // Layout files give any int; a font file is opened at the size times 64 in int.
+    size = Helper::fontSizeInRange(size);
     if (_fontType == 0)
     {
         _textFieldRenderer->setSystemFontSize(static_cast<float>(size));

@@ -30,10 +30,12 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <climits>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <typeinfo>
+#include <utility>
 
 using namespace engine;
 using engine::ui::Widget;
@@ -461,6 +463,78 @@ TEST_F(StudioLayoutTest, EveryReaderAppliesItsDefaultsToMissingKeys)
         EXPECT_TRUE(white(widget->getColor()));
         c.check(widget);
     }
+}
+
+// A font size no label can draw is clamped to 0 (nothing drawn) or 4096 (the largest) by every reader of
+// it, in each form; it never reaches the widget's integer size out of range.
+TEST_F(StudioLayoutTest, FontSizesOutOfRangeAreClampedInEveryForm)
+{
+    tinyxml2::XMLDocument finding;
+    const std::string findingPath =
+        std::string(QX_SOURCE_ROOT) + "/fuzz/studioxml/corpus/studioxml-button-fontsize.xml";
+    ASSERT_EQ(finding.LoadFile(findingPath.c_str()), tinyxml2::XML_SUCCESS);
+    auto* found = dynamic_cast<ui::Button*>(studio::createNodeFromXml(
+        studio::ButtonReader::getInstance(), finding.RootElement()->FirstChildElement("AbstractNodeData")));
+    ASSERT_NE(found, nullptr);
+    EXPECT_FLOAT_EQ(found->getTitleFontSize(), 4096.0f);
+
+    struct Kind
+    {
+        const char* className;
+        const char* readerName;
+        std::function<int(Widget*)> fontSize;
+    };
+    const Kind kinds[] = {
+        {"Button", "ButtonReader",
+         [](Widget* w) { return static_cast<int>(static_cast<ui::Button*>(w)->getTitleFontSize()); }},
+        {"Text", "TextReader", [](Widget* w) { return static_cast<ui::Text*>(w)->getFontSize(); }},
+        {"TextField", "TextFieldReader",
+         [](Widget* w) { return static_cast<ui::TextField*>(w)->getFontSize(); }},
+    };
+    // The widget tests hold the boundaries; a size drawn this large takes a while, so one suffices here.
+    const std::pair<const char*, int> sizes[] = {{"99999999999", 4096}, {"18", 18}, {"-99999999999", 0}};
+    for (const Kind& kind : kinds)
+    {
+        for (const auto& [size, expected] : sizes)
+        {
+            SCOPED_TRACE(std::string(kind.readerName) + " " + size);
+            const std::string options = std::string(R"({"fontSize": )") + size + "}";
+            const JsonAndCompact read = readJsonAndCompact(kind.readerName, kind.className, options.c_str());
+            ASSERT_NE(read.fromCompact, nullptr);
+            tinyxml2::XMLDocument xml;
+            const std::string element =
+                std::string(R"(<AbstractNodeData Name="w" FontSize=")") + size + R"("/>)";
+            ASSERT_EQ(xml.Parse(element.c_str()), tinyxml2::XML_SUCCESS);
+            auto* fromXml = dynamic_cast<Widget*>(studio::createNodeFromXml(read.reader, xml.RootElement()));
+            ASSERT_NE(fromXml, nullptr);
+            EXPECT_EQ(kind.fontSize(read.fromJson), expected) << "JSON";
+            EXPECT_EQ(kind.fontSize(read.fromCompact), expected) << "compact";
+            EXPECT_EQ(kind.fontSize(fromXml), expected) << "XML";
+        }
+    }
+}
+
+// The older widget tree's readers clamp the same way; a character map's cell past int's range after the
+// scale factor is clamped to int.
+TEST_F(StudioLayoutTest, OlderLayoutsClampFontSizesAndCellsOutOfRange)
+{
+    const std::string path = folder.path() + "huge_0250.json";
+    writeFile(path,
+              R"({"version": "0.2.4.9", "widgetTree": {"classname": "Panel", "options": {}, "children": [
+        {"classname": "TextButton", "options": {"name": "button", "fontSize": 99999999999}},
+        {"classname": "Label", "options": {"name": "label", "fontSize": -99999999999}},
+        {"classname": "TextField", "options": {"name": "field", "fontSize": 1e300}},
+        {"classname": "LabelAtlas", "options": {"name": "atlas", "stringValue": "12", "charMapFile": "none.png",
+            "itemWidth": 99999999999, "itemHeight": -99999999999, "startCharMap": "0"}}]}})");
+    Widget* root = GUIReader::getInstance()->loadJsonLayout(path.c_str());
+    ASSERT_NE(root, nullptr);
+    EXPECT_FLOAT_EQ(dynamic_cast<ui::Button*>(root->getChildByName("button"))->getTitleFontSize(), 4096.0f);
+    EXPECT_EQ(dynamic_cast<ui::Text*>(root->getChildByName("label"))->getFontSize(), 0);
+    EXPECT_EQ(dynamic_cast<ui::TextField*>(root->getChildByName("field"))->getFontSize(), 4096);
+    auto* atlas = dynamic_cast<ui::TextAtlas*>(root->getChildByName("atlas"));
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->getItemWidth(), INT_MAX);
+    EXPECT_EQ(atlas->getItemHeight(), INT_MIN);
 }
 
 TEST_F(StudioLayoutTest, CompactFormsKeepTheNineSliceCapInsets)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,6 +120,19 @@ TEST_F(FontCharMapTest, ImageNarrowerThanACellGivesNoLettersButKeepsItsTexture)
     FontLetterDefinition def;
     EXPECT_FALSE(atlas->getLetterDefinitionForChar('0', def));
     EXPECT_EQ(atlas->getTexture(0), textures[0]);
+    atlas->release();
+}
+
+// The advance is the cell width times the scale factor, which passes int's range for the widest cells.
+TEST_F(FontCharMapTest, CellsAsWideAsIntGiveNoLettersWithoutOverflow)
+{
+    ASSERT_GE(Director::getInstance()->getContentScaleFactor(), 1.0f);
+    FontCharMap* font = FontCharMap::create(makeTexture(8, 64), INT_MAX, INT_MAX, '0');
+    ASSERT_NE(font, nullptr);
+    FontAtlas* atlas = font->createFontAtlas();
+    ASSERT_NE(atlas, nullptr);
+    FontLetterDefinition def;
+    EXPECT_FALSE(atlas->getLetterDefinitionForChar('0', def));
     atlas->release();
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <string>
 
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Sprite.h"
@@ -235,6 +237,39 @@ TEST_F(ButtonTest, FontNameOfAnExistingFileSelectsThatTrueTypeFont)
     EXPECT_EQ(button->getTitleRenderer()->getSystemFontName(), "Some System Font");
     EXPECT_FLOAT_EQ(button->getTitleRenderer()->getSystemFontSize(), 30.0f);
     EXPECT_EQ(button->getTitleFontName(), "Some System Font");
+}
+
+// A size no label can draw (NaN, nothing or less, past 4096, past int) is clamped before it becomes the
+// integer size, for a system font and a TrueType one; a size in range is kept as given.
+TEST_F(ButtonTest, TitleFontSizesOutOfRangeAreClampedToWhatALabelDraws)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float size;
+        float expected;
+    } cases[] = {{nan, 0},     {-inf, 0},    {-1, 0},       {0, 0},     {12.5f, 12.5f},
+                 {4096, 4096}, {4097, 4096}, {1e11f, 4096}, {inf, 4096}};
+    const std::string font = std::string(QX_TEST_FIXTURES) + "/text/square.ttf";
+    for (const bool trueType : {false, true})
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(trueType ? "TrueType " : "system ") + std::to_string(c.size));
+            Button* button = Button::create();
+            button->setTitleText("Go");
+            button->setTitleFontSize(20);
+            if (trueType)
+                button->setTitleFontName(font);
+            button->setTitleFontSize(c.size);
+            EXPECT_FLOAT_EQ(button->getTitleFontSize(), static_cast<float>(static_cast<int>(c.expected)));
+            if (!trueType)
+                EXPECT_FLOAT_EQ(button->getTitleRenderer()->getSystemFontSize(), c.expected);
+            else if (c.expected > 0)
+                EXPECT_EQ(button->getTitleRenderer()->getTTFConfig().fontSize, static_cast<int>(c.expected));
+        }
+    }
 }
 
 TEST_F(ButtonTest, CloneCopiesImagesTitleAndZoom)

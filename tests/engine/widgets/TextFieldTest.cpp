@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -376,6 +378,32 @@ TEST_F(TextFieldTest, CloneKeepsTextLimitsPasswordAndObservers)
     app->stepFrames(1);
     EXPECT_NE(std::find(events.begin(), events.end(), "delete"), events.end()) << "the callback came along";
     copy->removeFromParent();
+}
+
+// Any int a layout gives is clamped to what a label draws before a font file is opened at it.
+TEST_F(TextFieldTest, FontSizesOutOfRangeAreClampedForAFontFileAndASystemFont)
+{
+    const std::string fontFile = std::string(QX_TEST_FIXTURES) + "/text/square.ttf";
+    const std::pair<int, int> cases[] = {{INT_MAX, 4096}, {4097, 4096}, {4096, 4096}, {18, 18},
+                                         {0, 0},          {-1, 0},      {INT_MIN, 0}};
+    for (const std::string& font : {fontFile, std::string("Thonburi")})
+    {
+        for (const auto& [size, expected] : cases)
+        {
+            SCOPED_TRACE(font + " " + std::to_string(size));
+            TextField* created = TextField::create();
+            ASSERT_NE(created, nullptr);
+            created->setFontSize(20);
+            created->setFontName(font);
+            created->setFontSize(size);
+            EXPECT_EQ(created->getFontSize(), expected);
+            if (font == fontFile && expected > 0)
+                EXPECT_EQ(created->getTextFieldRenderer()->getTTFConfig().fontSize, expected);
+            else
+                EXPECT_FLOAT_EQ(created->getTextFieldRenderer()->getSystemFontSize(),
+                                static_cast<float>(expected));
+        }
+    }
 }
 
 TEST_F(TextFieldTest, LayoutReadersCreateItByName)

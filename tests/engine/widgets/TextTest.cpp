@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -173,6 +175,28 @@ TEST_F(TextTest, UnreadableFontFileFallsBackToASystemFontAtTheSameSize)
     EXPECT_GT(text->getContentSize().width, 0) << "the text is still shown";
     text->setFontSize(30);
     EXPECT_EQ(text->getLabel()->getSystemFontSize(), 30);
+}
+
+// Any int a layout gives is clamped to what a label draws before a font file is opened at it.
+TEST_F(TextTest, FontSizesOutOfRangeAreClampedForAFontFileAndASystemFont)
+{
+    const std::pair<int, int> cases[] = {{INT_MAX, 4096}, {4097, 4096}, {4096, 4096}, {18, 18},
+                                         {0, 0},          {-1, 0},      {INT_MIN, 0}};
+    for (const char* font : {kFontFile, "Thonburi"})
+    {
+        for (const auto& [size, expected] : cases)
+        {
+            SCOPED_TRACE(std::string(font) + " " + std::to_string(size));
+            Text* text = Text::create("Abc", font, 20);
+            ASSERT_NE(text, nullptr);
+            text->setFontSize(size);
+            EXPECT_EQ(text->getFontSize(), expected);
+            if (text->getType() == Text::Type::TTF)
+                EXPECT_EQ(text->getLabel()->getTTFConfig().fontSize, expected);
+            else
+                EXPECT_FLOAT_EQ(text->getLabel()->getSystemFontSize(), static_cast<float>(expected));
+        }
+    }
 }
 
 TEST_F(TextTest, AlignmentKeepsTheOtherAxis)
