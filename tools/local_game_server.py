@@ -3,7 +3,8 @@
 paths, and the configuration host's interstitial frequency over plain HTTP. Every request is printed by its
 path and the names of its fields (never their values: they hold the player's id and its hash).
 
-    tools/local_game_server.py [--port 8443] [--config-port 8080] [--gift N] [--frequency N]
+    tools/local_game_server.py [--port 8443] [--config-port 8080] [--gift N] [--check-body TEXT]...
+                               [--report refuse|drop|lose]... [--frequency N]
 
 The game reaches it with a settings file (QX_SETTINGS_FILE or settings.conf in the writable folder) of:
 
@@ -11,10 +12,20 @@ The game reaches it with a settings file (QX_SETTINGS_FILE or settings.conf in t
     ConfigHostURL = http://127.0.0.1:8080
     GameServerCAFile = <repository>/tests/fixtures/network/test-ca.pem
 
-With --gift N the first event check after start offers N feathers ("add_wing"); the event report then
-confirms it and later checks offer nothing. It listens on 127.0.0.1 only.
+With --gift N every event check offers N feathers ("add_wing") until an event report is taken, which
+counts them as delivered (printed, with the total counted since start); later checks offer nothing.
+--check-body TEXT answers the next event check with TEXT as it stands (HTTP 200), given once per check, in
+order, before the gift list again. --report refuse|drop|lose says what the next event report meets, once
+per report, in order, before reports are taken again: refuse answers HTTP 500 and drop closes the connection
+unanswered, both before the report is taken (the gift is still offered); lose takes it and closes the
+connection unanswered (the reply is lost). A gift given later is a restart with a new --gift. For example:
+
+    tools/local_game_server.py --gift 3 --check-body '{"error": "busy"}' --report drop
+
+It listens on 127.0.0.1 only.
 """
 import argparse
+import collections
 import http.server
 import json
 import os
@@ -60,7 +71,13 @@ class TlsThreadingServer(http.server.ThreadingHTTPServer):
 
 
 def serve(args):
-    state = {"gift": args.gift, "support": {}}
+    state = {
+        "gift": args.gift,
+        "counted": 0,
+        "support": {},
+        "check_bodies": collections.deque(args.check_body or []),
+        "reports": collections.deque(args.report or []),
+    }
     lock = threading.Lock()
 
     class GameHandler(http.server.BaseHTTPRequestHandler):
@@ -98,10 +115,28 @@ def serve(args):
                     support = state["support"].setdefault(user, "QX-" + uuid.uuid4().hex[:8].upper())
                     self.reply(200, json.dumps({"support_id": support}))
                 elif self.path == "/main/check/event":
+                    if state["check_bodies"]:
+                        self.reply(200, state["check_bodies"].popleft())
+                        return
                     events = [{"event": "add_wing", "value": state["gift"]}] if state["gift"] > 0 else []
                     self.reply(200, json.dumps(events))
                 elif self.path == "/main/report/event":
+                    fate = state["reports"].popleft() if state["reports"] else "take"
+                    if fate == "refuse":
+                        print("report refused, not taken", flush=True)
+                        self.reply(500, json.dumps({"error": "refused"}))
+                        return
+                    if fate == "drop":
+                        print("report dropped, not taken", flush=True)
+                        self.close_connection = True
+                        return
+                    state["counted"] += state["gift"]
+                    print("counted %d (%d in all)" % (state["gift"], state["counted"]), flush=True)
                     state["gift"] = 0
+                    if fate == "lose":
+                        print("reply lost", flush=True)
+                        self.close_connection = True
+                        return
                     self.reply(200, "{}")
                 elif self.path == "/main/report/error":
                     self.reply(200, "{}")
@@ -148,6 +183,8 @@ def main():
     parser.add_argument("--port", type=int, default=8443)
     parser.add_argument("--config-port", type=int, default=8080)
     parser.add_argument("--gift", type=int, default=0)
+    parser.add_argument("--check-body", action="append", metavar="TEXT")
+    parser.add_argument("--report", action="append", choices=("refuse", "drop", "lose"))
     parser.add_argument("--frequency", type=int, default=3)
     serve(parser.parse_args())
 

@@ -1,5 +1,5 @@
 // Feeds arbitrary text to what the game reads of its server's replies: the JSON parse, the gift sum of an
-// event check, the login's support id and the interstitial-frequency number.
+// event check and whether it is a gift list, the login's support id and the interstitial-frequency number.
 #include "engine/plugin/platform/ParseUtils.h"
 #include "game/services/CQuoraxServerSystem.h"
 
@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         return 0;
     }
+    CQuoraxServerSystem::isWellFormedGiftList(reply);
     if (CQuoraxServerSystem::sumGiftValues(reply) > 9999)
     {
         __builtin_trap();

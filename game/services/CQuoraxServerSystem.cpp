@@ -110,34 +110,71 @@ unsigned CQuoraxServerSystem::sumGiftValues(const picojson::value& reply)
     return sum;
 }
 
+bool CQuoraxServerSystem::isWellFormedGiftList(const picojson::value& reply)
+{
+    const auto wellFormed = [](const picojson::value& element)
+    {
+        if (!element.is<picojson::object>() || !element.contains("event"))
+        {
+            return false;
+        }
+        const picojson::value& event = element.get("event");
+        if (!event.is<std::string>() || event.get<std::string>() != "add_wing")
+        {
+            return true;
+        }
+        const picojson::value& value = element.get("value");
+        return value.is<double>() && std::isfinite(value.get<double>()) && value.get<double>() >= 0.0;
+    };
+    if (reply.is<picojson::object>())
+    {
+        return reply.get<picojson::object>().empty() || wellFormed(reply);
+    }
+    if (!reply.is<picojson::array>())
+    {
+        return false;
+    }
+    const picojson::array& list = reply.get<picojson::array>();
+    return std::all_of(list.begin(), list.end(), wellFormed);
+}
+
 void CQuoraxServerSystem::onCheckEventResponse(bool ok, const picojson::value& reply)
 {
-    if (!ok)
-    {
-        // A gift pending stays pending, for the next login's check.
-        return;
-    }
-    const unsigned offered = sumGiftValues(reply);
     CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
     const unsigned pending = user->getSupportMoney();
-    // A gift pending was saved and reported, and its grant never came: what the server offers now tells
-    // whether it took that report. Nothing: it did, so the gift is the player's. Less than the pending
-    // amount: it did, and the offer is new. As much or more: the offer may hold the pending gift (not
-    // counted) or be new (the pending one counted), which the server's answers cannot tell apart; the
-    // offer alone is taken, so that nothing is granted that the server has not confirmed.
-    if (offered == 0)
+    // With a gift pending, an answer that reads as "nothing offered" grants it: only a gift list can say so.
+    if (!ok || (pending > 0 && !isWellFormedGiftList(reply)))
     {
-        if (pending > 0)
+        if (ok)
         {
-            grantPendingGift();
+            engine::log("GameServer: the event check's answer is no gift list; the pending gift waits");
         }
         return;
     }
-    user->setSupportMoney(offered < pending ? pending + offered : offered);
+    const unsigned offered = sumGiftValues(reply);
+    // A gift pending was saved and reported, and its grant never came: what the server offers now tells
+    // whether it took that report. Nothing: it did, so the gift is the player's. Less than the pending
+    // amount: it did (it would offer at least that much otherwise), and the offer is a new gift, granted on
+    // its own report: pending never holds a counted gift and an uncounted one together. As much or more:
+    // the offer may hold the pending gift (not counted) or be new (the pending one counted), which the
+    // server's answers cannot tell apart; the offer alone is taken, so that nothing is granted that the
+    // server has not confirmed.
+    if (pending > 0 && offered < pending)
+    {
+        // Its own save first: a kill before the new gift is saved as pending finds the old one either still
+        // pending (granted at the next check, which offers the new one again) or granted, never both.
+        grantPendingGift();
+    }
+    if (offered == 0)
+    {
+        return;
+    }
+    const unsigned before = user->getSupportMoney();
+    user->setSupportMoney(offered);
     if (mpServerManager->isBusy() || !reportPendingGift())
     {
         // The server was not told: it offers these feathers again at the next check.
-        user->setSupportMoney(pending);
+        user->setSupportMoney(before);
     }
 }
 

@@ -14,7 +14,8 @@
 // The server forgets a gift when it takes the report, so the gift is saved as pending ("supportmoney")
 // before the report goes out, and granted on the reply. One still pending at a later login (its reply was
 // lost, or the grant was never saved) is settled by that login's check: what the server offers then tells
-// whether it counted the pending gift (onCheckEventResponse).
+// whether it counted the pending gift, and only an answer that is a gift list may tell it
+// (onCheckEventResponse).
 class CQuoraxServerSystem : public engine::Ref, public TSingleton<CQuoraxServerSystem>
 {
 public:
@@ -34,6 +35,9 @@ public:
     static std::string buildLoginInfo();
     // The "add_wing" values of an event-check reply, each clamped to 0..9999, summed and capped at 9999.
     static unsigned sumGiftValues(const picojson::value& reply);
+    // An event-check reply that is a gift list: an array of objects, or one object, each with an "event",
+    // each "add_wing" with a "value" that is a finite number of at least 0; {} and [] offer nothing.
+    static bool isWellFormedGiftList(const picojson::value& reply);
     // The frequency text's leading unsigned number (0 when there is none).
     static unsigned parseFrequency(const std::string& text);
 

@@ -2,6 +2,8 @@
 
 #include "engine/platform/PlatformSettings.h"
 
+#include <iterator>
+
 namespace qxtest
 {
 
@@ -82,12 +84,26 @@ void LocalGameServer::offerGift(unsigned feathers, unsigned lostReplies, int rep
 {
     _gift->offered = feathers;
     _gift->lostReplies = lostReplies;
+    {
+        std::lock_guard<std::mutex> lock(_gift->mutex);
+        _gift->untaken.clear();
+        _gift->checkBodies.clear();
+    }
     std::shared_ptr<Gift> gift = _gift;
     _game.setResponder(kCheckEvent,
                        [gift](const LocalHttpsServer::Received&)
                        {
                            LocalHttpsServer::Reply reply;
                            reply.headers.emplace_back("Content-Type", "application/json");
+                           {
+                               std::lock_guard<std::mutex> lock(gift->mutex);
+                               if (!gift->checkBodies.empty())
+                               {
+                                   reply.body = std::move(gift->checkBodies.front());
+                                   gift->checkBodies.pop_front();
+                                   return reply;
+                               }
+                           }
                            const unsigned offered = gift->offered;
                            reply.body =
                                offered > 0
@@ -98,8 +114,20 @@ void LocalGameServer::offerGift(unsigned feathers, unsigned lostReplies, int rep
     _game.setResponder(kReportEvent,
                        [gift, replyDelayMilliseconds](const LocalHttpsServer::Received&)
                        {
-                           gift->delivered += gift->offered.exchange(0);
                            LocalHttpsServer::Reply reply;
+                           {
+                               std::lock_guard<std::mutex> lock(gift->mutex);
+                               if (!gift->untaken.empty())
+                               {
+                                   const Untaken fate = gift->untaken.front();
+                                   gift->untaken.pop_front();
+                                   reply.status = fate == Untaken::Refused ? 500 : 200;
+                                   reply.body = "{\"error\":\"internal\"}";
+                                   reply.hangUp = fate == Untaken::Dropped;
+                                   return reply;
+                               }
+                           }
+                           gift->delivered += gift->offered.exchange(0);
                            reply.delayMilliseconds = replyDelayMilliseconds;
                            reply.headers.emplace_back("Content-Type", "application/json");
                            reply.body = "{}";
@@ -110,6 +138,18 @@ void LocalGameServer::offerGift(unsigned feathers, unsigned lostReplies, int rep
                            }
                            return reply;
                        });
+}
+
+void LocalGameServer::leaveReportsUntaken(std::vector<Untaken> fates)
+{
+    std::lock_guard<std::mutex> lock(_gift->mutex);
+    _gift->untaken.assign(fates.begin(), fates.end());
+}
+
+void LocalGameServer::answerChecksWith(std::vector<std::string> bodies)
+{
+    std::lock_guard<std::mutex> lock(_gift->mutex);
+    _gift->checkBodies.assign(std::make_move_iterator(bodies.begin()), std::make_move_iterator(bodies.end()));
 }
 
 std::vector<LocalHttpsServer::Received> LocalGameServer::requestsTo(const std::string& path) const

@@ -3,8 +3,10 @@
 #include "tests/support/LocalHttpsServer.h"
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +58,20 @@ public:
     void addGift(unsigned feathers) { _gift->offered += feathers; }
     // All the feathers the server counted as delivered: what it offered when it took each report.
     unsigned giftDelivered() const { return _gift->delivered; }
+    // How the gift server meets a report it does not take: it keeps the gift and offers it again.
+    enum class Untaken
+    {
+        // Answered with HTTP 500.
+        Refused,
+        // The connection closed unanswered.
+        Dropped,
+    };
+    // The next reports, one each in order, are not taken; later ones are taken again. Set after offerGift,
+    // which clears it, as it clears answerChecksWith.
+    void leaveReportsUntaken(std::vector<Untaken> fates);
+    // The next checks, one each in order, are answered 200 with these bodies as they stand instead of the
+    // gift; later ones offer the gift again.
+    void answerChecksWith(std::vector<std::string> bodies);
 
     // Requests received on that path, oldest first.
     std::vector<LocalHttpsServer::Received> requestsTo(const std::string& path) const;
@@ -73,6 +89,9 @@ private:
         std::atomic<unsigned> offered{0};
         std::atomic<unsigned> lostReplies{0};
         std::atomic<unsigned> delivered{0};
+        std::mutex mutex;
+        std::deque<Untaken> untaken;
+        std::deque<std::string> checkBodies;
     };
 
     LocalHttpsServer _game;

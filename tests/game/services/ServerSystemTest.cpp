@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -182,16 +183,17 @@ TEST_F(ServerSystemTest, LoginStoresTheSupportIdThenGrantsTheServersGift)
 
 // The server counts a gift as delivered when it takes the report. A reply lost after that leaves the gift
 // pending in the save; the next login (a new start or the return to the foreground) checks first, and what
-// the server offers then, a gift given meanwhile included, settles the pending one. The player ends with what
-// the server counted, but where the new gift is at least the pending one: the server's answers cannot tell
-// that from a pending gift it never counted, so the new gift alone is granted.
+// the server offers then, a gift given meanwhile included, settles the pending one. A smaller offer is new:
+// the pending gift is granted and the new one reported and granted on its own. The player ends with what the
+// server counted, but where the new gift is at least the pending one: the server's answers cannot tell that
+// from a pending gift it never counted, so the new gift alone is granted and the pending one is lost.
 TEST_F(ServerSystemTest, AGiftWhoseReportReplyIsLostIsSettledByTheNextLoginsCheck)
 {
     const struct
     {
         unsigned newGift;
-        unsigned granted;
-    } cases[] = {{0, 3}, {2, 5}, {3, 3}, {5, 5}};
+        std::vector<unsigned> grants;
+    } cases[] = {{0, {3}}, {1, {3, 1}}, {2, {3, 2}}, {3, {3}}, {5, {5}}};
     for (const auto& c : cases)
     {
         for (const bool restarted : {true, false})
@@ -215,25 +217,118 @@ TEST_F(ServerSystemTest, AGiftWhoseReportReplyIsLostIsSettledByTheNextLoginsChec
             EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(),
                       asked.reports + (c.newGift > 0 ? 2 : 1))
                 << "reported again only with a new offer";
-            EXPECT_EQ(user()->getWing(), 10u + c.granted);
+            unsigned granted = 0;
+            for (const unsigned grant : c.grants)
+            {
+                granted += grant;
+                EXPECT_EQ(messagesSaying(giftMessage(grant)), 1) << grant;
+            }
+            EXPECT_EQ(engine::MessageBoxLog::getEntries().size(), c.grants.size());
+            EXPECT_EQ(user()->getWing(), 10u + granted);
             EXPECT_EQ(user()->getSupportMoney(), 0u);
-            EXPECT_EQ(messagesSaying(giftMessage(c.granted)), 1);
             const unsigned counted = server.giftDelivered() - asked.delivered;
             EXPECT_EQ(counted, 3u + c.newGift);
             if (c.newGift < 3)
-                EXPECT_EQ(c.granted, counted) << "the player has what the server counted";
+                EXPECT_EQ(granted, counted) << "the player has what the server counted";
             else
-                EXPECT_EQ(c.granted, c.newGift) << "no more than the server has confirmed";
+                EXPECT_EQ(granted, c.newGift) << "no more than the server has confirmed";
 
             killAndStart();
-            EXPECT_EQ(user()->getWing(), 10u + c.granted);
+            EXPECT_EQ(user()->getWing(), 10u + granted);
             EXPECT_EQ(user()->getSupportMoney(), 0u);
             loginAndWait(LocalGameServer::kCheckEvent, asked.checks + 3);
             EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(),
                       asked.reports + (c.newGift > 0 ? 2 : 1));
-            EXPECT_EQ(user()->getWing(), 10u + c.granted);
-            EXPECT_EQ(messagesSaying(giftMessage(c.granted)), 1);
+            EXPECT_EQ(user()->getWing(), 10u + granted);
+            EXPECT_EQ(engine::MessageBoxLog::getEntries().size(), c.grants.size());
         }
+    }
+}
+
+// A gift of 3 taken with its reply lost, then 2 more given, whose reports do not reach the server three times
+// in a row (refused, or dropped before the server takes them; each followed by a kill, which finds the 2
+// saved as pending, or by a return to the foreground). The 3 are granted once, when the check offers less
+// than them; the 2 stay pending on their own, never joined to the 3, and the player ends with the 5 the
+// server counted.
+TEST_F(ServerSystemTest, APendingGiftIsNeverJoinedToANewOneTheServerDidNotCount)
+{
+    using Untaken = LocalGameServer::Untaken;
+    for (const Untaken fate : {Untaken::Refused, Untaken::Dropped})
+    {
+        for (const bool restarted : {true, false})
+        {
+            SCOPED_TRACE(std::string(fate == Untaken::Refused ? "refused" : "dropped") +
+                         (restarted ? ", a new start" : ", the return to the foreground"));
+            const Asked asked = startWithTenFeathers();
+            server.offerGift(3, 1);
+            loginAndWait(LocalGameServer::kReportEvent, asked.reports + 1);
+            ASSERT_EQ(user()->getSupportMoney(), 3u);
+
+            server.addGift(2);
+            server.leaveReportsUntaken({fate, fate, fate});
+            size_t reports = asked.reports + 1;
+            for (int attempt = 1; attempt <= 4; ++attempt)
+            {
+                SCOPED_TRACE("report of the 2, attempt " + std::to_string(attempt));
+                if (restarted)
+                    killAndStart();
+                EXPECT_EQ(user()->getWing(), attempt == 1 ? 10u : 13u);
+                EXPECT_EQ(user()->getSupportMoney(), attempt == 1 ? 3u : 2u);
+                loginAndWait(LocalGameServer::kReportEvent, ++reports);
+                EXPECT_EQ(server.giftOffered(), attempt < 4 ? 2u : 0u);
+                EXPECT_EQ(user()->getWing(), attempt < 4 ? 13u : 15u);
+                EXPECT_EQ(user()->getSupportMoney(), attempt < 4 ? 2u : 0u);
+            }
+            EXPECT_EQ(server.giftDelivered() - asked.delivered, 5u);
+            EXPECT_EQ(messagesSaying(giftMessage(3)), 1);
+            EXPECT_EQ(messagesSaying(giftMessage(2)), 1);
+            EXPECT_EQ(engine::MessageBoxLog::getEntries().size(), 2u);
+
+            killAndStart();
+            loginAndWait(LocalGameServer::kCheckEvent, asked.checks + 6);
+            EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(), reports);
+            EXPECT_EQ(user()->getWing(), 15u);
+            EXPECT_EQ(user()->getSupportMoney(), 0u);
+        }
+    }
+}
+
+// A gift of 3 whose report never reached the server, which still holds it. A check answered with JSON that
+// is no gift list settles nothing: the 3 stay pending, and the next check that offers them grants them once.
+TEST_F(ServerSystemTest, AnAnswerThatIsNoGiftListLeavesAPendingGiftAsItWas)
+{
+    for (const char* answer :
+         {"{\"error\": \"busy\"}", "null", "[{\"event\": \"add_wing\", \"value\": \"3\"}]",
+          "[{\"event\": \"add_wing\", \"value\": -3}]"})
+    {
+        SCOPED_TRACE(answer);
+        const Asked asked = startWithTenFeathers();
+        server.offerGift(3);
+        server.leaveReportsUntaken({LocalGameServer::Untaken::Dropped});
+        loginAndWait(LocalGameServer::kReportEvent, asked.reports + 1);
+        ASSERT_EQ(user()->getSupportMoney(), 3u);
+        ASSERT_EQ(server.giftOffered(), 3u);
+
+        server.answerChecksWith({answer});
+        killAndStart();
+        loginAndWait(LocalGameServer::kCheckEvent, asked.checks + 2);
+        EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(), asked.reports + 1);
+        EXPECT_EQ(user()->getWing(), 10u);
+        EXPECT_EQ(user()->getSupportMoney(), 3u);
+        EXPECT_TRUE(engine::MessageBoxLog::getEntries().empty());
+
+        killAndStart();
+        EXPECT_EQ(user()->getSupportMoney(), 3u);
+        loginAndWait(LocalGameServer::kReportEvent, asked.reports + 2);
+        EXPECT_EQ(user()->getWing(), 13u);
+        EXPECT_EQ(user()->getSupportMoney(), 0u);
+        EXPECT_EQ(server.giftDelivered() - asked.delivered, 3u);
+        EXPECT_EQ(messagesSaying(kGiftOfThree), 1);
+
+        killAndStart();
+        loginAndWait(LocalGameServer::kCheckEvent, asked.checks + 4);
+        EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(), asked.reports + 2);
+        EXPECT_EQ(user()->getWing(), 13u);
     }
 }
 
@@ -290,34 +385,49 @@ TEST_F(ServerSystemTest, AFailedCheckLeavesAPendingGiftAsItWas)
     EXPECT_EQ(messagesSaying(kGiftOfThree), 1);
 }
 
-// A new gift that cannot be saved with the pending one is not reported: the pending gift stays as it was
-// and the server keeps offering the new one, and the next start with a folder that takes saves grants both.
-TEST_F(ServerSystemTest, ANewGiftThatCannotBeSavedWithThePendingOneIsNotReported)
+// With 3 pending (counted, the reply lost) and 2 new offered, saves fail while the 3 are granted and the 2
+// taken: in a read-only folder both saves fail, nothing reaches the disk and the 2 are not reported; with a
+// full disk the grant's save fails and the next one, which holds the grant and the 2 as pending, is written
+// and the 2 reported. Either way a kill then finds one gift, never a sum, and the player ends with the 5.
+TEST_F(ServerSystemTest, SavesThatFailBetweenTheGrantAndTheNewGiftsReportGrantNothingTwice)
 {
-    for (const Blocked blocked : {Blocked::kReadOnly, Blocked::kFull})
+    const struct
     {
-        SCOPED_TRACE(blocked == Blocked::kReadOnly ? "read-only" : "full");
+        Blocked blocked;
+        const char* name;
+        bool reported;
+        unsigned wingOnDisk;
+        unsigned pendingOnDisk;
+    } cases[] = {{Blocked::kReadOnly, "read-only", false, 10, 3}, {Blocked::kFull, "full", true, 15, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
         const Asked asked = startWithTenFeathers();
         server.offerGift(3, 1);
         loginAndWait(LocalGameServer::kReportEvent, asked.reports + 1);
         server.addGift(2);
 
-        blockSaves(blocked);
+        blockSaves(c.blocked);
         loginAndWait(LocalGameServer::kCheckEvent, asked.checks + 2);
         unblockSaves();
-        EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(), asked.reports + 1);
-        EXPECT_EQ(server.giftOffered(), 2u);
-        EXPECT_EQ(user()->getSupportMoney(), 3u);
-        EXPECT_EQ(user()->getWing(), 10u);
+        EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(),
+                  asked.reports + (c.reported ? 2 : 1));
+        EXPECT_EQ(server.giftOffered(), c.reported ? 0u : 2u);
 
         killAndStart();
-        loginAndWait(LocalGameServer::kReportEvent, asked.reports + 2);
+        EXPECT_EQ(user()->getWing(), c.wingOnDisk);
+        EXPECT_EQ(user()->getSupportMoney(), c.pendingOnDisk);
+        loginAndWait(LocalGameServer::kCheckEvent, asked.checks + 3);
         EXPECT_EQ(user()->getWing(), 15u);
+        EXPECT_EQ(user()->getSupportMoney(), 0u);
         killAndStart();
         EXPECT_EQ(user()->getWing(), 15u);
         EXPECT_EQ(user()->getSupportMoney(), 0u);
+        EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(), asked.reports + 2);
         EXPECT_EQ(server.giftDelivered() - asked.delivered, 5u);
-        EXPECT_EQ(messagesSaying(giftMessage(5)), 1);
+        EXPECT_EQ(messagesSaying(giftMessage(2)), 1);
+        EXPECT_EQ(messagesSaying(kGiftOfThree), c.reported ? 1 : 2)
+            << "told again only of the grant that was lost";
     }
 }
 
@@ -419,41 +529,76 @@ TEST_F(ServerSystemTest, AGiftHeldAtTheCapIsHeldOnceAfterAKillBeforeItsSave)
     EXPECT_EQ(user()->getSupportMoney(), 0u);
 }
 
-// What a check settles with a gift pending (saved and reported, its grant never came), by what the server
-// offers now: nothing, the pending gift was counted; less, it was counted and the offer is new; as much or
-// more, the offer alone.
-TEST_F(ServerSystemTest, ACheckSettlesAPendingGiftByWhatTheServerOffers)
+std::string giftList(unsigned feathers)
+{
+    return "[{\"event\":\"add_wing\",\"value\":" + std::to_string(feathers) + "}]";
+}
+
+// What a check settles with a gift pending (saved and reported, its grant never came), by its answer and what
+// that offers: nothing, the pending gift was counted and is granted; less, it was counted and is granted,
+// and the offer is a new gift, reported and granted on its own; as much or more, the offer alone. An answer
+// that is no gift list settles nothing while a gift is pending; with none pending it offers what it holds.
+TEST_F(ServerSystemTest, ACheckSettlesAPendingGiftByWhatAWellFormedAnswerOffers)
 {
     const struct
     {
         unsigned pending;
-        unsigned offered;
+        std::string answer;
         unsigned granted;
+        size_t grants;
         bool reported;
+        unsigned pendingAfter;
     } cases[] = {
-        {3, 0, 3, false}, {3, 2, 5, true},  {3, 3, 3, true},        {3, 5, 5, true},
-        {0, 4, 4, true},  {0, 0, 0, false}, {9990, 20, 9999, true},
+        {3, "[]", 3, 1, false, 0},
+        {3, "{}", 3, 1, false, 0},
+        {3, "{\"event\":\"add_wing\",\"value\":0}", 3, 1, false, 0},
+        {3, "[{\"event\":\"visit\"},{\"event\":\"visit\",\"value\":\"x\"}]", 3, 1, false, 0},
+        {3, giftList(2), 5, 2, true, 0},
+        {3, "[{\"event\":\"add_wing\",\"value\":1.5},{\"event\":\"visit\",\"value\":7}]", 4, 2, true, 0},
+        {3, giftList(3), 3, 1, true, 0},
+        {3, giftList(5), 5, 1, true, 0},
+        {3, "{\"error\":\"busy\"}", 0, 0, false, 3},
+        {3, "null", 0, 0, false, 3},
+        {3, "\"add_wing\"", 0, 0, false, 3},
+        {3, "0", 0, 0, false, 3},
+        {3, "[{\"event\":\"add_wing\",\"value\":\"3\"}]", 0, 0, false, 3},
+        {3, "{\"event\":\"add_wing\",\"value\":-3}", 0, 0, false, 3},
+        {3, "{\"event\":\"add_wing\",\"value\":null}", 0, 0, false, 3},
+        {3, "[{\"event\":\"add_wing\"}]", 0, 0, false, 3},
+        {3, "[{\"event\":\"add_wing\",\"value\":2},{\"value\":2}]", 0, 0, false, 3},
+        {3, "[{\"event\":\"add_wing\",\"value\":2},7]", 0, 0, false, 3},
+        {3, "[{\"event\":\"add_wing\",\"value\":2},{}]", 0, 0, false, 3},
+        {3, "[[]]", 0, 0, false, 3},
+        {0, giftList(4), 4, 1, true, 0},
+        {0, "[]", 0, 0, false, 0},
+        {0, "{\"error\":\"busy\"}", 0, 0, false, 0},
+        {0, "[{\"event\":\"add_wing\",\"value\":4},{\"value\":9},{\"event\":\"add_wing\",\"value\":\"9\"}]",
+         4, 1, true, 0},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(std::to_string(c.pending) + " pending, " + std::to_string(c.offered) + " offered");
+        SCOPED_TRACE(std::to_string(c.pending) + " pending, answered " + c.answer);
         engine::MessageBoxLog::clear();
         user()->setWing(0);
         user()->setSupportMoney(c.pending);
         config()->setAd(true);
         ASSERT_TRUE(save()->save(true));
         const size_t reports = server.requestsTo(LocalGameServer::kReportEvent).size();
-        server.offerGift(c.offered);
+        server.offerGift(0);
+        server.answerChecksWith({c.answer});
         system()->getServerManager()->checkEvent(
             system(), server_reply_selector(CQuoraxServerSystem::onCheckEventResponse));
         ASSERT_TRUE(idle());
         app->stepFrames(2);
         EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(), reports + (c.reported ? 1 : 0));
         EXPECT_EQ(user()->getWing(), c.granted);
-        EXPECT_EQ(user()->getSupportMoney(), 0u);
+        EXPECT_EQ(user()->getSupportMoney(), c.pendingAfter);
         EXPECT_FALSE(user()->isDirty());
         EXPECT_EQ(config()->isAd(), c.granted == 0);
-        EXPECT_EQ(messagesSaying(giftMessage(c.granted)), c.granted > 0 ? 1 : 0);
+        EXPECT_EQ(engine::MessageBoxLog::getEntries().size(), c.grants);
+        killAndStart();
+        EXPECT_EQ(user()->getWing(), c.granted);
+        EXPECT_EQ(user()->getSupportMoney(), c.pendingAfter);
     }
 }
 

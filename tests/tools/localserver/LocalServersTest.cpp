@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -48,8 +49,18 @@ int connectTo(int port)
 class ServerProcess
 {
 public:
-    ServerProcess(int port, int configPort, const std::string& output)
+    ServerProcess(int port, int configPort, const std::string& output,
+                  const std::vector<std::string>& options = {})
     {
+        std::vector<std::string> words = {
+            "python3",       std::string(QX_SOURCE_ROOT) + "/tools/local_game_server.py",
+            "--port",        std::to_string(port),
+            "--config-port", std::to_string(configPort)};
+        words.insert(words.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(&word[0]);
+        argv.push_back(nullptr);
         _pid = ::fork();
         if (_pid == 0)
         {
@@ -59,11 +70,7 @@ public:
                 ::dup2(fd, 1);
                 ::dup2(fd, 2);
             }
-            const std::string script = std::string(QX_SOURCE_ROOT) + "/tools/local_game_server.py";
-            const std::string portText = std::to_string(port);
-            const std::string configText = std::to_string(configPort);
-            ::execlp("python3", "python3", script.c_str(), "--port", portText.c_str(), "--config-port",
-                     configText.c_str(), static_cast<char*>(nullptr));
+            ::execvp("python3", argv.data());
             ::_exit(127);
         }
     }
@@ -304,5 +311,68 @@ TEST(LocalServers, TheScriptRefusesBodyLengthsThatAreNoCountOrOverItsCap)
               std::string::npos);
     script.stop();
     const std::string printed = folder.read("server.log");
+    EXPECT_EQ(printed.find("Traceback"), std::string::npos) << printed;
+}
+
+// A player tries the gift flow's failures with the script: checks answered with bodies of another shape, and
+// reports refused or dropped before it takes them (the gift still offered) or taken with the reply lost. It
+// prints what it counted.
+TEST(LocalServers, TheScriptAnswersChecksWithOtherBodiesAndLeavesReportsUntakenAsTold)
+{
+    TempFolder folder;
+    int port = 0;
+    int configPort = 0;
+    ASSERT_TRUE(twoUnusedPorts(port, configPort));
+    ServerProcess script(port, configPort, folder.path() + "server.log",
+                         {"--gift", "3", "--check-body", "{\"error\": \"busy\"}", "--check-body", "null",
+                          "--report", "refuse", "--report", "drop", "--report", "lose"});
+    ASSERT_TRUE(script.started());
+    ASSERT_TRUE(script.waitListening(port)) << folder.read("server.log");
+
+    const std::string form = "user_id=U4817203&hash=9f3c2a77e1d5b604";
+    const std::string giftOfThree = "[{\"event\": \"add_wing\", \"value\": 3}]";
+    // The body of a reply, or "" when none came.
+    const auto body = [](const std::string& reply)
+    {
+        const size_t end = reply.find("\r\n\r\n");
+        return end == std::string::npos ? std::string() : reply.substr(end + 4);
+    };
+    struct Step
+    {
+        const char* path;
+        const char* status;
+        std::string body;
+    };
+    const Step steps[] = {
+        {"/main/check/event", " 200 ", "{\"error\": \"busy\"}"},
+        {"/main/check/event", " 200 ", "null"},
+        {"/main/check/event", " 200 ", giftOfThree},
+        {"/main/report/event", " 500 ", "{\"error\": \"refused\"}"},
+        {"/main/check/event", " 200 ", giftOfThree},
+        {"/main/report/event", nullptr, ""},
+        {"/main/check/event", " 200 ", giftOfThree},
+        {"/main/report/event", nullptr, ""},
+        {"/main/check/event", " 200 ", "[]"},
+        {"/main/report/event", " 200 ", "{}"},
+    };
+    int index = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE("step " + std::to_string(++index) + " " + step.path);
+        const std::string reply = postOverTls(port, step.path, form);
+        if (step.status == nullptr)
+        {
+            EXPECT_EQ(reply, "") << "closed unanswered";
+            continue;
+        }
+        EXPECT_NE(reply.find(step.status), std::string::npos) << reply;
+        EXPECT_EQ(body(reply), step.body) << reply;
+    }
+    script.stop();
+    const std::string printed = folder.read("server.log");
+    EXPECT_NE(printed.find("report refused, not taken"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("report dropped, not taken"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("counted 3 (3 in all)"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("counted 0 (3 in all)"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("Traceback"), std::string::npos) << printed;
 }
