@@ -10,6 +10,7 @@
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseMap.h"
 #include "game/data/CDatabaseUpgrade.h"
+#include "game/data/CDatabaseVillage.h"
 #include "game/field/CFieldMap.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CCockpitLayer.h"
@@ -161,6 +162,23 @@ protected:
         }
         return CMapData();
     }
+    // A small village (not a town) of map 1 away from the map's top edge, so the map can still move down;
+    // revived and within reach, so that a tap opens its bubble.
+    static CMapData aRevivedSmallVillage()
+    {
+        const CMapData village = find(
+            [](const CMapData& c)
+            {
+                return c.objectType == 1 && c.isAnchor && c.gridPoint.y >= 8 &&
+                       !CDatabase::sharedDatabaseVillage()->getData(unsigned(c.objectId)).isTown();
+            });
+        if (village.id != 0)
+        {
+            save()->reviveVillage(unsigned(village.objectId));
+            makeReachable(village);
+        }
+        return village;
+    }
     // The anchor cell of a village of map 1.
     static CMapData villageCell(unsigned villageId)
     {
@@ -237,19 +255,22 @@ protected:
     // The bottom of the HUD's top row as the field's layout allows for it.
     float hudRowBottomByLayout() const { return getWindowHeight() - save()->getAdBannerHeight() - 136.0f; }
 
-    // Slides the map so that the cell lies just under the HUD's top row, then taps it and lets its bubble
-    // open.
-    void tapCellJustUnderHudRow(const CMapData& cell)
+    // Slides the map so that the cell lies at the point, then taps it and lets its bubble open.
+    void tapCellAt(const CMapData& cell, const Vec2& wanted)
     {
         CFieldMap* field = scene->getFieldMap();
         const float scale = field->getTiledMap()->getScale();
-        const Vec2 wanted(320.0f, hudRowBottomByLayout() - 20.0f);
         Vec2 position = wanted - field->getCellPosition(cell.gridPoint) * scale;
         field->setFieldPosition(position);
         const Vec2 at = field->getCellWorldPosition(cell);
         ASSERT_NEAR(at.y, wanted.y, 1.0f);
         tap(at.x, at.y);
         wait(0.6f);
+    }
+    // The same just under the HUD's top row.
+    void tapCellJustUnderHudRow(const CMapData& cell)
+    {
+        tapCellAt(cell, Vec2(320.0f, hudRowBottomByLayout() - 20.0f));
     }
 
     // The lowest edge of what the HUD draws along the top of the screen between x0 and x1.

@@ -3,7 +3,6 @@
 #include "MapSceneFixture.h"
 
 #include "engine/controls/ControlButton.h"
-#include "game/data/CDatabaseVillage.h"
 #include "game/field/CInformationPops.h"
 #include "game/field/CMapButtons.h"
 #include "game/menu/CMissionWindow.h"
@@ -102,7 +101,8 @@ TEST_F(MapSceneTest, TheTrialButtonUnderTheHudsTopBarAnswersATapAnywhereOnIt)
             EXPECT_LT(point.y, barBottom) << "the point lies under the bar";
             tap(point.x, point.y);
             wait(0.3f);
-            EXPECT_NE(findNode<CMissionWindow>(), nullptr) << "a tap at (" << point.x << ", " << point.y << ")";
+            EXPECT_NE(findNode<CMissionWindow>(), nullptr)
+                << "a tap at (" << point.x << ", " << point.y << ")";
         }
     }
 }
@@ -111,32 +111,17 @@ TEST_F(MapSceneTest, TheTrialButtonUnderTheHudsTopBarAnswersATapAnywhereOnIt)
 TEST_F(MapSceneTest, TheMapJustUnderTheHudsTopBarAnswersATap)
 {
     finishTutorial();
-    // A small village away from the map's top edge, revived and within reach, so that a tap opens its bubble.
-    const CMapData village = find(
-        [](const CMapData& c)
-        {
-            return c.objectType == 1 && c.isAnchor && c.gridPoint.y >= 8 &&
-                   !CDatabase::sharedDatabaseVillage()->getData(unsigned(c.objectId)).isTown();
-        });
+    const CMapData village = aRevivedSmallVillage();
     ASSERT_NE(village.id, 0u);
-    save()->reviveVillage(unsigned(village.objectId));
-    makeReachable(village);
     for (const bool ad : {false, true})
     {
         SCOPED_TRACE(ad ? "with the banner" : "without the banner");
         setAds(ad);
         enter();
-        CFieldMap* field = scene->getFieldMap();
-        const float scale = field->getTiledMap()->getScale();
         const float barBottom = getWindowHeight() - save()->getAdBannerHeight() - 72.0f;
-        const Vec2 wanted(250.0f, barBottom - 12.0f);
-        Vec2 position = wanted - field->getCellPosition(village.gridPoint) * scale;
-        field->setFieldPosition(position);
-        const Vec2 cell = field->getCellWorldPosition(village);
-        ASSERT_NEAR(cell.y, wanted.y, 1.0f);
-        tap(cell.x, cell.y);
-        wait(0.6f);
-        EXPECT_TRUE(field->getVillagePop()->getBody()->isVisible()) << "the village's bubble opens";
+        ASSERT_NO_FATAL_FAILURE(tapCellAt(village, Vec2(250.0f, barBottom - 12.0f)));
+        EXPECT_TRUE(scene->getFieldMap()->getVillagePop()->getBody()->isVisible())
+            << "the village's bubble opens";
     }
 }
 

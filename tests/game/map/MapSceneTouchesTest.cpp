@@ -35,16 +35,8 @@ TEST_F(MapSceneTest, AVillageTapThenADesertTapNeedsTwoTapsAgain)
 TEST_F(MapSceneTest, AVillageBubbleUnderTheHudTopRowMovesTheMapUntilItsTitleIsClear)
 {
     finishTutorial();
-    // A small village (not a town) away from the map's top edge, so the map can still move down.
-    const CMapData village = find(
-        [](const CMapData& c)
-        {
-            return c.objectType == 1 && c.isAnchor && c.gridPoint.y >= 8 &&
-                   !CDatabase::sharedDatabaseVillage()->getData(unsigned(c.objectId)).isTown();
-        });
+    const CMapData village = aRevivedSmallVillage();
     ASSERT_NE(village.id, 0u);
-    save()->reviveVillage(unsigned(village.objectId));
-    makeReachable(village);
     const struct
     {
         bool ad;
