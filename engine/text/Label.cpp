@@ -42,17 +42,26 @@ float contentScale()
     return scale > 0.f ? scale : 1.f;
 }
 
-// The integer part of a font size; sizes from files can be anything, and converting NaN or a value beyond
-// int is undefined. Nothing draws above this size anyway.
+// The integer part of a font size.
 int integerFontSize(float size)
 {
-    constexpr float kLargest = 4096.f;
-    if (!(size > 0.f))
-        return 0;
-    return static_cast<int>(std::min(size, kLargest));
+    return static_cast<int>(Label::fontSizeInRange(size));
 }
 
 } // namespace
+
+float Label::fontSizeInRange(float size)
+{
+    // Written so that NaN fails the test.
+    if (!(size > 0.f))
+        return 0.f;
+    return std::min(size, static_cast<float>(LargestFontSize));
+}
+
+int Label::fontSizeInRange(int size)
+{
+    return size <= 0 ? 0 : std::min(size, LargestFontSize);
+}
 
 // ---- factories ----
 

@@ -49,6 +49,12 @@ public:
     };
 
     static constexpr int DistanceFieldFontSize = 50;
+    // Font sizes from files can be anything, and narrowing NaN or a value beyond int is undefined: NaN and
+    // sizes of 0 or less give 0 (nothing is drawn), sizes above the largest the largest, as nothing draws
+    // above it anyway. Sizes in range are kept as they are.
+    static constexpr int LargestFontSize = 4096;
+    static float fontSizeInRange(float size);
+    static int fontSizeInRange(int size);
     static const char* const kPurgeEventName;
 
     static Label* create();

@@ -533,7 +533,7 @@ const Color3B& Button::getTitleColor() const
 void Button::setTitleFontSize(float size)
 {
     // Sizes come from layout files too; one out of int's range (or NaN) must not reach the integer size.
-    size = Helper::fontSizeInRange(size);
+    size = Label::fontSizeInRange(size);
     if (_fontType == 0)
     {
         _titleRenderer->setSystemFontSize(size);

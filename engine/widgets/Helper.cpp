@@ -130,20 +130,5 @@ void Helper::loadTextureByKind(Sprite* sprite, const std::string& name, int texT
     }
 }
 
-float Helper::fontSizeInRange(float size)
-{
-    // Written so that NaN fails the first test.
-    if (!(size > 0.0f))
-    {
-        return 0.0f;
-    }
-    return size > static_cast<float>(LargestFontSize) ? static_cast<float>(LargestFontSize) : size;
-}
-
-int Helper::fontSizeInRange(int size)
-{
-    return size <= 0 ? 0 : size > LargestFontSize ? LargestFontSize : size;
-}
-
 } // namespace ui
 } // namespace engine

@@ -32,12 +32,6 @@ public:
     static void loadTextureByKind(Scale9Sprite* renderer, const std::string& name, int texType,
                                   const char* owner);
     static void loadTextureByKind(Sprite* sprite, const std::string& name, int texType, const char* owner);
-
-    // A font size within what a label can draw: NaN and sizes of 0 or less become 0 (nothing is drawn),
-    // sizes above the largest become the largest. Sizes in range are kept as they are.
-    static constexpr int LargestFontSize = 4096;
-    static float fontSizeInRange(float size);
-    static int fontSizeInRange(int size);
 };
 
 } // namespace ui

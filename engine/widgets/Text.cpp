@@ -3,7 +3,6 @@
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/text/Label.h"
-#include "engine/widgets/Helper.h"
 
 #include <new>
 
@@ -150,7 +149,7 @@ void Text::setFontSize(int size)
         return;
     }
     // Layout files give any int; a font file is opened at the size times 64 in int.
-    size = Helper::fontSizeInRange(size);
+    size = Label::fontSizeInRange(size);
     if (_type == Type::SYSTEM)
     {
         _labelRenderer->setSystemFontSize(static_cast<float>(size));

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/text/Label.h"
 #include "engine/widgets/Helper.h"
 
 #include <new>
@@ -359,7 +360,7 @@ void TextField::setFontSize(int size)
         return;
     }
     // Layout files give any int; a font file is opened at the size times 64 in int.
-    size = Helper::fontSizeInRange(size);
+    size = Label::fontSizeInRange(size);
     if (_fontType == 0)
     {
         _textFieldRenderer->setSystemFontSize(static_cast<float>(size));
