@@ -80,7 +80,7 @@ bool CQuoraxServerSystem::reportPendingGift()
     return true;
 }
 
-unsigned CQuoraxServerSystem::sumGiftValues(const picojson::value& reply)
+unsigned CQuoraxServerSystem::sumGiftValues(const picojson::value& reply, double* asked)
 {
     picojson::array list;
     if (reply.is<picojson::object>())
@@ -92,6 +92,7 @@ unsigned CQuoraxServerSystem::sumGiftValues(const picojson::value& reply)
         list = reply.get<picojson::array>();
     }
     unsigned sum = 0;
+    double total = 0.0;
     for (const picojson::value& element : list)
     {
         if (!element.is<picojson::object>() || !element.contains("event") || !element.contains("value"))
@@ -104,8 +105,17 @@ unsigned CQuoraxServerSystem::sumGiftValues(const picojson::value& reply)
         {
             continue;
         }
-        sum = std::min(sum + CSavedataUtility::clampOutsideAmount(value.get<double>()),
-                       CSavedataUtility::kMaxOutsideAmount);
+        const double amount = value.get<double>();
+        if (amount >= 1.0)
+        {
+            total += std::floor(amount);
+        }
+        sum =
+            std::min(sum + CSavedataUtility::clampOutsideAmount(amount), CSavedataUtility::kMaxOutsideAmount);
+    }
+    if (asked != nullptr)
+    {
+        *asked = total;
     }
     return sum;
 }
@@ -119,7 +129,11 @@ bool CQuoraxServerSystem::isWellFormedGiftList(const picojson::value& reply)
             return false;
         }
         const picojson::value& event = element.get("event");
-        if (!event.is<std::string>() || event.get<std::string>() != "add_wing")
+        if (!event.is<std::string>())
+        {
+            return false;
+        }
+        if (event.get<std::string>() != "add_wing")
         {
             return true;
         }
@@ -151,7 +165,14 @@ void CQuoraxServerSystem::onCheckEventResponse(bool ok, const picojson::value& r
         }
         return;
     }
-    const unsigned offered = sumGiftValues(reply);
+    double asked = 0.0;
+    const unsigned offered = sumGiftValues(reply, &asked);
+    if (asked > offered)
+    {
+        // The report tells the server that all of it was delivered.
+        engine::log("GameServer: the event check offers %.15g feathers; %u are taken and %.15g cut", asked,
+                    offered, asked - offered);
+    }
     // A gift pending was saved and reported, and its grant never came: what the server offers now tells
     // whether it took that report. Nothing: it did, so the gift is the player's. Less than the pending
     // amount: it did (it would offer at least that much otherwise), and the offer is a new gift, granted on

@@ -33,10 +33,12 @@ public:
 
     // The info text of a login: rank, mean recovery rate in percent, feathers bought.
     static std::string buildLoginInfo();
-    // The "add_wing" values of an event-check reply, each clamped to 0..9999, summed and capped at 9999.
-    static unsigned sumGiftValues(const picojson::value& reply);
-    // An event-check reply that is a gift list: an array of objects, or one object, each with an "event",
-    // each "add_wing" with a "value" that is a finite number of at least 0; {} and [] offer nothing.
+    // The "add_wing" values of an event-check reply, each clamped to 0..9999, summed and capped at 9999;
+    // `asked`, when given, receives the whole feathers offered before the caps.
+    static unsigned sumGiftValues(const picojson::value& reply, double* asked = nullptr);
+    // An event-check reply that is a gift list: an array of objects, or one object, each with an "event"
+    // that is a string, each "add_wing" with a "value" that is a finite number of at least 0; {} and []
+    // offer nothing.
     static bool isWellFormedGiftList(const picojson::value& reply);
     // The frequency text's leading unsigned number (0 when there is none).
     static unsigned parseFrequency(const std::string& text);

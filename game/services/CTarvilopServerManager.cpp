@@ -169,6 +169,7 @@ bool CTarvilopServerManager::sendRequest(const std::string& path, Fields& fields
     mTarget = target;
     mHandler = handler;
     mBusy = true;
+    mPath = path;
     ++mSerial;
 
     const std::string caFile = gamesettings::get(gamesettings::kServerCAFile);
@@ -223,6 +224,12 @@ void CTarvilopServerManager::onHttpResponse(engine::network::HttpClient* /*clien
         // Bounded: a reply nesting without end, or with a number past the double range, is refused rather
         // than taking the game down.
         ok = ParseUtils::parseJson(text, reply);
+        if (!ok)
+        {
+            // A server that always answers so would otherwise fail without a word.
+            engine::log("Game server: the reply to %s is not JSON (%zu bytes); the request failed",
+                        mPath.c_str(), text.size());
+        }
     }
     finish(ok, reply);
 }

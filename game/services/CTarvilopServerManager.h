@@ -68,6 +68,8 @@ private:
     bool mBusy = false;
     // Tells the reply of the request in flight from late replies of requests given up.
     uint64_t mSerial = 0;
+    // The path of the request in flight, for the log.
+    std::string mPath;
 };
 
 // The 40-character lowercase hexadecimal SHA-1 digest of the text's bytes.

@@ -1,5 +1,6 @@
 #include "GameServerTestSupport.h"
 
+#include "engine/core/Log.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/platform/FileUtils.h"
@@ -140,6 +141,31 @@ protected:
 
     std::unique_ptr<qxtest::FileModesObeyed> mFileModes;
 };
+
+// The log lines written while it lives.
+class LogLines
+{
+public:
+    LogLines()
+    {
+        engine::setLogForwarder([this](const std::string& line) { mLines.push_back(line); });
+    }
+    ~LogLines() { engine::setLogForwarder(nullptr); }
+
+    bool has(const std::string& text) const
+    {
+        for (const std::string& line : mLines)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+private:
+    std::vector<std::string> mLines;
+};
+
+const char* const kNoGiftList = "GameServer: the event check's answer is no gift list";
+const char* const kCheckNotJson = "Game server: the reply to /main/check/event is not JSON";
 
 const char* const kGiftOfThree = "Murvet支援赠与了3枚天使之羽。";
 
@@ -294,14 +320,31 @@ TEST_F(ServerSystemTest, APendingGiftIsNeverJoinedToANewOneTheServerDidNotCount)
 }
 
 // A gift of 3 whose report never reached the server, which still holds it. A check answered with JSON that
-// is no gift list settles nothing: the 3 stay pending, and the next check that offers them grants them once.
+// is no gift list (an element whose "event" is no string among them), or with a body that is no JSON, settles
+// nothing and says why in the log: the 3 stay pending, and the next check that offers them grants them once.
 TEST_F(ServerSystemTest, AnAnswerThatIsNoGiftListLeavesAPendingGiftAsItWas)
 {
-    for (const char* answer :
-         {"{\"error\": \"busy\"}", "null", "[{\"event\": \"add_wing\", \"value\": \"3\"}]",
-          "[{\"event\": \"add_wing\", \"value\": -3}]"})
+    const struct
     {
-        SCOPED_TRACE(answer);
+        std::string answer;
+        const char* logged;
+    } cases[] = {
+        {"{\"error\": \"busy\"}", kNoGiftList},
+        {"null", kNoGiftList},
+        {"[{\"event\": \"add_wing\", \"value\": \"3\"}]", kNoGiftList},
+        {"[{\"event\": \"add_wing\", \"value\": -3}]", kNoGiftList},
+        {"[{\"event\": null}]", kNoGiftList},
+        {"[{\"event\": 3, \"value\": 3}]", kNoGiftList},
+        {"[{\"event\": [\"add_wing\"], \"value\": 3}]", kNoGiftList},
+        {"{\"event\": {}}", kNoGiftList},
+        {"\xEF\xBB\xBF[]", kCheckNotJson},
+        {"[{\"event\": \"add_wing\", \"value\": 3}", kCheckNotJson},
+        {"[{\"event\": \"add_wing\", \"value\": NaN}]", kCheckNotJson},
+        {"{\"event\": \"add_wing\", \"value\": Infinity}", kCheckNotJson},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.answer);
         const Asked asked = startWithTenFeathers();
         server.offerGift(3);
         server.leaveReportsUntaken({LocalGameServer::Untaken::Dropped});
@@ -309,9 +352,13 @@ TEST_F(ServerSystemTest, AnAnswerThatIsNoGiftListLeavesAPendingGiftAsItWas)
         ASSERT_EQ(user()->getSupportMoney(), 3u);
         ASSERT_EQ(server.giftOffered(), 3u);
 
-        server.answerChecksWith({answer});
+        server.answerChecksWith({c.answer});
         killAndStart();
-        loginAndWait(LocalGameServer::kCheckEvent, asked.checks + 2);
+        {
+            const LogLines log;
+            loginAndWait(LocalGameServer::kCheckEvent, asked.checks + 2);
+            EXPECT_TRUE(log.has(c.logged));
+        }
         EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(), asked.reports + 1);
         EXPECT_EQ(user()->getWing(), 10u);
         EXPECT_EQ(user()->getSupportMoney(), 3u);
@@ -569,11 +616,19 @@ TEST_F(ServerSystemTest, ACheckSettlesAPendingGiftByWhatAWellFormedAnswerOffers)
         {3, "[{\"event\":\"add_wing\",\"value\":2},7]", 0, 0, false, 3},
         {3, "[{\"event\":\"add_wing\",\"value\":2},{}]", 0, 0, false, 3},
         {3, "[[]]", 0, 0, false, 3},
+        {3, "[{\"event\":null}]", 0, 0, false, 3},
+        {3, "{\"event\":7,\"value\":2}", 0, 0, false, 3},
+        {3, "[{\"event\":\"add_wing\",\"value\":2},{\"event\":[\"add_wing\"],\"value\":2}]", 0, 0, false, 3},
+        {3, "[{\"event\":{\"name\":\"add_wing\"},\"value\":1}]", 0, 0, false, 3},
+        {3, "[{\"event\":true}]", 0, 0, false, 3},
         {0, giftList(4), 4, 1, true, 0},
         {0, "[]", 0, 0, false, 0},
         {0, "{\"error\":\"busy\"}", 0, 0, false, 0},
         {0, "[{\"event\":\"add_wing\",\"value\":4},{\"value\":9},{\"event\":\"add_wing\",\"value\":\"9\"}]",
          4, 1, true, 0},
+        {0, "[{\"event\":null,\"value\":9},{\"event\":\"add_wing\",\"value\":4},{\"event\":5,\"value\":9}]",
+         4, 1, true, 0},
+        {0, giftList(12000), 9999, 1, true, 0},
     };
     for (const auto& c : cases)
     {
@@ -604,24 +659,30 @@ TEST_F(ServerSystemTest, ACheckSettlesAPendingGiftByWhatAWellFormedAnswerOffers)
 
 TEST_F(ServerSystemTest, GiftsThatSumToNothingStopAfterTheCheck)
 {
+    // The sum granted, and the whole feathers asked before the caps.
     const struct
     {
         const char* reply;
         unsigned sum;
+        double asked;
     } cases[] = {
-        {"{\"event\":\"add_wing\",\"value\":0}", 0},
-        {"[{\"event\":\"add_wing\"},{\"value\":5},{\"event\":\"add_wing\",\"value\":\"9\"}]", 0},
-        {"\"add_wing\"", 0},
-        {"{\"event\":\"add_wing\",\"value\":-40}", 0},
-        {"{\"event\":\"add_wing\",\"value\":12}", 12},
-        {"[{\"event\":\"add_wing\",\"value\":1e300},{\"event\":\"add_wing\",\"value\":5}]", 9999},
-        {"[{\"event\":\"add_wing\",\"value\":9998.7},{\"event\":\"add_wing\",\"value\":9999}]", 9999},
+        {"{\"event\":\"add_wing\",\"value\":0}", 0, 0},
+        {"[{\"event\":\"add_wing\"},{\"value\":5},{\"event\":\"add_wing\",\"value\":\"9\"}]", 0, 0},
+        {"\"add_wing\"", 0, 0},
+        {"{\"event\":\"add_wing\",\"value\":-40}", 0, 0},
+        {"{\"event\":\"add_wing\",\"value\":0.9}", 0, 0},
+        {"{\"event\":\"add_wing\",\"value\":12}", 12, 12},
+        {"[{\"event\":\"add_wing\",\"value\":1e300},{\"event\":\"add_wing\",\"value\":5}]", 9999, 1e300},
+        {"[{\"event\":\"add_wing\",\"value\":9998.7},{\"event\":\"add_wing\",\"value\":9999}]", 9999, 19997},
+        {"[{\"event\":\"add_wing\",\"value\":5000.5},{\"event\":\"add_wing\",\"value\":4999.9}]", 9999, 9999},
     };
     for (const auto& c : cases)
     {
         picojson::value reply;
         ASSERT_TRUE(picojson::parse(reply, c.reply).empty()) << c.reply;
-        EXPECT_EQ(CQuoraxServerSystem::sumGiftValues(reply), c.sum) << c.reply;
+        double asked = -1.0;
+        EXPECT_EQ(CQuoraxServerSystem::sumGiftValues(reply, &asked), c.sum) << c.reply;
+        EXPECT_DOUBLE_EQ(asked, c.asked) << c.reply;
     }
 
     server.setJsonReply(LocalGameServer::kCheckEvent, "{\"event\":\"add_wing\",\"value\":0}");
@@ -633,6 +694,42 @@ TEST_F(ServerSystemTest, GiftsThatSumToNothingStopAfterTheCheck)
     EXPECT_TRUE(server.requestsTo(LocalGameServer::kReportEvent).empty());
     EXPECT_EQ(user()->getSupportMoney(), 0u);
     EXPECT_TRUE(config()->isAd());
+}
+
+// One check grants at most what the save holds pending; the server counts the whole offer as delivered, so
+// what is cut is said in the log.
+TEST_F(ServerSystemTest, AnOfferPastWhatACheckGrantsIsCutAndLogged)
+{
+    const struct
+    {
+        const char* answer;
+        const char* logged;
+    } cases[] = {
+        {"[{\"event\":\"add_wing\",\"value\":12000}]", "offers 12000 feathers; 9999 are taken and 2001 cut"},
+        {"[{\"event\":\"add_wing\",\"value\":6000},{\"event\":\"add_wing\",\"value\":6000.5}]",
+         "offers 12000 feathers; 9999 are taken and 2001 cut"},
+        {"{\"event\":\"add_wing\",\"value\":1e300}", "offers 1e+300 feathers; 9999 are taken and 1e+300 cut"},
+        {"{\"event\":\"add_wing\",\"value\":9999}", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.answer);
+        user()->setWing(0);
+        ASSERT_TRUE(save()->save(true));
+        server.offerGift(0);
+        server.answerChecksWith({c.answer});
+        const LogLines log;
+        system()->getServerManager()->checkEvent(
+            system(), server_reply_selector(CQuoraxServerSystem::onCheckEventResponse));
+        ASSERT_TRUE(idle());
+        app->stepFrames(2);
+        EXPECT_EQ(user()->getWing(), 9999u);
+        EXPECT_EQ(user()->getSupportMoney(), 0u);
+        if (c.logged != nullptr)
+            EXPECT_TRUE(log.has(std::string("GameServer: the event check ") + c.logged));
+        else
+            EXPECT_FALSE(log.has("feathers; 9999 are taken"));
+    }
 }
 
 TEST_F(ServerSystemTest, LoginWithoutSupportIdOrWithAFailedReplyGoesNoFurther)
