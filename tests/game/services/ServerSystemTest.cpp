@@ -134,6 +134,17 @@ protected:
         app->stepFrames(3);
     }
 
+    // One event check alone, answered with `answer`, and all it leads to.
+    void checkAnsweredWith(const std::string& answer)
+    {
+        server.offerGift(0);
+        server.answerChecksWith({answer});
+        system()->getServerManager()->checkEvent(
+            system(), server_reply_selector(CQuoraxServerSystem::onCheckEventResponse));
+        ASSERT_TRUE(idle());
+        app->stepFrames(2);
+    }
+
     static std::string storeTemporary()
     {
         return engine::FileUtils::temporaryName(engine::UserDefault::getStoreFilePath());
@@ -639,12 +650,7 @@ TEST_F(ServerSystemTest, ACheckSettlesAPendingGiftByWhatAWellFormedAnswerOffers)
         config()->setAd(true);
         ASSERT_TRUE(save()->save(true));
         const size_t reports = server.requestsTo(LocalGameServer::kReportEvent).size();
-        server.offerGift(0);
-        server.answerChecksWith({c.answer});
-        system()->getServerManager()->checkEvent(
-            system(), server_reply_selector(CQuoraxServerSystem::onCheckEventResponse));
-        ASSERT_TRUE(idle());
-        app->stepFrames(2);
+        checkAnsweredWith(c.answer);
         EXPECT_EQ(server.requestsTo(LocalGameServer::kReportEvent).size(), reports + (c.reported ? 1 : 0));
         EXPECT_EQ(user()->getWing(), c.granted);
         EXPECT_EQ(user()->getSupportMoney(), c.pendingAfter);
@@ -716,13 +722,8 @@ TEST_F(ServerSystemTest, AnOfferPastWhatACheckGrantsIsCutAndLogged)
         SCOPED_TRACE(c.answer);
         user()->setWing(0);
         ASSERT_TRUE(save()->save(true));
-        server.offerGift(0);
-        server.answerChecksWith({c.answer});
         const LogLines log;
-        system()->getServerManager()->checkEvent(
-            system(), server_reply_selector(CQuoraxServerSystem::onCheckEventResponse));
-        ASSERT_TRUE(idle());
-        app->stepFrames(2);
+        checkAnsweredWith(c.answer);
         EXPECT_EQ(user()->getWing(), 9999u);
         EXPECT_EQ(user()->getSupportMoney(), 0u);
         if (c.logged != nullptr)
