@@ -116,9 +116,17 @@ void CBaseScene::onEnter()
 {
     engine::Scene::onEnter();
     prepareCockpit();
+    // The flag was taken when the scene was built (the map ahead of time, while the temple runs) or entered
+    // before; a purchase or a gift may have switched the ads off since.
+    if (mShowsAdBanner && !adsOn())
+    {
+        mShowsAdBanner = false;
+    }
     if (!mShowsAdBanner)
     {
         dismissBannerAd();
+        // A strip left from an entry with the ads goes with them.
+        CBaseScene::onAdRemoved();
     }
     else if (mpBannerBackground == nullptr)
     {

@@ -60,7 +60,7 @@ public:
 
     void setHasCockpit(bool hasCockpit) { mHasCockpit = hasCockpit; }
     void setUpdatesTimeOnEnter(bool updatesTime) { mUpdatesTimeOnEnter = updatesTime; }
-    // Kept only while the config's ad switch is on.
+    // Kept only while the config's ad switch is on, at entry too: onEnter drops it once the ads are off.
     void setShowsAdBanner(bool showsAdBanner);
     bool hasCockpit() const { return mHasCockpit; }
     bool updatesTimeOnEnter() const { return mUpdatesTimeOnEnter; }

@@ -68,6 +68,8 @@ const std::vector<ByDesign> kByDesign = {
     {"world-map-new-game", "apart", "the restoring word and the player's figure",
      "the world map draws its restoring word over the player's figure, so the word reads on the area it "
      "names"},
+    {"rewarded-video", "shows", "label",
+     "the video's stand-in fills the screen over the temple and its HUD, as the video it stands for does"},
 };
 
 // What a screen's findings (check, message) come to under the marks: failures, known failures that skip
@@ -461,8 +463,9 @@ protected:
             if (ink.pixels == 0)
             {
                 // A window may cover its own labels on purpose (a lock over a choice); anything else
-                // hides text the player should read.
-                if (window != nullptr && !coveredWithin(label, window))
+                // hides text the player should read. With no window up, nothing may cover the HUD.
+                const bool hudAlone = window == nullptr && hud != nullptr && isUnder(label, hud->getLayer());
+                if ((window != nullptr && !coveredWithin(label, window)) || hudAlone)
                     findings.add("shows", name + " draws no pixel: something covers it");
                 continue;
             }

@@ -868,6 +868,20 @@ engine::Node* restartQuestion(Stage& stage)
     return Stage::shown<CMessageWindow>();
 }
 
+// Feathers bought in the temple while it builds the map ahead, then the HUD's map button: the map without
+// the ads.
+engine::Node* mapAfterPurchase(Stage& stage)
+{
+    if (stage.temple() == nullptr || !CPurchaseManager::grantPurchase(CPurchaseManager::getProductId(1)))
+        return nullptr;
+    stage.cockpit()->onButtonPushed(CCockpit::kButtonMap);
+    if (stage.reachReady<CMapScene>() == nullptr)
+        return nullptr;
+    stage.readAll();
+    stage.settle(60);
+    return nullptr;
+}
+
 engine::Node* scene(Stage& stage, engine::Scene* next)
 {
     engine::Director::getInstance()->replaceScene(next);
@@ -971,6 +985,10 @@ const std::vector<Screen>& table()
          },
          "map 1 while the goddess's trial runs: its countdown on the banner, five hearts beside it", nullptr,
          false},
+        {"map-after-purchase", "scenes", Save::Mid, mapAfterPurchase,
+         "map 1 entered from the temple after feathers were bought there: no banner, the HUD's top bar at "
+         "the very top",
+         nullptr, false},
         {"congratulation", "scenes", Save::Cleared,
          [](Stage& s) { return scene(s, CCongratsScene::create()); },
          "the congratulation's panel beside the player's figure", nullptr, false},

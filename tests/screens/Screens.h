@@ -72,6 +72,7 @@ public:
     using Playthrough::bringIntoView;
     using Playthrough::drag;
     using Playthrough::reachReady;
+    using Playthrough::readAll;
     using Playthrough::findCell;
     using Playthrough::greenByTheRules;
     using Playthrough::isGreen;

@@ -101,6 +101,42 @@ TEST_F(SceneBaseTest, BannerStripOnlyWithAdsOn)
     strip->release();
 }
 
+// The banner flag is taken when a scene is built, with the ads on; they may go before it enters (a scene
+// built ahead) or before it enters again. It enters as a scene built without the ads: no strip, no banner.
+TEST_F(SceneBaseTest, ASceneEnteringAfterTheAdsWentShowsNoBannerWhenEverItWasBuilt)
+{
+    const struct
+    {
+        const char* name;
+        bool enteredWithAdsFirst;
+    } cases[] = {{"built with the ads, first entered without them", false},
+                 {"entered with the ads, entered again without them", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        setAds(true);
+        FlagScene* scene = FlagScene::create(false, true, false);
+        scene->retain();
+        ASSERT_TRUE(scene->showsAdBanner());
+        if (c.enteredWithAdsFirst)
+        {
+            run(scene);
+            ASSERT_NE(scene->getBannerBackground(), nullptr);
+            runTestScene();
+        }
+        setAds(false);
+        ads.calls.clear();
+        run(scene);
+        EXPECT_FALSE(scene->showsAdBanner());
+        EXPECT_EQ(scene->getBannerBackground(), nullptr);
+        EXPECT_TRUE(childrenOf<engine::Sprite>(scene).empty()) << "a strip is left in the scene";
+        EXPECT_TRUE(ads.has("banner off"));
+        EXPECT_FALSE(ads.has("banner"));
+        runTestScene();
+        scene->release();
+    }
+}
+
 TEST_F(SceneBaseTest, HudIsBuiltOnEntryAndWindowsAndToastsGoIntoIt)
 {
     FlagScene* scene = FlagScene::create(true, false, false);
