@@ -3,6 +3,7 @@
 #include "engine/scene/TMXTiledMap.h"
 #include "game/field/CFieldMap.h"
 #include "game/map/CMapScene.h"
+#include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 
@@ -82,7 +83,9 @@ CMapScene* CMapScenePreloader::take()
         // Another map scene made since takes the one cached tile map away from this field.
         const bool whole =
             field != nullptr && field->getTiledMap() != nullptr && field->getTiledMap()->getParent() == field;
-        if (!whole || mMapNo != currentMapNo() || scene->getParent() != nullptr)
+        // Built for the banner, its buttons stand below it: once the ads are gone it is built anew.
+        const bool bannerGone = scene->showsAdBanner() && !CSavedataUtility::sharedSavedataConfig()->isAd();
+        if (!whole || bannerGone || mMapNo != currentMapNo() || scene->getParent() != nullptr)
         {
             scene = nullptr;
         }

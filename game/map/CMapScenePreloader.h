@@ -19,8 +19,9 @@ public:
     bool isReady() const;
     // The scene as far as it is built (null before the first step); it stays the preloader's.
     CMapScene* peek() const { return mpScene; }
-    // The scene built ahead when it is whole and still fits (the same map, its tile map still its own), for
-    // the caller to run; null otherwise. Either way the preloader lets go of it.
+    // The scene built ahead when it is whole and still fits (the same map, its tile map still its own, no
+    // banner it was laid out for gone since), for the caller to run; null otherwise. Either way the preloader
+    // lets go of it.
     CMapScene* take();
 
     // The pieces a whole build takes.

@@ -1,12 +1,13 @@
-// The map scene the temple builds ahead takes its banner flag while the ads are on. Whatever switches them
-// off before the player taps the map button (feathers bought in the shop, a payment the store finishes later,
-// the server's gift) must not leave the banner's strip over the HUD's top bar there; a restore grants nothing
-// and leaves the banner as it was.
+// The map scene the temple builds ahead is laid out for the banner while the ads are on. Whatever switches
+// them off before the player taps the map button (feathers bought in the shop, a payment the store finishes
+// later, the server's gift) must leave neither the banner's strip over the HUD's top bar nor the map's
+// buttons where the banner pushed them; a restore grants nothing and leaves the banner as it was.
 #include "game/temple/TempleTestSupport.h"
 
 #include "engine/controls/ControlButton.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
+#include "engine/text/Label.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CCockpitLayer.h"
 #include "game/map/CMapScene.h"
@@ -22,6 +23,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -216,6 +218,19 @@ std::vector<engine::Sprite*> bannerStrips(engine::Node* node)
     return found;
 }
 
+// Where the map's trial button title stands on the screen (NaN when the map has none).
+float trialTitleY(engine::Node* map)
+{
+    std::vector<engine::Label*> labels;
+    uitest::collect(map, labels);
+    for (engine::Label* label : labels)
+    {
+        if (label->getString() == "女神的考验")
+            return label->convertToWorldSpace(engine::Vec2::ZERO).y;
+    }
+    return std::numeric_limits<float>::quiet_NaN();
+}
+
 TEST_F(MapAfterAdsGoTest, TheMapBuiltAheadShowsTheHudsTopBarOnceTheAdsAreGone)
 {
     const struct
@@ -229,6 +244,7 @@ TEST_F(MapAfterAdsGoTest, TheMapBuiltAheadShowsTheHudsTopBarOnceTheAdsAreGone)
         {"the server's gift", [this] { receiveTheServersGift(); }, true},
         {"a restore, which grants nothing", [this] { restore(); }, false},
     };
+    std::vector<float> trialTops;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -255,7 +271,8 @@ TEST_F(MapAfterAdsGoTest, TheMapBuiltAheadShowsTheHudsTopBarOnceTheAdsAreGone)
         wait(1.0f);
         auto* map = dynamic_cast<CMapScene*>(engine::Director::getInstance()->getRunningScene());
         ASSERT_NE(map, nullptr);
-        EXPECT_EQ(map, ahead) << "the map button ran the scene built ahead";
+        // Laid out for the banner, the scene built ahead runs only while the banner stays.
+        EXPECT_EQ(map == ahead, !c.adsGo) << "the map button ran the scene built ahead";
         ahead->release();
 
         // The banner and its strip come with the ads only.
@@ -270,7 +287,12 @@ TEST_F(MapAfterAdsGoTest, TheMapBuiltAheadShowsTheHudsTopBarOnceTheAdsAreGone)
         EXPECT_TRUE(isShown(top));
         EXPECT_EQ(top->getPositionY(), c.adsGo ? 960.0f : 860.0f);
         EXPECT_GT(shareOfTheBarDrawn(top), 0.9f) << "the bar is covered";
+        trialTops.push_back(trialTitleY(map));
     }
+    // The trial button stands just under the bar: the banner's 100 points higher once the ads are gone.
+    ASSERT_EQ(trialTops.size(), 4u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(trialTops[i], trialTops[3] + 100.0f) << cases[i].name;
 }
 
 } // namespace
