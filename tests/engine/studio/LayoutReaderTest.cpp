@@ -552,45 +552,82 @@ std::string withValue(std::string pattern, const std::string& value)
     return pattern;
 }
 
-// Widgets laid out and drawn as a layout shows them: straight in the scene, then in a panel of each kind
-// that places its children by their layout parameters. Sizes and margins turn into pixels only there.
+// A 16 x 16 sprite frame under `name`, for widgets that slice and stretch their images.
+void addSpriteFrame(const char* name)
+{
+    std::vector<unsigned char> pixels(16 * 16 * 4, 255);
+    Image image;
+    ASSERT_TRUE(image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 16, 16, 8));
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(&image, name);
+    ASSERT_NE(texture, nullptr);
+    SpriteFrameCache::getInstance()->addSpriteFrame(
+        SpriteFrame::createWithTexture(texture, Rect(0, 0, 16, 16)), name);
+}
+
+// Widgets laid out and drawn as a layout shows them: straight in the scene, in a panel of each kind that
+// places its children by their layout parameters, as items of a list each way and in a scroll view. Sizes
+// and margins turn into pixels only there.
 void layOutAndDraw(qxtest::HeadlessApp& app, const std::vector<Node*>& nodes)
 {
     for (Node* node : nodes)
         node->retain();
     Scene* scene = Scene::create();
     Director::getInstance()->replaceScene(scene);
-    for (int type = 0; type <= 3; ++type)
+    auto panel = [](ui::Layout* layout, ui::Layout::Type type)
     {
-        // A panel of the absolute kind is the scene itself.
-        Node* parent = scene;
-        if (type > 0)
-        {
-            ui::Layout* panel = ui::Layout::create();
-            panel->setLayoutType(ui::Layout::Type(type));
-            panel->setContentSize(Size(480, 320));
-            scene->addChild(panel);
-            parent = panel;
-        }
+        layout->setLayoutType(type);
+        layout->setContentSize(Size(480, 320));
+        return layout;
+    };
+    auto list = [](ui::ScrollView::Direction direction)
+    {
+        ui::ListView* view = ui::ListView::create();
+        view->setDirection(direction);
+        view->setItemsMargin(4);
+        view->setContentSize(Size(480, 320));
+        return view;
+    };
+    for (int parentKind = 0; parentKind < 7; ++parentKind)
+    {
+        ui::Layout* parent = nullptr;
+        if (parentKind >= 1 && parentKind <= 3)
+            parent = panel(ui::Layout::create(), ui::Layout::Type(parentKind));
+        else if (parentKind == 4 || parentKind == 5)
+            parent = list(parentKind == 4 ? ui::ScrollView::Direction::VERTICAL
+                                          : ui::ScrollView::Direction::HORIZONTAL);
+        else if (parentKind == 6)
+            parent = panel(ui::ScrollView::create(), ui::Layout::Type::VERTICAL);
+        if (parent)
+            scene->addChild(parent);
         for (Node* node : nodes)
-            parent->addChild(node);
+        {
+            auto* widget = dynamic_cast<Widget*>(node);
+            if (auto* items = dynamic_cast<ui::ListView*>(parent); items && widget)
+                items->pushBackCustomItem(widget);
+            else if (parent && widget)
+                parent->addChild(widget);
+            else
+                scene->addChild(node);
+        }
         app.stepFrames(1);
         for (Node* node : nodes)
             node->removeFromParentAndCleanup(false);
-        if (parent != scene)
+        if (parent)
             scene->removeChild(parent);
     }
     for (Node* node : nodes)
         node->release();
 }
 
-// What each widget reader reads as a number, as JSON option fragments ('$' stands for the number). The
-// fragments every widget shares go with each reader, as each widget turns sizes into pixels its own way.
-// Font sizes have their own test: text drawn at the largest size takes a while.
+// What each widget reader reads as a number, as JSON option fragments ('$' stands for the number), each
+// after the reader's images (a 16 x 16 frame, so that slicing and stretching happen). The fragments every
+// widget shares go with each reader, as each widget turns sizes into pixels its own way. Font sizes have
+// their own test: text drawn at the largest size takes a while.
 struct NumericOptions
 {
     const char* className;
     const char* readerName;
+    std::vector<const char*> images;
     std::vector<const char*> fragments;
 };
 
@@ -611,6 +648,8 @@ const char* const kCommonFragments[] = {
         "marginDown": $})",
 };
 
+const char* const kFrame = "numbers_frame";
+
 std::vector<NumericOptions> numericOptionsOfEveryReader()
 {
     const std::vector<const char*> panel = {
@@ -620,6 +659,8 @@ std::vector<NumericOptions> numericOptionsOfEveryReader()
         R"("layoutType": 3, "clipAble": true, "width": $, "height": $)",
         R"("backGroundScale9Enable": true, "capInsetsX": $, "capInsetsY": $, "capInsetsWidth": $,
             "capInsetsHeight": $)",
+        R"("backGroundScale9Enable": true, "capInsetsX": 2, "capInsetsY": 2, "capInsetsWidth": 2,
+            "capInsetsHeight": 2, "ignoreSize": false, "width": $, "height": $)",
     };
     auto with = [](std::vector<const char*> base, std::initializer_list<const char*> more)
     {
@@ -629,38 +670,57 @@ std::vector<NumericOptions> numericOptionsOfEveryReader()
     return {
         {"Button",
          "ButtonReader",
+         {"normalData", "pressedData", "disabledData"},
          {R"("scale9Enable": true, "capInsetsX": $, "capInsetsY": $, "capInsetsWidth": $,
              "capInsetsHeight": $)",
-          R"("scale9Enable": true, "scale9Width": $, "scale9Height": $)",
+          R"("scale9Enable": true, "capInsetsX": 2, "capInsetsY": 2, "capInsetsWidth": 2, "capInsetsHeight": 2,
+             "scale9Width": $, "scale9Height": $)",
           R"("text": "go", "textColorR": $, "textColorG": $, "textColorB": $)"}},
-        {"CheckBox", "CheckBoxReader", {}},
+        {"CheckBox",
+         "CheckBoxReader",
+         {"backGroundBoxData", "backGroundBoxSelectedData", "frontCrossData", "backGroundBoxDisabledData",
+          "frontCrossDisabledData"},
+         {}},
         {"ImageView",
          "ImageViewReader",
-         {R"("scale9Enable": true, "scale9Width": $, "scale9Height": $)",
+         {"fileNameData"},
+         {R"("scale9Enable": true, "capInsetsX": 2, "capInsetsY": 2, "capInsetsWidth": 2, "capInsetsHeight": 2,
+             "scale9Width": $, "scale9Height": $)",
           R"("scale9Enable": true, "capInsetsX": $, "capInsetsY": $, "capInsetsWidth": $,
              "capInsetsHeight": $)"}},
         {"Text",
          "TextReader",
+         {},
          {R"("areaWidth": $, "areaHeight": $)", R"("areaWidth": $, "areaHeight": 40)",
           R"("hAlignment": $, "vAlignment": $)"}},
-        {"TextBMFont", "TextBMFontReader", {}},
+        {"TextBMFont", "TextBMFontReader", {}, {}},
         {"TextAtlas",
          "TextAtlasReader",
+         {},
          {R"("charMapFileData": {"path": "digits.png"}, "itemWidth": $, "itemHeight": $)"}},
         {"LoadingBar",
          "LoadingBarReader",
+         {"textureData"},
          {R"("percent": $, "direction": $)",
           R"("scale9Enable": true, "capInsetsX": $, "capInsetsY": $, "capInsetsWidth": $,
              "capInsetsHeight": $)"}},
-        {"Slider", "SliderReader", {R"("percent": $)", R"("scale9Enable": true, "length": $)"}},
+        {"Slider",
+         "SliderReader",
+         {"barFileNameData", "ballNormalData", "ballPressedData", "ballDisabledData", "progressBarData"},
+         {R"("percent": $)", R"("scale9Enable": true, "length": $)"}},
         {"TextField",
          "TextFieldReader",
+         {},
          {R"("touchSizeWidth": $, "touchSizeHeight": $)", R"("maxLengthEnable": true, "maxLength": $)"}},
-        {"Layout", "LayoutReader", panel},
-        {"PageView", "PageViewReader", panel},
-        {"ScrollView", "ScrollViewReader",
+        {"Layout", "LayoutReader", {"backGroundImageData"}, panel},
+        {"PageView", "PageViewReader", {"backGroundImageData"}, panel},
+        {"ScrollView",
+         "ScrollViewReader",
+         {"backGroundImageData"},
          with(panel, {R"("innerWidth": $, "innerHeight": $, "direction": $)"})},
-        {"ListView", "ListViewReader",
+        {"ListView",
+         "ListViewReader",
+         {"backGroundImageData"},
          with(panel,
               {R"("innerWidth": $, "innerHeight": $)", R"("direction": $, "gravity": $, "itemMargin": $)"})},
     };
@@ -671,16 +731,22 @@ std::vector<NumericOptions> numericOptionsOfEveryReader()
 // nor while it is laid out and drawn. The sanitizers of the test build fail the test on any such overflow.
 TEST_F(StudioLayoutTest, NumbersOutOfRangeAreKeptInRangeInTheJsonAndCompactForms)
 {
+    addSpriteFrame(kFrame);
     for (const NumericOptions& reader : numericOptionsOfEveryReader())
     {
+        std::string images;
+        for (const char* key : reader.images)
+            images += std::string("\"") + key + R"(": {"path": ")" + kFrame +
+                      R"(", "plistFile": "", "resourceType": 1}, )";
         std::vector<std::string> fragments(std::begin(kCommonFragments), std::end(kCommonFragments));
         fragments.insert(fragments.end(), reader.fragments.begin(), reader.fragments.end());
-        auto readAll = [&](const std::string& value, std::vector<Node*>& read)
+        std::vector<Node*> read;
+        auto readAll = [&](const std::string& value)
         {
             for (const std::string& fragment : fragments)
             {
-                SCOPED_TRACE(std::string(reader.readerName) + " " + withValue(fragment, value));
-                const std::string options = "{" + withValue(fragment, value) + "}";
+                const std::string options = "{" + images + withValue(fragment, value) + "}";
+                SCOPED_TRACE(std::string(reader.readerName) + " " + options);
                 const JsonAndCompact widgets =
                     readJsonAndCompact(reader.readerName, reader.className, options.c_str());
                 ASSERT_NE(widgets.fromCompact, nullptr);
@@ -688,12 +754,11 @@ TEST_F(StudioLayoutTest, NumbersOutOfRangeAreKeptInRangeInTheJsonAndCompactForms
                 read.push_back(widgets.fromCompact);
             }
         };
-        std::vector<Node*> read;
         for (const char* number : kOutOfRange)
-            readAll(number, read);
+            readAll(number);
         // Texts in JSON: the JSON form keeps its defaults, the compact form reads the number.
         for (const char* number : kNotFinite)
-            readAll(std::string("\"") + number + "\"", read);
+            readAll(std::string("\"") + number + "\"");
         layOutAndDraw(app, read);
     }
 }
@@ -781,75 +846,100 @@ TEST_F(StudioLayoutTest, TextAreasOutOfRangeAreClampedInEveryForm)
     }
 }
 
-// The same over the XML elements ('$' stands for the number), through the option tables they build: texts,
-// so NaN and infinity come too.
+// The same over the XML elements, through the option tables they build: texts, so NaN and infinity come
+// too. Each case is an element's attributes and children ('$' stands for the number), after the reader's
+// images.
 TEST_F(StudioLayoutTest, NumbersOutOfRangeAreKeptInRangeInTheXmlForm)
 {
-    const std::vector<const char*> common = {
-        R"(<AbstractNodeData Name="w" ActionTag="$" Tag="$" ZOrder="$" Alpha="$" RotationSkewX="$"
-            RotationSkewY="$"/>)",
-        R"(<AbstractNodeData Name="w"><Position X="$" Y="$"/><Scale ScaleX="$" ScaleY="$"/>
-            <AnchorPoint ScaleX="$" ScaleY="$"/><CColor A="$" R="$" G="$" B="$"/></AbstractNodeData>)",
-        R"(<AbstractNodeData Name="w" IsCustomSize="True"><Size X="$" Y="$"/></AbstractNodeData>)",
-        R"(<AbstractNodeData Name="w" IsCustomSize="True"><Size X="$" Y="40"/></AbstractNodeData>)",
+    addSpriteFrame(kFrame);
+    using Element = std::pair<const char*, const char*>;
+    const std::vector<Element> common = {
+        {R"(ActionTag="$" Tag="$" ZOrder="$" Alpha="$" RotationSkewX="$" RotationSkewY="$")", ""},
+        {"", R"(<Position X="$" Y="$"/><Scale ScaleX="$" ScaleY="$"/><AnchorPoint ScaleX="$" ScaleY="$"/>
+                <CColor A="$" R="$" G="$" B="$"/>)"},
+        {R"(IsCustomSize="True")", R"(<Size X="$" Y="$"/>)"},
+        {R"(IsCustomSize="True")", R"(<Size X="$" Y="40"/>)"},
     };
-    const std::vector<const char*> panel = {
-        R"(<AbstractNodeData Name="w" ComboBoxIndex="$" BackColorAlpha="$"><SingleColor R="$" G="$" B="$"/>
-            <FirstColor R="$" G="$" B="$"/><EndColor R="$" G="$" B="$"/><ColorVector ScaleX="$" ScaleY="$"/>
-            </AbstractNodeData>)",
-        R"(<AbstractNodeData Name="w" ComboBoxIndex="2"><ColorVector ScaleX="$" ScaleY="$"/></AbstractNodeData>)",
-        R"(<AbstractNodeData Name="w" ClipAble="True"><Size X="$" Y="$"/></AbstractNodeData>)",
-        R"(<AbstractNodeData Name="w" Scale9Enable="True" Scale9OriginX="$" Scale9OriginY="$" Scale9Width="$"
-            Scale9Height="$"><Size X="$" Y="$"/></AbstractNodeData>)",
-        R"(<AbstractNodeData Name="w"><InnerNodeSize Width="$" Height="$"/></AbstractNodeData>)",
+    const Element scale9 = {R"(Scale9Enable="True" Scale9OriginX="$" Scale9OriginY="$" Scale9Width="$"
+                               Scale9Height="$")",
+                            R"(<Size X="$" Y="$"/>)"};
+    const Element scale9Sized = {R"(Scale9Enable="True" Scale9OriginX="2" Scale9OriginY="2" Scale9Width="2"
+                                    Scale9Height="2")",
+                                 R"(<Size X="$" Y="$"/>)"};
+    const std::vector<Element> panel = {
+        {R"(ComboBoxIndex="$" BackColorAlpha="$")",
+         R"(<SingleColor R="$" G="$" B="$"/><FirstColor R="$" G="$" B="$"/><EndColor R="$" G="$" B="$"/>
+            <ColorVector ScaleX="$" ScaleY="$"/>)"},
+        {R"(ComboBoxIndex="2")", R"(<ColorVector ScaleX="$" ScaleY="$"/>)"},
+        {R"(ClipAble="True")", R"(<Size X="$" Y="$"/>)"},
+        scale9,
+        scale9Sized,
+        {"", R"(<InnerNodeSize Width="$" Height="$"/>)"},
     };
-    const char* scale9 = R"(<AbstractNodeData Name="w" Scale9Enable="True" Scale9OriginX="$" Scale9OriginY="$"
-        Scale9Width="$" Scale9Height="$"><Size X="$" Y="$"/></AbstractNodeData>)";
-    auto with = [](std::vector<const char*> base, std::initializer_list<const char*> more)
+    auto with = [](std::vector<Element> base, std::initializer_list<Element> more)
     {
         base.insert(base.end(), more);
         return base;
     };
-    const std::vector<std::pair<const char*, std::vector<const char*>>> readers = {
-        {"WidgetReader", {}},
-        {"NodeReader", {}},
-        {"SingleNodeReader", {}},
-        {"SpriteReader", {}},
-        {"ButtonReader", {scale9, R"(<AbstractNodeData Name="w" ButtonText="go"><TextColor R="$" G="$" B="$"/>
-              </AbstractNodeData>)"}},
-        {"CheckBoxReader", {}},
-        {"ImageViewReader", {scale9}},
+    struct XmlNumbers
+    {
+        const char* readerName;
+        std::vector<const char*> images;
+        std::vector<Element> own;
+    };
+    const std::vector<XmlNumbers> readers = {
+        {"WidgetReader", {}, {}},
+        {"NodeReader", {}, {}},
+        {"SingleNodeReader", {}, {}},
+        {"SpriteReader", {"FileData"}, {}},
+        {"ButtonReader",
+         {"NormalFileData", "PressedFileData", "DisabledFileData"},
+         {scale9, scale9Sized, {R"(ButtonText="go")", R"(<TextColor R="$" G="$" B="$"/>)"}}},
+        {"CheckBoxReader",
+         {"NormalBackFileData", "PressedBackFileData", "NodeNormalFileData", "DisableBackFileData",
+          "NodeDisableFileData"},
+         {}},
+        {"ImageViewReader", {"FileData"}, {scale9, scale9Sized}},
         {"TextReader",
-         {R"(<AbstractNodeData Name="w" AreaWidth="$" AreaHeight="$"/>)",
-          R"(<AbstractNodeData Name="w" AreaWidth="$" AreaHeight="40"/>)"}},
-        {"TextBMFontReader", {}},
+         {},
+         {{R"(AreaWidth="$" AreaHeight="$")", ""}, {R"(AreaWidth="$" AreaHeight="40")", ""}}},
+        {"TextBMFontReader", {}, {}},
         {"TextAtlasReader",
-         {R"(<AbstractNodeData Name="w" CharWidth="$" CharHeight="$"><LabelAtlasFileImage_CNB Path="digits.png"/>
-              </AbstractNodeData>)"}},
-        {"LoadingBarReader", {R"(<AbstractNodeData Name="w" ProgressInfo="$"/>)"}},
-        {"SliderReader", {R"(<AbstractNodeData Name="w" PercentInfo="$"/>)"}},
-        {"TextFieldReader", {R"(<AbstractNodeData Name="w" MaxLengthEnable="True" MaxLengthText="$"/>)"}},
-        {"LayoutReader", panel},
-        {"ScrollViewReader", panel},
-        {"PageViewReader", panel},
-        {"ListViewReader", with(panel, {R"(<AbstractNodeData Name="w" ItemMargin="$"/>)"})},
+         {},
+         {{R"(CharWidth="$" CharHeight="$")", R"(<LabelAtlasFileImage_CNB Path="digits.png"/>)"}}},
+        {"LoadingBarReader", {"ImageFileData"}, {{R"(ProgressInfo="$")", ""}}},
+        {"SliderReader",
+         {"BackGroundData", "BallNormalData", "BallPressedData", "BallDisabledData", "ProgressBarData"},
+         {{R"(PercentInfo="$")", ""}}},
+        {"TextFieldReader", {}, {{R"(MaxLengthEnable="True" MaxLengthText="$")", ""}}},
+        {"LayoutReader", {"FileData"}, panel},
+        {"ScrollViewReader", {"FileData"}, panel},
+        {"PageViewReader", {"FileData"}, panel},
+        {"ListViewReader", {"FileData"}, with(panel, {{R"(ItemMargin="$")", ""}})},
     };
     std::vector<std::string> numbers(std::begin(kOutOfRange), std::end(kOutOfRange));
     numbers.insert(numbers.end(), std::begin(kNotFinite), std::end(kNotFinite));
-    for (const auto& [readerName, own] : readers)
+    for (const XmlNumbers& numbered : readers)
     {
-        auto* reader =
-            dynamic_cast<studio::NodeReaderProtocol*>(ObjectFactory::getInstance()->createObject(readerName));
-        ASSERT_NE(reader, nullptr) << readerName;
-        std::vector<const char*> elements = common;
-        elements.insert(elements.end(), own.begin(), own.end());
+        auto* reader = dynamic_cast<studio::NodeReaderProtocol*>(
+            ObjectFactory::getInstance()->createObject(numbered.readerName));
+        ASSERT_NE(reader, nullptr) << numbered.readerName;
+        std::string images;
+        for (const char* name : numbered.images)
+            images +=
+                std::string("<") + name + R"( Type="PlistSubImage" Path=")" + kFrame + R"(" Plist=""/>)";
+        std::vector<Element> elements = common;
+        elements.insert(elements.end(), numbered.own.begin(), numbered.own.end());
         std::vector<Node*> read;
         for (const std::string& number : numbers)
         {
-            for (const char* element : elements)
+            for (const auto& [attributes, children] : elements)
             {
-                const std::string text = withValue(element, number);
-                SCOPED_TRACE(std::string(readerName) + " " + text);
+                const std::string text =
+                    withValue(std::string(R"(<AbstractNodeData Name="w" )") + attributes + ">" + images +
+                                  children + "</AbstractNodeData>",
+                              number);
+                SCOPED_TRACE(std::string(numbered.readerName) + " " + text);
                 tinyxml2::XMLDocument xml;
                 ASSERT_EQ(xml.Parse(text.c_str()), tinyxml2::XML_SUCCESS);
                 Node* node = studio::createNodeFromXml(reader, xml.RootElement());
@@ -861,34 +951,55 @@ TEST_F(StudioLayoutTest, NumbersOutOfRangeAreKeptInRangeInTheXmlForm)
     }
 }
 
-// The older generation's readers, over the JSON options of each of its classes.
+// The older generation's readers, over the JSON options of each of its classes, with their images taken
+// from the sprite frames.
 TEST_F(StudioLayoutTest, NumbersOutOfRangeAreKeptInRangeInOlderLayouts)
 {
-    const std::vector<std::pair<const char*, std::vector<const char*>>> classes = {
+    addSpriteFrame(kFrame);
+    const char* insets = R"("capInsetsX": $, "capInsetsY": $, "capInsetsWidth": $, "capInsetsHeight": $)";
+    const char* sized = R"("capInsetsX": 2, "capInsetsY": 2, "capInsetsWidth": 2, "capInsetsHeight": 2,
+        "scale9Width": $, "scale9Height": $)";
+    struct OlderClass
+    {
+        const char* className;
+        std::vector<const char*> images;
+        std::vector<std::string> fragments;
+    };
+    const std::vector<OlderClass> classes = {
         {"Button",
-         {R"("scale9Enable": true, "capInsetsX": $, "capInsetsY": $, "capInsetsWidth": $, "capInsetsHeight": $,
-             "scale9Width": $, "scale9Height": $)",
+         {"normal", "pressed", "disabled"},
+         {std::string(R"("scale9Enable": true, )") + insets, std::string(R"("scale9Enable": true, )") + sized,
           R"("text": "go", "textColorR": $, "textColorG": $, "textColorB": $)"}},
-        {"CheckBox", {}},
+        {"CheckBox",
+         {"backGroundBox", "backGroundBoxSelected", "frontCross", "backGroundBoxDisabled",
+          "frontCrossDisabled"},
+         {}},
         {"ImageView",
-         {R"("scale9Enable": true, "capInsetsX": $, "capInsetsY": $, "capInsetsWidth": $, "capInsetsHeight": $,
-             "scale9Width": $, "scale9Height": $)"}},
+         {"fileName"},
+         {std::string(R"("scale9Enable": true, )") + insets,
+          std::string(R"("scale9Enable": true, )") + sized}},
         {"Label",
+         {},
          {R"("areaWidth": $, "areaHeight": $)", R"("areaWidth": $, "areaHeight": 40)",
           R"("hAlignment": $, "vAlignment": $)"}},
-        {"LabelAtlas", {R"("stringValue": "12", "charMapFile": "tiny.png", "itemWidth": $, "itemHeight": $,
+        {"LabelAtlas",
+         {},
+         {R"("stringValue": "12", "charMapFile": "tiny.png", "itemWidth": $, "itemHeight": $,
              "startCharMap": "0")"}},
-        {"LabelBMFont", {}},
-        {"LoadingBar", {R"("percent": $, "direction": $)"}},
-        {"Slider", {R"("percent": $)", R"("barTextureScale9Enable": true, "barFileName": "", "length": $)"}},
+        {"LabelBMFont", {}, {}},
+        {"LoadingBar", {"texture"}, {R"("percent": $, "direction": $)"}},
+        {"Slider",
+         {"barFileName", "ballNormal", "ballPressed", "ballDisabled", "progressBarFileName"},
+         {R"("percent": $)", R"("barTextureScale9Enable": true, "length": $)"}},
         {"TextField",
+         {},
          {R"("touchSizeWidth": $, "touchSizeHeight": $, "maxLengthEnable": true, "maxLength": $)"}},
         {"Panel",
+         {"backGroundImage"},
          {R"("bgColorR": $, "bgColorG": $, "bgColorB": $, "bgColorOpacity": $, "colorType": $, "vectorX": $,
              "vectorY": $)",
-          R"("backGroundScale9Enable": true, "capInsetsX": $, "capInsetsY": $, "capInsetsWidth": $,
-             "capInsetsHeight": $)"}},
-        {"ScrollView", {R"("innerWidth": $, "innerHeight": $, "direction": $)"}},
+          std::string(R"("backGroundScale9Enable": true, )") + insets}},
+        {"ScrollView", {"backGroundImage"}, {R"("innerWidth": $, "innerHeight": $, "direction": $)"}},
     };
     const std::vector<const char*> common = {
         R"("width": $, "height": $)",
@@ -902,14 +1013,18 @@ TEST_F(StudioLayoutTest, NumbersOutOfRangeAreKeptInRangeInOlderLayouts)
     for (const char* number : kOutOfRange)
     {
         std::string children;
-        for (const auto& [className, own] : classes)
+        for (const OlderClass& older : classes)
         {
-            std::vector<const char*> fragments = common;
-            fragments.insert(fragments.end(), own.begin(), own.end());
-            for (const char* fragment : fragments)
+            std::string images = R"("useMergedTexture": true, )";
+            for (const char* key : older.images)
+                images += std::string("\"") + key + "\": \"" + kFrame + "\", ";
+            std::vector<std::string> fragments(common.begin(), common.end());
+            fragments.insert(fragments.end(), older.fragments.begin(), older.fragments.end());
+            for (const std::string& fragment : fragments)
             {
-                children += std::string(children.empty() ? "" : ",") + R"({"classname": ")" + className +
-                            R"(", "options": {"ignoreSize": false, )" + withValue(fragment, number) + "}}";
+                children += std::string(children.empty() ? "" : ",") + R"({"classname": ")" +
+                            older.className + R"(", "options": {"ignoreSize": false, )" + images +
+                            withValue(fragment, number) + "}}";
             }
         }
         const std::string path = folder.path() + "extreme_0250.json";
