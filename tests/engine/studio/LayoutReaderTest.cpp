@@ -777,6 +777,17 @@ TEST_F(StudioLayoutTest, TextAreasOutOfRangeAreClampedInEveryForm)
     ASSERT_NE(label, nullptr);
     EXPECT_FLOAT_EQ(label->getTextAreaSize().width, kLargest);
     EXPECT_FLOAT_EQ(label->getTextAreaSize().height, 40.0f);
+    // The finding's Text as the older generation writes it.
+    const std::string olderPath = folder.path() + "area_0250.json";
+    writeFile(olderPath, R"({"version": "0.2.4.9", "widgetTree": {"classname": "Panel", "options": {},
+        "children": [{"classname": "Label", "options": {"name": "label", "text": "hello",
+        "areaWidth": 1e10, "areaHeight": -1e10}}]}})");
+    Widget* older = GUIReader::getInstance()->loadJsonLayout(olderPath.c_str());
+    ASSERT_NE(older, nullptr);
+    auto* olderLabel = dynamic_cast<ui::Text*>(older->getChildByName("label"));
+    ASSERT_NE(olderLabel, nullptr);
+    EXPECT_FLOAT_EQ(olderLabel->getTextAreaSize().width, kLargest);
+    EXPECT_FLOAT_EQ(olderLabel->getTextAreaSize().height, 0.0f);
 
     struct AreaCase
     {
