@@ -22,6 +22,15 @@ unsigned int gUsedSlots = 0;
 Touch* gTouches[GLView::MAX_TOUCHES] = {};
 std::map<intptr_t, int> gTouchIdToSlot;
 
+// A scissor box coordinate in pixels, from points anywhere a layout may place a node: NaN gives 0, and the
+// coordinate stays within 2^30 pixels of the origin (far past any framebuffer), so that it and a sum of two
+// such fit a GLint.
+GLint scissorPixels(float pixels)
+{
+    constexpr float far = 1073741824.0f;
+    return std::isnan(pixels) ? 0 : static_cast<GLint>(std::clamp(pixels, -far, far));
+}
+
 int takeFreeSlot()
 {
     for (int slot = 0; slot < GLView::MAX_TOUCHES; ++slot)
@@ -195,9 +204,9 @@ void GLView::setViewPortInPoints(float x, float y, float w, float h)
 
 void GLView::setScissorInPoints(float x, float y, float w, float h)
 {
-    glScissor(static_cast<GLint>(x * _scaleX + _viewPortRect.origin.x),
-              static_cast<GLint>(y * _scaleY + _viewPortRect.origin.y), static_cast<GLsizei>(w * _scaleX),
-              static_cast<GLsizei>(h * _scaleY));
+    glScissor(scissorPixels(x * _scaleX + _viewPortRect.origin.x),
+              scissorPixels(y * _scaleY + _viewPortRect.origin.y), scissorPixels(w * _scaleX),
+              scissorPixels(h * _scaleY));
 }
 
 bool GLView::isScissorEnabled()

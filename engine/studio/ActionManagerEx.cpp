@@ -45,6 +45,12 @@ float textToFloat(const char* text)
     return float(engine::utils::atof(text));
 }
 
+// Frames numbered at both ends of int's range are further apart than an int counts.
+float framesBetween(const ActionFrame* from, const ActionFrame* to)
+{
+    return float(double(to->getFrameIndex()) - double(from->getFrameIndex()));
+}
+
 } // namespace
 
 ActionNode::ActionNode() = default;
@@ -261,7 +267,7 @@ engine::Spawn* ActionNode::buildAction()
         std::vector<engine::FiniteTimeAction*> steps;
         for (size_t j = 1; j < list.size(); ++j)
         {
-            const float duration = float(list[j]->getFrameIndex() - list[j - 1]->getFrameIndex()) * _unitTime;
+            const float duration = framesBetween(list[j - 1], list[j]) * _unitTime;
             if (engine::ActionInterval* action = list[j]->getAction(duration))
             {
                 steps.push_back(action);
@@ -367,7 +373,7 @@ bool ActionNode::updateToTime(float time)
                     result = false;
                     break;
                 }
-                const float d = float(list[j]->getFrameIndex() - list[j - 1]->getFrameIndex()) * _unitTime;
+                const float d = framesBetween(list[j - 1], list[j]) * _unitTime;
                 easeToFrame(d, 1, nullptr, list[j - 1]);
                 // A zero-length segment is complete at once rather than divided by zero.
                 const float percent =
@@ -433,7 +439,8 @@ void ActionObject::addNode(ActionNode* node, int& largestSpan)
     node->setUnitTime(_unitTime);
     node->retain();
     _nodes.push_back(node);
-    largestSpan = std::max(largestSpan, node->getLastFrameIndex() - node->getFirstFrameIndex());
+    largestSpan = std::max(
+        largestSpan, clampToInt(double(node->getLastFrameIndex()) - double(node->getFirstFrameIndex())));
 }
 
 void ActionObject::loadJson(const rapidjson::Value& action, engine::Ref* root)

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace engine
 {
@@ -61,6 +62,15 @@ float Label::fontSizeInRange(float size)
 int Label::fontSizeInRange(int size)
 {
     return size <= 0 ? 0 : std::min(size, LargestFontSize);
+}
+
+unsigned int Label::dimensionInRange(float side)
+{
+    // Written so that NaN fails the test; the largest unsigned rounds up to 2^32 as a float.
+    if (!(side > 0.f))
+        return 0;
+    constexpr unsigned int largest = std::numeric_limits<unsigned int>::max();
+    return side >= static_cast<float>(largest) ? largest : static_cast<unsigned int>(side);
 }
 
 // ---- factories ----

@@ -55,6 +55,9 @@ public:
     static constexpr int LargestFontSize = 4096;
     static float fontSizeInRange(float size);
     static int fontSizeInRange(int size);
+    // An area side (setDimensions) from a size of any float, as layouts give them: NaN and sides of 0 or less
+    // give 0 (no bound), sides past unsigned's range the largest.
+    static unsigned int dimensionInRange(float side);
     static const char* const kPurgeEventName;
 
     static Label* create();

@@ -181,8 +181,7 @@ void Text::setTextAreaSize(const Size& size)
     {
         return;
     }
-    _labelRenderer->setDimensions(static_cast<unsigned int>(size.width > 0.0f ? size.width : 0.0f),
-                                  static_cast<unsigned int>(size.height > 0.0f ? size.height : 0.0f));
+    _labelRenderer->setDimensions(Label::dimensionInRange(size.width), Label::dimensionInRange(size.height));
     if (!_ignoreSize)
     {
         _customSize = size;
@@ -280,9 +279,8 @@ void Text::labelScaleChangedWithSize()
     }
     else
     {
-        _labelRenderer->setDimensions(
-            static_cast<unsigned int>(_contentSize.width > 0.0f ? _contentSize.width : 0.0f),
-            static_cast<unsigned int>(_contentSize.height > 0.0f ? _contentSize.height : 0.0f));
+        _labelRenderer->setDimensions(Label::dimensionInRange(_contentSize.width),
+                                      Label::dimensionInRange(_contentSize.height));
         const Size textureSize = _labelRenderer->getContentSize();
         if (textureSize.width <= 0.0f || textureSize.height <= 0.0f)
         {

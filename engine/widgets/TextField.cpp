@@ -576,9 +576,8 @@ void TextField::textfieldRendererScaleChangedWithSize()
     }
     if (!_ignoreSize)
     {
-        _textFieldRenderer->setDimensions(
-            static_cast<unsigned int>(_contentSize.width > 0.0f ? _contentSize.width : 0.0f),
-            static_cast<unsigned int>(_contentSize.height > 0.0f ? _contentSize.height : 0.0f));
+        _textFieldRenderer->setDimensions(Label::dimensionInRange(_contentSize.width),
+                                          Label::dimensionInRange(_contentSize.height));
     }
     _textFieldRenderer->setPosition(Vec2(_contentSize.width / 2.0f, _contentSize.height / 2.0f));
 }

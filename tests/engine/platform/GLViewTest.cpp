@@ -184,6 +184,36 @@ TEST_F(GLViewTest, ViewportAndScissorInPointsTruncateTowardsZero)
     EXPECT_FALSE(app->glView().isScissorEnabled());
 }
 
+// A scissor box from points anywhere (a clipping node placed far out by a layout): each value stays within
+// 2^30 pixels of the origin, NaN gives 0, instead of passing GLint's range on the way to pixels.
+TEST_F(GLViewTest, ScissorOfPointsFarOutStaysWithinGLint)
+{
+    app->setDesignResolution(640, 960, ResolutionPolicy::FIXED_WIDTH);
+    constexpr GLint far = 1 << 30;
+    const float nan = std::nanf("");
+    struct ScissorCase
+    {
+        float x, y, w, h;
+        GLint box[4];
+    };
+    const ScissorCase cases[] = {
+        {1e10f, -1e10f, 1e10f, 3e9f, {far, -far, far, far}},
+        {INFINITY, -INFINITY, INFINITY, 100, {far, -far, far, 117}},
+        {nan, nan, nan, nan, {0, 0, 0, 0}},
+    };
+    glEnable(GL_SCISSOR_TEST);
+    for (const ScissorCase& c : cases)
+    {
+        SCOPED_TRACE(c.x);
+        app->glView().setScissorInPoints(c.x, c.y, c.w, c.h);
+        GLint box[4] = {};
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(box[i], c.box[i]) << i;
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
 TEST_F(GLViewTest, TouchAtViewportOriginReachesListenerAtTopLeftOfDesignArea)
 {
     app->setDesignResolution(640, 960, ResolutionPolicy::FIXED_WIDTH);

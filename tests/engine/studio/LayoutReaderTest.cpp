@@ -11,6 +11,7 @@
 #include "engine/studio/JsonAccessor.h"
 #include "engine/studio/WidgetPropertiesReader.h"
 #include "engine/studio/WidgetReaders.h"
+#include "engine/text/Label.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/CheckBox.h"
 #include "engine/widgets/ImageView.h"
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <functional>
@@ -535,6 +537,561 @@ TEST_F(StudioLayoutTest, OlderLayoutsClampFontSizesAndCellsOutOfRange)
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(atlas->getItemWidth(), INT_MAX);
     EXPECT_EQ(atlas->getItemHeight(), INT_MIN);
+}
+
+// Numbers no field of a widget can hold, as a layout writes them: JSON gives them as numbers, the compact
+// and XML forms as texts, which can also say NaN and infinity.
+const char* const kOutOfRange[] = {"1e10",       "-1e10",      "1e308",       "-1e308",
+                                   "2147483648", "4294967296", "-2147483649", "-4294967296"};
+const char* const kNotFinite[] = {"nan", "inf", "-inf"};
+
+std::string withValue(std::string pattern, const std::string& value)
+{
+    for (size_t at = pattern.find('$'); at != std::string::npos; at = pattern.find('$', at + value.size()))
+        pattern.replace(at, 1, value);
+    return pattern;
+}
+
+// A 16 x 16 sprite frame under `name`, for widgets that slice and stretch their images.
+void addSpriteFrame(const char* name)
+{
+    std::vector<unsigned char> pixels(16 * 16 * 4, 255);
+    Image image;
+    ASSERT_TRUE(image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 16, 16, 8));
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(&image, name);
+    ASSERT_NE(texture, nullptr);
+    SpriteFrameCache::getInstance()->addSpriteFrame(
+        SpriteFrame::createWithTexture(texture, Rect(0, 0, 16, 16)), name);
+}
+
+// Widgets laid out and drawn as a layout shows them: straight in the scene, in a panel of each kind that
+// places its children by their layout parameters, as items of a list each way and in a scroll view. Sizes
+// and margins turn into pixels only there.
+void layOutAndDraw(qxtest::HeadlessApp& app, const std::vector<Node*>& nodes)
+{
+    for (Node* node : nodes)
+        node->retain();
+    Scene* scene = Scene::create();
+    Director::getInstance()->replaceScene(scene);
+    auto panel = [](ui::Layout* layout, ui::Layout::Type type)
+    {
+        layout->setLayoutType(type);
+        layout->setContentSize(Size(480, 320));
+        return layout;
+    };
+    auto list = [](ui::ScrollView::Direction direction)
+    {
+        ui::ListView* view = ui::ListView::create();
+        view->setDirection(direction);
+        view->setItemsMargin(4);
+        view->setContentSize(Size(480, 320));
+        return view;
+    };
+    for (int parentKind = 0; parentKind < 7; ++parentKind)
+    {
+        ui::Layout* parent = nullptr;
+        if (parentKind >= 1 && parentKind <= 3)
+            parent = panel(ui::Layout::create(), ui::Layout::Type(parentKind));
+        else if (parentKind == 4 || parentKind == 5)
+            parent = list(parentKind == 4 ? ui::ScrollView::Direction::VERTICAL
+                                          : ui::ScrollView::Direction::HORIZONTAL);
+        else if (parentKind == 6)
+            parent = panel(ui::ScrollView::create(), ui::Layout::Type::VERTICAL);
+        if (parent)
+            scene->addChild(parent);
+        for (Node* node : nodes)
+        {
+            auto* widget = dynamic_cast<Widget*>(node);
+            if (auto* items = dynamic_cast<ui::ListView*>(parent); items && widget)
+                items->pushBackCustomItem(widget);
+            else if (parent && widget)
+                parent->addChild(widget);
+            else
+                scene->addChild(node);
+        }
+        app.stepFrames(1);
+        for (Node* node : nodes)
+            node->removeFromParentAndCleanup(false);
+        if (parent)
+            scene->removeChild(parent);
+    }
+    for (Node* node : nodes)
+        node->release();
+}
+
+// What each widget reader reads as a number, as JSON option fragments ('$' stands for the number), each
+// after the reader's images (a 16 x 16 frame, so that slicing and stretching happen). The fragments every
+// widget shares go with each reader, as each widget turns sizes into pixels its own way. Font sizes have
+// their own test: text drawn at the largest size takes a while.
+struct NumericOptions
+{
+    const char* className;
+    const char* readerName;
+    std::vector<const char*> images;
+    std::vector<const char*> fragments;
+};
+
+const char* const kCommonFragments[] = {
+    R"("ignoreSize": false, "width": $, "height": $)",
+    R"("ignoreSize": false, "width": $, "height": 40)",
+    R"("sizeType": 1, "sizePercentX": $, "sizePercentY": $)",
+    R"("positionType": 1, "positionPercentX": $, "positionPercentY": $)",
+    R"("sizeType": $, "positionType": $)",
+    R"("x": $, "y": $, "rotation": $)",
+    R"("scaleX": $, "scaleY": $)",
+    R"("tag": $, "actiontag": $, "ZOrder": $)",
+    R"("opacity": $, "colorR": $, "colorG": $, "colorB": $)",
+    R"("anchorPointX": $, "anchorPointY": $)",
+    R"("layoutParameter": {"type": 1, "gravity": $, "marginLeft": $, "marginTop": $, "marginRight": $,
+        "marginDown": $})",
+    R"("layoutParameter": {"type": 2, "align": $, "marginLeft": $, "marginTop": $, "marginRight": $,
+        "marginDown": $})",
+};
+
+const char* const kFrame = "numbers_frame";
+
+std::vector<NumericOptions> numericOptionsOfEveryReader()
+{
+    const std::vector<const char*> panel = {
+        R"("bgColorR": $, "bgColorG": $, "bgColorB": $, "bgStartColorR": $, "bgEndColorB": $)",
+        R"("colorType": 2, "vectorX": $, "vectorY": $)",
+        R"("colorType": $, "bgColorOpacity": $, "layoutType": $)",
+        R"("layoutType": 3, "clipAble": true, "width": $, "height": $)",
+        R"("backGroundScale9Enable": true, "capInsetsX": $, "capInsetsY": $, "capInsetsWidth": $,
+            "capInsetsHeight": $)",
+        R"("backGroundScale9Enable": true, "capInsetsX": 2, "capInsetsY": 2, "capInsetsWidth": 2,
+            "capInsetsHeight": 2, "ignoreSize": false, "width": $, "height": $)",
+    };
+    auto with = [](std::vector<const char*> base, std::initializer_list<const char*> more)
+    {
+        base.insert(base.end(), more);
+        return base;
+    };
+    return {
+        {"Button",
+         "ButtonReader",
+         {"normalData", "pressedData", "disabledData"},
+         {R"("scale9Enable": true, "capInsetsX": $, "capInsetsY": $, "capInsetsWidth": $,
+             "capInsetsHeight": $)",
+          R"("scale9Enable": true, "capInsetsX": 2, "capInsetsY": 2, "capInsetsWidth": 2, "capInsetsHeight": 2,
+             "scale9Width": $, "scale9Height": $)",
+          R"("text": "go", "textColorR": $, "textColorG": $, "textColorB": $)"}},
+        {"CheckBox",
+         "CheckBoxReader",
+         {"backGroundBoxData", "backGroundBoxSelectedData", "frontCrossData", "backGroundBoxDisabledData",
+          "frontCrossDisabledData"},
+         {}},
+        {"ImageView",
+         "ImageViewReader",
+         {"fileNameData"},
+         {R"("scale9Enable": true, "capInsetsX": 2, "capInsetsY": 2, "capInsetsWidth": 2, "capInsetsHeight": 2,
+             "scale9Width": $, "scale9Height": $)",
+          R"("scale9Enable": true, "capInsetsX": $, "capInsetsY": $, "capInsetsWidth": $,
+             "capInsetsHeight": $)"}},
+        {"Text",
+         "TextReader",
+         {},
+         {R"("areaWidth": $, "areaHeight": $)", R"("areaWidth": $, "areaHeight": 40)",
+          R"("hAlignment": $, "vAlignment": $)"}},
+        {"TextBMFont", "TextBMFontReader", {}, {}},
+        {"TextAtlas",
+         "TextAtlasReader",
+         {},
+         {R"("charMapFileData": {"path": "digits.png"}, "itemWidth": $, "itemHeight": $)"}},
+        {"LoadingBar",
+         "LoadingBarReader",
+         {"textureData"},
+         {R"("percent": $, "direction": $)",
+          R"("scale9Enable": true, "capInsetsX": $, "capInsetsY": $, "capInsetsWidth": $,
+             "capInsetsHeight": $)"}},
+        {"Slider",
+         "SliderReader",
+         {"barFileNameData", "ballNormalData", "ballPressedData", "ballDisabledData", "progressBarData"},
+         {R"("percent": $)", R"("scale9Enable": true, "length": $)"}},
+        {"TextField",
+         "TextFieldReader",
+         {},
+         {R"("touchSizeWidth": $, "touchSizeHeight": $)", R"("maxLengthEnable": true, "maxLength": $)"}},
+        {"Layout", "LayoutReader", {"backGroundImageData"}, panel},
+        {"PageView", "PageViewReader", {"backGroundImageData"}, panel},
+        {"ScrollView",
+         "ScrollViewReader",
+         {"backGroundImageData"},
+         with(panel, {R"("innerWidth": $, "innerHeight": $, "direction": $)"})},
+        {"ListView",
+         "ListViewReader",
+         {"backGroundImageData"},
+         with(panel,
+              {R"("innerWidth": $, "innerHeight": $)", R"("direction": $, "gravity": $, "itemMargin": $)"})},
+    };
+}
+
+// Every number a widget reader reads, set far out of range in turn, in the JSON options and their compact
+// twin: nothing it becomes on the way (integer sizes, bytes, pixels) overflows, while the widget is read
+// nor while it is laid out and drawn. The sanitizers of the test build fail the test on any such overflow.
+TEST_F(StudioLayoutTest, NumbersOutOfRangeAreKeptInRangeInTheJsonAndCompactForms)
+{
+    addSpriteFrame(kFrame);
+    for (const NumericOptions& reader : numericOptionsOfEveryReader())
+    {
+        std::string images;
+        for (const char* key : reader.images)
+            images += std::string("\"") + key + R"(": {"path": ")" + kFrame +
+                      R"(", "plistFile": "", "resourceType": 1}, )";
+        std::vector<std::string> fragments(std::begin(kCommonFragments), std::end(kCommonFragments));
+        fragments.insert(fragments.end(), reader.fragments.begin(), reader.fragments.end());
+        std::vector<Node*> read;
+        auto readAll = [&](const std::string& value)
+        {
+            for (const std::string& fragment : fragments)
+            {
+                const std::string options = "{" + images + withValue(fragment, value) + "}";
+                SCOPED_TRACE(std::string(reader.readerName) + " " + options);
+                const JsonAndCompact widgets =
+                    readJsonAndCompact(reader.readerName, reader.className, options.c_str());
+                ASSERT_NE(widgets.fromCompact, nullptr);
+                read.push_back(widgets.fromJson);
+                read.push_back(widgets.fromCompact);
+            }
+        };
+        for (const char* number : kOutOfRange)
+            readAll(number);
+        // Texts in JSON: the JSON form keeps its defaults, the compact form reads the number.
+        for (const char* number : kNotFinite)
+            readAll(std::string("\"") + number + "\"");
+        layOutAndDraw(app, read);
+    }
+}
+
+// A Text's area is its label's unsigned size: a side past unsigned's range becomes the largest, one of 0 or
+// less or NaN becomes 0 (no bound), in every form. So does the size of a Text or TextField that sizes its
+// label to itself, once it is laid out.
+TEST_F(StudioLayoutTest, TextAreasOutOfRangeAreClampedInEveryForm)
+{
+    constexpr float kLargest = float(UINT_MAX);
+    const std::string findingPath =
+        std::string(QX_SOURCE_ROOT) + "/fuzz/studiojson/corpus/studiojson-text-area.json";
+    Widget* finding = GUIReader::getInstance()->loadJsonLayout(findingPath.c_str());
+    ASSERT_NE(finding, nullptr);
+    auto* label = dynamic_cast<ui::Text*>(finding->getChildByName("label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_FLOAT_EQ(label->getTextAreaSize().width, kLargest);
+    EXPECT_FLOAT_EQ(label->getTextAreaSize().height, 40.0f);
+    // The finding's Text as the older generation writes it.
+    const std::string olderPath = folder.path() + "area_0250.json";
+    writeFile(olderPath, R"({"version": "0.2.4.9", "widgetTree": {"classname": "Panel", "options": {},
+        "children": [{"classname": "Label", "options": {"name": "label", "text": "hello",
+        "areaWidth": 1e10, "areaHeight": -1e10}}]}})");
+    Widget* older = GUIReader::getInstance()->loadJsonLayout(olderPath.c_str());
+    ASSERT_NE(older, nullptr);
+    auto* olderLabel = dynamic_cast<ui::Text*>(older->getChildByName("label"));
+    ASSERT_NE(olderLabel, nullptr);
+    EXPECT_FLOAT_EQ(olderLabel->getTextAreaSize().width, kLargest);
+    EXPECT_FLOAT_EQ(olderLabel->getTextAreaSize().height, 0.0f);
+
+    struct AreaCase
+    {
+        const char* number;
+        float json;    // as the JSON form reads it; a text there is no number and changes nothing
+        float text;    // as the compact form and XML sizes read it
+        float xmlArea; // the XML area is read as a leading whole number ("1e10" is 1)
+    };
+    const AreaCase cases[] = {
+        {"1e10", kLargest, kLargest, 1},
+        {"4294967296", kLargest, kLargest, float(INT_MAX)},
+        {"1e308", kLargest, kLargest, 1},
+        {"-1e10", 0, 0, 0},
+        {"\"nan\"", 0, 0, 0},
+        {"\"inf\"", 0, kLargest, 0},
+        {"4096", 4096, 4096, 4096},
+    };
+    auto labelOf = [](Widget* widget) { return dynamic_cast<Label*>(widget->getVirtualRenderer()); };
+    for (const AreaCase& c : cases)
+    {
+        SCOPED_TRACE(c.number);
+        std::string bare = c.number;
+        bare.erase(std::remove(bare.begin(), bare.end(), '"'), bare.end());
+
+        const std::string area = withValue(R"({"areaWidth": $, "areaHeight": $})", c.number);
+        const JsonAndCompact read = readJsonAndCompact("TextReader", "Text", area.c_str());
+        ASSERT_NE(read.fromCompact, nullptr);
+        EXPECT_FLOAT_EQ(static_cast<ui::Text*>(read.fromJson)->getTextAreaSize().width, c.json);
+        EXPECT_FLOAT_EQ(static_cast<ui::Text*>(read.fromCompact)->getTextAreaSize().height, c.text);
+        tinyxml2::XMLDocument xml;
+        ASSERT_EQ(
+            xml.Parse(
+                withValue(R"(<AbstractNodeData Name="w" AreaWidth="$" AreaHeight="$"/>)", bare).c_str()),
+            tinyxml2::XML_SUCCESS);
+        auto* fromXml = dynamic_cast<ui::Text*>(studio::createNodeFromXml(read.reader, xml.RootElement()));
+        ASSERT_NE(fromXml, nullptr);
+        EXPECT_FLOAT_EQ(fromXml->getTextAreaSize().width, c.xmlArea);
+
+        for (const auto& [className, readerName] :
+             {std::make_pair("Text", "TextReader"), std::make_pair("TextField", "TextFieldReader")})
+        {
+            SCOPED_TRACE(className);
+            const std::string size =
+                withValue(R"({"ignoreSize": false, "width": $, "height": 40})", c.number);
+            const JsonAndCompact sized = readJsonAndCompact(readerName, className, size.c_str());
+            ASSERT_NE(sized.fromCompact, nullptr);
+            tinyxml2::XMLDocument sizedXml;
+            ASSERT_EQ(sizedXml.Parse(withValue(R"(<AbstractNodeData Name="w" IsCustomSize="True">
+                                                  <Size X="$" Y="40"/></AbstractNodeData>)",
+                                               bare)
+                                         .c_str()),
+                      tinyxml2::XML_SUCCESS);
+            auto* sizedFromXml =
+                dynamic_cast<Widget*>(studio::createNodeFromXml(sized.reader, sizedXml.RootElement()));
+            ASSERT_NE(sizedFromXml, nullptr);
+            const std::vector<Node*> widgets = {sized.fromJson, sized.fromCompact, sizedFromXml};
+            for (Node* widget : widgets)
+                widget->retain();
+            layOutAndDraw(app, widgets);
+            // A JSON text leaves the size at 0, which bounds nothing.
+            EXPECT_FLOAT_EQ(labelOf(sized.fromJson)->getDimensions().width, c.json);
+            EXPECT_FLOAT_EQ(labelOf(sized.fromCompact)->getDimensions().width, c.text);
+            EXPECT_FLOAT_EQ(labelOf(sizedFromXml)->getDimensions().width, c.text);
+            for (Node* widget : widgets)
+                widget->release();
+        }
+    }
+}
+
+// The same over the XML elements, through the option tables they build: texts, so NaN and infinity come
+// too. Each case is an element's attributes and children ('$' stands for the number), after the reader's
+// images.
+TEST_F(StudioLayoutTest, NumbersOutOfRangeAreKeptInRangeInTheXmlForm)
+{
+    addSpriteFrame(kFrame);
+    using Element = std::pair<const char*, const char*>;
+    const std::vector<Element> common = {
+        {R"(ActionTag="$" Tag="$" ZOrder="$" Alpha="$" RotationSkewX="$" RotationSkewY="$")", ""},
+        {"", R"(<Position X="$" Y="$"/><Scale ScaleX="$" ScaleY="$"/><AnchorPoint ScaleX="$" ScaleY="$"/>
+                <CColor A="$" R="$" G="$" B="$"/>)"},
+        {R"(IsCustomSize="True")", R"(<Size X="$" Y="$"/>)"},
+        {R"(IsCustomSize="True")", R"(<Size X="$" Y="40"/>)"},
+    };
+    const Element scale9 = {R"(Scale9Enable="True" Scale9OriginX="$" Scale9OriginY="$" Scale9Width="$"
+                               Scale9Height="$")",
+                            R"(<Size X="$" Y="$"/>)"};
+    const Element scale9Sized = {R"(Scale9Enable="True" Scale9OriginX="2" Scale9OriginY="2" Scale9Width="2"
+                                    Scale9Height="2")",
+                                 R"(<Size X="$" Y="$"/>)"};
+    const std::vector<Element> panel = {
+        {R"(ComboBoxIndex="$" BackColorAlpha="$")",
+         R"(<SingleColor R="$" G="$" B="$"/><FirstColor R="$" G="$" B="$"/><EndColor R="$" G="$" B="$"/>
+            <ColorVector ScaleX="$" ScaleY="$"/>)"},
+        {R"(ComboBoxIndex="2")", R"(<ColorVector ScaleX="$" ScaleY="$"/>)"},
+        {R"(ClipAble="True")", R"(<Size X="$" Y="$"/>)"},
+        scale9,
+        scale9Sized,
+        {"", R"(<InnerNodeSize Width="$" Height="$"/>)"},
+    };
+    auto with = [](std::vector<Element> base, std::initializer_list<Element> more)
+    {
+        base.insert(base.end(), more);
+        return base;
+    };
+    struct XmlNumbers
+    {
+        const char* readerName;
+        std::vector<const char*> images;
+        std::vector<Element> own;
+    };
+    const std::vector<XmlNumbers> readers = {
+        {"WidgetReader", {}, {}},
+        {"NodeReader", {}, {}},
+        {"SingleNodeReader", {}, {}},
+        {"SpriteReader", {"FileData"}, {}},
+        {"ButtonReader",
+         {"NormalFileData", "PressedFileData", "DisabledFileData"},
+         {scale9, scale9Sized, {R"(ButtonText="go")", R"(<TextColor R="$" G="$" B="$"/>)"}}},
+        {"CheckBoxReader",
+         {"NormalBackFileData", "PressedBackFileData", "NodeNormalFileData", "DisableBackFileData",
+          "NodeDisableFileData"},
+         {}},
+        {"ImageViewReader", {"FileData"}, {scale9, scale9Sized}},
+        {"TextReader",
+         {},
+         {{R"(AreaWidth="$" AreaHeight="$")", ""}, {R"(AreaWidth="$" AreaHeight="40")", ""}}},
+        {"TextBMFontReader", {}, {}},
+        {"TextAtlasReader",
+         {},
+         {{R"(CharWidth="$" CharHeight="$")", R"(<LabelAtlasFileImage_CNB Path="digits.png"/>)"}}},
+        {"LoadingBarReader", {"ImageFileData"}, {{R"(ProgressInfo="$")", ""}}},
+        {"SliderReader",
+         {"BackGroundData", "BallNormalData", "BallPressedData", "BallDisabledData", "ProgressBarData"},
+         {{R"(PercentInfo="$")", ""}}},
+        {"TextFieldReader", {}, {{R"(MaxLengthEnable="True" MaxLengthText="$")", ""}}},
+        {"LayoutReader", {"FileData"}, panel},
+        {"ScrollViewReader", {"FileData"}, panel},
+        {"PageViewReader", {"FileData"}, panel},
+        {"ListViewReader", {"FileData"}, with(panel, {{R"(ItemMargin="$")", ""}})},
+    };
+    std::vector<std::string> numbers(std::begin(kOutOfRange), std::end(kOutOfRange));
+    numbers.insert(numbers.end(), std::begin(kNotFinite), std::end(kNotFinite));
+    for (const XmlNumbers& numbered : readers)
+    {
+        auto* reader = dynamic_cast<studio::NodeReaderProtocol*>(
+            ObjectFactory::getInstance()->createObject(numbered.readerName));
+        ASSERT_NE(reader, nullptr) << numbered.readerName;
+        std::string images;
+        for (const char* name : numbered.images)
+            images +=
+                std::string("<") + name + R"( Type="PlistSubImage" Path=")" + kFrame + R"(" Plist=""/>)";
+        std::vector<Element> elements = common;
+        elements.insert(elements.end(), numbered.own.begin(), numbered.own.end());
+        std::vector<Node*> read;
+        for (const std::string& number : numbers)
+        {
+            for (const auto& [attributes, children] : elements)
+            {
+                const std::string text =
+                    withValue(std::string(R"(<AbstractNodeData Name="w" )") + attributes + ">" + images +
+                                  children + "</AbstractNodeData>",
+                              number);
+                SCOPED_TRACE(std::string(numbered.readerName) + " " + text);
+                tinyxml2::XMLDocument xml;
+                ASSERT_EQ(xml.Parse(text.c_str()), tinyxml2::XML_SUCCESS);
+                Node* node = studio::createNodeFromXml(reader, xml.RootElement());
+                ASSERT_NE(node, nullptr);
+                read.push_back(node);
+            }
+        }
+        layOutAndDraw(app, read);
+    }
+}
+
+// The older generation's readers, over the JSON options of each of its classes, with their images taken
+// from the sprite frames.
+TEST_F(StudioLayoutTest, NumbersOutOfRangeAreKeptInRangeInOlderLayouts)
+{
+    addSpriteFrame(kFrame);
+    const char* insets = R"("capInsetsX": $, "capInsetsY": $, "capInsetsWidth": $, "capInsetsHeight": $)";
+    const char* sized = R"("capInsetsX": 2, "capInsetsY": 2, "capInsetsWidth": 2, "capInsetsHeight": 2,
+        "scale9Width": $, "scale9Height": $)";
+    struct OlderClass
+    {
+        const char* className;
+        std::vector<const char*> images;
+        std::vector<std::string> fragments;
+    };
+    const std::vector<OlderClass> classes = {
+        {"Button",
+         {"normal", "pressed", "disabled"},
+         {std::string(R"("scale9Enable": true, )") + insets, std::string(R"("scale9Enable": true, )") + sized,
+          R"("text": "go", "textColorR": $, "textColorG": $, "textColorB": $)"}},
+        {"CheckBox",
+         {"backGroundBox", "backGroundBoxSelected", "frontCross", "backGroundBoxDisabled",
+          "frontCrossDisabled"},
+         {}},
+        {"ImageView",
+         {"fileName"},
+         {std::string(R"("scale9Enable": true, )") + insets,
+          std::string(R"("scale9Enable": true, )") + sized}},
+        {"Label",
+         {},
+         {R"("areaWidth": $, "areaHeight": $)", R"("areaWidth": $, "areaHeight": 40)",
+          R"("hAlignment": $, "vAlignment": $)"}},
+        {"LabelAtlas",
+         {},
+         {R"("stringValue": "12", "charMapFile": "tiny.png", "itemWidth": $, "itemHeight": $,
+             "startCharMap": "0")"}},
+        {"LabelBMFont", {}, {}},
+        {"LoadingBar", {"texture"}, {R"("percent": $, "direction": $)"}},
+        {"Slider",
+         {"barFileName", "ballNormal", "ballPressed", "ballDisabled", "progressBarFileName"},
+         {R"("percent": $)", R"("barTextureScale9Enable": true, "length": $)"}},
+        {"TextField",
+         {},
+         {R"("touchSizeWidth": $, "touchSizeHeight": $, "maxLengthEnable": true, "maxLength": $)"}},
+        {"Panel",
+         {"backGroundImage"},
+         {R"("bgColorR": $, "bgColorG": $, "bgColorB": $, "bgColorOpacity": $, "colorType": $, "vectorX": $,
+             "vectorY": $)",
+          std::string(R"("backGroundScale9Enable": true, )") + insets}},
+        {"ScrollView", {"backGroundImage"}, {R"("innerWidth": $, "innerHeight": $, "direction": $)"}},
+    };
+    const std::vector<const char*> common = {
+        R"("width": $, "height": $)",
+        R"("width": $, "height": 40)",
+        R"("x": $, "y": $, "rotation": $)",
+        R"("scaleX": $, "scaleY": $)",
+        R"("tag": $, "actiontag": $, "ZOrder": $)",
+        R"("opacity": $, "colorR": $, "colorG": $, "colorB": $, "anchorPointX": $, "anchorPointY": $)",
+    };
+    writeFile(folder.path() + "tiny.png", readFile(std::string(QX_TEST_FIXTURES) + "/text/tiny.png"));
+    for (const char* number : kOutOfRange)
+    {
+        std::string children;
+        for (const OlderClass& older : classes)
+        {
+            std::string images = R"("useMergedTexture": true, )";
+            for (const char* key : older.images)
+                images += std::string("\"") + key + "\": \"" + kFrame + "\", ";
+            std::vector<std::string> fragments(common.begin(), common.end());
+            fragments.insert(fragments.end(), older.fragments.begin(), older.fragments.end());
+            for (const std::string& fragment : fragments)
+            {
+                children += std::string(children.empty() ? "" : ",") + R"({"classname": ")" +
+                            older.className + R"(", "options": {"ignoreSize": false, )" + images +
+                            withValue(fragment, number) + "}}";
+            }
+        }
+        const std::string path = folder.path() + "extreme_0250.json";
+        writeFile(path, R"({"version": "0.2.4.9", "widgetTree": {"classname": "Panel", "options": {},
+            "children": [)" +
+                            children + "]}}");
+        SCOPED_TRACE(number);
+        Widget* root = GUIReader::getInstance()->loadJsonLayout(path.c_str());
+        ASSERT_NE(root, nullptr);
+        layOutAndDraw(app, {root});
+    }
+}
+
+// Frame numbers of a timeline at both ends of int's range: the spans between them pass int's range, yet
+// neither the timeline's length nor the steps between its frames overflow.
+TEST_F(StudioLayoutTest, TimelineFramesAtTheEndsOfIntsRangeAreKeptInRange)
+{
+    // Moves run from the lowest frame up to the highest and back; the tint spans the whole range.
+    const std::string layout = R"({"version": "1.2.0.0", "widgetTree": {"classname": "Panel",
+        "options": {"name": "root", "width": 100, "height": 100}, "children": [{"classname": "Button",
+        "options": {"name": "button", "actiontag": 7}}]},
+        "animation": {"actionlist": [{"name": "far", "unittime": 0.1, "actionnodelist": [{"ActionTag": 7,
+        "actionframelist": [
+            {"frameid": -10000000000, "positionx": 0, "positiony": 0, "colorg": 2, "colorb": 3, "colorr": 1},
+            {"frameid": 0, "positionx": 5, "positiony": 5, "rotation": 1e10, "opacity": -1e10},
+            {"frameid": 10000000000, "positionx": 1e10, "positiony": -1e10, "rotation": 90, "opacity": 0,
+             "colorg": 5, "colorb": 6, "colorr": 4},
+            {"frameid": -2147483648, "positionx": 0, "positiony": 0}]}]}]}})";
+    writeFile(folder.path() + "far_frames.json", layout);
+    writeFile(folder.path() + "far_frames.sbin", qxtest::encodeCompactJsonText(layout, false));
+    for (const char* file : {"far_frames.json", "far_frames.sbin"})
+    {
+        SCOPED_TRACE(file);
+        const std::string path = folder.path() + file;
+        Widget* root = std::string(file).find(".json") != std::string::npos
+                           ? GUIReader::getInstance()->loadJsonLayout(path.c_str())
+                           : GUIReader::getInstance()->loadCompactLayout(path.c_str());
+        ASSERT_NE(root, nullptr);
+        root->retain();
+        const auto* actions = studio::ActionManagerEx::getInstance()->getActions(file);
+        ASSERT_NE(actions, nullptr);
+        ASSERT_EQ(actions->size(), 1u);
+        studio::ActionObject* far = actions->front();
+        EXPECT_FLOAT_EQ(far->getTotalTime(), float(INT_MAX) * 0.1f);
+        ASSERT_EQ(far->getNodes().size(), 1u);
+        studio::ActionNode* node = far->getNodes().front();
+        // Times between the lowest frame and the frames above it.
+        node->updateToTime(-5.0f);
+        node->updateToTime(0.5f);
+        Scene* scene = Scene::create();
+        scene->addChild(root);
+        Director::getInstance()->replaceScene(scene);
+        node->play();
+        app.stepFrames(3);
+        root->release();
+    }
 }
 
 TEST_F(StudioLayoutTest, CompactFormsKeepTheNineSliceCapInsets)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -345,6 +346,23 @@ TEST_F(TextFieldTest, SizedWidgetLaysTheFieldOutInItsSize)
     app->stepFrames(1);
     EXPECT_EQ(field->getTextFieldRenderer()->getDimensions(), Size(300, 60));
     EXPECT_EQ(field->getTextFieldRenderer()->getPosition(), Vec2(150, 30));
+}
+
+// A size past the field's unsigned sides is clamped as a Text's is (see TextTest).
+TEST_F(TextFieldTest, SizesOutOfRangeAreClampedToTheFieldsUnsignedSides)
+{
+    const std::pair<float, float> cases[] = {
+        {1e10f, static_cast<float>(UINT_MAX)}, {-1e10f, 0.0f}, {std::nanf(""), 0.0f}, {64.5f, 64.0f}};
+    makeField();
+    field->ignoreContentAdaptWithSize(false);
+    for (const auto& [side, expected] : cases)
+    {
+        SCOPED_TRACE(side);
+        field->setContentSize(Size(side, 60));
+        app->stepFrames(1);
+        EXPECT_FLOAT_EQ(field->getTextFieldRenderer()->getDimensions().width, expected);
+        EXPECT_FLOAT_EQ(field->getTextFieldRenderer()->getDimensions().height, 60.0f);
+    }
 }
 
 TEST_F(TextFieldTest, CloneKeepsTextLimitsPasswordAndObservers)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -228,6 +229,37 @@ TEST_F(TextTest, TextAreaSizesAWidgetThatDoesNotIgnoreItsSize)
     EXPECT_NEAR(text->getLabel()->getScaleX() * labelSize.width, 200, 0.01);
     EXPECT_NEAR(text->getLabel()->getScaleY() * labelSize.height, 50, 0.01);
     EXPECT_EQ(text->getLabel()->getPosition(), Vec2(100, 25));
+}
+
+// A side of the area, or of the widget that lays its label out in its size, becomes the label's unsigned
+// side: past unsigned's range the largest, 0 or less and NaN 0 (no bound), in range its whole part.
+TEST_F(TextTest, SidesOutOfRangeAreClampedToTheLabelsUnsignedSides)
+{
+    const float largest = static_cast<float>(UINT_MAX);
+    const std::pair<float, float> cases[] = {
+        {1e10f, largest},      {4294967296.0f, largest},
+        {INFINITY, largest},   {4294967040.0f, 4294967040.0f},
+        {200.7f, 200.0f},      {0.5f, 0.0f},
+        {-1e10f, 0.0f},        {-INFINITY, 0.0f},
+        {std::nanf(""), 0.0f},
+    };
+    for (const auto& [side, expected] : cases)
+    {
+        SCOPED_TRACE(side);
+        ProbeText* text = ProbeText::make();
+        text->setString("Hi");
+        text->setTextAreaSize(Size(side, 40));
+        EXPECT_FLOAT_EQ(text->getTextAreaSize().width, expected);
+        EXPECT_FLOAT_EQ(text->getTextAreaSize().height, 40.0f);
+
+        ProbeText* sized = ProbeText::make();
+        sized->setString("Hi");
+        sized->ignoreContentAdaptWithSize(false);
+        sized->setContentSize(Size(30, side));
+        sized->adapt();
+        EXPECT_FLOAT_EQ(sized->getLabel()->getDimensions().width, 30.0f);
+        EXPECT_FLOAT_EQ(sized->getLabel()->getDimensions().height, expected);
+    }
 }
 
 TEST_F(TextTest, IgnoringTheSizeDropsTheAreaAndKeepsTheLabelAtScaleOne)
