@@ -1,6 +1,7 @@
 // Animation property lists, both versions, as the animation cache reads them.
 #include "engine/actions/Animation.h"
 #include "engine/actions/AnimationCache.h"
+#include "engine/core/AutoreleasePool.h"
 #include "engine/platform/PropertyList.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -23,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         framesReady = true;
     }
 
+    // Emptied after every input: otherwise the heap grows and the leak check spends the run scanning it.
+    engine::AutoreleasePool pool("fuzz animation");
     engine::Value root;
     if (!engine::PropertyList::parse(reinterpret_cast<const char*>(data), size, root) ||
         root.getType() != engine::Value::Type::MAP)
