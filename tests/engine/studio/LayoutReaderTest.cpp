@@ -472,8 +472,7 @@ TEST_F(StudioLayoutTest, EveryReaderAppliesItsDefaultsToMissingKeys)
 TEST_F(StudioLayoutTest, FontSizesOutOfRangeAreClampedInEveryForm)
 {
     tinyxml2::XMLDocument finding;
-    const std::string findingPath =
-        std::string(QX_SOURCE_ROOT) + "/fuzz/studioxml/corpus/studioxml-button-fontsize.xml";
+    const std::string findingPath = kFixtures + "studioxml-button-fontsize.xml";
     ASSERT_EQ(finding.LoadFile(findingPath.c_str()), tinyxml2::XML_SUCCESS);
     auto* found = dynamic_cast<ui::Button*>(studio::createNodeFromXml(
         studio::ButtonReader::getInstance(), finding.RootElement()->FirstChildElement("AbstractNodeData")));
