@@ -42,6 +42,8 @@ test: setup $(TEST_DIR)/build.ninja
 
 # Fuzzes every target in fuzz/ for FUZZ_SECONDS each (default 60), one after another. New inputs go to
 # build/fuzz/corpus/<name>, findings to build/fuzz/findings/; fails when any target found a crash.
+# A target with fuzz/<name>/<name>.dict (its keys) gets it with fuzz/numbers.dict in front, as one
+# dictionary in build/fuzz/dict/ (libFuzzer takes a single -dict).
 FUZZ_SECONDS ?= 60
 fuzz: setup $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS) --target fuzzers
@@ -49,11 +51,16 @@ fuzz: setup $(TEST_DIR)/build.ninja
 	for dir in fuzz/*/; do \
 	  name=$$(basename $$dir); bin=$(TEST_DIR)/fuzz/fuzz_$$name; \
 	  [ -x $$bin ] || continue; \
-	  mkdir -p build/fuzz/corpus/$$name build/fuzz/findings; \
+	  mkdir -p build/fuzz/corpus/$$name build/fuzz/findings build/fuzz/dict; \
+	  dict=""; \
+	  if [ -f $${dir}$$name.dict ]; then \
+	    cat fuzz/numbers.dict $${dir}$$name.dict > build/fuzz/dict/$$name.dict; \
+	    dict=-dict=build/fuzz/dict/$$name.dict; \
+	  fi; \
 	  echo "== fuzz_$$name for $(FUZZ_SECONDS) s"; \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 EGL_PLATFORM=surfaceless ALSOFT_DRIVERS=null \
 	    SDL_AUDIODRIVER=dummy DISPLAY= QX_HEADLESS=1 \
-	    $$bin -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    $$bin -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$dict \
 	    -artifact_prefix=build/fuzz/findings/$$name- build/fuzz/corpus/$$name $${dir}corpus \
 	    || failed="$$failed $$name"; \
 	done; \
