@@ -9,6 +9,8 @@
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/ParticleSystemQuad.h"
 
+#include <GLES2/gl2.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -48,6 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 renderer->render();
             }
         }
+        // The driver frees what a frame used once the frame is done: finished here, within the input, or
+        // the fuzzer sees more allocations than frees and runs its leak check after every drawing input.
+        glFinish();
         const bool hadTexture = system->getTexture() != nullptr;
         // Let the system go before the textures it holds.
         engine::PoolManager::getInstance()->getCurrentPool()->clear();
