@@ -15,14 +15,16 @@
 namespace
 {
 
-// Made once per process and removed when it ends (emptied after every input).
+// Made once per process and removed when it ends (emptied after every input). In memory where the system
+// offers it: an upload is written and synced to a disk otherwise, which is most of the cost of a run.
 struct ScratchFolder
 {
     std::string path;
     ScratchFolder()
     {
-        char name[] = "/tmp/qx-fuzz-console-XXXXXX";
-        if (const char* made = mkdtemp(name))
+        std::string name =
+            std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/qx-fuzz-console-XXXXXX";
+        if (const char* made = mkdtemp(name.data()))
             path = std::string(made) + "/";
     }
     ~ScratchFolder()
