@@ -793,7 +793,7 @@ bool TextRasterizer::render(const Request& request, int maxSide, Bitmap& out)
     const int margin = request.stroke ? static_cast<int>(std::ceil(std::max(request.strokeSize, 0.0f))) : 0;
     width += 2LL * margin;
     height += 2LL * margin;
-    if (width <= 0 || height <= 0 || width > maxSide || height > maxSide)
+    if (width <= 0 || height <= 0 || width > maxSide || height > maxSide || width * height > kMaxPixels)
     {
         log("TextRasterizer: refused a %lldx%lld text bitmap", width, height);
         return false;

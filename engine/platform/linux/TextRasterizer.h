@@ -42,8 +42,12 @@ public:
         int height = 0;
     };
 
+    // Most pixels a text bitmap may have (64 MiB of RGBA): no screen shows more, and a layout's text area
+    // can ask for gigabytes.
+    static constexpr long long kMaxPixels = 4096LL * 4096LL;
+
     // False (nothing allocated) when no font can be had, the size is not positive, or the bitmap would be
-    // wider or taller than `maxSide`.
+    // wider or taller than `maxSide` or hold more than kMaxPixels.
     static bool render(const Request& request, int maxSide, Bitmap& out);
 
     // The size the text takes, rounded up; false when no font can be had.

@@ -135,7 +135,8 @@ TEST_F(TextRasterizerTest, ChineseInALatinFontIsDrawnFullWidthWithADistinctGlyph
     {
         for (int j = i + 1; j < 6; ++j)
         {
-            EXPECT_TRUE(cells[i] != cells[j]) << "glyphs " << i << " and " << j << " look alike, as boxes would";
+            EXPECT_TRUE(cells[i] != cells[j])
+                << "glyphs " << i << " and " << j << " look alike, as boxes would";
         }
     }
 
@@ -250,6 +251,37 @@ TEST_F(TextRasterizerTest, LinesBreakWhereUnicodesLineBreakingRulesAllow)
     }
 }
 
+// A text area a layout gives may ask for gigabytes: a bitmap past 4096 x 4096 pixels is refused, whatever its
+// sides, and nothing is allocated for it.
+TEST_F(TextRasterizerTest, BitmapsPastTheLargestAreaAreRefused)
+{
+    const struct
+    {
+        int width;
+        int height;
+        bool drawn;
+    } cases[] = {
+        {30000, 30000, false}, {4096, 4097, false}, {32767, 513, false},
+        {4096, 4096, true},    {32767, 64, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        TextRasterizer::Request r = request("hi");
+        r.constraintWidth = c.width;
+        r.constraintHeight = c.height;
+        TextRasterizer::Bitmap bitmap;
+        EXPECT_EQ(TextRasterizer::render(r, 32767, bitmap), c.drawn);
+        EXPECT_EQ(bitmap.pixels != nullptr, c.drawn);
+        if (c.drawn)
+        {
+            EXPECT_EQ(bitmap.width, c.width);
+            EXPECT_EQ(bitmap.height, c.height);
+        }
+        std::free(bitmap.pixels);
+    }
+}
+
 TEST_F(TextRasterizerTest, LayingATextOutAgainAllocatesNothing)
 {
     ASSERT_TRUE(qxtest::AllocationCounter::available());
@@ -280,7 +312,8 @@ TEST_F(TextRasterizerTest, StrokeOutlinesChineseGlyphsInTheStrokeColour)
 
     const int cell = (image.width - 4) / 2;
     EXPECT_NEAR(cell, kSize, 2);
-    EXPECT_TRUE(image.alphaOf(2, 2 + cell) != image.alphaOf(2 + cell, 2 + 2 * cell)) << "two glyphs, not two boxes";
+    EXPECT_TRUE(image.alphaOf(2, 2 + cell) != image.alphaOf(2 + cell, 2 + 2 * cell))
+        << "two glyphs, not two boxes";
     for (int i = 0; i < 2; ++i)
     {
         int stroked = 0;
