@@ -17,18 +17,6 @@ const Value Value::Null;
 
 namespace
 {
-// Truncation toward zero that stays defined for NaN and values outside the int range.
-int truncateToInt(double d)
-{
-    if (std::isnan(d))
-        return 0;
-    if (d >= 2147483647.0)
-        return 2147483647;
-    if (d <= -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<int>(d);
-}
-
 void appendTabs(std::string& out, int depth)
 {
     out.append(static_cast<size_t>(depth), '\t');
@@ -356,9 +344,9 @@ int Value::asInt() const
     case Type::INTEGER:
         return _field.intVal;
     case Type::FLOAT:
-        return truncateToInt(_field.floatVal);
+        return saturatingCast<int>(_field.floatVal);
     case Type::DOUBLE:
-        return truncateToInt(_field.doubleVal);
+        return saturatingCast<int>(_field.doubleVal);
     case Type::BOOLEAN:
         return _field.boolVal ? 1 : 0;
     case Type::STRING:

@@ -1,6 +1,7 @@
 #include "engine/scene/TMXXMLParser.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Utils.h"
 #include "engine/director/Director.h"
 #include "engine/platform/Base64.h"
 #include "engine/platform/FileUtils.h"
@@ -35,24 +36,6 @@ const Value& attribute(const ValueMap& attributes, const char* name)
 bool hasAttribute(const ValueMap& attributes, const char* name)
 {
     return attributes.find(name) != attributes.end();
-}
-
-// Float to int without undefined behaviour: NaN gives 0, the rest saturates.
-int toIntSaturated(double v)
-{
-    if (!(v == v))
-    {
-        return 0;
-    }
-    if (v >= 2147483647.0)
-    {
-        return 2147483647;
-    }
-    if (v <= -2147483648.0)
-    {
-        return -2147483647 - 1;
-    }
-    return static_cast<int>(v);
 }
 
 // A point's coordinate: the integer the text starts with plus the group's offset, both wide, so that an
@@ -130,8 +113,8 @@ TMXLayerInfo::~TMXLayerInfo()
 
 bool TMXLayerInfo::getGIDAt(int column, int row, uint32_t* gid) const
 {
-    const int width = toIntSaturated(layerSize.width);
-    const int height = toIntSaturated(layerSize.height);
+    const int width = engine::saturatingCast<int>(layerSize.width);
+    const int height = engine::saturatingCast<int>(layerSize.height);
     if (tiles == nullptr || gid == nullptr || column < 0 || row < 0 || column >= width || row >= height)
     {
         return false;
@@ -436,8 +419,8 @@ void TMXMapInfo::startTile(const ValueMap& attributes)
         {
             return; // not inside an element-encoded data element
         }
-        const long long cells = static_cast<long long>(toIntSaturated(layer->layerSize.width)) *
-                                toIntSaturated(layer->layerSize.height);
+        const long long cells = static_cast<long long>(engine::saturatingCast<int>(layer->layerSize.width)) *
+                                engine::saturatingCast<int>(layer->layerSize.height);
         if (_xmlTileIndex < cells)
         {
             // Read unsigned: the flip flags occupy the top bits.
@@ -629,8 +612,8 @@ void TMXMapInfo::startPoints(const ValueMap& attributes, const char* key)
         return;
     }
     const Vec2& offset = group->getPositionOffset();
-    const int offsetX = toIntSaturated(offset.x);
-    const int offsetY = toIntSaturated(offset.y);
+    const int offsetX = engine::saturatingCast<int>(offset.x);
+    const int offsetY = engine::saturatingCast<int>(offset.y);
     ValueVector pointList;
     size_t start = 0;
     while (start <= points.size())

@@ -439,8 +439,8 @@ void ActionObject::addNode(ActionNode* node, int& largestSpan)
     node->setUnitTime(_unitTime);
     node->retain();
     _nodes.push_back(node);
-    largestSpan = std::max(
-        largestSpan, clampToInt(double(node->getLastFrameIndex()) - double(node->getFirstFrameIndex())));
+    largestSpan = std::max(largestSpan, engine::saturatingCast<int>(double(node->getLastFrameIndex()) -
+                                                                    double(node->getFirstFrameIndex())));
 }
 
 void ActionObject::loadJson(const rapidjson::Value& action, engine::Ref* root)

@@ -14,25 +14,6 @@
 namespace studio
 {
 
-// A float frame count or index as an int: NaN gives 0 and values beyond the int range stop at its ends, so
-// hostile numbers in a file never reach an undefined conversion.
-inline int toFrameInt(double value)
-{
-    if (!(value == value))
-    {
-        return 0;
-    }
-    if (value >= 2147483647.0)
-    {
-        return 2147483647;
-    }
-    if (value <= -2147483648.0)
-    {
-        return -2147483647 - 1;
-    }
-    return static_cast<int>(value);
-}
-
 // A pose: position, skews (radians) and scales, draw order and an optional colour. Colour members are plain
 // ints because differences go negative and colour transforms may exceed 255.
 class BaseData : public engine::Ref

@@ -8,6 +8,7 @@
 
 #include "engine/core/Data.h"
 #include "engine/core/Log.h"
+#include "engine/core/Utils.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/studio/ArmatureDataManager.h"
 #include "engine/studio/ArmatureDatas.h"
@@ -94,7 +95,7 @@ int colorChannel(const XMLElement* transform, const char* valueName, const char*
 {
     transform->QueryIntAttribute(valueName, &value);
     transform->QueryIntAttribute(multiplierName, &multiplier);
-    return toFrameInt(2.55 * multiplier + value);
+    return engine::saturatingCast<int>(2.55 * multiplier + value);
 }
 
 FrameData* readXmlFrame(const XMLElement* element, const XMLElement* parentFrame, const LoadContext& context)
@@ -244,7 +245,7 @@ MovementBoneData* readXmlBoneMovement(const XMLElement* element, const XMLElemen
             continue;
         }
         boneMovement->addFrame(frame);
-        frame->frameIndex = toFrameInt(static_cast<double>(total));
+        frame->frameIndex = engine::saturatingCast<int>(static_cast<double>(total));
         total += frame->duration;
         boneMovement->duration = static_cast<float>(total);
         frame->release();
@@ -573,7 +574,7 @@ void DataReaderHelper::addClosingFrame(MovementBoneData* boneMovement)
         return;
     }
     closing->copy(boneMovement->frames.back());
-    closing->frameIndex = toFrameInt(boneMovement->duration);
+    closing->frameIndex = engine::saturatingCast<int>(boneMovement->duration);
     boneMovement->addFrame(closing);
     closing->release();
 }
@@ -623,7 +624,7 @@ void DataReaderHelper::appendFrame(MovementBoneData* boneMovement, FrameData* fr
     boneMovement->addFrame(frame);
     if (context.dataVersion < 0.3f)
     {
-        frame->frameIndex = toFrameInt(boneMovement->duration);
+        frame->frameIndex = engine::saturatingCast<int>(boneMovement->duration);
         boneMovement->duration += static_cast<float>(frame->duration);
     }
 }

@@ -1,5 +1,7 @@
 #include "engine/studio/JsonAccessor.h"
 
+#include "engine/core/Utils.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -59,23 +61,6 @@ const rapidjson::Value* present(const rapidjson::Value& value, const char* key)
 }
 
 } // namespace
-
-int clampToInt(double number)
-{
-    if (std::isnan(number))
-    {
-        return 0;
-    }
-    if (number >= double(INT_MAX))
-    {
-        return INT_MAX;
-    }
-    if (number <= double(INT_MIN))
-    {
-        return INT_MIN;
-    }
-    return int(number);
-}
 
 JsonAccessor* JsonAccessor::getInstance()
 {
@@ -139,7 +124,7 @@ int JsonAccessor::readInt(const rapidjson::Value& value, const char* key, int de
     {
         return defaultValue;
     }
-    return found->IsInt() ? found->GetInt() : clampToInt(found->GetDouble());
+    return found->IsInt() ? found->GetInt() : engine::saturatingCast<int>(found->GetDouble());
 }
 
 float JsonAccessor::readFloat(const rapidjson::Value& value, const char* key, float defaultValue) const

@@ -53,7 +53,4 @@ private:
 // An integer text of the compact form (which stores numbers as texts), like atoi but clamped to int's range.
 int textToInt(const char* text);
 
-// A number's integer part clamped to int's range; NaN gives 0.
-int clampToInt(double number);
-
 } // namespace studio

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/Utils.h"
 #include "engine/studio/ArmatureDatas.h"
 
 namespace studio
@@ -57,8 +58,8 @@ void ProcessBase::update(float dt)
 
 int ProcessBase::getCurrentFrameIndex()
 {
-    _curFrameIndex =
-        toFrameInt(static_cast<double>(_currentPercent) * (static_cast<double>(_rawDuration) - 1));
+    _curFrameIndex = engine::saturatingCast<int>(static_cast<double>(_currentPercent) *
+                                                 (static_cast<double>(_rawDuration) - 1));
     return _curFrameIndex;
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/actions/TweenFunction.h"
+#include "engine/core/Utils.h"
 #include "engine/studio/Armature.h"
 #include "engine/studio/ArmatureAnimation.h"
 #include "engine/studio/ArmatureDatas.h"
@@ -63,7 +64,7 @@ void Tween::playBoneMovement(MovementBoneData* movementBoneData, int durationTo,
 
     const MovementBoneData* previous = _movementBoneData;
     setMovementBoneData(movementBoneData);
-    _rawDuration = toFrameInt(_movementBoneData->duration);
+    _rawDuration = engine::saturatingCast<int>(_movementBoneData->duration);
 
     FrameData* next = _movementBoneData->getFrame(0);
     if (next == nullptr)
@@ -97,7 +98,8 @@ void Tween::playBoneMovement(MovementBoneData* movementBoneData, int durationTo,
     }
     else if (_movementBoneData->frames.size() > 1)
     {
-        _durationTween = toFrameInt(static_cast<double>(durationTween) * _movementBoneData->scale);
+        _durationTween =
+            engine::saturatingCast<int>(static_cast<double>(durationTween) * _movementBoneData->scale);
         if (loop != 0 && _movementBoneData->delay != 0)
         {
             // A delayed bone starts part-way through its loop.
@@ -266,7 +268,8 @@ float Tween::locateKeyFrames(float percent)
             to = frames.at(_toIndex);
             if (raiseEvents && !from->eventName.empty())
             {
-                _animation->postFrameEvent(_bone, from->eventName, from->frameIndex, toFrameInt(played));
+                _animation->postFrameEvent(_bone, from->eventName, from->frameIndex,
+                                           engine::saturatingCast<int>(played));
             }
             if (played == from->frameIndex || (_passLastFrame && _fromIndex == length - 1))
             {
@@ -275,7 +278,8 @@ float Tween::locateKeyFrames(float percent)
         } while ((played < from->frameIndex || played >= to->frameIndex) && ++steps <= 2 * length);
 
         // In double: indices come from files and their difference may leave the int range.
-        _betweenDuration = toFrameInt(static_cast<double>(to->frameIndex) - from->frameIndex);
+        _betweenDuration =
+            engine::saturatingCast<int>(static_cast<double>(to->frameIndex) - from->frameIndex);
         _frameTweenEasing = from->tweenEasing;
         prepareSegment(from, to, false);
     }
@@ -343,10 +347,10 @@ FrameData* Tween::applyTween(float fraction, FrameData* target)
 
 void Tween::applyColorTween(float fraction, FrameData* target)
 {
-    target->a = toFrameInt(_from->a + _between->a * fraction);
-    target->r = toFrameInt(_from->r + _between->r * fraction);
-    target->g = toFrameInt(_from->g + _between->g * fraction);
-    target->b = toFrameInt(_from->b + _between->b * fraction);
+    target->a = engine::saturatingCast<int>(_from->a + _between->a * fraction);
+    target->r = engine::saturatingCast<int>(_from->r + _between->r * fraction);
+    target->g = engine::saturatingCast<int>(_from->g + _between->g * fraction);
+    target->b = engine::saturatingCast<int>(_from->b + _between->b * fraction);
     _bone->updateColor();
 }
 

@@ -1,3 +1,4 @@
+#include "engine/core/Utils.h"
 #include "engine/director/Director.h"
 #include "engine/studio/JsonAccessor.h"
 #include "engine/studio/WidgetPropertiesReader.h"
@@ -173,8 +174,8 @@ void WidgetPropertiesReader0250::applyLabelAtlas(Widget* widget, const rapidjson
     const float scale = engine::Director::getInstance()->getContentScaleFactor();
     const float s = scale > 0 ? scale : 1.0f;
     // The scaled cell can pass int's range (a huge size, or a tiny scale factor).
-    const int width = clampToInt(float(json().readInt(o, "itemWidth", 0)) / s);
-    const int height = clampToInt(float(json().readInt(o, "itemHeight", 0)) / s);
+    const int width = engine::saturatingCast<int>(float(json().readInt(o, "itemWidth", 0)) / s);
+    const int height = engine::saturatingCast<int>(float(json().readInt(o, "itemHeight", 0)) / s);
     const char* start = json().readString(o, "startCharMap", "");
     atlas->setProperty(json().readString(o, "stringValue", ""), _directory + map, width, height, start);
 }

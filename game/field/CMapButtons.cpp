@@ -5,6 +5,7 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/controls/ControlButton.h"
 #include "engine/core/Timer.h"
+#include "engine/core/Utils.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/text/Label.h"
@@ -209,7 +210,7 @@ void CMissionButton::updateTime(float /*dt*/)
     mpTimeLabel->setVisible(counting);
     if (counting)
     {
-        mpTimeLabel->setString(formatTime(static_cast<int>(mission->getRemainingTime())));
+        mpTimeLabel->setString(formatTime(engine::saturatingCast<int>(mission->getRemainingTime())));
     }
 }
 

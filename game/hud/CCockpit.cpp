@@ -4,6 +4,7 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/controls/ControlButton.h"
 #include "engine/core/Log.h"
+#include "engine/core/Utils.h"
 #include "engine/platform/FileUtils.h"
 #include "game/common/NodeUtility.h"
 #include "game/common/SoundEffect.h"
@@ -486,7 +487,7 @@ void CCockpit::shareSnapshot()
             []
             {
                 const float rate = CSavedataUtility::sharedInstance()->getTotalRecoveryRate().first;
-                const auto percent = static_cast<unsigned>(std::max(0.0f, rate * 100.0f));
+                const auto percent = engine::saturatingCast<unsigned>(rate * 100.0f);
                 char text[160];
                 std::snprintf(text, sizeof text,
                               "再生了都是沙漠的惑星%u%%！\n【Zembrilla】for iPhone/Android\n", percent);

@@ -2,6 +2,7 @@
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
+#include "engine/core/Utils.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Sprite.h"
 #include "engine/text/Label.h"
@@ -355,13 +356,13 @@ void CShrineWindowLayer::updateParameters()
 
 void CShrineWindowLayer::updateTime()
 {
-    mpBonusTimeLabel->setString(formatTime(static_cast<int>(shrineTime(mShrineId))));
+    mpBonusTimeLabel->setString(formatTime(engine::saturatingCast<int>(shrineTime(mShrineId))));
 }
 
 void CShrineWindowLayer::updateBonusTimeLabel()
 {
-    mpBonusTimeLabel->setString(areAllUnitsFilled() ? formatTime(static_cast<int>(calculateComboTime()))
-                                                    : "-");
+    mpBonusTimeLabel->setString(
+        areAllUnitsFilled() ? formatTime(engine::saturatingCast<int>(calculateComboTime())) : "-");
 }
 
 unsigned CShrineWindowLayer::calculateComboTime() const
@@ -376,7 +377,7 @@ unsigned CShrineWindowLayer::calculateComboTime() const
     }
     // Single precision on purpose: 1800 s with one extra unit gives 1889, as the festival has always lasted.
     const float factor = static_cast<float>(extra) * 0.05f + 1.0f;
-    return static_cast<unsigned>(static_cast<float>(mCombo.baseTime) * factor);
+    return engine::saturatingCast<unsigned>(static_cast<float>(mCombo.baseTime) * factor);
 }
 
 void CShrineWindowLayer::onOKButtonPushed(engine::Ref* /*sender*/,

@@ -1,4 +1,5 @@
 #include "game/menu/CMissionWindow.h"
+#include "engine/core/Utils.h"
 #include "game/common/CreateUtility.h"
 
 #include "engine/controls/ControlButton.h"
@@ -126,7 +127,7 @@ void CMissionWindowLayer::changeLevel(unsigned level)
     const CSavedataMission::Unit unit = trial()->getUnit(level);
     if (engine::Label* condition = labelAt(mpDetailNode, kConditionTag))
     {
-        condition->setString(formatTime(static_cast<int>(unit.timelimit)) + " 内 " +
+        condition->setString(formatTime(engine::saturatingCast<int>(unit.timelimit)) + " 内 " +
                              formatWithCommas(unit.populationnorm) + "人");
     }
     // One mark for the first level, all three for the second.
@@ -146,7 +147,7 @@ void CMissionWindowLayer::updateParameters()
     const CSavedataMission* mission = trial();
     if (engine::Label* time = labelAt(mpProgressNode, kTimeTag))
     {
-        time->setString(formatTime(static_cast<int>(mission->getRemainingTime())));
+        time->setString(formatTime(engine::saturatingCast<int>(mission->getRemainingTime())));
     }
     if (engine::Label* gain = labelAt(mpProgressNode, kGainTag))
     {

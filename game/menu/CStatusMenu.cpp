@@ -1,4 +1,5 @@
 #include "game/menu/CStatusMenu.h"
+#include "engine/core/Utils.h"
 #include "game/common/CreateUtility.h"
 
 #include "engine/controls/ControlButton.h"
@@ -87,7 +88,7 @@ void CStatusMenuLayer::onNodeLoaded(engine::Node* /*node*/, layoutreader::NodeLo
     mpRankLabel->setString(format("RANK%llu", user->getRank()));
     mpPopulationLabel->setString(formatWithCommas(user->getPopulation()) + "人");
     // Truncated: 99.9% reads 99%.
-    const auto percent = static_cast<unsigned>(save->getTotalRecoveryRate().first * 100.0f);
+    const auto percent = engine::saturatingCast<unsigned>(save->getTotalRecoveryRate().first * 100.0f);
     mpRecoverLabel->setString(format("%llu%%", percent));
     mpAchievementLabel->setString(currentTitle());
 }

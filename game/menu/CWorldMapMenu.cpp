@@ -3,6 +3,7 @@
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/controls/ControlButton.h"
+#include "engine/core/Utils.h"
 #include "engine/math/Color.h"
 #include "engine/platform/Touch.h"
 #include "engine/scene/DrawNode.h"
@@ -54,7 +55,8 @@ std::string formatPercent(unsigned value)
 
 unsigned CWorldMapRecoverInfoNode::getRate(unsigned mapNo)
 {
-    return static_cast<unsigned>(CSavedataUtility::sharedInstance()->getMapRecoveryRate(mapNo) * 100.0f);
+    return engine::saturatingCast<unsigned>(CSavedataUtility::sharedInstance()->getMapRecoveryRate(mapNo) *
+                                            100.0f);
 }
 
 unsigned CWorldMapGrowthInfoNode::getRate(unsigned mapNo)
@@ -87,7 +89,7 @@ void CWorldMapShrineInfoNode::setup(unsigned shrineId)
     {
         setSpriteFrameByName(mpIcon, "shrine.png");
         mpTimeLabel->setVisible(true);
-        mpTimeLabel->setString(formatTime(static_cast<int>(shrines->getTime(shrineId))));
+        mpTimeLabel->setString(formatTime(engine::saturatingCast<int>(shrines->getTime(shrineId))));
     }
     else
     {
@@ -331,9 +333,9 @@ void CWorldMapMenuLayer::setup(unsigned category)
     setLabel(1, formatWithCommas(user->getPopulation()));
     setLabel(2, formatWithCommas(parameters->getRankUpPopulation(rank)));
     const float rankRate = CSavedataUtility::sharedInstance()->getRankRecoveryRate().first * 100.0f;
-    setLabel(3, formatPercent(static_cast<unsigned>(rankRate)));
+    setLabel(3, formatPercent(engine::saturatingCast<unsigned>(rankRate)));
     const float neededRate = parameters->getRankUpRecoveryRate(rank) * 100.0f;
-    setLabel(4, formatPercent(static_cast<unsigned>(neededRate)));
+    setLabel(4, formatPercent(engine::saturatingCast<unsigned>(neededRate)));
     if (rank > kLastRank)
     {
         setLabel(5, "再生结束！");

@@ -1,6 +1,7 @@
 #include "game/savedata/CSavedataBase.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Utils.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "game/savedata/SavedataLoadReport.h"
@@ -9,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace
 {
@@ -62,6 +64,31 @@ bool readNumber(const CSavedataBase::FieldMap& fields, const std::string& key, d
     return std::isfinite(number);
 }
 
+// A stored number as an unsigned field: truncated toward zero, negative gives 0, beyond the type or the
+// cap gives the cap. True when the number lay outside that range.
+template <class T> bool toUnsignedInRange(double number, T cap, T& target)
+{
+    if (number < 0.0)
+    {
+        target = 0;
+        return true;
+    }
+    const bool beyondType = number >= std::ldexp(1.0, std::numeric_limits<T>::digits);
+    const T value = engine::saturatingCast<T>(number);
+    target = std::min(value, cap);
+    return beyondType || value > cap;
+}
+
+// A stored number as a float field: rounded to the nearest float, then limited to low..high (both finite).
+// True when it lay outside.
+bool toFloatInRange(double number, float low, float high, float& target)
+{
+    const double limited = std::min(std::max(number, -double(FLT_MAX)), double(FLT_MAX));
+    const float value = static_cast<float>(limited);
+    target = std::min(std::max(value, low), high);
+    return limited != number || target != value;
+}
+
 } // namespace
 
 CSavedataBase::CSavedataBase() = default;
@@ -80,6 +107,19 @@ void CSavedataBase::readFields(const FieldMap& fields)
 {
     FieldIO io(fields);
     describeFields(io);
+    const std::vector<std::string>& corrected = io.getCorrectedKeys();
+    if (corrected.empty())
+    {
+        return;
+    }
+    std::string keys;
+    for (const std::string& key : corrected)
+    {
+        keys += (keys.empty() ? "" : ", ") + key;
+    }
+    engine::log("Savedata: %s held numbers out of range, brought into range: %s", getFileName().c_str(),
+                keys.c_str());
+    markDirty();
 }
 
 std::string CSavedataBase::makeStoredText()
@@ -373,12 +413,7 @@ bool CSavedataBase::getUInt(const FieldMap& fields, const std::string& key, uint
     {
         return false;
     }
-    if (number <= 0.0)
-        target = 0;
-    else if (number >= 4294967296.0)
-        target = UINT32_MAX;
-    else
-        target = static_cast<uint32_t>(number);
+    toUnsignedInRange<uint32_t>(number, UINT32_MAX, target);
     return true;
 }
 
@@ -389,12 +424,7 @@ bool CSavedataBase::getUInt64(const FieldMap& fields, const std::string& key, ui
     {
         return false;
     }
-    if (number <= 0.0)
-        target = 0;
-    else if (number >= 18446744073709551616.0)
-        target = UINT64_MAX;
-    else
-        target = static_cast<uint64_t>(number);
+    toUnsignedInRange<uint64_t>(number, UINT64_MAX, target);
     return true;
 }
 
@@ -416,12 +446,7 @@ bool CSavedataBase::getFloat(const FieldMap& fields, const std::string& key, flo
     {
         return false;
     }
-    if (number > FLT_MAX)
-        target = FLT_MAX;
-    else if (number < -FLT_MAX)
-        target = -FLT_MAX;
-    else
-        target = static_cast<float>(number);
+    toFloatInRange(number, -FLT_MAX, FLT_MAX, target);
     return true;
 }
 
@@ -458,20 +483,48 @@ bool CSavedataBase::getFloatWithId(const FieldMap& fields, const std::string& ke
     return getFloat(fields, keyWithId(key, id), target);
 }
 
-void CSavedataBase::FieldIO::field(const std::string& key, uint32_t& value)
+void CSavedataBase::FieldIO::noteCorrected(const std::string& key, bool corrected)
 {
-    if (mIn)
-        getUInt(*mIn, key, value);
-    else
-        setUInt(*mOut, key, value);
+    if (corrected)
+    {
+        mCorrected.push_back(key);
+    }
 }
 
-void CSavedataBase::FieldIO::field(const std::string& key, uint64_t& value)
+void CSavedataBase::FieldIO::field(const std::string& key, uint32_t& value, uint32_t cap)
 {
-    if (mIn)
-        getUInt64(*mIn, key, value);
-    else
+    double number = 0.0;
+    if (!mIn)
+        setUInt(*mOut, key, value);
+    else if (readNumber(*mIn, key, number))
+        noteCorrected(key, toUnsignedInRange(number, cap, value));
+}
+
+void CSavedataBase::FieldIO::field(const std::string& key, uint64_t& value, uint64_t cap)
+{
+    double number = 0.0;
+    if (!mIn)
         setUInt64(*mOut, key, value);
+    else if (readNumber(*mIn, key, number))
+        noteCorrected(key, toUnsignedInRange(number, cap, value));
+}
+
+void CSavedataBase::FieldIO::field(const std::string& key, float& value, float cap)
+{
+    double number = 0.0;
+    if (!mIn)
+        setFloat(*mOut, key, value);
+    else if (readNumber(*mIn, key, number))
+        noteCorrected(key, toFloatInRange(number, 0.0f, cap, value));
+}
+
+void CSavedataBase::FieldIO::field(const std::string& key, float& value)
+{
+    double number = 0.0;
+    if (!mIn)
+        setFloat(*mOut, key, value);
+    else if (readNumber(*mIn, key, number))
+        noteCorrected(key, toFloatInRange(number, -FLT_MAX, FLT_MAX, value));
 }
 
 void CSavedataBase::FieldIO::field(const std::string& key, bool& value)
@@ -480,14 +533,6 @@ void CSavedataBase::FieldIO::field(const std::string& key, bool& value)
         getBool(*mIn, key, value);
     else
         setBool(*mOut, key, value);
-}
-
-void CSavedataBase::FieldIO::field(const std::string& key, float& value)
-{
-    if (mIn)
-        getFloat(*mIn, key, value);
-    else
-        setFloat(*mOut, key, value);
 }
 
 void CSavedataBase::FieldIO::field(const std::string& key, std::string& value)

@@ -31,8 +31,13 @@ public:
     virtual bool load();
 
     // One description of a section's stored fields, walked both to write them and to read them back, so the
-    // two can never drift apart. Reading leaves a field unchanged when its key is absent or of another kind,
-    // and limits numbers as the readers below do.
+    // two can never drift apart. Reading leaves a field unchanged when its key is absent or of another kind.
+    //
+    // A save can be edited, so every number read is brought into its field's range: an unsigned field into
+    // 0 to its cap (the type's largest value when it has none), a float field into 0 to its cap (the finite
+    // float range when it has none). The caps are the ones the section's setters keep, or the largest value
+    // the game itself gives a field that has no setter cap. Keys whose number had to be brought into range
+    // are noted; a number already in range reads as it always did.
     class FieldIO
     {
     public:
@@ -41,23 +46,31 @@ public:
 
         bool isReading() const { return mIn != nullptr; }
 
-        void field(const std::string& key, uint32_t& value);
-        void field(const std::string& key, uint64_t& value);
-        void field(const std::string& key, bool& value);
+        void field(const std::string& key, uint32_t& value, uint32_t cap = UINT32_MAX);
+        void field(const std::string& key, uint64_t& value, uint64_t cap = UINT64_MAX);
+        void field(const std::string& key, float& value, float cap);
         void field(const std::string& key, float& value);
+        void field(const std::string& key, bool& value);
         void field(const std::string& key, std::string& value);
         // The field of one record: "<key>_<id>".
-        template <class T> void field(const std::string& key, uint32_t id, T& value)
+        template <class T, class... Cap> void field(const std::string& key, uint32_t id, T& value, Cap... cap)
         {
-            field(keyWithId(key, id), value);
+            field(keyWithId(key, id), value, cap...);
         }
 
+        // The keys read whose numbers were brought into range, in the order read.
+        const std::vector<std::string>& getCorrectedKeys() const { return mCorrected; }
+
     private:
+        void noteCorrected(const std::string& key, bool corrected);
+
         FieldMap* mOut = nullptr;
         const FieldMap* mIn = nullptr;
+        std::vector<std::string> mCorrected;
     };
 
-    // Writes or reads every field through describeFields.
+    // Writes or reads every field through describeFields. A read that had to bring numbers into range says
+    // which in one log line and marks the section dirty, so the next save writes the corrected values.
     virtual void writeFields(FieldMap& fields);
     virtual void readFields(const FieldMap& fields);
     virtual std::string getFileName() const = 0;

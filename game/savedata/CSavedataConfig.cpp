@@ -9,9 +9,9 @@ void CSavedataConfig::describeFields(FieldIO& io)
     io.field("item", mItem);
     io.field("stamina", mStamina);
     io.field("shrine", mShrine);
-    io.field("bgmvolume", mBgmVolume);
-    io.field("sevolume", mSeVolume);
+    io.field("bgmvolume", mBgmVolume, getBgmVolumeCap());
+    io.field("sevolume", mSeVolume, getSeVolumeCap());
     io.field("ad", mAd);
     io.field("popenable", mPopEnable);
-    io.field("popfreq", mPopFreq);
+    io.field("popfreq", mPopFreq, getPopFreqCap());
 }

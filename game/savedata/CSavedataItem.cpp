@@ -18,9 +18,9 @@ void CSavedataItem::describeFields(FieldIO& io)
 {
     for (auto& [id, unit] : mUnits)
     {
-        io.field("stock", id, unit.stock);
-        io.field("get", id, unit.get);
-        io.field("sell", id, unit.sell);
+        io.field("stock", id, unit.stock, kMaxStock);
+        io.field("get", id, unit.get, kMaxCount);
+        io.field("sell", id, unit.sell, kMaxCount);
         io.field("new", id, unit.isNew);
         io.field("bonus", id, unit.bonus);
     }

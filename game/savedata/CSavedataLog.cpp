@@ -4,20 +4,20 @@ CSavedataLog::CSavedataLog() = default;
 
 void CSavedataLog::describeFields(FieldIO& io)
 {
-    io.field("shrine", mShrine);
-    io.field("fever", mFever);
-    io.field("order", mOrder);
-    io.field("event", mEvent);
-    io.field("rock", mRock);
-    io.field("magma", mMagma);
-    io.field("ice", mIce);
-    io.field("mission", mMission);
-    io.field("treasure", mTreasure);
-    io.field("hello", mHello);
-    io.field("login", mLogin);
-    io.field("sequencial", mSequencial);
-    io.field("popup", mPopup);
-    io.field("video", mVideo);
+    io.field("shrine", mShrine, kCap);
+    io.field("fever", mFever, kCap);
+    io.field("order", mOrder, kCap);
+    io.field("event", mEvent, kCap);
+    io.field("rock", mRock, kCap);
+    io.field("magma", mMagma, kCap);
+    io.field("ice", mIce, kCap);
+    io.field("mission", mMission, kCap);
+    io.field("treasure", mTreasure, kCap);
+    io.field("hello", mHello, kCap);
+    io.field("login", mLogin, kCap);
+    io.field("sequencial", mSequencial, kCap);
+    io.field("popup", mPopup, kCap);
+    io.field("video", mVideo, kCap);
 }
 
 void CSavedataLog::addGimmick(GimmickCounter counter, uint32_t n)

@@ -10,13 +10,14 @@ void CSavedataMission::describeFields(FieldIO& io)
 {
     for (auto& [id, unit] : mUnits)
     {
-        io.field("timelimit", id, unit.timelimit);
-        io.field("populationnorm", id, unit.populationnorm);
+        io.field("timelimit", id, unit.timelimit, kLongestTimeLimit);
+        // No norm above the most a trial can count.
+        io.field("populationnorm", id, unit.populationnorm, getPopulationCurrentCap());
     }
     io.field("level", mLevel);
-    io.field("timecurrent", mTimeCurrent);
-    io.field("populationcurrent", mPopulationCurrent);
-    io.field("finish", mFinish);
+    io.field("timecurrent", mTimeCurrent, getTimeCurrentCap());
+    io.field("populationcurrent", mPopulationCurrent, getPopulationCurrentCap());
+    io.field("finish", mFinish, getFinishCap());
 }
 
 CSavedataMission::Unit* CSavedataMission::findUnit(uint32_t id)

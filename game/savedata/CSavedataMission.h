@@ -18,6 +18,9 @@ public:
         uint64_t populationnorm = 0;
     };
 
+    // The longest time limit a trial is given: the first level's 21600 s at the largest factor, 1.2.
+    static constexpr float kLongestTimeLimit = 25920.0f;
+
     CSavedataMission();
 
     void describeFields(FieldIO& io) override;

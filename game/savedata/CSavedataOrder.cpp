@@ -35,8 +35,8 @@ void CSavedataOrder::describeFields(FieldIO& io)
         io.field("quantity", id, unit.quantity);
         io.field("exp", id, unit.exp);
         io.field("wing", id, unit.wing);
-        io.field("timetoshow", id, unit.timetoshow);
-        io.field("timelimit", id, unit.timelimit);
+        io.field("timetoshow", id, unit.timetoshow, kWaitAfterClear);
+        io.field("timelimit", id, unit.timelimit, kHintTimeLimit);
         io.field("hint", id, unit.hint);
         io.field("activated", id, unit.activated);
     }

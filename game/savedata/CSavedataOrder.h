@@ -22,6 +22,10 @@ class CSavedataOrder : public CSavedataBase
 {
 public:
     static constexpr uint32_t kSlotCount = 9;
+    // The longest times the game gives a slot: the wait after an order is delivered or turned down, and a
+    // hint order's time limit.
+    static constexpr uint32_t kWaitAfterClear = 300;
+    static constexpr uint32_t kHintTimeLimit = 3599;
 
     struct Unit
     {

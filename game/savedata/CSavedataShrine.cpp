@@ -1,5 +1,8 @@
 #include "game/savedata/CSavedataShrine.h"
 
+#include "game/data/CDatabase.h"
+#include "game/data/CDatabaseCombo.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,15 +27,26 @@ CSavedataShrine::CSavedataShrine()
 
 void CSavedataShrine::describeFields(FieldIO& io)
 {
+    const float largestRate = io.isReading() ? getLargestRate() : 0.0f;
     for (auto& [id, unit] : mUnits)
     {
-        io.field("time", id, unit.time);
+        io.field("time", id, unit.time, kMaxTime);
         io.field("item1", id, unit.items[0]);
         io.field("item2", id, unit.items[1]);
         io.field("item3", id, unit.items[2]);
-        io.field("rate", id, unit.rate);
+        io.field("rate", id, unit.rate, largestRate);
         io.field("enabled", id, unit.enabled);
     }
+}
+
+float CSavedataShrine::getLargestRate()
+{
+    float largest = CDatabaseCombo::getNamelessComboData().rate;
+    for (const CComboData& row : CDatabase::sharedDatabaseCombo()->getRows())
+    {
+        largest = std::max(largest, row.rate);
+    }
+    return largest;
 }
 
 CSavedataShrine::Unit* CSavedataShrine::findUnit(uint32_t id)

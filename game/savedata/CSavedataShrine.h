@@ -24,6 +24,9 @@ public:
 
     CSavedataShrine();
 
+    // The highest festival rate: the largest of the festival table's and the nameless festival's.
+    static float getLargestRate();
+
     void describeFields(FieldIO& io) override;
     std::string getFileName() const override { return "shrine.dat"; }
 

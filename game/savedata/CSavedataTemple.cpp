@@ -17,8 +17,8 @@ void CSavedataTemple::describeFields(FieldIO& io)
         io.field("item", static_cast<uint32_t>(i), mSlots[i]);
     }
     io.field("priority", mPriority);
-    io.field("fevercharge", mFeverCharge);
-    io.field("fevertime", mFeverTime);
+    io.field("fevercharge", mFeverCharge, getFeverChargeCap());
+    io.field("fevertime", mFeverTime, getFeverTimeCap());
 }
 
 void CSavedataTemple::addItem(uint32_t itemId)

@@ -6,12 +6,12 @@ CSavedataTime::CSavedataTime() : mStart(getDayNumber()), mUpdate(getUnixTime()) 
 
 void CSavedataTime::describeFields(FieldIO& io)
 {
-    io.field("start", mStart);
-    io.field("play", mPlay);
+    io.field("start", mStart, getStartCap());
+    io.field("play", mPlay, getPlayCap());
     io.field("update", mUpdate);
-    io.field("heal", mHeal);
-    io.field("twitter", mTwitter);
-    io.field("twitterinvisible", mTwitterInvisible);
+    io.field("heal", mHeal, getHealCap());
+    io.field("twitter", mTwitter, getTwitterCap());
+    io.field("twitterinvisible", mTwitterInvisible, getTwitterInvisibleCap());
     io.field("bgitemstart", mBgItemStart);
     io.field("bgitemfinish", mBgItemFinish);
     io.field("bgpopulationstart", mBgPopulationStart);

@@ -11,6 +11,9 @@ class CSavedataTime : public CSavedataBase
 {
 public:
     static constexpr uint32_t kUnlimited = std::numeric_limits<uint32_t>::max();
+    // The last day number (days since 1900-01-01) the 32-bit clock can name, 2106-02-08 where the day
+    // starts earliest: no start day nor count of days played goes past it.
+    static constexpr uint32_t kLastDay = 75278;
 
     // Start day and update time are taken from the clock now.
     CSavedataTime();
@@ -18,8 +21,8 @@ public:
     void describeFields(FieldIO& io) override;
     std::string getFileName() const override { return "time.dat"; }
 
-    QX_SAVEDATA_GETSET(Start, mStart, uint32_t, kUnlimited)
-    QX_SAVEDATA_GETSET(Play, mPlay, uint32_t, kUnlimited)
+    QX_SAVEDATA_GETSET(Start, mStart, uint32_t, kLastDay)
+    QX_SAVEDATA_GETSET(Play, mPlay, uint32_t, kLastDay)
     QX_SAVEDATA_GETSET(Update, mUpdate, uint32_t, kUnlimited)
     QX_SAVEDATA_SCALAR(Heal, mHeal, uint32_t, 3600u)
     QX_SAVEDATA_SCALAR(Twitter, mTwitter, uint32_t, 172800u)

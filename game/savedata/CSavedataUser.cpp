@@ -5,20 +5,21 @@ CSavedataUser::CSavedataUser() = default;
 void CSavedataUser::describeFields(FieldIO& io)
 {
     io.field("name", mName);
-    io.field("exp", mExp);
-    io.field("stamina", mStamina);
-    io.field("staminamax", mStaminaMax);
-    io.field("gp", mGp);
-    io.field("wing", mWing);
-    io.field("goddess", mGoddess);
-    io.field("rank", mRank);
-    io.field("population", mPopulation);
-    io.field("populationdaily", mPopulationDaily);
-    io.field("step", mStep);
+    io.field("exp", mExp, getExpCap());
+    // Before stamina, whose cap it is.
+    io.field("staminamax", mStaminaMax, getStaminaMaxCap());
+    io.field("stamina", mStamina, getStaminaCap());
+    io.field("gp", mGp, getGpCap());
+    io.field("wing", mWing, getWingCap());
+    io.field("goddess", mGoddess, getGoddessCap());
+    io.field("rank", mRank, getRankCap());
+    io.field("population", mPopulation, getPopulationCap());
+    io.field("populationdaily", mPopulationDaily, getPopulationDailyCap());
+    io.field("step", mStep, getStepCap());
     io.field("map", mMap);
     io.field("supportid", mSupportId);
-    io.field("supportmoney", mSupportMoney);
-    io.field("campaignmoney", mCampaignMoney);
+    io.field("supportmoney", mSupportMoney, getSupportMoneyCap());
+    io.field("campaignmoney", mCampaignMoney, getCampaignMoneyCap());
     io.field("urawaza", mUrawaza);
     io.field("init", mInit);
     io.field("clear", mClear);

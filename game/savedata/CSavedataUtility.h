@@ -45,9 +45,11 @@ public:
     // The longest time away that still grows the population.
     static constexpr uint32_t kMaxBackgroundSeconds = 28800;
     static constexpr uint32_t kStartVillageId = 67;
-    static constexpr uint32_t kOrderWaitAfterClear = 300;
+    static constexpr uint32_t kOrderWaitAfterClear = CSavedataOrder::kWaitAfterClear;
     static constexpr uint32_t kOrderRetryWait = 5;
-    static constexpr uint32_t kHintTimeLimit = 3599;
+    static_assert(kOrderRetryWait <= CSavedataOrder::kWaitAfterClear,
+                  "a stored wait is kept within the longest");
+    static constexpr uint32_t kHintTimeLimit = CSavedataOrder::kHintTimeLimit;
     // The world's maps, three to a row.
     static constexpr unsigned kWorldMapCount = 9;
 

@@ -6,6 +6,7 @@
 #include "game/savedata/CSavedataUtility.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Utils.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseMap.h"
 #include "game/data/CDatabaseVillage.h"
@@ -17,6 +18,7 @@
 #include "game/savedata/CSavedataTime.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/savedata/SavedataScalar.h"
 #include "game/savedata/SavedataUtilityShared.h"
 
 #include <algorithm>
@@ -91,7 +93,7 @@ void CSavedataUtility::updatePopulation(float seconds)
         if (count >= 1.0)
         {
             mPopulationTime = std::max(0.0f, static_cast<float>(mPopulationTime - count / mPopulationRate));
-            const uint64_t n = static_cast<uint64_t>(count);
+            const uint64_t n = engine::saturatingCast<uint64_t>(count);
             getSavedataUser()->addPopulation(n);
             getSavedataUser()->addPopulationDaily(n);
             if (mission->isChallenging() && mission->isBelowNorm())
@@ -174,7 +176,7 @@ unsigned CSavedataUtility::getLongestShrineTime() const
     {
         longest = std::max(longest, getSavedataShrine()->getTime(id));
     }
-    return static_cast<unsigned>(longest);
+    return engine::saturatingCast<unsigned>(longest);
 }
 
 void CSavedataUtility::startBackgroundPopulation()
@@ -221,7 +223,7 @@ unsigned CSavedataUtility::collectBackgroundPopulation()
         {
             sum += std::trunc(static_cast<double>(span) * getMapPopulationRate(m));
         }
-        return static_cast<uint64_t>(std::trunc(static_cast<double>(factor) * sum));
+        return engine::saturatingCast<uint64_t>(static_cast<double>(factor) * sum);
     };
     uint64_t gained = people(away, 1.0f);
     uint64_t trialGained = people(trialTime, 1.0f);
@@ -230,17 +232,20 @@ unsigned CSavedataUtility::collectBackgroundPopulation()
     {
         const float shrineTime = shrines->getTime(id);
         const float rate = shrines->getRate(id);
-        gained += people(std::min(away, shrineTime), rate);
-        trialGained += people(std::min(trialTime, shrineTime), rate);
+        gained = savedatascalar::addSaturated(gained, people(std::min(away, shrineTime), rate));
+        trialGained =
+            savedatascalar::addSaturated(trialGained, people(std::min(trialTime, shrineTime), rate));
     }
     updateFestivalTimes(away);
-    const uint64_t factor = getSavedataUser()->isClear() ? 2 : 1;
+    // Twice as many once the game is cleared.
+    const auto scaled = [this](uint64_t n)
+    { return getSavedataUser()->isClear() ? savedatascalar::addSaturated(n, n) : n; };
     if (trial)
     {
-        mission->addPopulationCurrent(trialGained * factor);
+        mission->addPopulationCurrent(scaled(trialGained));
         mission->addTimeCurrent(trialTime);
     }
-    return static_cast<unsigned>(std::min<uint64_t>(gained * factor, std::numeric_limits<unsigned>::max()));
+    return engine::saturatingCast<unsigned>(static_cast<double>(scaled(gained)));
 }
 
 // --- recovery rates ---
@@ -330,5 +335,6 @@ unsigned CSavedataUtility::getVillageGrowthRate(unsigned mapNo) const
             maxLevels += row ? row->maxLevel : 0;
         }
     }
-    return maxLevels > 0 ? static_cast<unsigned>(levels * 100 / maxLevels) : 0;
+    return maxLevels > 0 ? engine::saturatingCast<unsigned>(static_cast<double>(levels * 100 / maxLevels))
+                         : 0;
 }

@@ -3,6 +3,7 @@
 //
 // Sections (each marked below as "// --- name ---"): fever, temple items and visitors.
 
+#include "engine/core/Utils.h"
 #include "game/savedata/CSavedataUtility.h"
 
 #include "game/data/CDatabase.h"
@@ -53,7 +54,7 @@ unsigned CSavedataUtility::getFeverChargeWingCost() const
         return 0;
     }
     const float cost = (1.0f - charge / getFeverChargeMax()) * 10.0f + 1.0f;
-    return std::min(static_cast<unsigned>(std::max(cost, 0.0f)), 10u);
+    return std::min(engine::saturatingCast<unsigned>(cost), 10u);
 }
 
 bool CSavedataUtility::chargeFeverWithWings()

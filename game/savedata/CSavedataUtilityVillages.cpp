@@ -33,7 +33,8 @@ unsigned CSavedataUtility::getVillageEventInterval(unsigned villageId) const
     {
         return 1800;
     }
-    return getSavedataUpgrade()->getLevel(AbilityKind::kGreet) > 1 ? 57600 : 28800;
+    return getSavedataUpgrade()->getLevel(AbilityKind::kGreet) > 1 ? CSavedataVillage::kLongestEventTime
+                                                                   : 28800;
 }
 
 void CSavedataUtility::restartVillageEventTime(unsigned villageId)

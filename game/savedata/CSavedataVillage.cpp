@@ -16,12 +16,13 @@ CSavedataVillage::CSavedataVillage()
 
 void CSavedataVillage::describeFields(FieldIO& io)
 {
+    const uint32_t longestItemTime = io.isReading() ? getLongestItemTime() : 0;
     for (auto& [id, unit] : mUnits)
     {
-        io.field("level", id, unit.level);
+        io.field("level", id, unit.level, getMaxLevel(id));
         io.field("item", id, unit.item);
-        io.field("eventtime", id, unit.eventtime);
-        io.field("itemtime", id, unit.itemtime);
+        io.field("eventtime", id, unit.eventtime, kLongestEventTime);
+        io.field("itemtime", id, unit.itemtime, longestItemTime);
         io.field("new", id, unit.isNew);
     }
 }
@@ -71,11 +72,26 @@ uint32_t CSavedataVillage::getLevel(uint32_t id) const
     return get(id).level;
 }
 
+uint32_t CSavedataVillage::getMaxLevel(uint32_t id)
+{
+    return CDatabase::sharedDatabaseVillage()->getData(id).maxLevel;
+}
+
+uint32_t CSavedataVillage::getLongestItemTime()
+{
+    uint32_t longest = 0;
+    for (const CVillageData& row : CDatabase::sharedDatabaseVillage()->getRows())
+    {
+        longest = std::max<uint32_t>(longest, row.interval);
+    }
+    return longest;
+}
+
 void CSavedataVillage::setLevel(uint32_t id, uint32_t level)
 {
     if (Unit* unit = findUnit(id))
     {
-        unit->level = std::min(level, CDatabase::sharedDatabaseVillage()->getData(id).maxLevel);
+        unit->level = std::min(level, getMaxLevel(id));
     }
     markDirty();
 }

@@ -14,6 +14,9 @@ class CSavedataVillage : public CSavedataBase
 public:
     // The start village holding the temple; the revived tests leave it out.
     static constexpr uint32_t kStartVillageId = 67;
+    // The longest wait for a village's next quest: a town at its top level once the greeting upgrade has
+    // reached level 2.
+    static constexpr uint32_t kLongestEventTime = 57600;
 
     struct Unit
     {
@@ -52,6 +55,11 @@ public:
     bool hasRevivedVillage() const;
     bool hasRevivedTown() const;
     bool hasNewTown() const;
+
+    // The village's top level, from its master record.
+    static uint32_t getMaxLevel(uint32_t id);
+    // The longest time a village offers an item: the largest visiting interval of the village table.
+    static uint32_t getLongestItemTime();
 
 private:
     Unit get(uint32_t id) const;

@@ -30,6 +30,8 @@ template <class T> T subFloored(T value, T amount)
 
 } // namespace savedatascalar
 
+// get##Name##Cap gives the cap to the section's loader too, so a stored number comes in within the range
+// that set keeps.
 #define QX_SAVEDATA_GETSET(Name, member, Type, cap)                                                          \
     virtual Type get##Name() const                                                                           \
     {                                                                                                        \
@@ -37,8 +39,12 @@ template <class T> T subFloored(T value, T amount)
     }                                                                                                        \
     virtual void set##Name(Type value)                                                                       \
     {                                                                                                        \
-        member = std::min<Type>(value, cap);                                                                 \
+        member = std::min<Type>(value, get##Name##Cap());                                                    \
         markDirty();                                                                                         \
+    }                                                                                                        \
+    Type get##Name##Cap() const                                                                              \
+    {                                                                                                        \
+        return cap;                                                                                          \
     }
 
 #define QX_SAVEDATA_SCALAR(Name, member, Type, cap)                                                          \

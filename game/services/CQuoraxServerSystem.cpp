@@ -1,6 +1,7 @@
 #include "game/services/CQuoraxServerSystem.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Utils.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
@@ -28,9 +29,7 @@ CQuoraxServerSystem::~CQuoraxServerSystem()
 std::string CQuoraxServerSystem::buildLoginInfo()
 {
     CSavedataUtility* save = CSavedataUtility::sharedInstance();
-    const float rate = save->getTotalRecoveryRate().first * 100.0f;
-    const unsigned percent =
-        rate > 0.0f && std::isfinite(rate) ? static_cast<unsigned>(std::min(rate, 1.0e6f)) : 0u;
+    const unsigned percent = engine::saturatingCast<unsigned>(save->getTotalRecoveryRate().first * 100.0f);
     const int bought =
         engine::UserDefault::getInstance()->getIntegerForKey(CSavedataAccount::kPurchaseValueKey, 0);
     char info[256];

@@ -3,6 +3,7 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/controls/ControlButton.h"
+#include "engine/core/Utils.h"
 #include "engine/platform/Touch.h"
 #include "engine/scene/ClippingNode.h"
 #include "engine/scene/Layer.h"
@@ -227,7 +228,7 @@ void CRummyWindowLayer::updateFever()
             mpChargeButtonNode->setVisible(true);
             mpFeverButton->setVisible(false);
             const float left = CSavedataUtility::getFeverChargeMax() - charge;
-            mpFeverChargeLabel->setString(formatTime(static_cast<int>(left)));
+            mpFeverChargeLabel->setString(formatTime(engine::saturatingCast<int>(left)));
             setCost(save->getFeverChargeWingCost());
         }
     }

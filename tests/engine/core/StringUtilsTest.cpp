@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -148,6 +152,44 @@ TEST(Utils, LenientAtofKeepsSevenFractionDigits)
     EXPECT_DOUBLE_EQ(engine::utils::atof(nullptr), 0.0);
     std::string longText(300, '1');
     EXPECT_GT(engine::utils::atof(longText.c_str()), 1e250);
+}
+
+// Each row: a number, and what it becomes as int, unsigned, uint64_t. Beyond a range it stops at the end;
+// NaN is 0; the rest is truncated toward zero.
+TEST(Utils, SaturatingCastStopsAtTheTypesEnds)
+{
+    struct Row
+    {
+        double number;
+        int asInt;
+        unsigned asUnsigned;
+        uint64_t asUInt64;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Row rows[] = {
+        {std::nan(""), 0, 0u, 0u},
+        {inf, INT_MAX, UINT_MAX, UINT64_MAX},
+        {-inf, INT_MIN, 0u, 0u},
+        {1e38, INT_MAX, UINT_MAX, UINT64_MAX},
+        {-1e38, INT_MIN, 0u, 0u},
+        {2147483647.5, INT_MAX, 2147483647u, 2147483647u},
+        {2147483648.0, INT_MAX, 2147483648u, 2147483648u},
+        {-2147483648.0, INT_MIN, 0u, 0u},
+        {-2147483649.0, INT_MIN, 0u, 0u},
+        {4294967295.0, INT_MAX, UINT_MAX, 4294967295u},
+        {4294967296.0, INT_MAX, UINT_MAX, 4294967296u},
+        {18446744073709551616.0, INT_MAX, UINT_MAX, UINT64_MAX},
+        {-1.0, -1, 0u, 0u},
+        {-0.5, 0, 0u, 0u},
+        {-0.0, 0, 0u, 0u},
+        {99.9, 99, 99u, 99u},
+    };
+    for (const Row& row : rows)
+    {
+        EXPECT_EQ(engine::saturatingCast<int>(row.number), row.asInt) << row.number;
+        EXPECT_EQ(engine::saturatingCast<unsigned>(row.number), row.asUnsigned) << row.number;
+        EXPECT_EQ(engine::saturatingCast<uint64_t>(row.number), row.asUInt64) << row.number;
+    }
 }
 
 } // namespace

@@ -29,7 +29,9 @@
 namespace
 {
 
+using savedatatest::fieldsOf;
 using savedatatest::SavedataFixture;
+using savedatatest::Section;
 using FieldMap = CSavedataBase::FieldMap;
 
 struct SectionCase
@@ -55,22 +57,25 @@ const SectionCase kSections[] = {
     sectionCase<CSavedataUser>("user"),          sectionCase<CSavedataVillage>("village"),
 };
 
-struct Release
+// The largest number the section keeps in each field: what huge stored numbers read as.
+FieldMap topsOf(const SectionCase& c, const FieldMap& defaults)
 {
-    void operator()(CSavedataBase* section) const { section->release(); }
-};
-using Section = std::unique_ptr<CSavedataBase, Release>;
-
-FieldMap fieldsOf(CSavedataBase& section)
-{
-    FieldMap fields;
-    section.writeFields(fields);
-    return fields;
+    FieldMap probe = defaults;
+    for (auto& [key, value] : probe)
+    {
+        if (value.is<double>())
+            value = picojson::value(1e300);
+    }
+    Section section(c.make());
+    section->readFields(probe);
+    return fieldsOf(*section);
 }
 
-// Every field moved off its default, each number to its own small whole value (exact in a float too).
-FieldMap changedFields(const FieldMap& defaults)
+// Every field moved off its default, each number to its own small whole value (exact in a float too) within
+// the field's range.
+FieldMap changedFields(const SectionCase& c, const FieldMap& defaults)
 {
+    const FieldMap tops = topsOf(c, defaults);
     FieldMap changed;
     unsigned n = 0;
     for (const auto& [key, value] : defaults)
@@ -79,7 +84,8 @@ FieldMap changedFields(const FieldMap& defaults)
         if (value.is<bool>())
             changed[key] = picojson::value(!value.get<bool>());
         else if (value.is<double>())
-            changed[key] = picojson::value(std::floor(value.get<double>()) + 1.0 + (n % 97));
+            changed[key] = picojson::value(
+                std::min(std::floor(value.get<double>()) + 1.0 + (n % 97), tops.at(key).get<double>()));
         else if (value.is<std::string>())
             changed[key] = picojson::value(value.get<std::string>() + "守护者" + std::to_string(n));
         else
@@ -131,7 +137,7 @@ TEST_F(FieldRoundTripTest, EveryFieldOfEverySectionSurvivesASaveAndALoad)
         Section section(c.make());
         const FieldMap defaults = fieldsOf(*section);
         ASSERT_FALSE(defaults.empty());
-        const FieldMap changed = changedFields(defaults);
+        const FieldMap changed = changedFields(c, defaults);
         for (const auto& [key, value] : changed)
         {
             EXPECT_NE(value, defaults.at(key)) << key;

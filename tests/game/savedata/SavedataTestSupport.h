@@ -2,6 +2,7 @@
 
 #include "engine/platform/PlatformPaths.h"
 #include "engine/platform/UserDefault.h"
+#include "game/savedata/CSavedataBase.h"
 #include "game/savedata/SavedataLoadReport.h"
 #include "game/savedata/SavedataText.h"
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -17,6 +19,21 @@
 
 namespace savedatatest
 {
+
+// A section made with new and released when it goes.
+struct Release
+{
+    void operator()(CSavedataBase* section) const { section->release(); }
+};
+using Section = std::unique_ptr<CSavedataBase, Release>;
+
+// The fields the section writes now.
+inline CSavedataBase::FieldMap fieldsOf(CSavedataBase& section)
+{
+    CSavedataBase::FieldMap fields;
+    section.writeFields(fields);
+    return fields;
+}
 
 // A fresh writable folder and user-defaults store per test, and every load- and save-error report collected.
 class SavedataFixture : public ::testing::Test

@@ -30,6 +30,7 @@
 namespace
 {
 
+using savedatatest::fieldsOf;
 using savedatatest::SavedataFixture;
 using FieldMap = CSavedataBase::FieldMap;
 
@@ -41,13 +42,6 @@ template <class T> struct Owned
     T* operator->() const { return p; }
     T* p;
 };
-
-FieldMap fieldsOf(CSavedataBase& section)
-{
-    FieldMap fields;
-    section.writeFields(fields);
-    return fields;
-}
 
 // The section read back through its own stored text.
 template <class T, class... A> Owned<T> reloaded(T& section, A&&... args)
