@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/UserDefault.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace
@@ -13,11 +14,11 @@ bool storeHas(engine::UserDefault* store, const char* key)
     return !store->getStringForKey(key).empty();
 }
 
-// Store integers are signed; the values kept here never go below 0.
-uint32_t storeCount(engine::UserDefault* store, const char* key)
+// Store integers are signed; the values kept here never go below 0 nor past their cap.
+uint32_t storeCount(engine::UserDefault* store, const char* key, uint32_t cap)
 {
     const int value = store->getIntegerForKey(key, 0);
-    return value > 0 ? static_cast<uint32_t>(value) : 0u;
+    return value > 0 ? std::min(static_cast<uint32_t>(value), cap) : 0u;
 }
 
 } // namespace
@@ -27,8 +28,8 @@ CSavedataAccount::CSavedataAccount() = default;
 void CSavedataAccount::describeFields(FieldIO& io)
 {
     io.field("userid", mUserId);
-    io.field("wingheld", mHeldWings);
-    io.field("iapvalue", mPurchaseValue);
+    io.field("wingheld", mHeldWings, kMaxHeldWings);
+    io.field("iapvalue", mPurchaseValue, kMaxPurchaseValue);
 }
 
 void CSavedataAccount::takeFromStore()
@@ -47,16 +48,16 @@ void CSavedataAccount::takeFromStore()
             markDirty();
         }
     }
-    const auto take = [&](const char* key, uint32_t& target)
+    const auto take = [&](const char* key, uint32_t& target, uint32_t cap)
     {
-        if (storeHas(store, key) && storeCount(store, key) != target)
+        if (storeHas(store, key) && storeCount(store, key, cap) != target)
         {
-            target = storeCount(store, key);
+            target = storeCount(store, key, cap);
             markDirty();
         }
     };
-    take(kHeldWingsKey, mHeldWings);
-    take(kPurchaseValueKey, mPurchaseValue);
+    take(kHeldWingsKey, mHeldWings, kMaxHeldWings);
+    take(kPurchaseValueKey, mPurchaseValue, kMaxPurchaseValue);
 }
 
 unsigned CSavedataAccount::restoreToStore()

@@ -2,6 +2,7 @@
 
 #include "game/savedata/CSavedataBase.h"
 
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +18,9 @@ public:
     static constexpr const char* kUserIdKey = "UUID";
     static constexpr const char* kHeldWingsKey = "wing_held";
     static constexpr const char* kPurchaseValueKey = "iap_value";
+    // The most feathers held back, and the largest total bought the store's integer holds.
+    static constexpr uint32_t kMaxHeldWings = 1000000;
+    static constexpr uint32_t kMaxPurchaseValue = INT_MAX;
 
     CSavedataAccount();
 

@@ -6,6 +6,7 @@
 #include "engine/platform/UserDefault.h"
 #include "game/savedata/SavedataLoadReport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -491,13 +492,19 @@ void CSavedataBase::FieldIO::noteCorrected(const std::string& key, bool correcte
     }
 }
 
-void CSavedataBase::FieldIO::field(const std::string& key, uint32_t& value, uint32_t cap)
+void CSavedataBase::FieldIO::field(const std::string& key, uint32_t& value, uint32_t cap, uint32_t lowest)
 {
     double number = 0.0;
     if (!mIn)
+    {
         setUInt(*mOut, key, value);
+    }
     else if (readNumber(*mIn, key, number))
-        noteCorrected(key, toUnsignedInRange(number, cap, value));
+    {
+        const bool outside = toUnsignedInRange(number, cap, value);
+        noteCorrected(key, outside || value < lowest);
+        value = std::max(value, std::min(lowest, cap));
+    }
 }
 
 void CSavedataBase::FieldIO::field(const std::string& key, uint64_t& value, uint64_t cap)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // The base of every save section: one slice of the player's progress, stored as scrambled flat JSON both in
@@ -34,10 +35,10 @@ public:
     // two can never drift apart. Reading leaves a field unchanged when its key is absent or of another kind.
     //
     // A save can be edited, so every number read is brought into its field's range: an unsigned field into
-    // 0 to its cap (the type's largest value when it has none), a float field into 0 to its cap (the finite
-    // float range when it has none). The caps are the ones the section's setters keep, or the largest value
-    // the game itself gives a field that has no setter cap. Keys whose number had to be brought into range
-    // are noted; a number already in range reads as it always did.
+    // its lowest value (0 unless said) to its cap (the type's largest value when it has none), a float field
+    // into 0 to its cap (the finite float range when it has none). The caps are the ones the section's
+    // setters keep, or the largest value the game itself gives a field that has no setter cap. Keys whose
+    // number had to be brought into range are noted; a number already in range reads as it always did.
     class FieldIO
     {
     public:
@@ -46,14 +47,15 @@ public:
 
         bool isReading() const { return mIn != nullptr; }
 
-        void field(const std::string& key, uint32_t& value, uint32_t cap = UINT32_MAX);
+        void field(const std::string& key, uint32_t& value, uint32_t cap = UINT32_MAX, uint32_t lowest = 0);
         void field(const std::string& key, uint64_t& value, uint64_t cap = UINT64_MAX);
         void field(const std::string& key, float& value, float cap);
         void field(const std::string& key, float& value);
         void field(const std::string& key, bool& value);
         void field(const std::string& key, std::string& value);
         // The field of one record: "<key>_<id>".
-        template <class T, class... Cap> void field(const std::string& key, uint32_t id, T& value, Cap... cap)
+        template <class T, class... Cap, class = std::enable_if_t<!std::is_const_v<T>>>
+        void field(const std::string& key, uint32_t id, T& value, Cap... cap)
         {
             field(keyWithId(key, id), value, cap...);
         }

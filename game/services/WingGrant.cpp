@@ -12,7 +12,7 @@ namespace
 {
 
 constexpr const char* kHeldKey = CSavedataAccount::kHeldWingsKey;
-constexpr unsigned kMaxHeld = 1000000;
+constexpr unsigned kMaxHeld = CSavedataAccount::kMaxHeldWings;
 
 // Not flushed here: the caller's save flushes the store together with the sections' texts, so that the
 // held feathers and what they were taken from (a pending gift, the balance) change on disk as one.
@@ -27,7 +27,8 @@ void setHeldWings(unsigned amount)
 unsigned getHeldWings()
 {
     const int held = engine::UserDefault::getInstance()->getIntegerForKey(kHeldKey, 0);
-    return held > 0 ? static_cast<unsigned>(held) : 0u;
+    // The store is part of the save a player can edit: no more than the game ever holds back.
+    return held > 0 ? std::min(static_cast<unsigned>(held), kMaxHeld) : 0u;
 }
 
 bool grantWings(unsigned amount)

@@ -3,9 +3,9 @@
 // integer conversion out of range (the sanitizers stop the test on one).
 #include "RulesTestSupport.h"
 
+#include "support/SaveFieldRanges.h"
+
 #include "engine/core/Log.h"
-#include "game/data/CDatabaseCombo.h"
-#include "game/data/CDatabaseVillage.h"
 #include "game/savedata/CSavedataAccount.h"
 #include "game/savedata/CSavedataRummyMission.h"
 
@@ -24,150 +24,17 @@ using FieldMap = CSavedataBase::FieldMap;
 using savedatatest::fieldsOf;
 using savedatatest::RulesFixture;
 using savedatatest::Section;
+using savefieldranges::baseKey;
+using savefieldranges::Kind;
+using savefieldranges::kUInt32Max;
+using savefieldranges::kUInt64Max;
+using savefieldranges::largestFestivalRate;
+using savefieldranges::Range;
+using savefieldranges::rangeOf;
 
 // Numbers a player could type into a save.
 const double kExtremes[] = {1e38, -1e38, FLT_MAX, -FLT_MAX, 4294967295.0, 4294967296.0, 9007199254740992.0,
                             -1.0, -0.0};
-
-enum class Kind
-{
-    UInt32,
-    UInt64,
-    Float,
-};
-
-struct Range
-{
-    Kind kind;
-    double cap;
-};
-
-constexpr double kUInt32Max = 4294967295.0;
-constexpr double kUInt64Max = 18446744073709551615.0;
-
-double largestFestivalRate()
-{
-    double largest = CDatabaseCombo::getNamelessComboData().rate;
-    for (const CComboData& row : CDatabase::sharedDatabaseCombo()->getRows())
-        largest = std::max<double>(largest, row.rate);
-    return largest;
-}
-
-double longestVillageInterval()
-{
-    double longest = 0;
-    for (const CVillageData& row : CDatabase::sharedDatabaseVillage()->getRows())
-        longest = std::max<double>(longest, row.interval);
-    return longest;
-}
-
-// The field's key without its record id ("level_67" -> "level", 67).
-std::string baseKey(const std::string& key, uint32_t* id)
-{
-    const size_t cut = key.rfind('_');
-    if (cut == std::string::npos || cut + 1 >= key.size() ||
-        key.find_first_not_of("0123456789", cut + 1) != std::string::npos)
-    {
-        *id = 0;
-        return key;
-    }
-    *id = static_cast<uint32_t>(std::stoul(key.substr(cut + 1)));
-    return key.substr(0, cut);
-}
-
-// The range each stored number keeps, written out here as the game's rules give it.
-Range rangeOf(const std::string& file, const std::string& key, const FieldMap& stored)
-{
-    uint32_t id = 0;
-    const std::string name = baseKey(key, &id);
-    const Range u32{Kind::UInt32, kUInt32Max};
-    const auto u32cap = [](double cap) { return Range{Kind::UInt32, cap}; };
-    const auto u64cap = [](double cap) { return Range{Kind::UInt64, cap}; };
-    const auto floatcap = [](double cap) { return Range{Kind::Float, cap}; };
-    if (file == "user.dat")
-    {
-        if (name == "exp")
-            return u32cap(99999999);
-        if (name == "stamina")
-            return u32cap(stored.at("staminamax").get<double>());
-        if (name == "staminamax" || name == "gp")
-            return u32cap(999);
-        if (name == "wing" || name == "supportmoney" || name == "campaignmoney")
-            return u32cap(9999);
-        if (name == "goddess")
-            return u32cap(5);
-        if (name == "rank")
-            return u32cap(99);
-        if (name == "population" || name == "populationdaily")
-            return u64cap(9999999999.0);
-        if (name == "step")
-            return u32cap(11);
-        return u32; // map, urawaza
-    }
-    if (file == "time.dat")
-    {
-        if (name == "start" || name == "play")
-            return u32cap(CSavedataTime::kLastDay);
-        if (name == "heal")
-            return u32cap(3600);
-        if (name == "twitter" || name == "twitterinvisible")
-            return u32cap(172800);
-        return u32; // clock stamps
-    }
-    if (file == "config.dat")
-        return name == "popfreq" ? u32cap(99999999) : floatcap(1.0);
-    if (file == "item.dat")
-        return u32cap(name == "stock" ? 999 : 99999999);
-    if (file == "log.dat")
-        return u32cap(99999999);
-    if (file == "order.dat")
-    {
-        if (name == "timetoshow")
-            return u32cap(300);
-        if (name == "timelimit")
-            return u32cap(3599);
-        return u32;
-    }
-    if (file == "temple.dat")
-    {
-        if (name == "fevercharge")
-            return floatcap(86400);
-        if (name == "fevertime")
-            return floatcap(60);
-        return u32; // item slots, priority
-    }
-    if (file == "village.dat")
-    {
-        if (name == "level")
-            return u32cap(CDatabase::sharedDatabaseVillage()->getData(id).maxLevel);
-        if (name == "eventtime")
-            return u32cap(57600);
-        if (name == "itemtime")
-            return u32cap(longestVillageInterval());
-        return u32;
-    }
-    if (file == "mission.dat")
-    {
-        if (name == "timelimit")
-            return floatcap(25920);
-        if (name == "timecurrent")
-            return floatcap(100000000);
-        if (name == "populationnorm" || name == "populationcurrent")
-            return u64cap(9999999999.0);
-        if (name == "finish")
-            return u32cap(3);
-        return u32; // level
-    }
-    if (file == "shrine.dat")
-    {
-        if (name == "time")
-            return floatcap(86400);
-        if (name == "rate")
-            return floatcap(largestFestivalRate());
-        return u32; // offered items
-    }
-    return u32; // combo states, the account's counts
-}
 
 // What a stored number reads as, and whether it lay outside the range.
 double expectedRead(double number, const Range& range, bool* outside)
@@ -180,8 +47,8 @@ double expectedRead(double number, const Range& range, bool* outside)
     }
     const double typeMax = range.kind == Kind::UInt32 ? kUInt32Max : kUInt64Max;
     const double whole = std::trunc(number);
-    *outside = number < 0.0 || whole > range.cap || whole > typeMax;
-    return std::min(std::max(whole, 0.0), range.cap);
+    *outside = number < 0.0 || whole > range.cap || whole > typeMax || whole < range.lowest;
+    return std::min(std::max(whole, range.lowest), range.cap);
 }
 
 using Make = std::function<CSavedataBase*()>;
@@ -441,7 +308,8 @@ protected:
                 if (!value.is<double>())
                     continue;
                 const double number = value.get<double>();
-                EXPECT_TRUE(number >= 0.0 && number <= rangeOf(file, key, fields).cap)
+                const Range range = rangeOf(file, key, fields);
+                EXPECT_TRUE(number >= range.lowest && number <= range.cap)
                     << file << " " << key << " = " << number;
             }
         }

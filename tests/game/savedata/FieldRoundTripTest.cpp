@@ -138,9 +138,12 @@ TEST_F(FieldRoundTripTest, EveryFieldOfEverySectionSurvivesASaveAndALoad)
         const FieldMap defaults = fieldsOf(*section);
         ASSERT_FALSE(defaults.empty());
         const FieldMap changed = changedFields(c, defaults);
+        const FieldMap tops = topsOf(c, defaults);
         for (const auto& [key, value] : changed)
         {
-            EXPECT_NE(value, defaults.at(key)) << key;
+            // A field whose range holds only its default (the map, with one map in the world) stays.
+            if (tops.at(key) != defaults.at(key))
+                EXPECT_NE(value, defaults.at(key)) << key;
         }
 
         section->readFields(changed);
