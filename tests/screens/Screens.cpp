@@ -55,6 +55,7 @@
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/savedata/SavedataText.h"
 #include "game/scene/CCongratsScene.h"
 #include "game/scene/CReplayScene.h"
 #include "game/scene/CTitleScene.h"
@@ -80,6 +81,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace screens
@@ -882,6 +884,42 @@ engine::Node* mapAfterPurchase(Stage& stage)
     return nullptr;
 }
 
+// A save edited by hand past anything the game gives (feathers, people, hearts, stamina, experience, a
+// festival of 1e38 seconds at rate 3e38), read by a new start: the temple, then the map, every number at
+// its cap.
+engine::Node* mapEditedSave(Stage& stage)
+{
+    CSavedataUtility* save = CSavedataUtility::sharedInstance();
+    if (!save->save(true))
+        return nullptr;
+    const auto edit = [](CSavedataBase* section, const std::map<std::string, double>& numbers)
+    {
+        savedatatext::FieldMap fields;
+        section->writeFields(fields);
+        for (const auto& [key, number] : numbers)
+            fields[key] = picojson::value(number);
+        const std::string text = savedatatext::encode(fields);
+        engine::UserDefault::getInstance()->setStringForKey(section->getFileName().c_str(), text);
+        engine::FileUtils::writeFileAtomically(section->getFilePath(), text.data(), text.size());
+    };
+    edit(save->getSavedataUser(), {{"wing", 1e38},
+                                   {"population", 1e38},
+                                   {"goddess", 1e38},
+                                   {"staminamax", 1e38},
+                                   {"stamina", 1e38},
+                                   {"exp", 1e38}});
+    edit(save->getSavedataShrine(), {{"time_1", 1e38}, {"rate_1", 3e38}});
+    engine::UserDefault::getInstance()->flush();
+    save->createParts();
+    save->load();
+    // The titles that many people earn were earned in earlier play: none slides over the bar.
+    stage.earnTitlesQuietly();
+    if (stage.temple() == nullptr)
+        return nullptr;
+    stage.map();
+    return nullptr;
+}
+
 engine::Node* scene(Stage& stage, engine::Scene* next)
 {
     engine::Director::getInstance()->replaceScene(next);
@@ -988,6 +1026,10 @@ const std::vector<Screen>& table()
         {"map-after-purchase", "scenes", Save::Mid, mapAfterPurchase,
          "map 1 entered from the temple after feathers were bought there: no banner, the HUD's top bar at "
          "the very top",
+         nullptr, false},
+        {"map-edited-save", "scenes", Save::Mid, mapEditedSave,
+         "map 1 on a save edited past every cap: 9999 feathers, 9,999,999,999 people, five hearts, full "
+         "stamina",
          nullptr, false},
         {"congratulation", "scenes", Save::Cleared,
          [](Stage& s) { return scene(s, CCongratsScene::create()); },
