@@ -525,15 +525,6 @@ void CSavedataBase::FieldIO::field(const std::string& key, float& value, float c
         noteCorrected(key, toFloatInRange(number, 0.0f, cap, value));
 }
 
-void CSavedataBase::FieldIO::field(const std::string& key, float& value)
-{
-    double number = 0.0;
-    if (!mIn)
-        setFloat(*mOut, key, value);
-    else if (readNumber(*mIn, key, number))
-        noteCorrected(key, toFloatInRange(number, -FLT_MAX, FLT_MAX, value));
-}
-
 void CSavedataBase::FieldIO::field(const std::string& key, bool& value)
 {
     if (mIn)

@@ -36,9 +36,9 @@ public:
     //
     // A save can be edited, so every number read is brought into its field's range: an unsigned field into
     // its lowest value (0 unless said) to its cap (the type's largest value when it has none), a float field
-    // into 0 to its cap (the finite float range when it has none). The caps are the ones the section's
-    // setters keep, or the largest value the game itself gives a field that has no setter cap. Keys whose
-    // number had to be brought into range are noted; a number already in range reads as it always did.
+    // into 0 to its cap. The caps are the ones the section's setters keep, or the largest value the game
+    // itself gives a field that has no setter cap. Keys whose number had to be brought into range are noted;
+    // a number already in range reads as it always did.
     class FieldIO
     {
     public:
@@ -49,8 +49,8 @@ public:
 
         void field(const std::string& key, uint32_t& value, uint32_t cap = UINT32_MAX, uint32_t lowest = 0);
         void field(const std::string& key, uint64_t& value, uint64_t cap = UINT64_MAX);
+        // Every float the game stores has a cap: none is read into the whole float range.
         void field(const std::string& key, float& value, float cap);
-        void field(const std::string& key, float& value);
         void field(const std::string& key, bool& value);
         void field(const std::string& key, std::string& value);
         // The field of one record: "<key>_<id>".

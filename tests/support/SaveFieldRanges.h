@@ -3,10 +3,11 @@
 // The range of every number a save section stores, as the game's rules give it, for the tests that edit a
 // save and check what the game reads and writes back.
 #include "game/data/CDatabase.h"
-#include "game/data/CDatabaseCombo.h"
 #include "game/data/CDatabaseVillage.h"
 #include "game/savedata/CSavedataBase.h"
+#include "game/savedata/CSavedataShrine.h"
 #include "game/savedata/CSavedataTime.h"
+#include "game/savedata/CSavedataVillage.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -33,22 +34,6 @@ struct Range
 
 inline constexpr double kUInt32Max = 4294967295.0;
 inline constexpr double kUInt64Max = 18446744073709551615.0;
-
-inline double largestFestivalRate()
-{
-    double largest = CDatabaseCombo::getNamelessComboData().rate;
-    for (const CComboData& row : CDatabase::sharedDatabaseCombo()->getRows())
-        largest = std::max<double>(largest, row.rate);
-    return largest;
-}
-
-inline double longestVillageInterval()
-{
-    double longest = 0;
-    for (const CVillageData& row : CDatabase::sharedDatabaseVillage()->getRows())
-        longest = std::max<double>(longest, row.interval);
-    return longest;
-}
 
 // The field's key without its record id ("level_67" -> "level", 67).
 inline std::string baseKey(const std::string& key, uint32_t* id)
@@ -135,7 +120,7 @@ inline Range rangeOf(const std::string& file, const std::string& key, const Fiel
         if (name == "eventtime")
             return u32cap(57600);
         if (name == "itemtime")
-            return u32cap(longestVillageInterval());
+            return u32cap(CSavedataVillage::getLongestItemTime());
         return u32;
     }
     if (file == "mission.dat")
@@ -155,7 +140,7 @@ inline Range rangeOf(const std::string& file, const std::string& key, const Fiel
         if (name == "time")
             return floatcap(86400);
         if (name == "rate")
-            return floatcap(largestFestivalRate());
+            return floatcap(CSavedataShrine::getLargestRate());
         return u32; // offered items
     }
     if (file == "account.dat")

@@ -28,7 +28,6 @@ using savefieldranges::baseKey;
 using savefieldranges::Kind;
 using savefieldranges::kUInt32Max;
 using savefieldranges::kUInt64Max;
-using savefieldranges::largestFestivalRate;
 using savefieldranges::Range;
 using savefieldranges::rangeOf;
 
@@ -387,7 +386,7 @@ TEST_F(EditedSaveRulesTest, AHugeFestivalTimeOrRateIsReadAsTheLongestAndTheHighe
     edit("shrine.dat", "time", 100);
     edit("shrine.dat", "rate", 3e38);
     restart();
-    EXPECT_EQ(data().getSavedataShrine()->getRate(1), static_cast<float>(largestFestivalRate()));
+    EXPECT_EQ(data().getSavedataShrine()->getRate(1), CSavedataShrine::getLargestRate());
     data().startBackgroundPopulation();
     mNow += 600;
     const unsigned gained = data().collectBackgroundPopulation();

@@ -25,6 +25,7 @@
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <typeinfo>
@@ -70,36 +71,8 @@ protected:
         asTheMapTutorialLeavesIt();
         if (HasFatalFailure())
             return;
-        CSavedataUser* user = save()->getSavedataUser();
-        for (unsigned m = 1; m <= CDatabase::getMapCount() && mapNo == 0; ++m)
-        {
-            const std::vector<CMapData> found =
-                CDatabase::sharedDatabaseMap(m)->getObjectMapData(3, kShrineId, true);
-            if (!found.empty())
-            {
-                mapNo = m;
-                shrine = found.front();
-            }
-        }
+        shrine = toTheMapOfAShrine(kShrineId, mapNo);
         ASSERT_NE(mapNo, 0u) << "no map holds shrine " << kShrineId;
-        const CDatabaseGameParameter* rules = CDatabase::sharedDatabaseGameParameter();
-        while (user->getRank() < 9 && rules->getMapOpenRank(mapNo, false) > user->getRank())
-            user->addRank(1);
-        user->setMap(mapNo);
-        for (unsigned flag = 1; flag <= 43; ++flag)
-            user->setTutorialFlag(flag, true);
-        CSavedataMap* section = CSavedataUtility::sharedSavedataMap(mapNo);
-        for (const engine::Vec2 d :
-             {engine::Vec2(1, 0), engine::Vec2(-1, 0), engine::Vec2(0, 1), engine::Vec2(0, -1)})
-        {
-            const CMapData next = CDatabase::sharedDatabaseMap(mapNo)->getMapData(shrine.gridPoint + d);
-            if (next.id != 0 && next.isLand)
-            {
-                CSavedataMap::Unit unit = section->getUnit(next.id);
-                unit.green = true;
-                section->setUnit(unit);
-            }
-        }
 
         save()->getSavedataShrine()->setEnabled(kShrineId, true);
         const CComboData festival = CDatabase::sharedDatabaseCombo()->getDataAt(0);
@@ -235,6 +208,19 @@ protected:
         return found != fields.end() && found->second.is<double>() ? found->second.get<double>() : NAN;
     }
 
+    // The base save with the player's edit, read as a new start reads it; the title is running.
+    void startOnTheBaseSaveEditedBy(const std::function<void()>& edit)
+    {
+        asAFestivalAndATrialLeaveIt();
+        if (HasFatalFailure())
+            return;
+        leaveTheScene();
+        edit();
+        if (HasFatalFailure())
+            return;
+        startAnew();
+    }
+
     unsigned mapNo = 0;
     CMapData shrine;
     uint32_t savedAt = 0;
@@ -244,15 +230,12 @@ protected:
 // past any festival's is read as the longest a festival lasts.
 TEST_F(EditedSaveTest, AFestivalTimePastAnyIsReadAsTheLongestAndTheTempleAndTheMapCountOnIt)
 {
-    asAFestivalAndATrialLeaveIt();
-    if (HasFatalFailure())
-        return;
-    leaveTheScene();
-    setNumber("shrine.dat", "time_1", 1e38);
-    setNumber("time.dat", "bgpopulationstart", 0);
-    if (HasFatalFailure())
-        return;
-    startAnew();
+    startOnTheBaseSaveEditedBy(
+        [this]
+        {
+            setNumber("shrine.dat", "time_1", 1e38);
+            setNumber("time.dat", "bgpopulationstart", 0);
+        });
     if (HasFatalFailure())
         return;
 
@@ -279,19 +262,16 @@ TEST_F(EditedSaveTest, AFestivalTimePastAnyIsReadAsTheLongestAndTheTempleAndTheM
 // as the largest.
 TEST_F(EditedSaveTest, AFestivalRatePastAnyIsReadAsTheLargestAndTheMapCountsTheTimeAwayAtIt)
 {
-    asAFestivalAndATrialLeaveIt();
-    if (HasFatalFailure())
-        return;
-    leaveTheScene();
-    editSection("shrine.dat",
-                [](FieldMap& fields)
-                {
-                    fields["rate_1"] = picojson::value(3e38);
-                    fields["time_1"] = picojson::value(100.0);
-                });
-    if (HasFatalFailure())
-        return;
-    startAnew();
+    startOnTheBaseSaveEditedBy(
+        [this]
+        {
+            editSection("shrine.dat",
+                        [](FieldMap& fields)
+                        {
+                            fields["rate_1"] = picojson::value(3e38);
+                            fields["time_1"] = picojson::value(100.0);
+                        });
+        });
     if (HasFatalFailure())
         return;
 

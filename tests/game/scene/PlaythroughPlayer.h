@@ -295,6 +295,48 @@ protected:
         save()->updatePopulationRate();
     }
 
+    // Later in the game, by the rules: the first map holding the shrine (any shrine for id 0) opened by rank
+    // and the player there, every talk seen (the map's, the shrine's and the festival's too), the land beside
+    // the shrine green. The shrine's anchor cell, its map in mapNo (0, and an empty cell, when none holds
+    // it).
+    static CMapData toTheMapOfAShrine(uint32_t shrineId, unsigned& mapNo)
+    {
+        CMapData shrine;
+        mapNo = 0;
+        for (unsigned m = 1; m <= CDatabase::getMapCount() && mapNo == 0; ++m)
+        {
+            const std::vector<CMapData> found =
+                CDatabase::sharedDatabaseMap(m)->getObjectMapData(3, shrineId, true);
+            if (!found.empty())
+            {
+                mapNo = m;
+                shrine = found.front();
+            }
+        }
+        if (mapNo == 0)
+            return shrine;
+        CSavedataUser* user = save()->getSavedataUser();
+        const CDatabaseGameParameter* rules = CDatabase::sharedDatabaseGameParameter();
+        while (user->getRank() < 9 && rules->getMapOpenRank(mapNo, false) > user->getRank())
+            user->addRank(1);
+        user->setMap(mapNo);
+        for (unsigned flag = 1; flag <= 43; ++flag)
+            user->setTutorialFlag(flag, true);
+        CSavedataMap* section = CSavedataUtility::sharedSavedataMap(mapNo);
+        for (const engine::Vec2 d :
+             {engine::Vec2(1, 0), engine::Vec2(-1, 0), engine::Vec2(0, 1), engine::Vec2(0, -1)})
+        {
+            const CMapData next = CDatabase::sharedDatabaseMap(mapNo)->getMapData(shrine.gridPoint + d);
+            if (next.id != 0 && next.isLand)
+            {
+                CSavedataMap::Unit unit = section->getUnit(next.id);
+                unit.green = true;
+                section->setUnit(unit);
+            }
+        }
+        return shrine;
+    }
+
     // A cell of map 1 greened as a tap does it (the stamina, the experience), without the scene.
     static void greenByTheRules(const CMapData& cell)
     {

@@ -429,38 +429,10 @@ TEST_F(PlaythroughTest, AnOfferingAtARevivedShrineStartsAFestivalThatTheSaveKeep
     // Later in the game, by the rules: the first map with a shrine is open and the player is there; the land
     // around the shrine is green, the shrine was revived and held a festival whose offering it remembers,
     // and the temple has brought in those items again.
-    CSavedataUser* user = save()->getSavedataUser();
     unsigned mapNo = 0;
-    CMapData shrine;
-    for (unsigned m = 1; m <= CDatabase::getMapCount() && mapNo == 0; ++m)
-    {
-        const std::vector<CMapData> found = CDatabase::sharedDatabaseMap(m)->getObjectMapData(3, 0, true);
-        if (!found.empty())
-        {
-            mapNo = m;
-            shrine = found.front();
-        }
-    }
+    const CMapData shrine = toTheMapOfAShrine(0, mapNo);
     ASSERT_NE(mapNo, 0u);
-    const CDatabaseGameParameter* rules = CDatabase::sharedDatabaseGameParameter();
-    while (user->getRank() < 9 && rules->getMapOpenRank(mapNo, false) > user->getRank())
-        user->addRank(1);
-    user->setMap(mapNo);
-    for (unsigned flag = 1; flag <= 43; ++flag)
-        user->setTutorialFlag(flag, true); // every talk of the map, the shrine's and the festival's seen
     const uint32_t shrineId = uint32_t(shrine.objectId);
-    CSavedataMap* section = CSavedataUtility::sharedSavedataMap(mapNo);
-    for (const engine::Vec2 d :
-         {engine::Vec2(1, 0), engine::Vec2(-1, 0), engine::Vec2(0, 1), engine::Vec2(0, -1)})
-    {
-        const CMapData next = CDatabase::sharedDatabaseMap(mapNo)->getMapData(shrine.gridPoint + d);
-        if (next.id != 0 && next.isLand)
-        {
-            CSavedataMap::Unit unit = section->getUnit(next.id);
-            unit.green = true;
-            section->setUnit(unit);
-        }
-    }
     CSavedataShrine* shrines = CSavedataUtility::sharedSavedataShrine();
     shrines->setEnabled(shrineId, true);
     for (unsigned slot = 0; slot < 3; ++slot)
