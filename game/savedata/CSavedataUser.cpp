@@ -1,7 +1,5 @@
 #include "game/savedata/CSavedataUser.h"
 
-#include "game/data/CDatabase.h"
-
 CSavedataUser::CSavedataUser() = default;
 
 void CSavedataUser::describeFields(FieldIO& io)
@@ -18,9 +16,9 @@ void CSavedataUser::describeFields(FieldIO& io)
     io.field("population", mPopulation, getPopulationCap());
     io.field("populationdaily", mPopulationDaily, getPopulationDailyCap());
     io.field("step", mStep, getStepCap());
-    // One of the master data's maps; any number while there are none to check against.
-    const uint32_t maps = io.isReading() ? CDatabase::getMapCount() : 0;
-    io.field("map", mMap, maps > 0 ? maps : kUnlimited, maps > 0 ? 1u : 0u);
+    // The player's own choice, kept as stored even when this install has no such map: the map played is
+    // resolved apart (CSavedataUtility::getCurrentMapNo).
+    io.field("map", mMap);
     io.field("supportid", mSupportId);
     io.field("supportmoney", mSupportMoney, getSupportMoneyCap());
     io.field("campaignmoney", mCampaignMoney, getCampaignMoneyCap());

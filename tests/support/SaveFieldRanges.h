@@ -77,9 +77,7 @@ inline Range rangeOf(const std::string& file, const std::string& key, const Fiel
             return u64cap(9999999999.0);
         if (name == "step")
             return u32cap(11);
-        if (name == "map" && CDatabase::getMapCount() > 0)
-            return Range{Kind::UInt32, double(CDatabase::getMapCount()), 1};
-        return u32; // urawaza; the map while there are no maps
+        return u32; // urawaza; the map, the player's own whatever this install holds
     }
     if (file == "time.dat")
     {
