@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -54,7 +55,7 @@ const picojson::value* findValue(const CSavedataBase::FieldMap& fields, const st
     return found != fields.end() ? &found->second : nullptr;
 }
 
-bool readNumber(const CSavedataBase::FieldMap& fields, const std::string& key, double& number)
+bool storedNumber(const CSavedataBase::FieldMap& fields, const std::string& key, double& number)
 {
     const picojson::value* value = findValue(fields, key);
     if (!value || !value->is<double>())
@@ -108,18 +109,33 @@ void CSavedataBase::readFields(const FieldMap& fields)
 {
     FieldIO io(fields);
     describeFields(io);
-    const std::vector<std::string>& corrected = io.getCorrectedKeys();
-    if (corrected.empty())
+    if (io.getCorrections().empty())
     {
         return;
     }
-    std::string keys;
-    for (const std::string& key : corrected)
+    using Correction = FieldIO::Correction;
+    static const std::pair<Correction, const char*> kClauses[] = {
+        {Correction::Range, "numbers out of range, brought into range: "},
+        {Correction::Unknown, "choices or ids the game does not have, read as the default or empty: "},
+        {Correction::Type, "values of the wrong type: "},
+    };
+    std::string line;
+    for (const auto& [why, clause] : kClauses)
     {
-        keys += (keys.empty() ? "" : ", ") + key;
+        std::string keys;
+        for (const FieldIO::Corrected& corrected : io.getCorrections())
+        {
+            if (corrected.why == why)
+            {
+                keys += (keys.empty() ? "" : ", ") + corrected.key;
+            }
+        }
+        if (!keys.empty())
+        {
+            line += (line.empty() ? "" : "; ") + std::string(clause) + keys;
+        }
     }
-    engine::log("Savedata: %s held numbers out of range, brought into range: %s", getFileName().c_str(),
-                keys.c_str());
+    engine::log("Savedata: %s held %s", getFileName().c_str(), line.c_str());
     markDirty();
 }
 
@@ -410,7 +426,7 @@ void CSavedataBase::setFloatWithId(FieldMap& fields, const std::string& key, uin
 bool CSavedataBase::getUInt(const FieldMap& fields, const std::string& key, uint32_t& target)
 {
     double number = 0.0;
-    if (!readNumber(fields, key, number))
+    if (!storedNumber(fields, key, number))
     {
         return false;
     }
@@ -421,7 +437,7 @@ bool CSavedataBase::getUInt(const FieldMap& fields, const std::string& key, uint
 bool CSavedataBase::getUInt64(const FieldMap& fields, const std::string& key, uint64_t& target)
 {
     double number = 0.0;
-    if (!readNumber(fields, key, number))
+    if (!storedNumber(fields, key, number))
     {
         return false;
     }
@@ -443,7 +459,7 @@ bool CSavedataBase::getBool(const FieldMap& fields, const std::string& key, bool
 bool CSavedataBase::getFloat(const FieldMap& fields, const std::string& key, float& target)
 {
     double number = 0.0;
-    if (!readNumber(fields, key, number))
+    if (!storedNumber(fields, key, number))
     {
         return false;
     }
@@ -484,12 +500,33 @@ bool CSavedataBase::getFloatWithId(const FieldMap& fields, const std::string& ke
     return getFloat(fields, keyWithId(key, id), target);
 }
 
-void CSavedataBase::FieldIO::noteCorrected(const std::string& key, bool corrected)
+void CSavedataBase::FieldIO::note(const std::string& key, Correction why)
 {
-    if (corrected)
+    for (Corrected& corrected : mCorrections)
     {
-        mCorrected.push_back(key);
+        if (corrected.key == key)
+        {
+            corrected.why = why;
+            return;
+        }
     }
+    mCorrections.push_back({key, why});
+}
+
+bool CSavedataBase::FieldIO::readNumber(const std::string& key, double& number)
+{
+    const picojson::value* value = findValue(*mIn, key);
+    if (!value)
+    {
+        return false;
+    }
+    if (!value->is<double>())
+    {
+        note(key, Correction::Type);
+        return false;
+    }
+    number = value->get<double>();
+    return std::isfinite(number);
 }
 
 void CSavedataBase::FieldIO::field(const std::string& key, uint32_t& value, uint32_t cap, uint32_t lowest)
@@ -499,44 +536,98 @@ void CSavedataBase::FieldIO::field(const std::string& key, uint32_t& value, uint
     {
         setUInt(*mOut, key, value);
     }
-    else if (readNumber(*mIn, key, number))
+    else if (readNumber(key, number))
     {
         const bool outside = toUnsignedInRange(number, cap, value);
-        noteCorrected(key, outside || value < lowest);
+        if (outside || value < lowest)
+        {
+            note(key, Correction::Range);
+        }
         value = std::max(value, std::min(lowest, cap));
     }
 }
 
-void CSavedataBase::FieldIO::field(const std::string& key, uint64_t& value, uint64_t cap)
+void CSavedataBase::FieldIO::field(const std::string& key, uint64_t& value, uint64_t cap, uint64_t lowest)
 {
     double number = 0.0;
     if (!mIn)
+    {
         setUInt64(*mOut, key, value);
-    else if (readNumber(*mIn, key, number))
-        noteCorrected(key, toUnsignedInRange(number, cap, value));
+    }
+    else if (readNumber(key, number))
+    {
+        const bool outside = toUnsignedInRange(number, cap, value);
+        if (outside || value < lowest)
+        {
+            note(key, Correction::Range);
+        }
+        value = std::max(value, std::min(lowest, cap));
+    }
 }
 
 void CSavedataBase::FieldIO::field(const std::string& key, float& value, float cap)
 {
     double number = 0.0;
     if (!mIn)
+    {
         setFloat(*mOut, key, value);
-    else if (readNumber(*mIn, key, number))
-        noteCorrected(key, toFloatInRange(number, 0.0f, cap, value));
+    }
+    else if (readNumber(key, number) && toFloatInRange(number, 0.0f, cap, value))
+    {
+        note(key, Correction::Range);
+    }
 }
 
 void CSavedataBase::FieldIO::field(const std::string& key, bool& value)
 {
-    if (mIn)
-        getBool(*mIn, key, value);
-    else
+    if (!mIn)
+    {
         setBool(*mOut, key, value);
+        return;
+    }
+    const picojson::value* stored = findValue(*mIn, key);
+    if (!stored || stored->is<bool>())
+    {
+        getBool(*mIn, key, value);
+        return;
+    }
+    // A number is what a hand edit most likely meant as a flag.
+    if (stored->is<double>())
+    {
+        value = stored->get<double>() != 0.0;
+    }
+    note(key, Correction::Type);
 }
 
 void CSavedataBase::FieldIO::field(const std::string& key, std::string& value)
 {
-    if (mIn)
-        getString(*mIn, key, value);
-    else
+    if (!mIn)
+    {
         setString(*mOut, key, value);
+    }
+    else if (!getString(*mIn, key, value) && findValue(*mIn, key))
+    {
+        note(key, Correction::Type);
+    }
+}
+
+void CSavedataBase::FieldIO::choice(const std::string& key, uint32_t& value, uint32_t count)
+{
+    double number = 0.0;
+    if (!mIn)
+    {
+        setUInt(*mOut, key, value);
+    }
+    else if (readNumber(key, number))
+    {
+        const double whole = std::trunc(number);
+        if (whole >= 0.0 && whole < static_cast<double>(count))
+        {
+            value = static_cast<uint32_t>(whole);
+        }
+        else
+        {
+            note(key, Correction::Unknown);
+        }
+    }
 }

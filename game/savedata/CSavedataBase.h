@@ -32,46 +32,88 @@ public:
     virtual bool load();
 
     // One description of a section's stored fields, walked both to write them and to read them back, so the
-    // two can never drift apart. Reading leaves a field unchanged when its key is absent or of another kind.
+    // two can never drift apart. Reading leaves a field unchanged when its key is absent.
     //
-    // A save can be edited, so every number read is brought into its field's range: an unsigned field into
-    // its lowest value (0 unless said) to its cap (the type's largest value when it has none), a float field
-    // into 0 to its cap. The caps are the ones the section's setters keep, or the largest value the game
-    // itself gives a field that has no setter cap. Keys whose number had to be brought into range are noted;
-    // a number already in range reads as it always did.
+    // A save can be edited, so every value read is brought to one the game gives the field: an unsigned
+    // field into its lowest value (0 unless said) to its cap (the type's largest value when it has none), a
+    // float field into 0 to its cap, a choice into its list and an id to a row of its table. The caps are
+    // the ones the section's setters keep, or the largest value the game itself gives a field that has no
+    // setter cap; the lowest values are where the game starts a field that it never lowers. A value of
+    // another JSON type than the field's reads as absent, but for a number given to a flag, which is true
+    // unless 0. Every key read otherwise than stored is noted; a value the game wrote reads as it always did.
     class FieldIO
     {
     public:
+        // Why a value was not read as stored; the section's log line groups the keys by it.
+        enum class Correction
+        {
+            Range,   // a number brought into its field's range
+            Unknown, // a choice outside its list or an id that names no row: the default, or empty
+            Type,    // a value of another type than the field's
+        };
+        struct Corrected
+        {
+            std::string key;
+            Correction why;
+        };
+
         explicit FieldIO(FieldMap& out) : mOut(&out) {}
         explicit FieldIO(const FieldMap& in) : mIn(&in) {}
 
         bool isReading() const { return mIn != nullptr; }
 
         void field(const std::string& key, uint32_t& value, uint32_t cap = UINT32_MAX, uint32_t lowest = 0);
-        void field(const std::string& key, uint64_t& value, uint64_t cap = UINT64_MAX);
+        void field(const std::string& key, uint64_t& value, uint64_t cap = UINT64_MAX, uint64_t lowest = 0);
         // Every float the game stores has a cap: none is read into the whole float range.
         void field(const std::string& key, float& value, float cap);
         void field(const std::string& key, bool& value);
         void field(const std::string& key, std::string& value);
+        // One of count choices, 0 to count - 1: any other number reads as the field's default (its value
+        // before reading).
+        void choice(const std::string& key, uint32_t& value, uint32_t count);
+        // The id of a row of a master table, 0 for none: an id that names no row reads as 0, so the game's
+        // own rules fill the field again. While the table holds no row (it did not load) every id is kept.
+        template <class Table> void rowId(const std::string& key, uint32_t& value, const Table& table)
+        {
+            field(key, value);
+            if (mIn && value != 0 && !table.getRows().empty() && table.findData(value) == nullptr)
+            {
+                value = 0;
+                note(key, Correction::Unknown);
+            }
+        }
         // The field of one record: "<key>_<id>".
         template <class T, class... Cap, class = std::enable_if_t<!std::is_const_v<T>>>
         void field(const std::string& key, uint32_t id, T& value, Cap... cap)
         {
             field(keyWithId(key, id), value, cap...);
         }
+        void choice(const std::string& key, uint32_t id, uint32_t& value, uint32_t count)
+        {
+            choice(keyWithId(key, id), value, count);
+        }
+        template <class Table>
+        void rowId(const std::string& key, uint32_t id, uint32_t& value, const Table& table)
+        {
+            rowId(keyWithId(key, id), value, table);
+        }
 
-        // The keys read whose numbers were brought into range, in the order read.
-        const std::vector<std::string>& getCorrectedKeys() const { return mCorrected; }
+        // A key read otherwise than stored, for the rules a section checks across its fields. A key noted
+        // again keeps only its last reason (few keys of a save are ever noted).
+        void note(const std::string& key, Correction why);
+        // The keys read otherwise than stored, in the order read.
+        const std::vector<Corrected>& getCorrections() const { return mCorrections; }
 
     private:
-        void noteCorrected(const std::string& key, bool corrected);
+        // The stored number of a numeric field: false when the key is absent or holds another type (noted).
+        bool readNumber(const std::string& key, double& number);
 
         FieldMap* mOut = nullptr;
         const FieldMap* mIn = nullptr;
-        std::vector<std::string> mCorrected;
+        std::vector<Corrected> mCorrections;
     };
 
-    // Writes or reads every field through describeFields. A read that had to bring numbers into range says
+    // Writes or reads every field through describeFields. A read that took a value otherwise than stored says
     // which in one log line and marks the section dirty, so the next save writes the corrected values.
     virtual void writeFields(FieldMap& fields);
     virtual void readFields(const FieldMap& fields);

@@ -15,7 +15,7 @@ void CSavedataCombo::describeFields(FieldIO& io)
 {
     for (auto& [id, unit] : mUnits)
     {
-        io.field("state", id, unit.state);
+        io.choice("state", id, unit.state, static_cast<uint32_t>(ComboState::kHeld) + 1);
     }
 }
 

@@ -14,7 +14,8 @@ void CSavedataMission::describeFields(FieldIO& io)
         // No norm above the most a trial can count.
         io.field("populationnorm", id, unit.populationnorm, getPopulationCurrentCap());
     }
-    io.field("level", mLevel);
+    // No trial, or one of the two levels.
+    io.choice("level", mLevel, 3);
     io.field("timecurrent", mTimeCurrent, getTimeCurrentCap());
     io.field("populationcurrent", mPopulationCurrent, getPopulationCurrentCap());
     io.field("finish", mFinish, getFinishCap());

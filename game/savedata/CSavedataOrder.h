@@ -26,6 +26,14 @@ public:
     // hint order's time limit.
     static constexpr uint32_t kWaitAfterClear = 300;
     static constexpr uint32_t kHintTimeLimit = 3599;
+    // What an order asks and pays, as the order rules make it: at rank 99 at most (990 + 5) x 1.1 items and
+    // 990 x 1.1 experience, doubled for a rare item and again for a hint; at rank 0 at least 2 items (4,
+    // halved for a rare item) and 15 experience. No order pays feathers.
+    static constexpr uint32_t kFewestItems = 2;
+    static constexpr uint32_t kMostItems = 1094;
+    static constexpr uint32_t kLeastExp = 15;
+    static constexpr uint32_t kMostExp = 4356;
+    static constexpr uint32_t kMostWings = 0;
 
     struct Unit
     {
@@ -62,5 +70,9 @@ public:
     bool hasOpenOrder() const;
 
 private:
+    // A slot read as the game fills one: an order whose client, item or hint names no row of its table
+    // reads as no order, and an empty slot holds nothing but its wait.
+    static void readAsAnOrderOrNone(FieldIO& io, Unit& unit);
+
     std::map<uint32_t, Unit> mUnits;
 };

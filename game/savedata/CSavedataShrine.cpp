@@ -2,6 +2,7 @@
 
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseCombo.h"
+#include "game/data/CDatabaseItem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,13 +29,20 @@ CSavedataShrine::CSavedataShrine()
 void CSavedataShrine::describeFields(FieldIO& io)
 {
     const float largestRate = io.isReading() ? getLargestRate() : 0.0f;
+    const CDatabaseItem& items = *CDatabase::sharedDatabaseItem();
     for (auto& [id, unit] : mUnits)
     {
         io.field("time", id, unit.time, kMaxTime);
-        io.field("item1", id, unit.items[0]);
-        io.field("item2", id, unit.items[1]);
-        io.field("item3", id, unit.items[2]);
+        io.rowId("item1", id, unit.items[0], items);
+        io.rowId("item2", id, unit.items[1], items);
+        io.rowId("item3", id, unit.items[2], items);
         io.field("rate", id, unit.rate, largestRate);
+        // 0 while no festival runs; a festival's rate is never below the one setRate keeps.
+        if (io.isReading() && unit.rate > 0.0f && unit.rate < kLowestRate)
+        {
+            unit.rate = kLowestRate;
+            io.note(keyWithId("rate", id), FieldIO::Correction::Range);
+        }
         io.field("enabled", id, unit.enabled);
     }
 }
@@ -128,7 +136,7 @@ void CSavedataShrine::setRate(uint32_t id, float rate)
 {
     if (Unit* unit = findUnit(id))
     {
-        unit->rate = std::max(finiteOrZero(rate), 1.0f);
+        unit->rate = std::max(finiteOrZero(rate), kLowestRate);
     }
     markDirty();
 }

@@ -12,6 +12,8 @@ class CSavedataShrine : public CSavedataBase
 public:
     static constexpr uint32_t kShrineCount = 4;
     static constexpr float kMaxTime = 86400.0f;
+    // The lowest rate a festival runs at (setRate keeps it); a shrine without a festival holds 0.
+    static constexpr float kLowestRate = 1.0f;
 
     struct Unit
     {

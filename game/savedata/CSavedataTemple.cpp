@@ -2,6 +2,7 @@
 
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseGameParameter.h"
+#include "game/data/CDatabaseItem.h"
 
 #include <algorithm>
 
@@ -14,9 +15,9 @@ void CSavedataTemple::describeFields(FieldIO& io)
 {
     for (size_t i = 0; i < mSlots.size(); ++i)
     {
-        io.field("item", static_cast<uint32_t>(i), mSlots[i]);
+        io.rowId("item", static_cast<uint32_t>(i), mSlots[i], *CDatabase::sharedDatabaseItem());
     }
-    io.field("priority", mPriority);
+    io.choice("priority", mPriority, kPriorityCount);
     io.field("fevercharge", mFeverCharge, getFeverChargeCap());
     io.field("fevertime", mFeverTime, getFeverTimeCap());
 }

@@ -12,6 +12,9 @@ class CSavedataTemple : public CSavedataBase
 {
 public:
     // As many slots as the largest table holds.
+    // The guide's collection priorities: 0 anything, 1 to 5 one item category.
+    static constexpr uint32_t kPriorityCount = 6;
+
     CSavedataTemple();
 
     void describeFields(FieldIO& io) override;

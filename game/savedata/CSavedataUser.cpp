@@ -7,13 +7,13 @@ void CSavedataUser::describeFields(FieldIO& io)
     io.field("name", mName);
     io.field("exp", mExp, getExpCap());
     // Before stamina, whose cap it is.
-    io.field("staminamax", mStaminaMax, getStaminaMaxCap());
+    io.field("staminamax", mStaminaMax, getStaminaMaxCap(), kStartStaminaMax);
     io.field("stamina", mStamina, getStaminaCap());
     io.field("gp", mGp, getGpCap());
     io.field("wing", mWing, getWingCap());
     io.field("goddess", mGoddess, getGoddessCap());
     io.field("rank", mRank, getRankCap());
-    io.field("population", mPopulation, getPopulationCap());
+    io.field("population", mPopulation, getPopulationCap(), kStartPopulation);
     io.field("populationdaily", mPopulationDaily, getPopulationDailyCap());
     io.field("step", mStep, getStepCap());
     // The player's own choice, kept as stored even when this install has no such map: the map played is
@@ -22,7 +22,7 @@ void CSavedataUser::describeFields(FieldIO& io)
     io.field("supportid", mSupportId);
     io.field("supportmoney", mSupportMoney, getSupportMoneyCap());
     io.field("campaignmoney", mCampaignMoney, getCampaignMoneyCap());
-    io.field("urawaza", mUrawaza);
+    io.choice("urawaza", mUrawaza, kUrawazaChoices);
     io.field("init", mInit);
     io.field("clear", mClear);
     io.field("notify", mNotify);

@@ -14,6 +14,11 @@ class CSavedataUser : public CSavedataBase
 public:
     static constexpr unsigned kTutorialFlagCount = 43;
     static constexpr uint32_t kUnlimited = std::numeric_limits<uint32_t>::max();
+    // Where a new game starts the two; nothing lowers them.
+    static constexpr uint32_t kStartStaminaMax = 10;
+    static constexpr uint64_t kStartPopulation = 10;
+    // The title's secret: 0 not found, 1 found, 2 its reward given.
+    static constexpr uint32_t kUrawazaChoices = 3;
 
     CSavedataUser();
 
@@ -60,12 +65,12 @@ private:
     std::string mName = "エデン";
     uint32_t mExp = 0;
     uint32_t mStamina = 10;
-    uint32_t mStaminaMax = 10;
+    uint32_t mStaminaMax = kStartStaminaMax;
     uint32_t mGp = 0;
     uint32_t mWing = 0;
     uint32_t mGoddess = 0;
     uint32_t mRank = 0;
-    uint64_t mPopulation = 10;
+    uint64_t mPopulation = kStartPopulation;
     uint64_t mPopulationDaily = 0;
     uint32_t mStep = 0;
     uint32_t mMap = 1;

@@ -103,17 +103,7 @@ void CSavedataUtility::failQuest(unsigned questId)
 
 unsigned CSavedataUtility::getVillageItemCount(unsigned villageId) const
 {
-    const CVillageData* row = villageTable()->findData(villageId);
-    const uint32_t level = getSavedataVillage()->getLevel(villageId);
-    if (!row || villageId == kStartVillageId || level == 0)
-    {
-        return 0;
-    }
-    if (!row->isTown())
-    {
-        return 1;
-    }
-    return std::min<uint32_t>(level, 3);
+    return CSavedataVillage::getItemCount(villageId, getSavedataVillage()->getLevel(villageId));
 }
 
 bool CSavedataUtility::hasRevivedVillageOfCategory(unsigned category) const

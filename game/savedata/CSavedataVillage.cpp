@@ -20,7 +20,13 @@ void CSavedataVillage::describeFields(FieldIO& io)
     for (auto& [id, unit] : mUnits)
     {
         io.field("level", id, unit.level, getMaxLevel(id));
+        // A position in the items the village offers at its level, 0 before the first.
         io.field("item", id, unit.item);
+        if (io.isReading() && unit.item > getItemCount(id, unit.level))
+        {
+            unit.item = 0;
+            io.note(keyWithId("item", id), FieldIO::Correction::Unknown);
+        }
         io.field("eventtime", id, unit.eventtime, kLongestEventTime);
         io.field("itemtime", id, unit.itemtime, longestItemTime);
         io.field("new", id, unit.isNew);
@@ -75,6 +81,16 @@ uint32_t CSavedataVillage::getLevel(uint32_t id) const
 uint32_t CSavedataVillage::getMaxLevel(uint32_t id)
 {
     return CDatabase::sharedDatabaseVillage()->getData(id).maxLevel;
+}
+
+uint32_t CSavedataVillage::getItemCount(uint32_t id, uint32_t level)
+{
+    const CVillageData* row = CDatabase::sharedDatabaseVillage()->findData(id);
+    if (!row || id == kStartVillageId || level == 0)
+    {
+        return 0;
+    }
+    return row->isTown() ? std::min<uint32_t>(level, 3) : 1;
 }
 
 uint32_t CSavedataVillage::getLongestItemTime()

@@ -60,6 +60,9 @@ public:
     static uint32_t getMaxLevel(uint32_t id);
     // The longest time a village offers an item: the largest visiting interval of the village table.
     static uint32_t getLongestItemTime();
+    // How many of its items a village offers at a level: none in ruins nor at the start village, one for a
+    // small village, one per level up to three for a town.
+    static uint32_t getItemCount(uint32_t id, uint32_t level);
 
 private:
     Unit get(uint32_t id) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/controls/Control.h"
+#include "game/savedata/CSavedataTemple.h"
 #include "game/ui/CLayoutLayer.h"
 #include "game/ui/CWindowBase.h"
 
@@ -28,7 +29,7 @@ class ControlButton;
 class CRummyWindowLayer : public CLayoutLayer<CRummyWindowLayer>
 {
 public:
-    static constexpr unsigned kPriorityCount = 6;
+    static constexpr unsigned kPriorityCount = CSavedataTemple::kPriorityCount;
     static constexpr int kCoverNodeTag = 100;
     static constexpr int kGaugeTag = 101;
 

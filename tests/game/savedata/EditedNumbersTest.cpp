@@ -6,6 +6,8 @@
 #include "support/SaveFieldRanges.h"
 
 #include "engine/core/Log.h"
+#include "game/data/CDatabaseItem.h"
+#include "game/data/CDatabaseMapCharacter.h"
 #include "game/savedata/CSavedataAccount.h"
 #include "game/savedata/CSavedataRummyMission.h"
 
@@ -33,21 +35,84 @@ using savefieldranges::rangeOf;
 
 // Numbers a player could type into a save.
 const double kExtremes[] = {1e38, -1e38, FLT_MAX, -FLT_MAX, 4294967295.0, 4294967296.0, 9007199254740992.0,
-                            -1.0, -0.0};
+                            -1.0, -0.0,  0.0};
 
-// What a stored number reads as, and whether it lay outside the range.
-double expectedRead(double number, const Range& range, bool* outside)
+// Why a number was not read as stored, as the section's log line names it; None when it was.
+enum class Why
 {
+    None,
+    Range,
+    Unknown,
+};
+
+const char* clauseOf(Why why)
+{
+    return why == Why::Unknown ? "choices or ids the game does not have, read as the default or empty: "
+                               : "numbers out of range, brought into range: ";
+}
+
+// What a stored number reads as in a field whose value before reading is fallback, and why.
+double expectedRead(double number, const Range& range, double fallback, Why* why)
+{
+    *why = Why::None;
     if (range.kind == Kind::Float)
     {
         const float value = static_cast<float>(std::min(std::max(number, -double(FLT_MAX)), double(FLT_MAX)));
-        *outside = value < 0.0f || value > static_cast<float>(range.cap) || std::fabs(number) > FLT_MAX;
-        return std::min(std::max(value, 0.0f), static_cast<float>(range.cap));
+        float read = std::min(std::max(value, 0.0f), static_cast<float>(range.cap));
+        if (read > 0.0f && read < range.lowestAboveZero)
+            read = static_cast<float>(range.lowestAboveZero);
+        if (read != value || std::fabs(number) > FLT_MAX)
+            *why = Why::Range;
+        return read;
+    }
+    const double whole = std::trunc(number);
+    if (range.choice)
+    {
+        const bool listed = whole >= 0 && whole <= range.cap;
+        *why = listed ? Why::None : Why::Unknown;
+        return listed ? whole : fallback;
     }
     const double typeMax = range.kind == Kind::UInt32 ? kUInt32Max : kUInt64Max;
-    const double whole = std::trunc(number);
-    *outside = number < 0.0 || whole > range.cap || whole > typeMax || whole < range.lowest;
+    const double typed = std::min(std::max(whole, 0.0), typeMax);
+    if (typed > range.cap && range.zeroAboveCap)
+    {
+        *why = Why::Unknown;
+        return 0;
+    }
+    if (range.table != savefieldranges::Table::None && typed != 0 &&
+        !savefieldranges::isRow(range.table, static_cast<uint32_t>(typed)))
+    {
+        *why = Why::Unknown;
+        return 0;
+    }
+    if (number < 0.0 || whole > range.cap || whole > typeMax || whole < range.lowest)
+        *why = Why::Range;
     return std::min(std::max(whole, range.lowest), range.cap);
+}
+
+// Numbers in and just past a field's range: its lowest and one below, its cap and half of it, a choice
+// past its list, a row of its table and an id past every row.
+std::vector<double> numbersAround(const Range& range)
+{
+    std::vector<double> numbers(std::begin(kExtremes), std::end(kExtremes));
+    if (range.lowest >= 1)
+    {
+        numbers.push_back(range.lowest);
+        numbers.push_back(range.lowest - 1);
+    }
+    if (range.lowestAboveZero > 0)
+        numbers.push_back(range.lowestAboveZero / 2);
+    if (range.table != savefieldranges::Table::None)
+    {
+        numbers.push_back(savefieldranges::firstRowOf(range.table));
+        numbers.push_back(savefieldranges::pastEveryRowOf(range.table));
+        return numbers;
+    }
+    numbers.push_back(range.cap);
+    numbers.push_back(std::floor(range.cap / 2));
+    if (range.choice || range.zeroAboveCap)
+        numbers.push_back(range.cap + 1);
+    return numbers;
 }
 
 using Make = std::function<CSavedataBase*()>;
@@ -82,8 +147,9 @@ protected:
     std::vector<std::string> mLog;
 };
 
-// Every number of every section, one at a time, at each extreme: it reads as its range allows, a number
-// already in range reads as stored, and only a section that changed one says so and becomes dirty.
+// Every number of every section, one at a time, at each extreme and around its range: it reads as its range,
+// its list or its table allows, a number the game gives reads as stored, and only a section that changed one
+// says so and becomes dirty.
 TEST_F(EditedNumbersTest, EveryStoredNumberReadsWithinItsFieldsRange)
 {
     for (const Make& makeSection : kSections)
@@ -96,11 +162,7 @@ TEST_F(EditedNumbersTest, EveryStoredNumberReadsWithinItsFieldsRange)
             if (!value.is<double>())
                 continue;
             const Range range = rangeOf(file, key, defaults);
-            std::vector<double> numbers(std::begin(kExtremes), std::end(kExtremes));
-            // In range: read exactly as stored.
-            numbers.push_back(range.cap);
-            numbers.push_back(std::floor(range.cap / 2));
-            for (const double number : numbers)
+            for (const double number : numbersAround(range))
             {
                 SCOPED_TRACE(file + " " + key + " = " + std::to_string(number));
                 FieldMap edited = defaults;
@@ -108,20 +170,25 @@ TEST_F(EditedNumbersTest, EveryStoredNumberReadsWithinItsFieldsRange)
                 Section section(makeSection());
                 mLog.clear();
                 section->readFields(edited);
-                bool outside = false;
-                const double expected = expectedRead(number, range, &outside);
+                Why why = Why::None;
+                const double expected = expectedRead(number, range, defaults.at(key).get<double>(), &why);
                 const FieldMap read = fieldsOf(*section);
                 EXPECT_EQ(read.at(key).get<double>(), expected);
-                std::string keys = outside ? key : "";
+                std::string keys = why != Why::None ? key : "";
                 // Stamina is kept within the maximum read with it.
                 if (key == "staminamax" && read.at("stamina") != defaults.at("stamina"))
                     keys += keys.empty() ? "stamina" : ", stamina";
+                // A real item in a slot without a client is no order: the client is what it lacks.
+                uint32_t slot = 0;
+                if (file == "order.dat" && baseKey(key, &slot) == "item" && why == Why::Unknown &&
+                    number >= 1 && number <= kUInt32Max &&
+                    savefieldranges::isRow(savefieldranges::Table::Item, uint32_t(std::trunc(number))))
+                    keys = "chara_" + std::to_string(slot);
                 EXPECT_EQ(section->isDirty(), !keys.empty());
                 if (!keys.empty())
                 {
                     ASSERT_EQ(mLog.size(), 1u);
-                    EXPECT_EQ(mLog[0], "Savedata: " + file +
-                                           " held numbers out of range, brought into range: " + keys + "\n");
+                    EXPECT_EQ(mLog[0], "Savedata: " + file + " held " + clauseOf(why) + keys + "\n");
                 }
                 else
                 {
@@ -198,6 +265,191 @@ TEST_F(EditedNumbersTest, ALevelReadsUpToItsVillagesTopAndStaminaUpToTheMaximumR
     atTheTop.readFields(userFields);
     EXPECT_EQ(atTheTop.getStamina(), 40u);
     EXPECT_TRUE(mLog.empty());
+}
+
+// An order slot reads as the game fills one: an order whose client, item or hint names no row reads as no
+// order with its wait kept, so the rules fill the slot again; what an order asks and pays reads within what
+// an order gives; an empty slot holds nothing but its wait.
+TEST_F(EditedNumbersTest, AnOrderReadsAsTheGameMakesOneOrAsNoOrder)
+{
+    using savefieldranges::firstRowOf;
+    using savefieldranges::pastEveryRowOf;
+    using savefieldranges::Table;
+    uint32_t client = 0;
+    for (const CMapCharacterData& row : CDatabase::sharedDatabaseMapCharacter()->getRows())
+    {
+        if (row.kind == MapCharacterKind::kClient)
+        {
+            client = row.id;
+            break;
+        }
+    }
+    ASSERT_NE(client, 0u);
+    const FieldMap base = [&]
+    {
+        CSavedataOrder orders;
+        CSavedataOrder::Unit order = orders.getUnit(3);
+        order.chara = client;
+        order.item = firstRowOf(Table::Item);
+        order.quantity = 10;
+        order.exp = 100;
+        order.timelimit = 3599;
+        order.hint = firstRowOf(Table::Combo);
+        order.activated = true;
+        orders.setUnit(order);
+        return fieldsOf(orders);
+    }();
+    const double noItem = pastEveryRowOf(Table::Item);
+    const double noClient = pastEveryRowOf(Table::MapCharacter);
+    const double noCombo = pastEveryRowOf(Table::Combo);
+
+    struct Case
+    {
+        std::vector<std::pair<const char*, double>> edits;
+        const char* noted; // "" when read as stored
+        Why why;
+        bool order;        // still the order it was
+        uint32_t quantity; // as read, for an order
+        uint32_t exp;
+    };
+    const Case cases[] = {
+        {{}, "", Why::None, true, 10, 100},
+        {{{"item", noItem}}, "item_3", Why::Unknown, false, 0, 0},
+        {{{"chara", noClient}}, "chara_3", Why::Unknown, false, 0, 0},
+        {{{"chara", 0}}, "chara_3", Why::Unknown, false, 0, 0},
+        {{{"hint", noCombo}}, "hint_3", Why::Unknown, false, 0, 0},
+        {{{"hint", 0}}, "", Why::None, true, 10, 100},
+        {{{"quantity", 0}}, "quantity_3", Why::Range, true, CSavedataOrder::kFewestItems, 100},
+        {{{"quantity", 1e38}}, "quantity_3", Why::Range, true, CSavedataOrder::kMostItems, 100},
+        {{{"exp", 1}}, "exp_3", Why::Range, true, 10, CSavedataOrder::kLeastExp},
+        {{{"exp", 4294967295.0}}, "exp_3", Why::Range, true, 10, CSavedataOrder::kMostExp},
+        {{{"wing", 50}}, "wing_3", Why::Range, true, 10, 100},
+        // A slot waiting for its next order, with the leftovers of one.
+        {{{"item", 0}, {"timetoshow", 120}},
+         "chara_3, quantity_3, exp_3, timelimit_3, hint_3, activated_3",
+         Why::Unknown,
+         false,
+         0,
+         0},
+    };
+    for (const Case& c : cases)
+    {
+        FieldMap edited = base;
+        std::string trace;
+        for (const auto& [name, number] : c.edits)
+        {
+            edited[std::string(name) + "_3"] = picojson::value(number);
+            trace += std::string(name) + "=" + std::to_string(number) + " ";
+        }
+        SCOPED_TRACE(trace);
+        CSavedataOrder orders;
+        mLog.clear();
+        orders.readFields(edited);
+        const CSavedataOrder::Unit read = orders.getUnit(3);
+        const double wait = edited.at("timetoshow_3").get<double>();
+        EXPECT_EQ(read.timetoshow, wait);
+        if (c.order)
+        {
+            EXPECT_EQ(read.chara, client);
+            EXPECT_EQ(read.item, firstRowOf(Table::Item));
+            EXPECT_EQ(read.quantity, c.quantity);
+            EXPECT_EQ(read.exp, c.exp);
+            EXPECT_EQ(read.wing, 0u);
+            EXPECT_TRUE(read.activated);
+        }
+        else
+        {
+            EXPECT_TRUE(read.item == 0 && read.chara == 0 && read.quantity == 0 && read.exp == 0 &&
+                        read.hint == 0 && read.timelimit == 0 && !read.activated);
+        }
+        EXPECT_EQ(orders.isDirty(), c.why != Why::None);
+        if (c.why == Why::None)
+        {
+            EXPECT_TRUE(mLog.empty()) << mLog.front();
+            continue;
+        }
+        ASSERT_EQ(mLog.size(), 1u);
+        EXPECT_EQ(mLog[0], std::string("Savedata: order.dat held ") + clauseOf(c.why) + c.noted + "\n");
+    }
+}
+
+// While a master table holds no row (it did not load), an id of it is kept as stored: a slot is never
+// emptied because its table is missing.
+TEST_F(EditedNumbersTest, IdsOfATableThatDidNotLoadAreKept)
+{
+    CSavedataTemple temple;
+    FieldMap templeFields = fieldsOf(temple);
+    templeFields["item_0"] = picojson::value(123456.0);
+    CSavedataShrine shrine;
+    FieldMap shrineFields = fieldsOf(shrine);
+    shrineFields["item1_2"] = picojson::value(123456.0);
+
+    CDatabaseItem* items = CDatabase::sharedDatabaseItem();
+    items->clear(0);
+    mLog.clear();
+    temple.readFields(templeFields);
+    shrine.readFields(shrineFields);
+    items->loadData();
+    ASSERT_FALSE(items->getRows().empty());
+
+    EXPECT_EQ(temple.getItems(), std::vector<uint32_t>{123456});
+    EXPECT_EQ(shrine.getItem(2, 0), 123456u);
+    EXPECT_TRUE(mLog.empty()) << mLog.front();
+    EXPECT_FALSE(temple.isDirty() || shrine.isDirty());
+}
+
+// A value of another type than its field's reads as absent: the field keeps its default. A number given to a
+// flag reads as true unless it is 0. Either way the section names the field and writes itself back.
+TEST_F(EditedNumbersTest, AValueOfTheWrongTypeReadsAsAbsentAndANumberAsAFlagAsNotZero)
+{
+    const std::pair<const char*, picojson::value> kOthers[] = {
+        {"a string", picojson::value("abc")},
+        {"null", picojson::value()},
+        {"an array", picojson::value(picojson::array{picojson::value(5.0)})},
+        {"an object", picojson::value(picojson::object{{"n", picojson::value(5.0)}})},
+        {"a flag", picojson::value(true)},
+        {"a number", picojson::value(7.0)},
+        {"zero", picojson::value(0.0)},
+    };
+    for (const Make& makeSection : kSections)
+    {
+        Section fresh(makeSection());
+        const std::string file = fresh->getFileName();
+        const FieldMap defaults = fieldsOf(*fresh);
+        for (const auto& [key, value] : defaults)
+        {
+            for (const auto& [kind, other] : kOthers)
+            {
+                // Only values of another kind than the field's.
+                if (other.is<double>() == value.is<double>() && other.is<bool>() == value.is<bool>() &&
+                    other.is<std::string>() == value.is<std::string>())
+                    continue;
+                SCOPED_TRACE(file + " " + key + " = " + kind);
+                FieldMap edited = defaults;
+                edited[key] = other;
+                Section section(makeSection());
+                // Its own default: the clock's stamps are taken when a section is made.
+                picojson::value expected = fieldsOf(*section).at(key);
+                mLog.clear();
+                section->readFields(edited);
+                std::string clause = "values of the wrong type: ";
+                if (value.is<bool>() && other.is<double>())
+                {
+                    expected = picojson::value(other.get<double>() != 0.0);
+                    // An empty order slot is never activated: no order's flag stays.
+                    if (file == "order.dat" && expected.get<bool>())
+                    {
+                        expected = picojson::value(false);
+                        clause = "choices or ids the game does not have, read as the default or empty: ";
+                    }
+                }
+                EXPECT_EQ(fieldsOf(*section).at(key).serialize(), expected.serialize());
+                EXPECT_TRUE(section->isDirty());
+                ASSERT_EQ(mLog.size(), 1u);
+                EXPECT_EQ(mLog[0], "Savedata: " + file + " held " + clause + key + "\n");
+            }
+        }
+    }
 }
 
 // A game whose every rule has something to count: past the basic tutorial, a trial running, a festival at a
@@ -307,8 +559,7 @@ protected:
                 if (!value.is<double>())
                     continue;
                 const double number = value.get<double>();
-                const Range range = rangeOf(file, key, fields);
-                EXPECT_TRUE(number >= range.lowest && number <= range.cap)
+                EXPECT_TRUE(savefieldranges::holds(rangeOf(file, key, fields), number))
                     << file << " " << key << " = " << number;
             }
         }
@@ -333,26 +584,40 @@ protected:
     }
 };
 
-// Each numeric field of each section (every record of it at once) at each extreme, read by a new start and
-// run through the rules that use it. The rules only read and change what is in memory: the stored game stays
-// as the fixture saved it, but for the edited section, put back after each case.
-TEST_F(EditedSaveRulesTest, EveryEditedNumberRunsThroughTheRulesThatUseIt)
+// One section's numbers per run, so that each stays short on a slow machine.
+class EditedSectionRulesTest : public EditedSaveRulesTest, public ::testing::WithParamInterface<size_t>
 {
-    for (const Make& makeSection : kSections)
+};
+
+// Each numeric field of a section (every record of it at once) at each extreme and just outside its range,
+// read by a new start and run through the rules that use it. The rules only read and change what is in
+// memory: the stored game stays as the fixture saved it, but for the edited section, put back after each
+// case.
+TEST_P(EditedSectionRulesTest, EveryEditedNumberRunsThroughTheRulesThatUseIt)
+{
     {
+        const Make& makeSection = kSections[GetParam()];
         Section reference(makeSection());
         const std::string file = reference->getFileName();
+        FieldMap stored;
+        ASSERT_EQ(savedatatext::decode(userDefault(file), stored), savedatatext::DecodeResult::Ok) << file;
         std::vector<std::string> names;
-        for (const auto& [key, value] : fieldsOf(*reference))
+        std::vector<std::vector<double>> numbers;
+        for (const auto& [key, value] : stored)
         {
             uint32_t id = 0;
             const std::string name = baseKey(key, &id);
             if (value.is<double>() && std::find(names.begin(), names.end(), name) == names.end())
+            {
                 names.push_back(name);
+                numbers.emplace_back(std::begin(kExtremes), std::end(kExtremes));
+                numbers.back().push_back(savefieldranges::justPast(rangeOf(file, key, stored)));
+            }
         }
-        for (const std::string& name : names)
+        for (size_t n = 0; n < names.size(); ++n)
         {
-            for (const double number : kExtremes)
+            const std::string& name = names[n];
+            for (const double number : numbers[n])
             {
                 SCOPED_TRACE(file + " " + name + " = " + std::to_string(number));
                 const uint32_t now = mNow;
@@ -371,6 +636,15 @@ TEST_F(EditedSaveRulesTest, EveryEditedNumberRunsThroughTheRulesThatUseIt)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachSection, EditedSectionRulesTest,
+                         ::testing::Range(size_t(0), std::size(kSections)),
+                         [](const ::testing::TestParamInfo<size_t>& info)
+                         {
+                             Section section(kSections[info.param]());
+                             const std::string file = section->getFileName();
+                             return file.substr(0, file.find('.'));
+                         });
 
 // The two edits found by playing: a festival of 1e38 seconds when the background count starts, and a
 // festival rate of 3e38 when it is collected.

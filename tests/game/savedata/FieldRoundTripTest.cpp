@@ -20,6 +20,7 @@
 #include "game/savedata/CSavedataVillage.h"
 
 #include "SavedataTestSupport.h"
+#include "support/SaveFieldRanges.h"
 
 #include <cmath>
 #include <cstdio>
@@ -45,25 +46,56 @@ template <class T> SectionCase sectionCase(const char* name)
     return {name, [] { return new T(); }};
 }
 
+// Every slot holding an order, so that each of its fields has values to move to.
+CSavedataBase* ordersInEverySlot()
+{
+    auto* orders = new CSavedataOrder();
+    for (uint32_t id = 1; id <= CSavedataOrder::kSlotCount; ++id)
+    {
+        CSavedataOrder::Unit order = orders->getUnit(id);
+        order.chara = CDatabase::sharedDatabaseMapCharacter()->getRows().front().id;
+        order.item = CDatabase::sharedDatabaseItem()->getRows().front().id;
+        order.quantity = CSavedataOrder::kFewestItems;
+        order.exp = CSavedataOrder::kLeastExp;
+        orders->setUnit(order);
+    }
+    return orders;
+}
+
 const SectionCase kSections[] = {
-    sectionCase<CSavedataAccount>("account"),    sectionCase<CSavedataAchievement>("achievement"),
-    sectionCase<CSavedataCombo>("combo"),        sectionCase<CSavedataConfig>("config"),
-    sectionCase<CSavedataItem>("item"),          sectionCase<CSavedataLog>("log"),
-    {"map", [] { return new CSavedataMap(1); }}, sectionCase<CSavedataMission>("mission"),
-    sectionCase<CSavedataOrder>("order"),        sectionCase<CSavedataPowerSpot>("powerspot"),
-    sectionCase<CSavedataQuest>("quest"),        sectionCase<CSavedataRummyMission>("rummymission"),
-    sectionCase<CSavedataShrine>("shrine"),      sectionCase<CSavedataTemple>("temple"),
-    sectionCase<CSavedataTime>("time"),          sectionCase<CSavedataUpgrade>("upgrade"),
-    sectionCase<CSavedataUser>("user"),          sectionCase<CSavedataVillage>("village"),
+    sectionCase<CSavedataAccount>("account"),
+    sectionCase<CSavedataAchievement>("achievement"),
+    sectionCase<CSavedataCombo>("combo"),
+    sectionCase<CSavedataConfig>("config"),
+    sectionCase<CSavedataItem>("item"),
+    sectionCase<CSavedataLog>("log"),
+    {"map", [] { return new CSavedataMap(1); }},
+    sectionCase<CSavedataMission>("mission"),
+    {"order", ordersInEverySlot},
+    sectionCase<CSavedataPowerSpot>("powerspot"),
+    sectionCase<CSavedataQuest>("quest"),
+    sectionCase<CSavedataRummyMission>("rummymission"),
+    sectionCase<CSavedataShrine>("shrine"),
+    sectionCase<CSavedataTemple>("temple"),
+    sectionCase<CSavedataTime>("time"),
+    sectionCase<CSavedataUpgrade>("upgrade"),
+    sectionCase<CSavedataUser>("user"),
+    sectionCase<CSavedataVillage>("village"),
 };
 
-// The largest number the section keeps in each field: what huge stored numbers read as.
+// The largest number the section keeps in each field: what huge stored numbers read as. Ids and choices keep
+// their defaults, so that the records they make stay whole.
 FieldMap topsOf(const SectionCase& c, const FieldMap& defaults)
 {
+    Section reference(c.make());
+    const std::string file = reference->getFileName();
     FieldMap probe = defaults;
     for (auto& [key, value] : probe)
     {
-        if (value.is<double>())
+        if (!value.is<double>())
+            continue;
+        const savefieldranges::Range range = savefieldranges::rangeOf(file, key, defaults);
+        if (range.table == savefieldranges::Table::None && !range.choice)
             value = picojson::value(1e300);
     }
     Section section(c.make());
@@ -71,9 +103,28 @@ FieldMap topsOf(const SectionCase& c, const FieldMap& defaults)
     return fieldsOf(*section);
 }
 
+// Another row's id than the field's: the n-th row on from the table's start, round again.
+double anotherRow(savefieldranges::Table table, double id, unsigned n)
+{
+    std::vector<uint32_t> ids;
+    const auto take = [&ids](const auto& rows)
+    {
+        for (const auto& row : rows)
+            ids.push_back(row.id);
+    };
+    if (table == savefieldranges::Table::Item)
+        take(CDatabase::sharedDatabaseItem()->getRows());
+    else if (table == savefieldranges::Table::MapCharacter)
+        take(CDatabase::sharedDatabaseMapCharacter()->getRows());
+    else
+        take(CDatabase::sharedDatabaseCombo()->getRows());
+    const uint32_t picked = ids[n % ids.size()];
+    return picked != id ? picked : ids[(n + 1) % ids.size()];
+}
+
 // Every field moved off its default, each number to its own small whole value (exact in a float too) within
-// the field's range.
-FieldMap changedFields(const SectionCase& c, const FieldMap& defaults)
+// the field's range, a choice to another of its list and an id to another row.
+FieldMap changedFields(const SectionCase& c, const FieldMap& defaults, const std::string& file)
 {
     const FieldMap tops = topsOf(c, defaults);
     FieldMap changed;
@@ -81,8 +132,19 @@ FieldMap changedFields(const SectionCase& c, const FieldMap& defaults)
     for (const auto& [key, value] : defaults)
     {
         ++n;
+        const savefieldranges::Range range =
+            value.is<double>() ? savefieldranges::rangeOf(file, key, defaults) : savefieldranges::Range{};
         if (value.is<bool>())
             changed[key] = picojson::value(!value.get<bool>());
+        else if (value.is<double>() && range.table != savefieldranges::Table::None)
+            changed[key] = picojson::value(anotherRow(range.table, value.get<double>(), n));
+        else if (value.is<double>() && range.choice)
+        {
+            const double count = range.cap + 1;
+            const double other = std::fmod(value.get<double>() + 1.0 + (n % 97), count);
+            changed[key] = picojson::value(
+                other != value.get<double>() ? other : std::fmod(value.get<double>() + 1.0, count));
+        }
         else if (value.is<double>())
             changed[key] = picojson::value(
                 std::min(std::floor(value.get<double>()) + 1.0 + (n % 97), tops.at(key).get<double>()));
@@ -137,7 +199,7 @@ TEST_F(FieldRoundTripTest, EveryFieldOfEverySectionSurvivesASaveAndALoad)
         Section section(c.make());
         const FieldMap defaults = fieldsOf(*section);
         ASSERT_FALSE(defaults.empty());
-        const FieldMap changed = changedFields(c, defaults);
+        const FieldMap changed = changedFields(c, defaults, section->getFileName());
         const FieldMap tops = topsOf(c, defaults);
         for (const auto& [key, value] : changed)
         {

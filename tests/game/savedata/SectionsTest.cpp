@@ -402,19 +402,25 @@ TEST_F(SectionsTest, TempleSlotsFillTheFirstGap)
 
 TEST_F(SectionsTest, TempleTextWithoutASlotLoadsItEmpty)
 {
+    // Items of the item table, one after another and round again.
+    const std::vector<CItemData>& rows = CDatabase::sharedDatabaseItem()->getRows();
+    ASSERT_GE(rows.size(), 3u);
     Owned<CSavedataTemple> temple;
-    for (int i = 0; i < 300; ++i)
-        temple->addItem(static_cast<uint32_t>(i + 1));
+    std::vector<uint32_t> expected;
+    for (size_t i = 0; i < 300; ++i)
+    {
+        const uint32_t id = rows[i % rows.size()].id;
+        temple->addItem(id);
+        if (i != 150)
+            expected.push_back(id);
+    }
     FieldMap fields = fieldsOf(*temple.p);
     EXPECT_EQ(fields.size(), 303u);
     fields.erase("item_150");
     setUserDefault("temple.dat", savedatatext::encode(fields));
     Owned<CSavedataTemple> copy;
     ASSERT_TRUE(copy->load());
-    const std::vector<uint32_t> items = copy->getItems();
-    ASSERT_EQ(items.size(), 299u);
-    EXPECT_EQ(items[149], 150u);
-    EXPECT_EQ(items[150], 152u);
+    EXPECT_EQ(copy->getItems(), expected);
 }
 
 TEST_F(SectionsTest, VillageLevelsAndRevivedTests)

@@ -6,6 +6,7 @@
 
 #include "support/SaveFieldRanges.h"
 
+#include "engine/core/Log.h"
 #include "engine/scene/TMXTiledMap.h"
 #include "game/data/CDatabaseCombo.h"
 #include "game/field/CFieldMap.h"
@@ -28,7 +29,9 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <typeinfo>
+#include <vector>
 
 namespace
 {
@@ -52,7 +55,7 @@ std::string outOfRange(const std::string& file, const FieldMap& written)
             continue;
         const double number = field.get<double>();
         const savefieldranges::Range range = savefieldranges::rangeOf(file, key, written);
-        if (std::isfinite(number) && number >= range.lowest && number <= range.cap)
+        if (std::isfinite(number) && savefieldranges::holds(range, number))
             continue;
         if (++count <= 4)
             shown += " " + key + "=" + field.serialize();
@@ -292,6 +295,54 @@ TEST_F(EditedSaveTest, AFestivalRatePastAnyIsReadAsTheLargestAndTheMapCountsTheT
     EXPECT_LE(save()->getSavedataUser()->getPopulation(), uint64_t(kPopulationCap));
 }
 
+// A save the game itself wrote, past the tutorial and mid-festival, read by a new start and saved again, is
+// the same byte for byte in its files and its user-defaults copies, and its load corrects nothing.
+TEST_F(EditedSaveTest, APlayedSaveReadByANewStartIsWrittenBackByteForByte)
+{
+    asAFestivalAndATrialLeaveIt();
+    if (HasFatalFailure())
+        return;
+    leaveTheScene();
+    engine::UserDefault::destroyInstance();
+    std::map<std::string, std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(app->writablePath()))
+    {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.size() > 4 && name.substr(name.size() - 4) == ".dat")
+            written[name] = readText(entry.path().string());
+    }
+    ASSERT_GT(written.size(), size_t(CSavedata::kSectionCount));
+
+    std::vector<std::string> lines;
+    engine::setLogForwarder([&lines](const std::string& line) { lines.push_back(line); });
+    save()->createParts();
+    const bool loaded = save()->load();
+    const bool saved = save()->save(true);
+    engine::setLogForwarder(nullptr);
+    EXPECT_TRUE(loaded && saved);
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find(" held "), std::string::npos) << line;
+
+    for (const auto& [name, text] : written)
+    {
+        EXPECT_EQ(readText(pathOf(name)), text) << name;
+        EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey(name.c_str()), text) << name;
+    }
+}
+
+// A flag given as a number reads as true unless it is 0: a save that says it holds a game with init 1 goes
+// on to the temple, not to the name entry of a new game.
+TEST_F(EditedSaveTest, AFlagGivenAsANumberReadsAsNotZeroAndTheSavedGameGoesOn)
+{
+    startOnTheBaseSaveEditedBy([&] { setNumber("user.dat", "init", 1); });
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(save()->getSavedataUser()->isInit());
+    ASSERT_NE(fromTheTitleToTheTemple(), nullptr) << whatShows();
+    ASSERT_TRUE(save()->save(false));
+    EXPECT_TRUE(storedInFile("user.dat").at("init").get<bool>());
+}
+
 struct ExtremeNumber
 {
     const char* name;
@@ -308,11 +359,13 @@ const ExtremeNumber kExtremes[] = {
     {"2^53", 9007199254740992.0},
     {"-1", -1.0},
     {"-0", -0.0},
+    {"0", 0.0},
 };
 
 // Each run sets every number of one section (all its records) to an extreme and plays on from a new start;
-// the nine extremes share one process and one base save.
-class EditedSectionTest : public EditedSaveTest, public ::testing::WithParamInterface<const char*>
+// the runs of a case share one process and one base save.
+class EditedSectionTest : public EditedSaveTest,
+                          public ::testing::WithParamInterface<std::tuple<const char*, unsigned>>
 {
 protected:
     // Every file of the writable folder as the base save left it: the sections and the user-defaults store.
@@ -435,9 +488,34 @@ protected:
     std::map<std::string, std::string> baseFiles;
 };
 
+// A run's edit: what every number of the section becomes, given its key and the section as stored.
+struct SectionEdit
+{
+    std::string name;
+    std::function<double(const std::string& file, const std::string& key, const FieldMap& base)> number;
+};
+
+// The nine extremes, 0, and every number just outside its own range (below its lowest, past its list or its
+// cap, an id naming no row).
+std::vector<SectionEdit> sectionEdits()
+{
+    std::vector<SectionEdit> edits;
+    for (const ExtremeNumber& extreme : kExtremes)
+    {
+        const double value = extreme.value;
+        edits.push_back({extreme.name,
+                         [value](const std::string&, const std::string&, const FieldMap&) { return value; }});
+    }
+    edits.push_back({"just outside its range",
+                     [](const std::string& file, const std::string& key, const FieldMap& base)
+                     { return savefieldranges::justPast(savefieldranges::rangeOf(file, key, base)); }});
+    return edits;
+}
+
 TEST_P(EditedSectionTest, EveryNumberAtAnExtremeComesInWithinItsRangeThroughTheTempleAndTheMap)
 {
-    const std::string file = GetParam();
+    const std::string file = std::get<0>(GetParam());
+    const unsigned half = std::get<1>(GetParam());
     asAFestivalAndATrialLeaveIt();
     if (HasFatalFailure())
         return;
@@ -451,17 +529,21 @@ TEST_P(EditedSectionTest, EveryNumberAtAnExtremeComesInWithinItsRangeThroughTheT
             << file << " holds no number";
     }
 
-    for (const ExtremeNumber& extreme : kExtremes)
+    const std::vector<SectionEdit> edits = sectionEdits();
+    const size_t middle = edits.size() / 2;
+    for (size_t e = half == 0 ? 0 : middle; e < (half == 0 ? middle : edits.size()); ++e)
     {
-        SCOPED_TRACE(file + " with every number " + extreme.name);
+        const SectionEdit& edit = edits[e];
+        SCOPED_TRACE(file + " with every number " + edit.name);
         restoreTheSave();
         editSection(file,
                     [&](FieldMap& fields)
                     {
-                        for (auto& field : fields)
+                        const FieldMap base = fields;
+                        for (auto& [key, value] : fields)
                         {
-                            if (field.second.is<double>())
-                                field.second = picojson::value(extreme.value);
+                            if (value.is<double>())
+                                value = picojson::value(edit.number(file, key, base));
                         }
                     });
         if (HasFatalFailure())
@@ -478,14 +560,18 @@ TEST_P(EditedSectionTest, EveryNumberAtAnExtremeComesInWithinItsRangeThroughTheT
     }
 }
 
+// Each section's runs in two halves, so that each case stays short on a slow machine.
 INSTANTIATE_TEST_SUITE_P(EachSection, EditedSectionTest,
-                         ::testing::Values("user.dat", "temple.dat", "village.dat", "item.dat", "order.dat",
-                                           "mission.dat", "shrine.dat", "time.dat", "log.dat", "config.dat",
-                                           "account.dat"),
-                         [](const ::testing::TestParamInfo<const char*>& info)
+                         ::testing::Combine(::testing::Values("user.dat", "temple.dat", "village.dat",
+                                                              "item.dat", "order.dat", "mission.dat",
+                                                              "shrine.dat", "time.dat", "log.dat",
+                                                              "config.dat", "account.dat", "combo.dat"),
+                                            ::testing::Values(0u, 1u)),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, unsigned>>& info)
                          {
-                             const std::string file = info.param;
-                             return file.substr(0, file.find('.'));
+                             const std::string file = std::get<0>(info.param);
+                             return file.substr(0, file.find('.')) + "_" +
+                                    std::to_string(std::get<1>(info.param));
                          });
 
 } // namespace

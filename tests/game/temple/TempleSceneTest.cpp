@@ -119,6 +119,31 @@ TEST_F(TempleTest, AVisitorEntersInALaneAndThrowsItsOfferingOntoTheTable)
     EXPECT_EQ(sound->count(1), 1);
 }
 
+// A temple section edited to a priority no button has and a table full of items that do not exist reads as
+// priority 0 and an empty table: visitors come again and their offerings reach the table.
+TEST_F(TempleTest, AnEditedPriorityAndTableOfUnknownItemsStillBringVisitorsAndTheirOfferings)
+{
+    villages()->setLevel(kFoodTown, 1);
+    CSavedataBase::FieldMap edited;
+    temple()->writeFields(edited);
+    edited["priority"] = picojson::value(4294967295.0);
+    for (unsigned slot = 0; slot <= 40; ++slot)
+    {
+        edited["item_" + std::to_string(slot)] = picojson::value(4294967295.0);
+    }
+    temple()->readFields(edited);
+    EXPECT_EQ(temple()->getPriority(), 0u);
+    EXPECT_EQ(temple()->getItemCount(), 0u);
+
+    CTempleScene* scene = enterTemple();
+    for (int i = 0; i < 900 && temple()->getItemCount() == 0; ++i)
+    {
+        frames(1);
+    }
+    EXPECT_FALSE(scene->getVisitorManager()->getVisitors().empty());
+    EXPECT_EQ(temple()->getItems(), std::vector<uint32_t>{1});
+}
+
 TEST_F(TempleTest, WithAFullTableTheVisitorLeavesAtOnceAndTheSaveStaysAsItWas)
 {
     villages()->setLevel(kFoodTown, 1);
