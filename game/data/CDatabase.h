@@ -64,8 +64,8 @@ public:
     static unsigned getMapCount();
     // The map data of a loaded number; null for any other.
     static CDatabaseMap* sharedDatabaseMap(unsigned mapNo);
-    // The map data of the player's current map (the user section's "map"); null when that number has
-    // none. Defined beside the save-data access point, which holds that number.
+    // The map data of the map played (CSavedataUtility::getCurrentMapNo); null when this install has no
+    // maps. Defined beside the save-data access point, which resolves that number.
     static CDatabaseMap* sharedCurrentDatabaseMap();
 
     // Reads the tile maps numbered from 1 up to the first missing one, so the maps must be numbered

@@ -3,15 +3,13 @@
 #include "engine/scene/TMXTiledMap.h"
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseMap.h"
-#include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 
 #include <cmath>
 
 unsigned CFieldGrid::currentMapNo()
 {
-    const CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
-    return user ? user->getMap() : 1u;
+    return CSavedataUtility::getCurrentMapNo();
 }
 
 const CDatabaseMap* CFieldGrid::currentMap()

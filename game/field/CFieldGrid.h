@@ -19,7 +19,7 @@ class CFieldGrid
 public:
     explicit CFieldGrid(engine::TMXTiledMap* tiledMap) : mpTiledMap(tiledMap) {}
 
-    // The map the save stands on (1 without a save).
+    // The map played (CSavedataUtility::getCurrentMapNo).
     static unsigned currentMapNo();
     static const CDatabaseMap* currentMap();
 

@@ -374,7 +374,7 @@ void CCockpit::updateNewBadge()
     {
         if (mMode == kModeMap)
         {
-            const unsigned current = save->getSavedataUser()->getMap();
+            const unsigned current = save->getPlayedMapNo();
             for (unsigned map = 1; map <= CDatabase::getMapCount() && !visible; ++map)
             {
                 visible = map != current && save->isMapNewlyOpened(map);
@@ -395,7 +395,7 @@ void CCockpit::updateRummyMissionBadge()
     bool visible = false;
     if (save->isBasicTutorialDone())
     {
-        const unsigned map = save->getSavedataUser()->getMap();
+        const unsigned map = save->getPlayedMapNo();
         // Walked in place: the map scene refreshes the badge at every clock step.
         for (const CRummyMissionData& mission : CDatabase::sharedDatabaseRummyMission()->getRows())
         {
@@ -505,7 +505,7 @@ void CCockpit::onRummyButtonPushed()
     playSE(SoundEffect::kClick);
     if (const auto& open = CHudLinks::get().openRummyMissions)
     {
-        open(CSavedataUtility::sharedSavedataUser()->getMap(), mpScene, getWindowNode());
+        open(CSavedataUtility::getCurrentMapNo(), mpScene, getWindowNode());
     }
 }
 

@@ -282,7 +282,7 @@ bool CMapSceneGreening::greenCell(const CMapData& cell, unsigned stamina)
     const CSavedataUtility::GreenedCells greened = save()->greenCell(cell, stamina);
     // The cells of other maps show green when their map is entered.
     const CDatabaseMap* map = currentMap();
-    const unsigned mapNo = user()->getMap();
+    const unsigned mapNo = CSavedataUtility::getCurrentMapNo();
     for (unsigned i = 0; i < greened.count && map != nullptr && mpFieldMap != nullptr; ++i)
     {
         const CSavedataUtility::BorderCell& green = greened.cells[i];

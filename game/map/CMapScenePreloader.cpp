@@ -4,7 +4,6 @@
 #include "game/field/CFieldMap.h"
 #include "game/map/CMapScene.h"
 #include "game/savedata/CSavedataConfig.h"
-#include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 
 namespace
@@ -12,8 +11,7 @@ namespace
 
 unsigned currentMapNo()
 {
-    const CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
-    return user ? user->getMap() : 1u;
+    return CSavedataUtility::getCurrentMapNo();
 }
 
 } // namespace

@@ -53,7 +53,7 @@ void CMapSceneRankUp::checkRankUp()
     {
         return;
     }
-    const unsigned mapNo = user()->getMap();
+    const unsigned mapNo = CSavedataUtility::getCurrentMapNo();
     CSavedataMap* map = CSavedataUtility::sharedCurrentSavedataMap();
     if (map != nullptr && !map->isAllRecover() && save()->getMapRecoveryRate(mapNo) >= 1.0f)
     {
@@ -102,7 +102,8 @@ void CMapSceneRankUp::checkRankUp()
 void CMapSceneRankUp::celebrateAreaCompletion()
 {
     playSE(SoundEffect::kCall);
-    const std::string area = CDatabase::sharedDatabaseGameParameter()->getAreaName(user()->getMap());
+    const std::string area =
+        CDatabase::sharedDatabaseGameParameter()->getAreaName(CSavedataUtility::getCurrentMapNo());
     CInstantMessageWindow::show(engine::StringUtils::format("%s 完全再生！", area.c_str()), 0.0f, 2.0f);
     const float half = getDesignHalfWidth();
     auto burst = [this](engine::Vec2 at)

@@ -34,7 +34,7 @@ CMapTutorialState CMapSceneTutorial::readTutorialState() const
     CSavedataUtility* s = save();
     CSavedataUser* u = user();
     CMapTutorialState state;
-    state.map = u->getMap();
+    state.map = CSavedataUtility::getCurrentMapNo();
     state.level = s->getLevelInfo().level;
     state.step = u->getStep();
     state.rank = u->getRank();

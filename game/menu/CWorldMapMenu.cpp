@@ -192,7 +192,7 @@ void CWorldMapMenuLayer::setupMaps()
     CSavedataUtility* save = CSavedataUtility::sharedInstance();
     const CDatabaseGameParameter* parameters = CDatabase::sharedDatabaseGameParameter();
     const unsigned rank = user->getRank();
-    const unsigned current = user->getMap() - 1;
+    const unsigned current = save->getPlayedMapNo() - 1;
     const bool restoringShown = rank < kLastRank;
 
     mAreaItems.clear();

@@ -147,12 +147,36 @@ CSavedataMap* CSavedataUtility::sharedSavedataMap(unsigned mapNo)
 
 CSavedataMap* CSavedataUtility::sharedCurrentSavedataMap()
 {
-    return sharedSavedataMap(sharedSavedataUser()->getMap());
+    return sharedSavedataMap(getCurrentMapNo());
+}
+
+unsigned CSavedataUtility::getCurrentMapNo()
+{
+    return sharedInstance()->getPlayedMapNo();
+}
+
+unsigned CSavedataUtility::getPlayedMapNo() const
+{
+    const CSavedataUser* user = getSavedataUser();
+    const uint32_t stored = user != nullptr ? user->getMap() : 1u;
+    if (CDatabase::sharedDatabaseMap(stored) != nullptr && getSavedataMap(stored) != nullptr)
+    {
+        return stored;
+    }
+    // Maps are read from 1 without gaps, so map 1 is the first the game has. The stored number is left
+    // alone: once the install is repaired, that map is played again.
+    if (!mUnplayableMapLogged || mUnplayableMap != stored)
+    {
+        mUnplayableMapLogged = true;
+        mUnplayableMap = stored;
+        engine::log("Savedata: map %u is not in this install; playing map 1", static_cast<unsigned>(stored));
+    }
+    return 1u;
 }
 
 CDatabaseMap* CDatabase::sharedCurrentDatabaseMap()
 {
-    return sharedDatabaseMap(CSavedataUtility::sharedSavedataUser()->getMap());
+    return sharedDatabaseMap(CSavedataUtility::getCurrentMapNo());
 }
 
 // --- time and outside services ---
@@ -223,6 +247,7 @@ void CSavedataUtility::checkAchievements(AchievementCondition condition) const
 bool CSavedataUtility::load()
 {
     const bool loaded = CSavedata::load();
+    mUnplayableMapLogged = false;
     if (didSectionKeepDefaults())
     {
         engine::log("Savedata: some sections kept their defaults; the rates are computed on what was read");

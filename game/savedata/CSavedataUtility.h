@@ -97,8 +97,12 @@ public:
     static CSavedataConfig* sharedSavedataConfig();
     // Null for a number without a map section.
     static CSavedataMap* sharedSavedataMap(unsigned mapNo);
-    // The map section of the user's current map ("map").
+    // The map section of the map played (getCurrentMapNo).
     static CSavedataMap* sharedCurrentSavedataMap();
+    // The map played: the user's stored "map" when this install has that map (its map data and its map
+    // section), else map 1 for this run. The stored number stays as the player left it; only travel
+    // changes it. An unplayable number is logged once, not at each call.
+    static unsigned getCurrentMapNo();
 
     // ---- Time and outside services -----------------------------------------------------------------
     // UNIX seconds from the time source (the system clock unless one is set); 0 when unreadable.
@@ -169,6 +173,8 @@ public:
     bool addOutsideWing(double amount);
 
     // ---- Greening and reachability (cells of the current map) -----------------------------------------
+    // getCurrentMapNo for this save: the current map the rules below act on.
+    unsigned getPlayedMapNo() const;
     // The cells of the neighbouring maps that the cell (x, y) of mapNo touches, in a world of mapCount maps.
     static BorderCells getBorderNeighbours(unsigned mapNo, int x, int y, unsigned mapCount = kWorldMapCount);
     // Greens a cell of the current map, and with it each touching cell of a neighbouring map (both maps of
@@ -319,4 +325,7 @@ private:
 
     float mPopulationRate = 0.0f;
     float mPopulationTime = 0.0f;
+    // The last stored map reported as unplayable since the load, so a per-frame caller logs it once.
+    mutable bool mUnplayableMapLogged = false;
+    mutable uint32_t mUnplayableMap = 0;
 };

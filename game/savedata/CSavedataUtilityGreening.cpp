@@ -108,7 +108,7 @@ void CSavedataUtility::greenAcrossBorders(unsigned mapNo, int x, int y, GreenedC
 CSavedataUtility::GreenedCells CSavedataUtility::greenCell(const CMapData& cell, unsigned stamina)
 {
     GreenedCells greened;
-    const unsigned mapNo = getSavedataUser()->getMap();
+    const unsigned mapNo = getPlayedMapNo();
     CSavedataMap* save = getSavedataMap(mapNo);
     if (!save)
     {
@@ -295,27 +295,27 @@ bool CSavedataUtility::isInactiveSpringOrBridgeOnMap(unsigned mapNo, const CMapD
 
 bool CSavedataUtility::canGreen(const CMapData& cell) const
 {
-    return canGreenOnMap(getSavedataUser()->getMap(), cell);
+    return canGreenOnMap(getPlayedMapNo(), cell);
 }
 
 bool CSavedataUtility::canRecoverGimmick(const CMapData& cell) const
 {
-    return canRecoverGimmickOnMap(getSavedataUser()->getMap(), cell);
+    return canRecoverGimmickOnMap(getPlayedMapNo(), cell);
 }
 
 bool CSavedataUtility::canRecoverObject(const CMapData& cell) const
 {
-    return canRecoverObjectOnMap(getSavedataUser()->getMap(), cell);
+    return canRecoverObjectOnMap(getPlayedMapNo(), cell);
 }
 
 bool CSavedataUtility::isGimmickActive(const CMapData& cell) const
 {
-    return isGimmickActiveOnMap(getSavedataUser()->getMap(), cell);
+    return isGimmickActiveOnMap(getPlayedMapNo(), cell);
 }
 
 bool CSavedataUtility::isInactiveSpringOrBridge(const CMapData& cell) const
 {
-    return isInactiveSpringOrBridgeOnMap(getSavedataUser()->getMap(), cell);
+    return isInactiveSpringOrBridgeOnMap(getPlayedMapNo(), cell);
 }
 
 AbilityKind CSavedataUtility::getGimmickBreaker(unsigned gimmickType)

@@ -245,6 +245,42 @@ TEST_F(WorldMapMenuTest, TappingAnOpenAreaMakesItTheCurrentMapAndShowsThatMap)
     scene = made; // torn down as the test's scene
 }
 
+// A stored map the install lacks is played as map 1: the player stands there, and only a tap changes the map.
+TEST_F(WorldMapMenuTest, AStoredMapTheInstallLacksStandsThePlayerOnTheFirstAreaUntilATapMovesThem)
+{
+    CSavedataUser* user = CSavedataUtility::sharedSavedataUser();
+    user->setRank(1);
+    for (const uint32_t stored : {0u, 10u})
+    {
+        SCOPED_TRACE(stored);
+        user->setMap(stored);
+        CWorldMapMenu* menu = open();
+        const std::vector<engine::MenuItem*>& items = menu->getLayer()->getAreaItems();
+        EXPECT_FALSE(items[0]->isEnabled());
+        EXPECT_TRUE(items[1]->isEnabled());
+        EXPECT_EQ(menu->getLayer()->getPlayer()->getPosition(), engine::Vec2(160.0f, 346.0f));
+        EXPECT_EQ(user->getMap(), stored);
+        cockpit->dismissItem(true);
+        wait(0.3f);
+    }
+
+    MapSceneStandIn* made = nullptr;
+    CSceneLinks links = CSceneLinks::get();
+    links.newMapScene = [&made]() -> engine::Scene*
+    {
+        made = MapSceneStandIn::create();
+        return made;
+    };
+    CSceneLinks::set(links);
+    open();
+    tap(CWorldMapMenuLayer::getAreaPoint(1));
+    EXPECT_EQ(user->getMap(), 2u);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->mapNo, 2u);
+    wait(0.5f);
+    scene = made; // torn down as the test's scene
+}
+
 TEST_F(WorldMapMenuTest, TheLastRanksUseTheWholeWorldAsTheirAreaAndNewAreasSayNew)
 {
     struct Case

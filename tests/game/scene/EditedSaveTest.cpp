@@ -7,9 +7,13 @@
 #include "support/SaveFieldRanges.h"
 
 #include "engine/core/Log.h"
+#include "engine/scene/MenuItem.h"
 #include "engine/scene/TMXTiledMap.h"
+#include "game/character/CCharacter.h"
 #include "game/data/CDatabaseCombo.h"
+#include "game/data/CMapManager.h"
 #include "game/field/CFieldMap.h"
+#include "game/map/CMapScenePreloader.h"
 #include "game/map/CShrineWindow.h"
 #include "game/menu/CMissionWindow.h"
 #include "game/menu/CStatusMenu.h"
@@ -395,13 +399,12 @@ protected:
         return shownInRunning<T>() == nullptr;
     }
 
-    // A tap on the shrine brought to the middle of the screen. A map number past the maps leaves the scene
-    // without a field to tap: the window then opens as the tap would open it.
+    // A tap on the shrine brought to the middle of the screen. A map number past the maps plays map 1.
     void openTheShrineWindow(CMapScene* map)
     {
         // On the shrine's map a tap opens it; a save edited onto another map opens it as the map scene does.
         CFieldMap* field = map->getFieldMap();
-        if (field != nullptr && save()->getSavedataUser()->getMap() == mapNo)
+        if (field != nullptr && CSavedataUtility::getCurrentMapNo() == mapNo)
         {
             engine::Vec2 centred = engine::Vec2(320.0f, 480.0f) - field->getCellPosition(shrine.gridPoint) *
                                                                       field->getTiledMap()->getScale();
@@ -573,5 +576,121 @@ INSTANTIATE_TEST_SUITE_P(EachSection, EditedSectionTest,
                              return file.substr(0, file.find('.')) + "_" +
                                     std::to_string(std::get<1>(info.param));
                          });
+
+// The current map is the player's: an install whose maps end at 2 (as when the third cannot be read) plays a
+// stored map it lacks as map 1 and writes the stored number back as it was, until the player travels.
+class EditedMapTest : public EditedSaveTest, public ::testing::WithParamInterface<uint32_t>
+{
+protected:
+    void TearDown() override
+    {
+        engine::setLogForwarder(nullptr);
+        // Nothing built on the two maps may outlive them.
+        if (app)
+        {
+            engine::Director::getInstance()->startAnimation();
+            leaveTheScene();
+        }
+        CMapScenePreloader::instance().cancel();
+        CDatabase::sharedInstance()->loadGameMaps();
+        EditedSaveTest::TearDown();
+    }
+
+    static void endTheMapsAt(unsigned last)
+    {
+        CMapScenePreloader::instance().cancel();
+        CDatabase::sharedInstance()->loadMaps([last](unsigned mapNo) { return mapNo <= last; },
+                                              [](unsigned mapNo)
+                                              {
+                                                  auto map = std::make_shared<CDatabaseMap>();
+                                                  return map->load(mapNo) ? map : nullptr;
+                                              });
+    }
+
+    long countLog(const std::string& part) const
+    {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    }
+
+    // The map the field draws and the rules act on.
+    static void expectPlayed(CMapScene* map, unsigned mapNo)
+    {
+        ASSERT_NE(map->getFieldMap(), nullptr) << "no field";
+        EXPECT_EQ(map->getFieldMap()->getTiledMap(), TSingleton<CMapManager>::getInstance()->getTMX(mapNo));
+        EXPECT_EQ(CDatabase::sharedCurrentDatabaseMap(), CDatabase::sharedDatabaseMap(mapNo));
+        EXPECT_EQ(CSavedataUtility::sharedCurrentSavedataMap(), CSavedataUtility::sharedSavedataMap(mapNo));
+    }
+
+    std::vector<std::string> lines;
+};
+
+TEST_P(EditedMapTest, AStoredMapTheInstallLacksIsPlayedAsMapOneAndKeptUntilThePlayerTravels)
+{
+    const uint32_t stored = GetParam();
+    asTheMapTutorialLeavesIt();
+    if (HasFatalFailure())
+        return;
+    // Rank 1 opens the second area.
+    save()->getSavedataUser()->setRank(1);
+    ASSERT_TRUE(save()->save(true));
+    leaveTheScene();
+    endTheMapsAt(2);
+    ASSERT_EQ(CDatabase::getMapCount(), 2u);
+    setNumber("user.dat", "map", stored);
+    if (HasFatalFailure())
+        return;
+    engine::setLogForwarder([this](const std::string& line) { lines.push_back(line); });
+    startAnew();
+    if (HasFatalFailure())
+        return;
+
+    ASSERT_NE(fromTheTitleToTheTemple(), nullptr) << whatShows();
+    CMapScene* map = onToTheMapAfter(60);
+    ASSERT_NE(map, nullptr) << "the map was not reached: " << whatShows();
+    expectPlayed(map, 1);
+    if (HasFatalFailure())
+        return;
+    const CMapData desert = nearestDesert();
+    ASSERT_NE(desert.id, 0u) << "no cell of map 1 can be greened";
+    tapCell(desert);
+    app->stepFrames(6, kStep);
+    ASSERT_TRUE(readAll(30 * 30, 5));
+    EXPECT_TRUE(isGreen(desert)) << "the tap greened nothing on map 1";
+
+    // The map's buttons and the badges ask for the current map at every step; it is told once.
+    waitFor(2.0);
+    EXPECT_EQ(countLog("map " + std::to_string(stored) + " is not in this install; playing map 1"), 1);
+    EXPECT_EQ(countLog("user.dat held numbers out of range"), 0);
+    EXPECT_EQ(save()->getSavedataUser()->getMap(), stored);
+    ASSERT_TRUE(save()->save(false));
+    EXPECT_EQ(numberAt(storedInFile("user.dat"), "map"), double(stored));
+    EXPECT_EQ(numberAt(storedInDefaults("user.dat"), "map"), double(stored));
+
+    // The world map stands the player on the area played; the second area takes them there.
+    CCockpit* cockpit = map->getCockpit();
+    tapNode(cockpit->getLayer()->mpLeftButton);
+    waitFor(0.6);
+    auto* world = dynamic_cast<CWorldMapMenu*>(cockpit->getItem());
+    ASSERT_NE(world, nullptr) << whatShows();
+    const std::vector<engine::MenuItem*>& areas = world->getLayer()->getAreaItems();
+    ASSERT_GE(areas.size(), 2u);
+    EXPECT_FALSE(areas[0]->isEnabled());
+    EXPECT_EQ(world->getLayer()->getPlayer()->getPosition(),
+              CWorldMapMenuLayer::getAreaPoint(0) + engine::Vec2(0.0f, 16.0f));
+    ASSERT_TRUE(areas[1]->isEnabled());
+    tapNode(areas[1]);
+    ASSERT_TRUE(playOn([map] { return mapScene() != nullptr && mapScene() != map; }, "", 600)) << whatShows();
+    ASSERT_TRUE(readAll(30 * 30, 5));
+    EXPECT_EQ(save()->getSavedataUser()->getMap(), 2u);
+    expectPlayed(mapScene(), 2);
+    ASSERT_TRUE(save()->save(false));
+    EXPECT_EQ(numberAt(storedInFile("user.dat"), "map"), 2.0);
+    EXPECT_EQ(numberAt(storedInDefaults("user.dat"), "map"), 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredMaps, EditedMapTest, ::testing::Values(7u, 0u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info)
+                         { return "Map" + std::to_string(info.param); });
 
 } // namespace

@@ -399,6 +399,9 @@ AheadState aheadState()
 // scene as long as it still fits the save; one that no longer fits is dropped for a new one.
 TEST_F(TempleTest, TheMapSceneIsBuiltAheadAPieceAFrameAndTheMapButtonRunsItWhileItFits)
 {
+    useTheGameMaps();
+    if (HasFatalFailure())
+        return;
     const struct
     {
         const char* name;
@@ -454,6 +457,9 @@ TEST_F(TempleTest, TheMapSceneIsBuiltAheadAPieceAFrameAndTheMapButtonRunsItWhile
 // nor for a build dropped because it no longer fits.
 TEST_F(TempleTest, TheMapsScreenViewIsSentWhenTheMapIsShown)
 {
+    useTheGameMaps();
+    if (HasFatalFailure())
+        return;
     const auto mapViews = []
     {
         std::ifstream log(getAnalyticsLogPath());

@@ -34,6 +34,21 @@ protected:
         }
         CSavedataUtility::setTimeSource([this] { return now; });
         seedRandom(29);
+        prepareSave();
+    }
+
+    void TearDown() override
+    {
+        if (onTheGameMaps)
+        {
+            leaveTheGameMaps();
+        }
+        CSavedataUtility::setTimeSource(nullptr);
+        UiTest::TearDown();
+    }
+
+    static void prepareSave()
+    {
         CSavedataUser* u = user();
         for (unsigned flag = 1; flag <= CSavedataUser::kTutorialFlagCount; ++flag)
         {
@@ -45,10 +60,13 @@ protected:
         setAds(false);
     }
 
-    void TearDown() override
+    // The game's nine maps with a new save on them, prepared as above (a save can only move to a map the
+    // install has). Callers check HasFatalFailure.
+    void useTheGameMaps()
     {
-        CSavedataUtility::setTimeSource(nullptr);
-        UiTest::TearDown();
+        onTheGameMaps = true;
+        startNewGameOnTheGameMaps();
+        prepareSave();
     }
 
     static CSavedataUser* user() { return CSavedataUtility::sharedSavedataUser(); }
@@ -85,6 +103,7 @@ protected:
     }
 
     uint32_t now = kNow;
+    bool onTheGameMaps = false;
 };
 
 } // namespace templetest
