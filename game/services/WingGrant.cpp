@@ -3,6 +3,7 @@
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/UserDefault.h"
 #include "game/savedata/CSavedataAccount.h"
+#include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 
 #include <algorithm>
@@ -47,15 +48,28 @@ bool grantWings(unsigned amount)
 
 unsigned grantHeldWings()
 {
+    CSavedataUtility* save = CSavedataUtility::sharedInstance();
+    const CSavedataUser* user = save->getSavedataUser();
     const unsigned held = getHeldWings();
-    if (held == 0 || !CSavedataUtility::sharedInstance()->addWing(held))
+    const unsigned room = user->getWing() < user->getWingCap() ? user->getWingCap() - user->getWing() : 0u;
+    const unsigned given = std::min(held, room);
+    if (given == 0 || !save->addWing(given))
     {
         return 0;
     }
-    setHeldWings(0);
-    CSavedataUtility::sharedInstance()->save(false);
-    char text[128];
-    std::snprintf(text, sizeof text, "保管中的%u枚天使之羽已发放。", held);
+    const unsigned left = held - given;
+    setHeldWings(left);
+    // One save for both: its store flush moves the feathers from held to hand at once.
+    save->save(false);
+    char text[192];
+    if (left > 0)
+    {
+        std::snprintf(text, sizeof text, "保管中的%u枚天使之羽已发放，仍有%u枚继续保管。", given, left);
+    }
+    else
+    {
+        std::snprintf(text, sizeof text, "保管中的%u枚天使之羽已发放。", given);
+    }
     engine::MessageBox(text, "天使之羽");
-    return held;
+    return given;
 }

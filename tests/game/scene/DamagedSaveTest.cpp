@@ -98,7 +98,7 @@ protected:
         auto* user = new CSavedataUser();
         user->setSupportId(kSupportId);
         // At the feathers' cap: the twelve held back stay held.
-        user->setWing(9995);
+        user->setWing(9999);
         ASSERT_TRUE(user->save(true));
         user->release();
         engine::UserDefault::destroyInstance();
@@ -182,7 +182,7 @@ TEST_P(DamagedStoreStartTest, TheSameBeforeAndAfterAStartWithTheStoreDamaged)
     EXPECT_EQ(getHeldWings(), 12u);
     EXPECT_EQ(defaults->getIntegerForKey(CSavedataAccount::kPurchaseValueKey), 480);
     // Every section was read from its file: none kept its defaults.
-    EXPECT_EQ(save()->getSavedataUser()->getWing(), 9995u);
+    EXPECT_EQ(save()->getSavedataUser()->getWing(), 9999u);
     EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
                              [](const std::string& line)
                              { return line.find("kept their defaults") != std::string::npos; }));

@@ -765,16 +765,17 @@ TEST_F(ServerSystemTest, AGiftPastTheFeatherCapIsHeldAndGrantedWhenItFits)
     EXPECT_EQ(getHeldWings(), 9999u);
     EXPECT_NE(lastMessage().find("9999枚天使之羽暂时保管"), std::string::npos) << lastMessage();
 
-    // Still too many at the next login: nothing moves.
+    // The next login hands out what fits; the rest stay held for a later one.
     server.setJsonReply(LocalGameServer::kLogin, "{}");
     system()->login();
     ASSERT_TRUE(idle());
-    EXPECT_EQ(getHeldWings(), 9999u);
+    EXPECT_EQ(user()->getWing(), 9999u);
+    EXPECT_EQ(getHeldWings(), 9000u);
 
     user()->setWing(0);
     system()->login();
     ASSERT_TRUE(idle());
-    EXPECT_EQ(user()->getWing(), 9999u);
+    EXPECT_EQ(user()->getWing(), 9000u);
     EXPECT_EQ(getHeldWings(), 0u);
 }
 
