@@ -1,5 +1,6 @@
 #include "game/services/WingGrant.h"
 
+#include "engine/core/Log.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/UserDefault.h"
 #include "game/savedata/CSavedataAccount.h"
@@ -38,10 +39,31 @@ bool grantWings(unsigned amount)
     {
         return true;
     }
-    setHeldWings(getHeldWings() + std::min(amount, kMaxHeld));
-    char text[256];
-    std::snprintf(text, sizeof text, "天使之羽已达到持有上限，%u枚天使之羽暂时保管，持有数减少后将自动发放。",
-                  amount);
+    const unsigned held = getHeldWings();
+    const unsigned kept = std::min(amount, kMaxHeld - held);
+    setHeldWings(held + kept);
+    char text[320];
+    if (kept == amount)
+    {
+        std::snprintf(text, sizeof text,
+                      "天使之羽已达到持有上限，%u枚天使之羽暂时保管，持有数减少后将自动发放。", amount);
+    }
+    else
+    {
+        engine::log("Feathers: %u not held: the held feathers are at their limit", amount - kept);
+        if (kept > 0)
+        {
+            std::snprintf(text, sizeof text,
+                          "天使之羽已达到持有上限，%u枚天使之羽暂时保管，持有数减少后将自动发放。"
+                          "保管数也已达到上限，其余%u枚天使之羽无法保管。",
+                          kept, amount - kept);
+        }
+        else
+        {
+            std::snprintf(text, sizeof text, "天使之羽的持有数和保管数均已达到上限，这%u枚天使之羽无法保管。",
+                          amount);
+        }
+    }
     engine::MessageBox(text, "天使之羽");
     return false;
 }

@@ -9,6 +9,7 @@
 // save data keeps a copy that a damaged store is given back from.
 
 // Adds the feathers when they fit under the cap (true); holds them and shows a message otherwise (false).
+// Past the held limit only what fits is held, and the message says how many could not be.
 // Does not save: the caller's save writes the feathers, held or added, with its own change.
 bool grantWings(unsigned amount);
 // Hands out as many held feathers as fit under the cap, keeps the rest held, and saves; returns the number

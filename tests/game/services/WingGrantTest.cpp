@@ -165,4 +165,36 @@ TEST_F(WingGrantTest, HeldFeathersAreHandedOutAsFarAsTheyFitAndKeepTheirTotalThr
     }
 }
 
+// A grant past the cap is held whole while the held feathers have room for it. At their limit only what fits
+// is held, the count never passes the limit, and the message says how many were held and how many not,
+// never the whole grant as held.
+TEST_F(WingGrantTest, AGrantAtTheHeldLimitHoldsWhatFitsAndSaysSo)
+{
+    const struct
+    {
+        unsigned held;
+        unsigned heldAfter;
+        const char* message;
+    } cases[] = {
+        {997000, 1000000, "天使之羽已达到持有上限，3000枚天使之羽暂时保管，持有数减少后将自动发放。"},
+        {999000, 1000000,
+         "天使之羽已达到持有上限，1000枚天使之羽暂时保管，持有数减少后将自动发放。"
+         "保管数也已达到上限，其余2000枚天使之羽无法保管。"},
+        {1000000, 1000000, "天使之羽的持有数和保管数均已达到上限，这3000枚天使之羽无法保管。"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.held) + " held");
+        user()->setWing(9999);
+        engine::UserDefault* store = engine::UserDefault::getInstance();
+        store->setIntegerForKey(CSavedataAccount::kHeldWingsKey, static_cast<int>(c.held));
+        engine::MessageBoxLog::clear();
+
+        EXPECT_FALSE(grantWings(3000));
+        EXPECT_EQ(user()->getWing(), 9999u);
+        EXPECT_EQ(store->getIntegerForKey(CSavedataAccount::kHeldWingsKey), static_cast<int>(c.heldAfter));
+        EXPECT_EQ(lastMessage(), c.message);
+    }
+}
+
 } // namespace
