@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace savefieldranges
 {
@@ -72,45 +73,41 @@ inline bool isRow(Table table, uint32_t id)
     return true;
 }
 
-// The first row's id and an id past every row of the table.
-inline uint32_t firstRowOf(Table table)
+// The ids of the table's rows in table order.
+inline std::vector<uint32_t> rowIdsOf(Table table)
 {
-    switch (table)
-    {
-    case Table::Item:
-        return CDatabase::sharedDatabaseItem()->getRows().front().id;
-    case Table::MapCharacter:
-        return CDatabase::sharedDatabaseMapCharacter()->getRows().front().id;
-    case Table::Combo:
-        return CDatabase::sharedDatabaseCombo()->getRows().front().id;
-    case Table::None:
-        break;
-    }
-    return 0;
-}
-inline uint32_t pastEveryRowOf(Table table)
-{
-    uint32_t past = 1;
-    const auto after = [&past](const auto& rows)
+    std::vector<uint32_t> ids;
+    const auto take = [&ids](const auto& rows)
     {
         for (const auto& row : rows)
-            past = std::max<uint32_t>(past, row.id + 1);
+            ids.push_back(row.id);
     };
     switch (table)
     {
     case Table::Item:
-        after(CDatabase::sharedDatabaseItem()->getRows());
+        take(CDatabase::sharedDatabaseItem()->getRows());
         break;
     case Table::MapCharacter:
-        after(CDatabase::sharedDatabaseMapCharacter()->getRows());
+        take(CDatabase::sharedDatabaseMapCharacter()->getRows());
         break;
     case Table::Combo:
-        after(CDatabase::sharedDatabaseCombo()->getRows());
+        take(CDatabase::sharedDatabaseCombo()->getRows());
         break;
     case Table::None:
         break;
     }
-    return past;
+    return ids;
+}
+
+// The first row's id and an id past every row of the table.
+inline uint32_t firstRowOf(Table table)
+{
+    return rowIdsOf(table).front();
+}
+inline uint32_t pastEveryRowOf(Table table)
+{
+    const std::vector<uint32_t> ids = rowIdsOf(table);
+    return ids.empty() ? 1 : *std::max_element(ids.begin(), ids.end()) + 1;
 }
 
 // Whether a number the game wrote lies within the field's range.

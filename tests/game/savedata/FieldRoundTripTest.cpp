@@ -106,18 +106,7 @@ FieldMap topsOf(const SectionCase& c, const FieldMap& defaults)
 // Another row's id than the field's: the n-th row on from the table's start, round again.
 double anotherRow(savefieldranges::Table table, double id, unsigned n)
 {
-    std::vector<uint32_t> ids;
-    const auto take = [&ids](const auto& rows)
-    {
-        for (const auto& row : rows)
-            ids.push_back(row.id);
-    };
-    if (table == savefieldranges::Table::Item)
-        take(CDatabase::sharedDatabaseItem()->getRows());
-    else if (table == savefieldranges::Table::MapCharacter)
-        take(CDatabase::sharedDatabaseMapCharacter()->getRows());
-    else
-        take(CDatabase::sharedDatabaseCombo()->getRows());
+    const std::vector<uint32_t> ids = savefieldranges::rowIdsOf(table);
     const uint32_t picked = ids[n % ids.size()];
     return picked != id ? picked : ids[(n + 1) % ids.size()];
 }
