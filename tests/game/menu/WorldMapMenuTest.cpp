@@ -64,6 +64,18 @@ protected:
         return menu;
     }
 
+    // Map scenes the menu makes are stand-ins, the last one made kept in *made.
+    static void standInForMapScenes(MapSceneStandIn** made)
+    {
+        CSceneLinks links = CSceneLinks::get();
+        links.newMapScene = [made]() -> engine::Scene*
+        {
+            *made = MapSceneStandIn::create();
+            return *made;
+        };
+        CSceneLinks::set(links);
+    }
+
     std::string rankLabel(CWorldMapMenu* menu, int tag)
     {
         auto* label = dynamic_cast<engine::Label*>(menu->getLayer()->getRankNode()->getChildByTag(tag));
@@ -224,13 +236,7 @@ TEST_F(WorldMapMenuTest, TappingAnOpenAreaMakesItTheCurrentMapAndShowsThatMap)
 {
     CSavedataUtility::sharedSavedataUser()->setRank(1);
     MapSceneStandIn* made = nullptr;
-    CSceneLinks links = CSceneLinks::get();
-    links.newMapScene = [&made]() -> engine::Scene*
-    {
-        made = MapSceneStandIn::create();
-        return made;
-    };
-    CSceneLinks::set(links);
+    standInForMapScenes(&made);
     CWorldMapMenu* menu = open();
     ASSERT_TRUE(menu->getLayer()->getAreaItems()[1]->isEnabled());
     EXPECT_FALSE(menu->getLayer()->getAreaItems()[2]->isEnabled());
@@ -265,13 +271,7 @@ TEST_F(WorldMapMenuTest, AStoredMapTheInstallLacksStandsThePlayerOnTheFirstAreaU
     }
 
     MapSceneStandIn* made = nullptr;
-    CSceneLinks links = CSceneLinks::get();
-    links.newMapScene = [&made]() -> engine::Scene*
-    {
-        made = MapSceneStandIn::create();
-        return made;
-    };
-    CSceneLinks::set(links);
+    standInForMapScenes(&made);
     open();
     tap(CWorldMapMenuLayer::getAreaPoint(1));
     EXPECT_EQ(user->getMap(), 2u);
