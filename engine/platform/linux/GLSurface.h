@@ -25,6 +25,11 @@ public:
     virtual uint32_t getDefaultFramebuffer() const = 0;
     virtual bool isHeadless() const = 0;
 
+    // Sets, once and before any GL driver loads, what the driver reads from the environment: Mesa's
+    // software rasterizer draws on the thread that calls GL, with no threads of its own. Each surface's
+    // `create` calls it first.
+    static void configureDriver();
+
     // Binds the default framebuffer and reads a rectangle of RGBA pixels, rows bottom-up as GL returns them.
     // False (and `out` empty) when the rectangle does not lie inside the surface or GL reports an error.
     bool readPixels(int x, int y, int width, int height, std::vector<uint8_t>& out);

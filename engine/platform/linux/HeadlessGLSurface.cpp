@@ -59,6 +59,7 @@ std::unique_ptr<HeadlessGLSurface> HeadlessGLSurface::create(int width, int heig
         log("HeadlessGLSurface: refused surface size %dx%d", width, height);
         return nullptr;
     }
+    configureDriver();
     std::unique_ptr<HeadlessGLSurface> surface(new (std::nothrow) HeadlessGLSurface());
     if (!surface || !surface->createContext() || !surface->allocateStorage(width, height))
     {

@@ -19,6 +19,7 @@ std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int
         log("SdlGLSurface: refused window size %dx%d", width, height);
         return nullptr;
     }
+    configureDriver();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         log("SdlGLSurface: SDL video failed: %s", SDL_GetError());
