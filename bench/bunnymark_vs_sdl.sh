@@ -53,7 +53,8 @@ ours_fps() {
 sdl_fps() {
   local quality=1
   [ $filter = nearest ] && quality=0
-  (cd "$sdl_dir" && SDL_RENDER_BATCHING=1 SDL_RENDER_SCALE_QUALITY=$quality SDL_RENDER_DRIVER=opengles2 \
+  # The driver as ours runs it: llvmpipe without rasterizer threads (see docs/PLATFORM.md).
+  (cd "$sdl_dir" && SDL_RENDER_BATCHING=1 SDL_RENDER_SCALE_QUALITY=$quality SDL_RENDER_DRIVER=opengles2 LP_NUM_THREADS=0 \
     timeout 11.5 "$sdl" --geometry ${width}x${height} "$1" 2>&1 |
     sed -n 's/^INFO: \([0-9.]*\) frames per second.*/\1/p; s/^\([0-9.]*\) frames per second.*/\1/p' | sed -n 2p) ||
     true
