@@ -58,7 +58,13 @@ extern "C" int pthread_cond_broadcast(pthread_cond_t* condition)
     Broadcast broadcast = gBroadcast.load();
     if (broadcast == nullptr)
     {
-        broadcast = reinterpret_cast<Broadcast>(dlvsym(RTLD_NEXT, "pthread_cond_broadcast", "GLIBC_2.3.2"));
+        // The versioned symbol is the one programs bind to; a C library with other versions has only one.
+        void* found = dlvsym(RTLD_NEXT, "pthread_cond_broadcast", "GLIBC_2.3.2");
+        if (found == nullptr)
+        {
+            found = dlsym(RTLD_NEXT, "pthread_cond_broadcast");
+        }
+        broadcast = reinterpret_cast<Broadcast>(found);
         gBroadcast.store(broadcast);
     }
     if (gWidening.load() && onRasterizerThread())
