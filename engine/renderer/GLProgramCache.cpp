@@ -24,6 +24,7 @@ const char* const kKeys[GLProgramCache::kShaderType_MAX] = {
     GLProgram::SHADER_NAME_POSITION_COLOR,
     GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP,
     GLProgram::SHADER_NAME_POSITION_TEXTURE,
+    GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP,
     GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR,
     GLProgram::SHADER_NAME_POSITION_TEXTURE_A8_COLOR,
     GLProgram::SHADER_NAME_POSITION_U_COLOR,
@@ -140,6 +141,10 @@ bool GLProgramCache::loadDefaultGLProgram(GLProgram* program, int type)
         break;
     case kShaderType_PositionTexture:
         vert = positionTextureVert;
+        frag = positionTextureFrag;
+        break;
+    case kShaderType_PositionTexture_noMVP:
+        vert = positionTextureNoMvpVert;
         frag = positionTextureFrag;
         break;
     case kShaderType_PositionTexture_uColor:

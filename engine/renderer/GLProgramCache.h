@@ -25,6 +25,7 @@ public:
         kShaderType_PositionColor,
         kShaderType_PositionColor_noMVP,
         kShaderType_PositionTexture,
+        kShaderType_PositionTexture_noMVP,
         kShaderType_PositionTexture_uColor,
         kShaderType_PositionTextureA8Color,
         kShaderType_Position_uColor,

@@ -28,13 +28,13 @@ void MaterialCommand::generateMaterialID()
     _materialID = XXH32(key, sizeof(key), 0);
 }
 
-void MaterialCommand::useMaterial() const
+void MaterialCommand::useMaterialWith(GLProgramState* glProgramState) const
 {
     GL::bindTexture2D(_textureID);
     GL::blendFunc(_blendType.src, _blendType.dst);
-    if (_glProgramState != nullptr)
+    if (glProgramState != nullptr)
     {
-        _glProgramState->apply(_mv);
+        glProgramState->apply(_mv);
     }
 }
 

@@ -28,7 +28,9 @@ public:
     const Mat4& getModelView() const { return _mv; }
 
     // Binds the texture on unit 0, sets the blend function and applies the program state with the modelview.
-    void useMaterial() const;
+    void useMaterial() const { useMaterialWith(_glProgramState); }
+    // The same with another program state in place of the command's own.
+    void useMaterialWith(GLProgramState* glProgramState) const;
 
 protected:
     explicit MaterialCommand(Type type);

@@ -6,6 +6,8 @@
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/GroupCommand.h"
 #include "engine/renderer/MeshCommand.h"
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -40,6 +43,15 @@ bool isSoftwareRasterizer()
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     return name != nullptr &&
            (std::strstr(name, "llvmpipe") != nullptr || std::strstr(name, "softpipe") != nullptr);
+}
+
+// Slices pay only where the rasterizer has threads of its own, drawing one slice while the next is set up.
+// Without them (LP_NUM_THREADS=0, as the GL surfaces set it) every flush is one more pass over the frame's
+// tiles on the drawing thread.
+bool rasterizerHasThreads()
+{
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    return threads == nullptr || std::strcmp(threads, "0") != 0;
 }
 
 bool lessOrder(const RenderCommand* a, const RenderCommand* b)
@@ -142,6 +154,10 @@ Renderer::~Renderer()
     {
         _groupCommandManager->release();
     }
+    if (_textureOnlyState != nullptr)
+    {
+        _textureOnlyState->release();
+    }
     if (_glViewAssigned)
     {
         glDeleteBuffers(2, _buffersVBO);
@@ -168,7 +184,7 @@ void Renderer::initGLView()
         glext::load();
     }
     setupBuffer();
-    if (isSoftwareRasterizer())
+    if (isSoftwareRasterizer() && rasterizerHasThreads())
     {
         setFlushInterval(kSoftwareFlushTriangles);
     }
@@ -336,8 +352,8 @@ void Renderer::processQuadCommand(QuadCommand* command)
         processQuadCommandInParts(command);
         return;
     }
-    addToRuns(_quadRuns, command, static_cast<int>(total) * 6);
-    fillQuads(command, 0, static_cast<int>(total));
+    const bool white = fillQuads(command, 0, static_cast<int>(total));
+    addToRuns(_quadRuns, command, static_cast<int>(total) * 6, white);
 }
 
 void Renderer::processQuadCommandInParts(QuadCommand* command)
@@ -354,21 +370,44 @@ void Renderer::processQuadCommandInParts(QuadCommand* command)
             drawBatchedQuads();
         }
         const int count = static_cast<int>(std::min<int64_t>(rest, MAX_QUADS_PER_BATCH - _numberQuads));
-        addToRuns(_quadRuns, command, count * 6);
-        fillQuads(command, first, count);
+        const bool white = fillQuads(command, first, count);
+        addToRuns(_quadRuns, command, count * 6, white);
         first += count;
     }
 }
 
-void Renderer::addToRuns(std::vector<MaterialRun>& runs, const MaterialCommand* command, int indexCount)
+void Renderer::addToRuns(std::vector<MaterialRun>& runs, const MaterialCommand* command, int indexCount, bool white)
 {
     const uint32_t material = command->getMaterialID();
-    if (material != 0 && !runs.empty() && runs.back().materialID == material)
+    // Id 0 carries uniforms of its own, which the texture-only program would not have.
+    white = white && material != 0 && drawsWithSpriteProgram(command);
+    if (material != 0 && !runs.empty() && runs.back().materialID == material && runs.back().white == white)
     {
         runs.back().indexCount += indexCount;
         return;
     }
-    runs.push_back({command, material, indexCount});
+    runs.push_back({command, material, indexCount, white});
+}
+
+bool Renderer::drawsWithSpriteProgram(const MaterialCommand* command)
+{
+    const GLProgramState* state = command->getGLProgramState();
+    if (state == nullptr)
+    {
+        return false;
+    }
+    if (_spriteProgram == nullptr)
+    {
+        GLProgramCache* programs = GLProgramCache::getInstance();
+        _spriteProgram = programs->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+        _textureOnlyState =
+            GLProgramState::getOrCreateWithGLProgram(programs->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP));
+        if (_textureOnlyState != nullptr)
+        {
+            _textureOnlyState->retain();
+        }
+    }
+    return _textureOnlyState != nullptr && state->getGLProgram() == _spriteProgram;
 }
 
 bool Renderer::processTrianglesCommand(TrianglesCommand* command)
@@ -390,8 +429,8 @@ bool Renderer::processTrianglesCommand(TrianglesCommand* command)
     {
         drawBatchedTriangles();
     }
-    addToRuns(_triangleRuns, command, static_cast<int>(indexCount));
-    fillVerticesAndIndices(command);
+    const bool white = fillVerticesAndIndices(command);
+    addToRuns(_triangleRuns, command, static_cast<int>(indexCount), white);
     return true;
 }
 
@@ -528,7 +567,25 @@ void Renderer::visitTransparentRenderQueue(const std::vector<RenderCommand*>& qu
     }
 }
 
-void Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, int quadCount)
+namespace
+{
+
+// The four colour bytes of a vertex as one word: 0xffffffff is opaque white.
+inline uint32_t colourWord(const V3F_C4B_T2F& vertex)
+{
+    uint32_t word;
+    std::memcpy(&word, &vertex.colors, sizeof(word));
+    return word;
+}
+
+inline uint32_t colourWords(const V3F_C4B_T2F_Quad& quad)
+{
+    return colourWord(quad.tl) & colourWord(quad.bl) & colourWord(quad.tr) & colourWord(quad.br);
+}
+
+} // namespace
+
+bool Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, int quadCount)
 {
     // One pass: each vertex is copied with its position already transformed.
     auto* out = reinterpret_cast<V3F_C4B_T2F_Quad*>(&_quadVerts[_numberQuads * 4]);
@@ -548,14 +605,16 @@ void Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, int quad
             to.vertices.x = a * x + c * y + tx;
             to.vertices.y = b * x + d * y + ty;
         };
+        uint32_t colours = ~0u;
         for (int q = 0; q < quadCount; ++q)
         {
             place(in[q].tl, out[q].tl);
             place(in[q].bl, out[q].bl);
             place(in[q].tr, out[q].tr);
             place(in[q].br, out[q].br);
+            colours &= colourWords(in[q]);
         }
-        return;
+        return colours == ~0u;
     }
     auto place = [m](const V3F_C4B_T2F& from, V3F_C4B_T2F& to)
     {
@@ -568,22 +627,30 @@ void Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, int quad
         to.colors = from.colors;
         to.texCoords = from.texCoords;
     };
+    uint32_t colours = ~0u;
     for (int q = 0; q < quadCount; ++q)
     {
         place(in[q].tl, out[q].tl);
         place(in[q].bl, out[q].bl);
         place(in[q].tr, out[q].tr);
         place(in[q].br, out[q].br);
+        colours &= colourWords(in[q]);
     }
+    return colours == ~0u;
 }
 
-void Renderer::fillVerticesAndIndices(const TrianglesCommand* command)
+bool Renderer::fillVerticesAndIndices(const TrianglesCommand* command)
 {
     const int64_t vertexCount = command->getVertexCount();
     const int64_t indexCount = command->getIndexCount();
     V3F_C4B_T2F* destination = &_verts[_filledVertex];
     std::memcpy(destination, command->getVertices(), sizeof(V3F_C4B_T2F) * static_cast<size_t>(vertexCount));
     transformPositions(destination, vertexCount, command->getModelView());
+    uint32_t colours = ~0u;
+    for (int64_t v = 0; v < vertexCount; ++v)
+    {
+        colours &= colourWord(destination[v]);
+    }
 
     const unsigned short* indices = command->getIndices();
     for (int64_t i = 0; i < indexCount; ++i)
@@ -592,6 +659,7 @@ void Renderer::fillVerticesAndIndices(const TrianglesCommand* command)
     }
     _filledVertex += static_cast<int>(vertexCount);
     _filledIndex += static_cast<int>(indexCount);
+    return colours == ~0u;
 }
 
 void Renderer::uploadVertices(GLuint vbo, const void* data, GLsizeiptr bytes)
@@ -654,10 +722,18 @@ void Renderer::drawRuns(std::vector<MaterialRun>& runs)
     int start = 0;
     for (const MaterialRun& run : runs)
     {
-        if (run.materialID != _lastMaterialID || run.materialID == 0)
+        if (run.materialID != _lastMaterialID || run.white != _lastMaterialWhite || run.materialID == 0)
         {
-            run.command->useMaterial();
+            if (run.white)
+            {
+                run.command->useMaterialWith(_textureOnlyState);
+            }
+            else
+            {
+                run.command->useMaterial();
+            }
             _lastMaterialID = run.materialID;
+            _lastMaterialWhite = run.white;
         }
         drawIndexRun(start, run.indexCount);
         start += run.indexCount;

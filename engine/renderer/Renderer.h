@@ -16,6 +16,8 @@ namespace engine
 
 class Camera;
 class Director;
+class GLProgram;
+class GLProgramState;
 class GroupCommandManager;
 class MaterialCommand;
 class QuadCommand;
@@ -116,6 +118,7 @@ private:
         const MaterialCommand* command; // whose material the run is drawn with
         uint32_t materialID;
         int indexCount;
+        bool white; // every vertex of the run is opaque white and the material is the plain sprite one
     };
 
     // What culling compares with: the window's rectangle, unless the visiting camera is not the running
@@ -142,14 +145,18 @@ private:
     void visitTransparentRenderQueue(const std::vector<RenderCommand*>& queue);
     void processQuadCommand(QuadCommand* command);
     void processQuadCommandInParts(QuadCommand* command);
-    void addToRuns(std::vector<MaterialRun>& runs, const MaterialCommand* command, int indexCount);
+    void addToRuns(std::vector<MaterialRun>& runs, const MaterialCommand* command, int indexCount, bool white);
+    // Whether the command draws with the plain sprite program, which a white run may swap for the
+    // texture-only one.
+    bool drawsWithSpriteProgram(const MaterialCommand* command);
     bool processTrianglesCommand(TrianglesCommand* command);
     void visitGroup(RenderCommand* command, int depth);
     // Draws the run of mesh commands starting at `first` in that bucket; returns the index of its last.
     size_t drawMeshRun(int queueID, int bucket, size_t first);
 
-    void fillQuads(const QuadCommand* command, int64_t firstQuad, int quadCount);
-    void fillVerticesAndIndices(const TrianglesCommand* command);
+    // Both return whether every vertex they copied is opaque white.
+    bool fillQuads(const QuadCommand* command, int64_t firstQuad, int quadCount);
+    bool fillVerticesAndIndices(const TrianglesCommand* command);
     void drawBatchedQuads();
     void drawBatchedTriangles();
     void flush();
@@ -170,6 +177,11 @@ private:
     std::vector<RenderCommand*> _transparentCommands;
 
     uint32_t _lastMaterialID;
+    bool _lastMaterialWhite = false;
+    // A white vertex's colour multiplies by one: the texture-only program draws those runs with the same
+    // bytes and, on a software rasterizer, for about a third less per pixel. Found at the first use.
+    GLProgram* _spriteProgram = nullptr;
+    GLProgramState* _textureOnlyState = nullptr;
     std::vector<MaterialRun> _triangleRuns;
     std::vector<MaterialRun> _quadRuns;
 

@@ -126,6 +126,23 @@ void main()
 }
 )";
 
+const char* const positionTextureNoMvpVert = R"(
+attribute vec4 a_position;
+attribute vec2 a_texCoord;
+
+#ifdef GL_ES
+varying mediump vec2 v_texCoord;
+#else
+varying vec2 v_texCoord;
+#endif
+
+void main()
+{
+    gl_Position = u_PMatrix * a_position;
+    v_texCoord = a_texCoord;
+}
+)";
+
 const char* const positionTextureFrag = R"(
 #ifdef GL_ES
 precision lowp float;

@@ -14,6 +14,7 @@ extern const char* const positionTextureColorAlphaTestFrag;
 extern const char* const positionColorVert;
 extern const char* const positionColorFrag;
 extern const char* const positionTextureVert;
+extern const char* const positionTextureNoMvpVert;
 extern const char* const positionTextureFrag;
 extern const char* const positionTextureUColorFrag;
 extern const char* const positionTextureA8ColorFrag;
