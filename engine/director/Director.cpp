@@ -573,7 +573,10 @@ void Director::drawScene()
         dispatchNotice(_eventAfterUpdate);
     }
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Stencil is cleared with depth although every clipper resets its own bit before use: a software
+    // rasterizer clears the packed depth-stencil words in one fill, but keeps the stencil byte of each
+    // one by reading it back when only depth is cleared (almost half the clear's cost).
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
     if (_nextScene != nullptr)
         setNextScene();

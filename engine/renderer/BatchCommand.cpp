@@ -1,6 +1,7 @@
 #include "engine/renderer/BatchCommand.h"
 
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
@@ -35,8 +36,20 @@ void BatchCommand::execute()
     {
         return;
     }
-    _shader->use();
-    _shader->setUniformsForBuiltins(_mv);
+    // White quads multiply by one: the texture-only program draws the same bytes for less per pixel.
+    GLProgramCache* programs = GLProgramCache::getInstance();
+    GLProgram* shader = _shader;
+    if (shader == programs->getBuiltInGLProgram(GLProgramCache::kShaderType_PositionTextureColor) &&
+        _textureAtlas->areQuadsWhite())
+    {
+        if (GLProgram* textureOnly =
+                programs->getBuiltInGLProgram(GLProgramCache::kShaderType_PositionTexture))
+        {
+            shader = textureOnly;
+        }
+    }
+    shader->use();
+    shader->setUniformsForBuiltins(_mv);
     GL::bindTexture2D(_textureID);
     GL::blendFunc(_blendType.src, _blendType.dst);
     _textureAtlas->drawQuads();

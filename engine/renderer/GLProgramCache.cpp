@@ -246,6 +246,19 @@ GLProgram* GLProgramCache::getGLProgram(const std::string& key)
     return it->second;
 }
 
+GLProgram* GLProgramCache::getBuiltInGLProgram(int type)
+{
+    if (type < 0 || type >= kShaderType_MAX)
+    {
+        return nullptr;
+    }
+    if (_builtIn[type] == nullptr)
+    {
+        _builtIn[type] = getGLProgram(kKeys[type]);
+    }
+    return _builtIn[type];
+}
+
 void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key)
 {
     // A built-in key is taken whether or not its program was asked for yet.

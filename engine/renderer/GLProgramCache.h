@@ -57,6 +57,9 @@ public:
 
     // The program stored under the key (a built-in one is built now if it was not yet), or null.
     GLProgram* getGLProgram(const std::string& key);
+    // The built-in program of that type, built now if it was not yet; null for an unknown type. No lookup
+    // by name: for the draw paths.
+    GLProgram* getBuiltInGLProgram(int type);
     // Stores the program (retained) under the key unless the key is taken; a built-in key is always taken.
     void addGLProgram(GLProgram* program, const std::string& key);
     // Programs stored so far, built-in ones included once built.
@@ -70,6 +73,7 @@ private:
     bool buildDefaultGLProgram(const std::string& key);
 
     std::unordered_map<std::string, GLProgram*> _programs;
+    GLProgram* _builtIn[kShaderType_MAX] = {};
 };
 
 } // namespace engine

@@ -376,7 +376,8 @@ void Renderer::processQuadCommandInParts(QuadCommand* command)
     }
 }
 
-void Renderer::addToRuns(std::vector<MaterialRun>& runs, const MaterialCommand* command, int indexCount, bool white)
+void Renderer::addToRuns(std::vector<MaterialRun>& runs, const MaterialCommand* command, int indexCount,
+                         bool white)
 {
     const uint32_t material = command->getMaterialID();
     // Id 0 carries uniforms of its own, which the texture-only program would not have.
@@ -399,9 +400,10 @@ bool Renderer::drawsWithSpriteProgram(const MaterialCommand* command)
     if (_spriteProgram == nullptr)
     {
         GLProgramCache* programs = GLProgramCache::getInstance();
-        _spriteProgram = programs->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
-        _textureOnlyState =
-            GLProgramState::getOrCreateWithGLProgram(programs->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP));
+        _spriteProgram =
+            programs->getBuiltInGLProgram(GLProgramCache::kShaderType_PositionTextureColor_noMVP);
+        _textureOnlyState = GLProgramState::getOrCreateWithGLProgram(
+            programs->getBuiltInGLProgram(GLProgramCache::kShaderType_PositionTexture_noMVP));
         if (_textureOnlyState != nullptr)
         {
             _textureOnlyState->retain();

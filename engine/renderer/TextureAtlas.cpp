@@ -298,6 +298,27 @@ void TextureAtlas::drawQuads()
     drawNumberOfQuads(_totalQuads, 0);
 }
 
+bool TextureAtlas::areQuadsWhite()
+{
+    // Quads are written in place and then marked dirty, so dirty means "look again".
+    if (_dirty || !_whiteKnown)
+    {
+        uint32_t colours = ~0u;
+        for (ssize_t q = 0; q < _totalQuads; ++q)
+        {
+            for (const V3F_C4B_T2F* vertex : {&_quads[q].tl, &_quads[q].bl, &_quads[q].tr, &_quads[q].br})
+            {
+                uint32_t word;
+                std::memcpy(&word, &vertex->colors, sizeof(word));
+                colours &= word;
+            }
+        }
+        _white = colours == ~0u;
+        _whiteKnown = true;
+    }
+    return _white;
+}
+
 void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
 {
     if (numberOfQuads <= 0)

@@ -39,6 +39,8 @@ public:
     }
     void setQuads(V3F_C4B_T2F_Quad* quads) { _quads = quads; }
     bool isDirty() const { return _dirty; }
+    // Whether every quad is opaque white, found again when the quads changed since the last draw.
+    bool areQuadsWhite();
     void setDirty(bool dirty) { _dirty = dirty; }
 
     // Index within the capacity; the count in use rises to index + 1 when lower.
@@ -69,6 +71,8 @@ private:
     GLuint _VAOname;
     GLuint _buffersVBO[2];
     bool _dirty;
+    bool _whiteKnown = false;
+    bool _white = false;
     ssize_t _totalQuads;
     ssize_t _capacity;
     Texture2D* _texture;
