@@ -28,7 +28,8 @@ public:
     // Tests replace the launcher (it is then used in windowless runs too); an empty one restores spawning.
     static void setLauncher(Launcher launcher);
 
-    // Spawns `arguments[0]` (searched on PATH) with the arguments; does not wait for it to finish.
+    // Spawns `arguments[0]` (searched on PATH) with the arguments and the user's environment (the variables
+    // the game set for itself alone back at the user's values); does not wait for it to finish.
     static bool spawn(const std::vector<std::string>& arguments);
 
 private:

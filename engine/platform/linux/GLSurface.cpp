@@ -1,6 +1,7 @@
 #include "engine/platform/linux/GLSurface.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/linux/ChildEnvironment.h"
 
 #include <GLES2/gl2.h>
 
@@ -19,7 +20,7 @@ void GLSurface::configureDriver()
     // broadcast and unlock then write into freed memory, which now and then corrupts the heap (an abort in
     // free() at about one start in a few hundred on a loaded machine). Without threads of its own the
     // rasterizer signals the fence on the drawing thread. The value is read once, when the driver makes its
-    // screen.
+    // screen. It is the game's alone: the programs it starts get the user's value back.
     static std::once_flag once;
     std::call_once(once,
                    []
@@ -31,7 +32,7 @@ void GLSurface::configureDriver()
                                "threads can free a frame's fence while it is in use",
                                threads);
                        }
-                       setenv("LP_NUM_THREADS", "0", 1);
+                       ChildEnvironment::setForThisProcess("LP_NUM_THREADS", "0");
                    });
 }
 

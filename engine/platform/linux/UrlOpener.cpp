@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/PlatformSettings.h"
+#include "engine/platform/linux/ChildEnvironment.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -11,8 +12,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
-
-extern char** environ;
 
 namespace engine
 {
@@ -48,6 +47,19 @@ void reapChildren()
             ++i;
         }
     }
+}
+
+// The NULL-terminated array of C strings that exec and spawn take; `strings` must outlive it.
+std::vector<char*> cStrings(const std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (const std::string& text : strings)
+    {
+        pointers.push_back(const_cast<char*>(text.c_str()));
+    }
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
 bool hasScheme(const std::string& url, const char* scheme)
@@ -148,15 +160,12 @@ bool UrlOpener::spawn(const std::vector<std::string>& arguments)
     {
         return false;
     }
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string& argument : arguments)
-    {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = cStrings(arguments);
+    // The desktop's programs run with the user's environment, not with what the game set for its own driver.
+    const std::vector<std::string> environment = ChildEnvironment::build();
+    const std::vector<char*> envp = cStrings(environment);
     pid_t child = 0;
-    const int error = posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
+    const int error = posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), envp.data());
     if (error != 0)
     {
         log("openURL: cannot start %s: %s", arguments[0].c_str(), std::strerror(error));
