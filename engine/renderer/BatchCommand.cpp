@@ -51,7 +51,11 @@ void BatchCommand::execute()
     shader->use();
     shader->setUniformsForBuiltins(_mv);
     GL::bindTexture2D(_textureID);
-    GL::blendFunc(_blendType.src, _blendType.dst);
+    // Blending opaque texels at full alpha changes nothing, and costs a software rasterizer dearly.
+    const bool blends =
+        _blendType == BlendFunc::ALPHA_PREMULTIPLIED || _blendType == BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    const BlendFunc blend = blends && _textureAtlas->areQuadsOpaque() ? BlendFunc::DISABLE : _blendType;
+    GL::blendFunc(blend.src, blend.dst);
     _textureAtlas->drawQuads();
 }
 

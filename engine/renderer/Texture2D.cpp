@@ -13,6 +13,7 @@
 #include "engine/renderer/GLStateCache.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -324,6 +325,7 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixe
 bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat pixelFormat, int pixelsWide,
                                 int pixelsHigh)
 {
+    forgetOpaqueTexels();
     if (mipmapsNum < 1 || mipmaps == nullptr)
     {
         log("Texture2D: no mipmap level given");
@@ -488,6 +490,10 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format)
     level.address = converted;
     level.len = static_cast<int>(convertedLength);
     const bool uploaded = initWithMipmaps(&level, 1, uploadFormat, imageWidth, imageHeight);
+    if (uploaded)
+    {
+        findOpaqueTexels(converted, convertedLength, uploadFormat, imageWidth, imageHeight);
+    }
     if (converted != image->getData())
     {
         delete[] converted;
@@ -580,6 +586,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
 
 bool Texture2D::updateWithData(const void* data, int offsetX, int offsetY, int width, int height)
 {
+    forgetOpaqueTexels();
     if (_name == 0)
     {
         return false;
@@ -602,6 +609,129 @@ bool Texture2D::updateWithData(const void* data, int offsetX, int offsetY, int w
     glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignmentForRow(bytesPerRow));
     glTexSubImage2D(GL_TEXTURE_2D, 0, offsetX, offsetY, width, height, info.format, info.type, data);
     return true;
+}
+
+void Texture2D::forgetOpaqueTexels()
+{
+    // Drawn from one count for all textures: a texture made where a released one lay never repeats its
+    // version.
+    static uint32_t s_lastContentVersion = 0;
+    _contentVersion = ++s_lastContentVersion;
+    _opaqueTexels.clear();
+    _opaqueTexels.shrink_to_fit();
+    _opaqueWordsPerRow = 0;
+    _opaqueEverywhere = false;
+}
+
+void Texture2D::findOpaqueTexels(const unsigned char* data, ssize_t length, PixelFormat format, int wide,
+                                 int high)
+{
+    forgetOpaqueTexels();
+    if (data == nullptr || wide <= 0 || high <= 0)
+    {
+        return;
+    }
+    if (format == PF::RGB888 || format == PF::RGB565)
+    {
+        _opaqueEverywhere = true;
+        return;
+    }
+    const size_t texels = static_cast<size_t>(wide) * static_cast<size_t>(high);
+    if (format != PF::RGBA8888 || length < 0 || static_cast<size_t>(length) < texels * 4)
+    {
+        return;
+    }
+    const int words = (wide + 31) / 32;
+    _opaqueTexels.assign(static_cast<size_t>(words) * static_cast<size_t>(high), 0u);
+    _opaqueWordsPerRow = words;
+    const unsigned char* alpha = data + 3;
+    for (int y = 0; y < high; ++y)
+    {
+        uint32_t* row = &_opaqueTexels[static_cast<size_t>(y) * static_cast<size_t>(words)];
+        for (int x = 0; x < wide; ++x, alpha += 4)
+        {
+            row[x >> 5] |= static_cast<uint32_t>(*alpha == 255) << (x & 31);
+        }
+    }
+}
+
+bool Texture2D::isOpaqueRegion(int x0, int y0, int x1, int y1) const
+{
+    if (x0 < 0 || y0 < 0 || x1 > _pixelsWide || y1 > _pixelsHigh || x0 >= x1 || y0 >= y1)
+    {
+        return false;
+    }
+    if (_opaqueEverywhere)
+    {
+        return true;
+    }
+    if (_opaqueTexels.empty())
+    {
+        return false;
+    }
+    const int firstWord = x0 >> 5;
+    const int lastWord = (x1 - 1) >> 5;
+    const uint32_t firstMask = ~0u << (x0 & 31);
+    const uint32_t lastMask = ~0u >> (31 - ((x1 - 1) & 31));
+    for (int y = y0; y < y1; ++y)
+    {
+        const uint32_t* row =
+            &_opaqueTexels[static_cast<size_t>(y) * static_cast<size_t>(_opaqueWordsPerRow)];
+        for (int w = firstWord; w <= lastWord; ++w)
+        {
+            uint32_t mask = ~0u;
+            if (w == firstWord)
+                mask &= firstMask;
+            if (w == lastWord)
+                mask &= lastMask;
+            if ((row[w] & mask) != mask)
+            {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool Texture2D::isOpaqueUnder(const V3F_C4B_T2F_Quad& quad) const
+{
+    if (_opaqueTexels.empty() && !_opaqueEverywhere)
+    {
+        return false;
+    }
+    const Tex2F corners[4] = {quad.tl.texCoords, quad.bl.texCoords, quad.tr.texCoords, quad.br.texCoords};
+    float u0 = corners[0].u, u1 = u0, v0 = corners[0].v, v1 = v0;
+    for (const Tex2F& corner : corners)
+    {
+        u0 = std::min(u0, corner.u);
+        u1 = std::max(u1, corner.u);
+        v0 = std::min(v0, corner.v);
+        v1 = std::max(v1, corner.v);
+    }
+    const float wide = static_cast<float>(_pixelsWide);
+    const float high = static_cast<float>(_pixelsHigh);
+    if (!(u0 >= 0.0f && v0 >= 0.0f && u1 <= 1.0f && v1 <= 1.0f))
+    {
+        return false;
+    }
+    int x0 = static_cast<int>(std::floor(u0 * wide));
+    int y0 = static_cast<int>(std::floor(v0 * high));
+    int x1 = static_cast<int>(std::ceil(u1 * wide));
+    int y1 = static_cast<int>(std::ceil(v1 * high));
+    if (_antialiasEnabled)
+    {
+        // Linear filtering reads a texel beyond each edge; at the texture's own edge a repeating texture
+        // would read the far side, so only a wholly opaque one is sure there.
+        if (x0 == 0 || y0 == 0 || x1 >= _pixelsWide || y1 >= _pixelsHigh)
+        {
+            return isOpaqueRegion(0, 0, _pixelsWide, _pixelsHigh);
+        }
+        --x0;
+        --y0;
+        ++x1;
+        ++y1;
+    }
+    return isOpaqueRegion(x0, y0, x1, y1);
 }
 
 void Texture2D::setAliasTexParameters()

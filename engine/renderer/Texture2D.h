@@ -2,6 +2,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/math/Geometry.h"
+#include "engine/math/Vertex.h"
 #include "engine/platform/PixelFormat.h"
 
 #include <GLES2/gl2.h>
@@ -10,6 +11,7 @@
 #include <map>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace engine
 {
@@ -88,6 +90,15 @@ public:
     bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
     bool hasMipmaps() const { return _hasMipmaps; }
     bool isAntialiased() const { return _antialiasEnabled; }
+    // Whether every texel of columns [x0, x1) and rows [y0, y1) (rows as the image's, top first) is fully
+    // opaque, so that blending it changes nothing; false for an empty or outside rectangle and where the
+    // texels are not known (a texture made otherwise than from an 8-bit RGBA or RGB image, or changed since).
+    bool isOpaqueRegion(int x0, int y0, int x1, int y1) const;
+    // Whether every texel the quad's texture coordinates can sample, with this texture's filtering, is
+    // fully opaque.
+    bool isOpaqueUnder(const V3F_C4B_T2F_Quad& quad) const;
+    // Changes whenever the texels are made or replaced, for those who keep what they found of them.
+    uint32_t getContentVersion() const { return _contentVersion; }
 
     GLProgram* getGLProgram() const { return _shaderProgram; }
     void setGLProgram(GLProgram* program);
@@ -110,6 +121,15 @@ private:
     bool _hasMipmaps;
     GLProgram* _shaderProgram;
     bool _antialiasEnabled;
+    // A bit per texel, rows of whole words: set where the texel is fully opaque. Empty when not known,
+    // unless every texel is opaque.
+    std::vector<uint32_t> _opaqueTexels;
+    int _opaqueWordsPerRow = 0;
+    bool _opaqueEverywhere = false;
+    uint32_t _contentVersion = 0;
+
+    void findOpaqueTexels(const unsigned char* data, ssize_t length, PixelFormat format, int wide, int high);
+    void forgetOpaqueTexels();
 };
 
 } // namespace engine

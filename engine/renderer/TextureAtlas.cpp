@@ -298,6 +298,27 @@ void TextureAtlas::drawQuads()
     drawNumberOfQuads(_totalQuads, 0);
 }
 
+bool TextureAtlas::areQuadsOpaque()
+{
+    if (_texture == nullptr)
+    {
+        return false;
+    }
+    if (_dirty || !_opaqueKnown || _opaqueVersion != _texture->getContentVersion())
+    {
+        _opaque = true;
+        for (ssize_t q = 0; q < _totalQuads && _opaque; ++q)
+        {
+            const V3F_C4B_T2F_Quad& quad = _quads[q];
+            _opaque = (quad.tl.colors.a & quad.bl.colors.a & quad.tr.colors.a & quad.br.colors.a) == 255 &&
+                      _texture->isOpaqueUnder(quad);
+        }
+        _opaqueKnown = true;
+        _opaqueVersion = _texture->getContentVersion();
+    }
+    return _opaque;
+}
+
 bool TextureAtlas::areQuadsWhite()
 {
     // Quads are written in place and then marked dirty, so dirty means "look again".
@@ -361,6 +382,9 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
             }
             glBindBuffer(GL_ARRAY_BUFFER, 0);
             _dirty = false;
+            // Quads changed while nobody asked are looked at again at the next question.
+            _whiteKnown = false;
+            _opaqueKnown = false;
         }
         GL::bindVAO(_VAOname);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(numberOfQuads * 6), GL_UNSIGNED_SHORT,
@@ -373,6 +397,9 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
         {
             glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _quads);
             _dirty = false;
+            // Quads changed while nobody asked are looked at again at the next question.
+            _whiteKnown = false;
+            _opaqueKnown = false;
         }
         GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
         setTexturedVertexPointers();

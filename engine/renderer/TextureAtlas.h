@@ -41,6 +41,9 @@ public:
     bool isDirty() const { return _dirty; }
     // Whether every quad is opaque white, found again when the quads changed since the last draw.
     bool areQuadsWhite();
+    // Whether every quad is at full alpha and covers only fully opaque texels of the atlas's texture: then
+    // blending them changes nothing. Found again when the quads or the texture changed.
+    bool areQuadsOpaque();
     void setDirty(bool dirty) { _dirty = dirty; }
 
     // Index within the capacity; the count in use rises to index + 1 when lower.
@@ -73,6 +76,9 @@ private:
     bool _dirty;
     bool _whiteKnown = false;
     bool _white = false;
+    bool _opaqueKnown = false;
+    bool _opaque = false;
+    uint32_t _opaqueVersion = 0;
     ssize_t _totalQuads;
     ssize_t _capacity;
     Texture2D* _texture;

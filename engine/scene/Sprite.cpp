@@ -27,7 +27,10 @@ const char* const Sprite::WHITE_TEXTURE_KEY = "/engine_2x2_white_image";
 namespace
 {
 
-TextureCache* textureCache() { return Director::getInstance()->getTextureCache(); }
+TextureCache* textureCache()
+{
+    return Director::getInstance()->getTextureCache();
+}
 
 template <class Init> Sprite* makeSprite(Sprite* sprite, Init init)
 {
@@ -54,7 +57,8 @@ Sprite* Sprite::create(const std::string& filename)
 
 Sprite* Sprite::create(const std::string& filename, const Rect& rect)
 {
-    return makeSprite(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithFile(filename, rect); });
+    return makeSprite(new (std::nothrow) Sprite(),
+                      [&](Sprite* s) { return s->initWithFile(filename, rect); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture)
@@ -64,14 +68,16 @@ Sprite* Sprite::createWithTexture(Texture2D* texture)
 
 Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 {
-    return makeSprite(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithTexture(texture, rect, rotated); });
+    return makeSprite(new (std::nothrow) Sprite(),
+                      [&](Sprite* s) { return s->initWithTexture(texture, rect, rotated); });
 }
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame)
 {
     if (!spriteFrame)
         return nullptr;
-    return makeSprite(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithSpriteFrame(spriteFrame); });
+    return makeSprite(new (std::nothrow) Sprite(),
+                      [&](Sprite* s) { return s->initWithSpriteFrame(spriteFrame); });
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName)
@@ -91,7 +97,10 @@ Sprite::~Sprite()
         _texture->release();
 }
 
-bool Sprite::init() { return initWithTexture(nullptr, Rect::ZERO); }
+bool Sprite::init()
+{
+    return initWithTexture(nullptr, Rect::ZERO);
+}
 
 bool Sprite::initWithTexture(Texture2D* texture)
 {
@@ -101,7 +110,10 @@ bool Sprite::initWithTexture(Texture2D* texture)
     return initWithTexture(texture, rect, false);
 }
 
-bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect) { return initWithTexture(texture, rect, false); }
+bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect)
+{
+    return initWithTexture(texture, rect, false);
+}
 
 bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 {
@@ -119,7 +131,8 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
         std::memset(static_cast<void*>(&_quad), 0, sizeof(_quad));
         const Color4B white(255, 255, 255, 255);
         _quad.bl.colors = _quad.br.colors = _quad.tl.colors = _quad.tr.colors = white;
-        setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
+        setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(
+            GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
         setTexture(texture);
         setTextureRect(rect, rotated, rect.size);
         setBatchNode(nullptr);
@@ -207,7 +220,10 @@ void Sprite::setTexture(Texture2D* texture)
     }
 }
 
-void Sprite::setTextureRect(const Rect& rect) { setTextureRect(rect, false, rect.size); }
+void Sprite::setTextureRect(const Rect& rect)
+{
+    setTextureRect(rect, false, rect.size);
+}
 
 void Sprite::setQuadVertices()
 {
@@ -245,7 +261,8 @@ void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimme
 void Sprite::setTextureCoords(Rect rect)
 {
     const float scale = Director::getInstance()->getContentScaleFactor();
-    rect = Rect(rect.origin.x * scale, rect.origin.y * scale, rect.size.width * scale, rect.size.height * scale);
+    rect =
+        Rect(rect.origin.x * scale, rect.origin.y * scale, rect.size.width * scale, rect.size.height * scale);
     Texture2D* tex = _batchNode ? _textureAtlas->getTexture() : _texture;
     if (!tex)
         return;
@@ -345,7 +362,8 @@ SpriteFrame* Sprite::getSpriteFrame() const
     const float scale = Director::getInstance()->getContentScaleFactor();
     const Rect pixels(_rect.origin.x * scale, _rect.origin.y * scale, _rect.size.width * scale,
                       _rect.size.height * scale);
-    return SpriteFrame::createWithTexture(_texture, pixels, _rectRotated, _unflippedOffsetPositionFromCenter * scale,
+    return SpriteFrame::createWithTexture(_texture, pixels, _rectRotated,
+                                          _unflippedOffsetPositionFromCenter * scale,
                                           Size(_contentSize.width * scale, _contentSize.height * scale));
 }
 
@@ -394,7 +412,8 @@ void Sprite::updateTransform()
             const float y2 = y1 + _rect.size.height;
             const float* m = _transformToBatch.m;
             const float a = m[0], b = m[1], c = m[4], d = m[5], tx = m[12], ty = m[13];
-            auto place = [&](float x, float y) { return Vec3(x * a + y * c + tx, x * b + y * d + ty, _positionZ); };
+            auto place = [&](float x, float y)
+            { return Vec3(x * a + y * c + tx, x * b + y * d + ty, _positionZ); };
             _quad.bl.vertices = place(x1, y1);
             _quad.br.vertices = place(x2, y1);
             _quad.tl.vertices = place(x1, y2);
@@ -541,7 +560,10 @@ void Sprite::setRotationSkewY(float rotationY)
     setDirtyFromTransform();
 }
 
-void Sprite::ignoreAnchorPointForPosition(bool value) { Node::ignoreAnchorPointForPosition(value); }
+void Sprite::ignoreAnchorPointForPosition(bool value)
+{
+    Node::ignoreAnchorPointForPosition(value);
+}
 
 void Sprite::addChild(Node* child, int zOrder, int tag)
 {
@@ -625,9 +647,34 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
         _insideBounds = renderer->checkVisibility(transform, _contentSize);
     if (_insideBounds && _texture)
     {
-        _quadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), _blendFunc, &_quad, 1, transform);
+        _quadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), blendForDraw(), &_quad, 1,
+                          transform);
         renderer->addCommand(&_quadCommand);
     }
+}
+
+BlendFunc Sprite::blendForDraw()
+{
+    if (_blendFunc != BlendFunc::ALPHA_PREMULTIPLIED && _blendFunc != BlendFunc::ALPHA_NON_PREMULTIPLIED)
+    {
+        return _blendFunc;
+    }
+    if ((_quad.tl.colors.a & _quad.bl.colors.a & _quad.tr.colors.a & _quad.br.colors.a) != 255)
+    {
+        return _blendFunc;
+    }
+    // Two corners fix the texture rectangle of a sprite's quad, rotated or flipped.
+    if (_texture != _opaqueTexture || _texture->getContentVersion() != _opaqueVersion ||
+        _quad.tl.texCoords.u != _opaqueCorners[0].u || _quad.tl.texCoords.v != _opaqueCorners[0].v ||
+        _quad.br.texCoords.u != _opaqueCorners[1].u || _quad.br.texCoords.v != _opaqueCorners[1].v)
+    {
+        _opaqueTexture = _texture;
+        _opaqueVersion = _texture->getContentVersion();
+        _opaqueCorners[0] = _quad.tl.texCoords;
+        _opaqueCorners[1] = _quad.br.texCoords;
+        _opaque = _texture->isOpaqueUnder(_quad);
+    }
+    return _opaque ? BlendFunc::DISABLE : _blendFunc;
 }
 
 // --- colour --------------------------------------------------------------------------------------------

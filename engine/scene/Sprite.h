@@ -154,6 +154,16 @@ protected:
     bool _flippedX = false;
     bool _flippedY = false;
     bool _insideBounds = true;
+    // Whether the quad covers only fully opaque texels, as last found for this texture and these texture
+    // coordinates.
+    const Texture2D* _opaqueTexture = nullptr;
+    uint32_t _opaqueVersion = 0;
+    Tex2F _opaqueCorners[2];
+    bool _opaque = false;
+
+    // The blend pair to draw with: none where blending would change nothing (every texel under the
+    // quad opaque and the sprite's colour at full alpha), which a software rasterizer draws for much less.
+    BlendFunc blendForDraw();
 };
 
 } // namespace engine
