@@ -8,6 +8,7 @@
 #include "engine/core/Scheduler.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/GLView.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "game/app/AppDelegate.h"
@@ -153,6 +154,8 @@ void BM_MapSceneFrame(benchmark::State& state)
             scene->visit();
         }
         renderer->render();
+        // The present, as the frame loop ends a frame: a rasterizer without threads draws the frame here.
+        director->getOpenGLView()->swapBuffers();
         ++frames;
     }
     const double perFrame = frames > 0 ? 1.0 / static_cast<double>(frames) : 0.0;
