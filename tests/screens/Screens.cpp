@@ -91,6 +91,15 @@ void Stage::SetUp()
 {
     Playthrough::SetUp();
     clock = kNow;
+    // Every screen starts on the same frame: the splash reads its sheets a step a frame, where ahead it
+    // would wait on the loader thread for as many frames as decoding takes.
+    CSplashScene::setDecodeAhead(false);
+    // No server answers, at once: one on the game's own ports (a developer's local game server) would give
+    // feathers and interstitials on a frame of its own.
+    engine::PlatformSettings::setValue("GameServerURL", "https://127.0.0.1:0");
+    engine::PlatformSettings::setValue("ConfigHostURL", "http://127.0.0.1:0");
+    // A store operation gives up on the game's clock, not after a minute of the run.
+    CPurchaseManager::setClock([this] { return double(clock); });
     // The store as the shell installs it without a settings file: prices answered, payments refused.
     CStoreKitManager::sharedInstance()->reset();
     setStoreService(CStoreKitManager::sharedInstance());
@@ -104,6 +113,8 @@ void Stage::TearDown()
     setAdService(nullptr);
     setStoreService(nullptr);
     CStoreKitManager::sharedInstance()->reset();
+    CPurchaseManager::setClock(nullptr);
+    CSplashScene::setDecodeAhead(true);
     Playthrough::TearDown();
 }
 
