@@ -439,14 +439,66 @@ void DrawNode::onDraw(const Mat4& transform, uint32_t /*flags*/)
     program->use();
     program->setUniformsForBuiltins(transform);
     GL::blendFunc(_blendFunc.src, _blendFunc.dst);
+    Mat4 modelViewProjection = Director::getInstance()->getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
+    modelViewProjection.multiply(transform);
+    if (_triangles.dirty || _triangles.count != _visibleRunsVertices ||
+        !(modelViewProjection == _visibleRunsMatrix))
+    {
+        findVisibleRuns(modelViewProjection);
+    }
     prepareBuffer(_triangles, _usesVAO, GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-    glDrawArrays(GL_TRIANGLES, 0, _triangles.count);
+    for (const TriangleRun& run : _visibleRuns)
+    {
+        glDrawArrays(GL_TRIANGLES, run.first, run.count);
+    }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (_usesVAO)
     {
         GL::bindVAO(0);
     }
     countDraw(_triangles.count);
+}
+
+void DrawNode::findVisibleRuns(const Mat4& modelViewProjection)
+{
+    _visibleRunsMatrix = modelViewProjection;
+    _visibleRunsVertices = _triangles.count;
+    _visibleRuns.clear();
+    const float* m = modelViewProjection.m;
+    // A triangle is left out only when all three corners lie beyond one side of the clip volume, with room
+    // to spare for the driver's own rounding; anything else is drawn as before.
+    constexpr float kSpare = 1.001f;
+    for (int first = 0; first + 3 <= _triangles.count; first += 3)
+    {
+        int beyond[4] = {0, 0, 0, 0};
+        bool behind = false;
+        for (int corner = 0; corner < 3; ++corner)
+        {
+            const Vec2& p = _triangles.vertices[first + corner].vertices;
+            const float x = m[0] * p.x + m[4] * p.y + m[12];
+            const float y = m[1] * p.x + m[5] * p.y + m[13];
+            const float w = m[3] * p.x + m[7] * p.y + m[15];
+            behind = behind || !(w > 0.0f);
+            const float edge = w * kSpare;
+            beyond[0] += x > edge;
+            beyond[1] += x < -edge;
+            beyond[2] += y > edge;
+            beyond[3] += y < -edge;
+        }
+        const bool hidden = !behind && (beyond[0] == 3 || beyond[1] == 3 || beyond[2] == 3 || beyond[3] == 3);
+        if (hidden)
+        {
+            continue;
+        }
+        if (!_visibleRuns.empty() && _visibleRuns.back().first + _visibleRuns.back().count == first)
+        {
+            _visibleRuns.back().count += 3;
+        }
+        else
+        {
+            _visibleRuns.push_back({first, 3});
+        }
+    }
 }
 
 void DrawNode::onDrawGLPoint(const Mat4& transform, uint32_t /*flags*/)

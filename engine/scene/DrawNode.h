@@ -110,6 +110,19 @@ private:
 
     // Per-point outline scratch of drawPolygon, kept to spare an allocation per polygon.
     std::vector<Vec2> _extrude;
+
+    // The runs of triangles (first vertex, vertex count) that can reach the viewport, found for the
+    // matrix and the triangles they were last drawn with: a large node (a grid over a whole map) hands the
+    // driver only what it can see, which draws the same pixels for much less vertex and set-up work.
+    struct TriangleRun
+    {
+        GLint first;
+        GLsizei count;
+    };
+    std::vector<TriangleRun> _visibleRuns;
+    Mat4 _visibleRunsMatrix;
+    int _visibleRunsVertices = -1;
+    void findVisibleRuns(const Mat4& modelViewProjection);
 };
 
 } // namespace engine
