@@ -4,6 +4,7 @@
 #include "engine/core/Utils.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
+#include "game/savedata/SaveJournal.h"
 #include "game/savedata/SavedataLoadReport.h"
 
 #include <algorithm>
@@ -227,6 +228,15 @@ bool CSavedataBase::save(bool force)
         markFailed();
         return false;
     }
+    errno = 0;
+    if (!savejournal::updateEntry(getFileName(), text))
+    {
+        engine::log("Savedata: %s not saved: the save journal that names it cannot be brought up to date",
+                    getFileName().c_str());
+        markFailed();
+        reportSavedataSaveError(savejournal::kFileName, getSaveFailureCause(errno));
+        return false;
+    }
     return finishSave(text);
 }
 
@@ -259,6 +269,13 @@ bool CSavedataBase::load()
         return true;
     }
     return loadFromFile(getFilePath());
+}
+
+bool CSavedataBase::loadInPlaceOfFile(const std::string& text)
+{
+    // The file is behind: the next save writes it, whatever was read.
+    mDirty = true;
+    return loadFromUserDefault(getFileName()) || parse(text);
 }
 
 std::string CSavedataBase::getFilePath() const

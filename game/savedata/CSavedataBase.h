@@ -31,6 +31,10 @@ public:
     // Reads the section back: from the user-defaults copy, else from the file. True when a stored text was
     // read or there is none; false when the only text there is cannot be read (defaults then stay).
     virtual bool load();
+    // Reads the section back as load does, with `text` in place of its file's, which could not be brought
+    // up to date with it (a save journal's newer text); the section is then dirty, so that the next save
+    // writes the file.
+    bool loadInPlaceOfFile(const std::string& text);
 
     // One description of a section's stored fields, walked both to write them and to read them back, so the
     // two can never drift apart. Reading leaves a field unchanged when its key is absent.
