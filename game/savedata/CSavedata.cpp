@@ -149,6 +149,16 @@ bool CSavedata::save(bool force)
     return result;
 }
 
+bool CSavedata::saveTogether(const std::vector<CSavedataBase*>& sections)
+{
+    if (!mLoaded)
+    {
+        engine::log("Savedata: not saved, nothing was loaded yet");
+        return false;
+    }
+    return writeSections(sections, false);
+}
+
 bool CSavedata::writeSections(const std::vector<CSavedataBase*>& sections, bool force)
 {
     bool result = true;

@@ -45,6 +45,10 @@ public:
     // removed once every file is written. A journal that cannot be written fails the save before any file
     // is replaced.
     virtual bool save(bool force);
+    // Writes those of the sections that are dirty as save does, as one: one flush of the store and, for
+    // more than one file, the journal. For one change of the game that spans sections (an order given:
+    // its reward, the order and the items), which a kill must never leave half saved.
+    bool saveTogether(const std::vector<CSavedataBase*>& sections);
     // Loads every section; false when any could not be read (it keeps its defaults), when a save journal
     // was refused or when the user-defaults store is blocked or was found damaged (each reported once).
     // Marks the container loaded either way. A save journal left by an interrupted save is finished first;

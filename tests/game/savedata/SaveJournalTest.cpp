@@ -164,6 +164,28 @@ TEST_F(SaveJournalTest, ASaveOfMoreThanOneFileIsJournaledBetweenTheStoreAndTheFi
     EXPECT_TRUE(mLog.empty()) << mLog.front();
 }
 
+// Sections saved together are one save: the store flushed once with all of their texts, the journal, their
+// files; a section not named stays for a later save.
+TEST_F(SaveJournalTest, SectionsSavedTogetherAreOneSave)
+{
+    CSavedata data;
+    ASSERT_TRUE(data.load());
+    ASSERT_TRUE(data.save(true));
+    data.getSavedataUser()->setWing(3);
+    data.getSavedataQuest()->markFailed();
+    data.getSavedataTemple()->setPriority(1);
+    EXPECT_EQ(changesOf(
+                  [&] {
+                      EXPECT_TRUE(data.saveTogether({data.getSavedataUser(), data.getSavedataTemple()}));
+                  }),
+              (std::vector<std::string>{"UserDefaults.store.xml", savejournal::kFileName, "user.dat",
+                                        "temple.dat", savejournal::kFileName}));
+    EXPECT_FALSE(data.getSavedataUser()->isDirty() || data.getSavedataTemple()->isDirty());
+    EXPECT_TRUE(data.getSavedataQuest()->isDirty());
+    EXPECT_EQ(userDefault("temple.dat"), readFile(path("temple.dat")));
+    EXPECT_EQ(userDefault("user.dat"), readFile(path("user.dat")));
+}
+
 // A kill between the journal and the last file, and the store lost: the next load finishes the save from
 // the journal before it reads anything, and the one after finds the files as the save left them.
 TEST_F(SaveJournalTest, AnInterruptedSaveIsFinishedByTheNextLoad)
