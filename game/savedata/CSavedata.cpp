@@ -329,8 +329,8 @@ std::map<std::string, std::string> CSavedata::rollJournalForward(bool& refused)
     {
         const std::string kept = engine::FileUtils::moveAside(savejournal::path(), savejournal::kAsideSuffix);
         mJournalToMoveAside = kept.empty();
-        engine::log("Savedata: the save journal is refused: %s; %s, and every section is read from its file",
-                    why, kept.empty() ? "it cannot be kept aside" : ("kept as " + kept).c_str());
+        engine::log("Savedata: the save journal is refused: %s; %s; the sections are read without it", why,
+                    kept.empty() ? "it cannot be kept aside" : ("kept as " + kept).c_str());
         reportSavedataLoadError(savejournal::kFileName, "1");
         refused = true;
         return behind;

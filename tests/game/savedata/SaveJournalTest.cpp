@@ -6,9 +6,11 @@
 #include "game/savedata/CSavedata.h"
 #include "game/savedata/CSavedataAccount.h"
 #include "game/savedata/CSavedataQuest.h"
+#include "game/savedata/CSavedataRummyMission.h"
 #include "game/savedata/CSavedataTemple.h"
 #include "game/savedata/CSavedataUser.h"
 
+#include "RulesTestSupport.h"
 #include "SavedataTestSupport.h"
 
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -425,6 +428,92 @@ TEST_F(SaveJournalTest, ASectionSavedOnItsOwnKeepsALeftJournalUpToDate)
     ASSERT_EQ(::rmdir(blocker.c_str()), 0);
     EXPECT_TRUE(data.save(false));
     EXPECT_FALSE(exists(savejournal::kFileName));
+}
+
+// A game as the release saves it, before and past the basic tutorial, with nothing interrupted.
+class SavedGameTest : public savedatatest::RulesFixture
+{
+protected:
+    void SetUp() override
+    {
+        RulesFixture::SetUp();
+        engine::setLogForwarder([this](const std::string& line) { mLog.push_back(line); });
+    }
+    void TearDown() override
+    {
+        engine::setLogForwarder(nullptr);
+        engine::FileUtils::setChangeHook(nullptr);
+        RulesFixture::TearDown();
+    }
+
+    // Every section of the save with its stored text, by file name.
+    std::map<std::string, std::string> texts(bool* anyDirty = nullptr)
+    {
+        CSavedataUtility& save = data();
+        std::vector<CSavedataBase*> sections = {
+            save.getSavedataUser(),      save.getSavedataTemple(),      save.getSavedataVillage(),
+            save.getSavedataPowerSpot(), save.getSavedataQuest(),       save.getSavedataItem(),
+            save.getSavedataOrder(),     save.getSavedataMission(),     save.getSavedataShrine(),
+            save.getSavedataCombo(),     save.getSavedataUpgrade(),     save.getSavedataTime(),
+            save.getSavedataLog(),       save.getSavedataAchievement(), save.getSavedataRummyMission(),
+            save.getSavedataConfig(),    save.getSavedataAccount()};
+        for (unsigned mapNo = 1; mapNo <= CDatabase::getMapCount(); ++mapNo)
+            sections.push_back(save.getSavedataMap(mapNo));
+        std::map<std::string, std::string> byName;
+        for (CSavedataBase* section : sections)
+        {
+            byName[section->getFileName()] = section->makeStoredText();
+            if (anyDirty && section->isDirty())
+                *anyDirty = true;
+        }
+        return byName;
+    }
+
+    std::vector<std::string> mLog;
+};
+
+// Saved without a journal, before and past the basic tutorial, the game loads as it was, with its store or
+// from its files alone: nothing is noted, reported, marked to be written again or written at the load.
+TEST_F(SavedGameTest, AGameSavedWithoutAJournalLoadsAsItWasWithOrWithoutItsStore)
+{
+    makeWorld(2);
+    for (const bool pastTutorial : {false, true})
+    {
+        SCOPED_TRACE(pastTutorial ? "past the basic tutorial" : "before the basic tutorial");
+        newSave();
+        user()->setWing(1234);
+        setGreen(1, 3, 4);
+        if (pastTutorial)
+        {
+            for (unsigned flag = 1; flag <= CSavedataUser::kTutorialFlagCount; ++flag)
+                user()->setTutorialFlag(flag, true);
+            data().reviveVillage(1);
+        }
+        ASSERT_TRUE(data().save(true));
+        ASSERT_FALSE(std::filesystem::exists(path(savejournal::kFileName)));
+        const std::map<std::string, std::string> saved = texts();
+        for (const bool storeLost : {false, true})
+        {
+            SCOPED_TRACE(storeLost ? "store lost" : "store kept");
+            mData.reset();
+            engine::UserDefault::destroyInstance();
+            if (storeLost)
+                ASSERT_EQ(::unlink(engine::UserDefault::getStoreFilePath().c_str()), 0);
+            mLog.clear();
+            std::vector<std::string> changes;
+            engine::FileUtils::setChangeHook([&](const std::string& changed) { changes.push_back(changed); });
+            mData = std::make_unique<CSavedataUtility>();
+            EXPECT_TRUE(mData->load());
+            engine::FileUtils::setChangeHook(nullptr);
+            bool anyDirty = false;
+            EXPECT_EQ(texts(&anyDirty), saved);
+            EXPECT_FALSE(anyDirty);
+            EXPECT_TRUE(changes.empty()) << changes.front();
+            for (const std::string& line : mLog)
+                EXPECT_EQ(line.find("Savedata:"), std::string::npos) << line;
+            EXPECT_TRUE(mReports.empty());
+        }
+    }
 }
 
 } // namespace
