@@ -1,11 +1,14 @@
 // Saving and loading a full game: the sixteen sections and nine map sections of 2,400 cells each, with the
-// files and the user-defaults store in a temporary folder. Also the text encoding alone, without disk.
+// files and the user-defaults store in a temporary folder. Also the text encoding alone, without disk, and
+// the journal a full save writes before its files, alone (its share of the full save).
 #include "bench/support/TemporaryGameWorld.h"
 
 #include "game/data/CDatabase.h"
 #include "game/data/CDatabaseMap.h"
 #include "game/savedata/CSavedata.h"
 #include "game/savedata/CSavedataMap.h"
+#include "game/savedata/CSavedataUser.h"
+#include "game/savedata/SaveJournal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,6 +79,24 @@ void BM_LoadFullGame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadFullGame)->Unit(benchmark::kMillisecond);
+
+void BM_JournalOfFullGame(benchmark::State& state)
+{
+    FullGame game;
+    savejournal::Entries entries;
+    for (unsigned mapNo = 1; mapNo <= qxbench::TemporaryGameWorld::kMapCount; ++mapNo)
+    {
+        CSavedataMap* map = game.data().getSavedataMap(mapNo);
+        entries.emplace_back(map->getFileName(), map->makeStoredText());
+    }
+    entries.emplace_back("user.dat", game.data().getSavedataUser()->makeStoredText());
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(savejournal::write(entries));
+        benchmark::DoNotOptimize(savejournal::remove());
+    }
+}
+BENCHMARK(BM_JournalOfFullGame)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeMapSection(benchmark::State& state)
 {

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
+#include <utility>
 
 namespace engine
 {
@@ -505,6 +506,41 @@ long FileUtils::getFileSize(const std::string& filepath)
 namespace
 {
 
+FileUtils::ChangeHook& changeHook()
+{
+    static FileUtils::ChangeHook hook;
+    return hook;
+}
+
+void beforeChange(const std::string& fullPath)
+{
+    if (changeHook())
+        changeHook()(fullPath);
+}
+
+std::string folderOf(const std::string& fullPath)
+{
+    const size_t slash = fullPath.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : fullPath.substr(0, slash);
+}
+
+// A rename or removal is durable only once the folder's entry is on disk.
+bool flushFolder(const std::string& folder, const std::string& fullPath)
+{
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0 || ::fsync(dirFd) != 0)
+    {
+        const int error = errno;
+        engine::log("FileUtils: cannot flush the folder of %s: %s", fullPath.c_str(), std::strerror(error));
+        if (dirFd >= 0)
+            ::close(dirFd);
+        errno = error;
+        return false;
+    }
+    ::close(dirFd);
+    return true;
+}
+
 bool writeAll(int fd, const char* data, size_t size)
 {
     while (size > 0)
@@ -590,9 +626,7 @@ bool FileUtils::writeFileAtomically(const std::string& fullPath, const void* byt
     if (fullPath.empty() || fullPath.back() == '/' || (!bytes && size > 0))
         return false;
     const size_t slash = fullPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : fullPath.substr(0, slash);
+    const std::string folder = folderOf(fullPath);
     const std::string name = slash == std::string::npos ? fullPath : fullPath.substr(slash + 1);
     // One temporary name per target and process: a kill at any moment leaves at most this one file, which a
     // later write removes; two processes writing one folder never share it.
@@ -613,8 +647,12 @@ bool FileUtils::writeFileAtomically(const std::string& fullPath, const void* byt
         failed = "flush", error = errno;
     if (::close(fd) != 0 && !failed)
         failed = "close", error = errno;
-    if (!failed && std::rename(temp.c_str(), fullPath.c_str()) != 0)
-        failed = "rename", error = errno;
+    if (!failed)
+    {
+        beforeChange(fullPath);
+        if (std::rename(temp.c_str(), fullPath.c_str()) != 0)
+            failed = "rename", error = errno;
+    }
     if (failed)
     {
         engine::log("FileUtils: cannot %s %s: %s", failed, fullPath.c_str(), std::strerror(error));
@@ -622,18 +660,8 @@ bool FileUtils::writeFileAtomically(const std::string& fullPath, const void* byt
         errno = error;
         return false;
     }
-    // The rename is durable only once the folder's entry is on disk.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0 || ::fsync(dirFd) != 0)
-    {
-        const int error = errno;
-        engine::log("FileUtils: cannot flush the folder of %s: %s", fullPath.c_str(), std::strerror(error));
-        if (dirFd >= 0)
-            ::close(dirFd);
-        errno = error;
+    if (!flushFolder(folder, fullPath))
         return false;
-    }
-    ::close(dirFd);
     removeOldTemporaries(folder, name);
     return true;
 }
@@ -641,6 +669,28 @@ bool FileUtils::writeFileAtomically(const std::string& fullPath, const void* byt
 std::string FileUtils::temporaryName(const std::string& fullPath)
 {
     return fullPath + ".tmp." + std::to_string(::getpid());
+}
+
+bool FileUtils::removeFileDurably(const std::string& fullPath)
+{
+    if (fullPath.empty() || fullPath.back() == '/')
+        return false;
+    beforeChange(fullPath);
+    if (::unlink(fullPath.c_str()) != 0)
+    {
+        if (errno == ENOENT)
+            return true;
+        const int error = errno;
+        engine::log("FileUtils: cannot remove %s: %s", fullPath.c_str(), std::strerror(error));
+        errno = error;
+        return false;
+    }
+    return flushFolder(folderOf(fullPath), fullPath);
+}
+
+void FileUtils::setChangeHook(ChangeHook hook)
+{
+    changeHook() = std::move(hook);
 }
 
 std::string FileUtils::asideName(const std::string& fullPath, const std::string& suffix, unsigned n)

@@ -4,6 +4,7 @@
 #include "engine/core/Value.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <unordered_map>
@@ -77,6 +78,15 @@ public:
     static bool writeFileAtomically(const std::string& fullPath, const void* bytes, size_t size);
     // "<fullPath>.tmp.<process id>".
     static std::string temporaryName(const std::string& fullPath);
+    // Removes a file and flushes its folder, so that a crash after the call never brings the file back.
+    // True when nothing is left under the name (also when nothing was there); errno tells why otherwise.
+    static bool removeFileDurably(const std::string& fullPath);
+
+    // Called with the path about to change just before each rename of writeFileAtomically and each
+    // removal of removeFileDurably: tests end the process there, as a kill at that moment would. An
+    // empty function (the default) calls nothing.
+    using ChangeHook = std::function<void(const std::string& fullPath)>;
+    static void setChangeHook(ChangeHook hook);
 
     enum class ReadResult
     {

@@ -29,7 +29,9 @@
 #include "game/menu/CQuestWindow.h"
 #include "game/savedata/CSavedataCombo.h"
 #include "game/savedata/CSavedataItem.h"
+#include "game/savedata/CSavedataLog.h"
 #include "game/savedata/CSavedataOrder.h"
+#include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/savedata/TutorialTalks.h"
 #include "game/services/CQuoraxSound.h"
@@ -258,9 +260,9 @@ void CMapSceneTowns::giveOrder(COrderWindow* window, unsigned orderId, CCharacte
     }
     mScene.updateMapCharacters();
     checkAchievementsByKind(AchievementCondition::kOrders);
-    CSavedataUtility::sharedSavedataUser()->save(false);
-    CSavedataUtility::sharedSavedataOrder()->save(false);
-    CSavedataUtility::sharedSavedataItem()->save(false);
+    // The reward, the order and the items in one save: a kill never keeps the reward with the order open.
+    save()->saveTogether({CSavedataUtility::sharedSavedataUser(), CSavedataUtility::sharedSavedataOrder(),
+                          CSavedataUtility::sharedSavedataItem(), CSavedataUtility::sharedSavedataLog()});
     playSE(SoundEffect::kCall);
 }
 

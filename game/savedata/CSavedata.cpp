@@ -1,6 +1,7 @@
 #include "game/savedata/CSavedata.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "game/data/CDatabase.h"
 #include "game/savedata/CSavedataAccount.h"
@@ -21,8 +22,13 @@
 #include "game/savedata/CSavedataUpgrade.h"
 #include "game/savedata/CSavedataUser.h"
 #include "game/savedata/CSavedataVillage.h"
+#include "game/savedata/SaveJournal.h"
 #include "game/savedata/SavedataLoadReport.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,7 +141,26 @@ bool CSavedata::save(bool force)
         sections.push_back(sectionAt(i));
     }
     sections.push_back(mpAccount);
+    const bool result = writeSections(sections, force);
+    if (result)
+    {
+        reportSavedataSaved();
+    }
+    return result;
+}
 
+bool CSavedata::saveTogether(const std::vector<CSavedataBase*>& sections)
+{
+    if (!mLoaded)
+    {
+        engine::log("Savedata: not saved, nothing was loaded yet");
+        return false;
+    }
+    return writeSections(sections, false);
+}
+
+bool CSavedata::writeSections(const std::vector<CSavedataBase*>& sections, bool force)
+{
     bool result = true;
     std::vector<std::pair<CSavedataBase*, std::string>> staged;
     for (CSavedataBase* section : sections)
@@ -150,10 +175,6 @@ bool CSavedata::save(bool force)
     }
     if (staged.empty())
     {
-        if (result)
-        {
-            reportSavedataSaved();
-        }
         return result;
     }
     // One flush for all, and before any file: the copy read first is never older than a file.
@@ -166,16 +187,65 @@ bool CSavedata::save(bool force)
         }
         return false;
     }
+    // A journal on disk (a save that could not write every file) is replaced: what it held for a section
+    // not staged now is in that section's file already, or the section would still be dirty.
+    const bool journaled = staged.size() > 1 || journalOnDisk();
+    if (journaled && !writeJournal(staged))
+    {
+        return false;
+    }
+    bool allWritten = true;
     for (const auto& [section, text] : staged)
     {
-        const bool written = section->finishSave(text);
-        result = result && written;
+        allWritten = section->finishSave(text) && allWritten;
     }
-    if (result)
+    // While a file is behind, the journal stays for the next load to finish the save.
+    if (journaled && allWritten && !savejournal::remove())
     {
-        reportSavedataSaved();
+        engine::log("Savedata: the save journal cannot be removed; the next load finds the files up to date");
     }
-    return result;
+    return result && allWritten;
+}
+
+bool CSavedata::journalOnDisk() const
+{
+    const std::string path = savejournal::path();
+    struct stat info;
+    return !path.empty() && ::lstat(path.c_str(), &info) == 0;
+}
+
+bool CSavedata::writeJournal(const std::vector<std::pair<CSavedataBase*, std::string>>& staged)
+{
+    const auto fail = [&](const char* why)
+    {
+        engine::log("Savedata: not saved: %s", why);
+        for (const auto& pair : staged)
+        {
+            pair.first->markFailed();
+        }
+        return false;
+    };
+    errno = 0;
+    if (mJournalToMoveAside && journalOnDisk() &&
+        engine::FileUtils::moveAside(savejournal::path(), savejournal::kAsideSuffix).empty())
+    {
+        reportSavedataSaveError(savejournal::kFileName, getSaveFailureCause(errno));
+        return fail("the unreadable save journal in the way cannot be kept aside");
+    }
+    mJournalToMoveAside = false;
+    savejournal::Entries entries;
+    entries.reserve(staged.size());
+    for (const auto& [section, text] : staged)
+    {
+        entries.emplace_back(section->getFileName(), text);
+    }
+    errno = 0;
+    if (!savejournal::write(entries))
+    {
+        reportSavedataSaveError(savejournal::kFileName, getSaveFailureCause(errno));
+        return fail("the save journal cannot be written");
+    }
+    return true;
 }
 
 bool CSavedata::load()
@@ -185,7 +255,15 @@ bool CSavedata::load()
     std::vector<std::pair<std::string, std::string>> held;
     SavedataLoadReporter reporter = setSavedataLoadReporter(
         [&held](const std::string& fileName, const char* value) { held.emplace_back(fileName, value); });
-    mSectionKeptDefaults = !mpAccount->load();
+    // A save a kill interrupted is finished before any file is read, account.dat's too.
+    bool journalRefused = false;
+    const std::map<std::string, std::string> behind = rollJournalForward(journalRefused);
+    const auto loadSection = [&behind](CSavedataBase* section)
+    {
+        const auto found = behind.find(section->getFileName());
+        return found != behind.end() ? section->loadInPlaceOfFile(found->second) : section->load();
+    };
+    mSectionKeptDefaults = !loadSection(mpAccount);
     mpAccount->restoreToStore();
     mAccountLoaded = true;
     setSavedataLoadReporter(std::move(reporter));
@@ -195,7 +273,7 @@ bool CSavedata::load()
     }
     // Opened by the account's load: what it found in its place is known only once it has looked.
     engine::UserDefault* store = engine::UserDefault::getInstance();
-    bool result = !mSectionKeptDefaults;
+    bool result = !mSectionKeptDefaults && !journalRefused;
     if (engine::UserDefault::isStorePathBlocked() || (store && store->wasFoundDamaged()))
     {
         const std::string& path = engine::UserDefault::getStoreFilePath();
@@ -204,14 +282,87 @@ bool CSavedata::load()
     }
     for (int i = 0; i < kSectionCount; ++i)
     {
-        const bool loaded = sectionAt(i)->load();
+        const bool loaded = loadSection(sectionAt(i));
         mSectionKeptDefaults = mSectionKeptDefaults || !loaded;
     }
     for (const auto& pair : mMaps)
     {
-        const bool loaded = pair.second->load();
+        const bool loaded = loadSection(pair.second);
         mSectionKeptDefaults = mSectionKeptDefaults || !loaded;
     }
     mLoaded = true;
     return result && !mSectionKeptDefaults;
+}
+
+std::map<std::string, std::string> CSavedata::rollJournalForward(bool& refused)
+{
+    refused = false;
+    std::map<std::string, std::string> behind;
+    savejournal::Entries entries;
+    const char* why = nullptr;
+    const savejournal::Found found = savejournal::read(entries, why);
+    if (found == savejournal::Found::None)
+    {
+        return behind;
+    }
+    if (found == savejournal::Found::Whole)
+    {
+        std::set<std::string> names;
+        for (int i = 0; i < kSectionCount; ++i)
+        {
+            names.insert(sectionAt(i)->getFileName());
+        }
+        for (const auto& pair : mMaps)
+        {
+            names.insert(pair.second->getFileName());
+        }
+        names.insert(mpAccount->getFileName());
+        for (const auto& entry : entries)
+        {
+            if (!names.count(entry.first))
+            {
+                why = "it names a section this game does not have";
+            }
+        }
+    }
+    if (why)
+    {
+        const std::string kept = engine::FileUtils::moveAside(savejournal::path(), savejournal::kAsideSuffix);
+        mJournalToMoveAside = kept.empty();
+        engine::log("Savedata: the save journal is refused: %s; %s; the sections are read without it", why,
+                    kept.empty() ? "it cannot be kept aside" : ("kept as " + kept).c_str());
+        reportSavedataLoadError(savejournal::kFileName, "1");
+        refused = true;
+        return behind;
+    }
+    // The save it holds was interrupted (or its files were all written and the journal not yet removed):
+    // each file takes its text, unless it holds it already.
+    const std::string folder = engine::FileUtils::getInstance()->getWritablePath();
+    for (const auto& [name, text] : entries)
+    {
+        std::string current;
+        const bool upToDate = engine::FileUtils::readRegularFile(folder + name, current, text.size()) ==
+                                  engine::FileUtils::ReadResult::Ok &&
+                              current == text;
+        errno = 0;
+        if (!upToDate && !engine::FileUtils::writeFileAtomically(folder + name, text.data(), text.size()))
+        {
+            reportSavedataSaveError(name, getSaveFailureCause(errno));
+            behind.emplace(name, text);
+        }
+    }
+    if (!behind.empty())
+    {
+        engine::log("Savedata: the save journal is kept: %zu section file(s) cannot take its text; those "
+                    "sections are read from it",
+                    behind.size());
+        return behind;
+    }
+    engine::log("Savedata: the save journal of an interrupted save was finished (%zu sections)",
+                entries.size());
+    if (!savejournal::remove())
+    {
+        engine::log("Savedata: the finished save journal cannot be removed");
+    }
+    return behind;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 class CSavedataAccount;
 class CSavedataAchievement;
@@ -38,12 +41,18 @@ public:
     // Writes every section that is dirty (all of them when forced). Refused with false before the first
     // load, so defaults never replace a stored game that was not read yet. Every section is tried; false
     // when any could not be written (those stay dirty). The user-defaults store is flushed once, before any
-    // file is replaced.
+    // file is replaced; then, when more than one file is to be replaced, the save journal (SaveJournal.h),
+    // removed once every file is written. A journal that cannot be written fails the save before any file
+    // is replaced.
     virtual bool save(bool force);
-    // Loads every section; false when any could not be read (it keeps its defaults) or when the
-    // user-defaults store is blocked or was found damaged (reported once). Marks the container loaded
-    // either way. account.dat is read first and gives the store back what it lacks before any load error
-    // is reported.
+    // Writes those of the sections that are dirty as save does, as one: one flush of the store and, for
+    // more than one file, the journal. For one change of the game that spans sections (an order given:
+    // its reward, the order and the items), which a kill must never leave half saved.
+    bool saveTogether(const std::vector<CSavedataBase*>& sections);
+    // Loads every section; false when any could not be read (it keeps its defaults), when a save journal
+    // was refused or when the user-defaults store is blocked or was found damaged (each reported once).
+    // Marks the container loaded either way. A save journal left by an interrupted save is finished first;
+    // account.dat is then read and gives the store back what it lacks before any load error is reported.
     virtual bool load();
 
     virtual CSavedataUser* getSavedataUser() const { return mpUser; }
@@ -81,6 +90,15 @@ public:
 
 private:
     void releaseParts();
+    // The sections' dirty ones (all when forced) written as one save; false when any could not be.
+    bool writeSections(const std::vector<CSavedataBase*>& sections, bool force);
+    bool journalOnDisk() const;
+    // False (the sections marked failed, the failure reported) when the journal cannot be written.
+    bool writeJournal(const std::vector<std::pair<CSavedataBase*, std::string>>& staged);
+    // Finishes the save a journal on disk holds; a journal that is not whole or not this game's is refused
+    // (reported and kept aside). The texts of the files that could not take theirs (the journal then
+    // stays), by file name.
+    std::map<std::string, std::string> rollJournalForward(bool& refused);
     // The sixteen sections in their fixed order.
     CSavedataBase* sectionAt(int index) const;
 
@@ -106,4 +124,6 @@ private:
     bool mLoaded = false;
     bool mSectionKeptDefaults = false;
     bool mAccountLoaded = false;
+    // A refused journal could not be kept aside at load: no journal may replace it until it is.
+    bool mJournalToMoveAside = false;
 };

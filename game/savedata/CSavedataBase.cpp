@@ -4,6 +4,7 @@
 #include "engine/core/Utils.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
+#include "game/savedata/SaveJournal.h"
 #include "game/savedata/SavedataLoadReport.h"
 
 #include <algorithm>
@@ -91,6 +92,25 @@ bool toFloatInRange(double number, float low, float high, float& target)
     return limited != number || target != value;
 }
 
+// " = <value>" of a field as written, for a log line; "" for a text (one of them identifies the player) and
+// for a key the section does not write.
+std::string valueUsed(const CSavedataBase::FieldMap& fields, const std::string& key)
+{
+    const picojson::value* value = findValue(fields, key);
+    if (value && value->is<bool>())
+    {
+        return value->get<bool>() ? " = true" : " = false";
+    }
+    if (!value || !value->is<double>())
+    {
+        return std::string();
+    }
+    const double number = value->get<double>();
+    char text[40];
+    std::snprintf(text, sizeof text, number == std::trunc(number) ? " = %.0f" : " = %.9g", number);
+    return text;
+}
+
 } // namespace
 
 CSavedataBase::CSavedataBase() = default;
@@ -113,12 +133,25 @@ void CSavedataBase::readFields(const FieldMap& fields)
     {
         return;
     }
+    markDirty();
+    // Every field was noted as missing: one clause says it.
+    if (fields.empty())
+    {
+        engine::log("Savedata: %s held no values; every field read as its default", getFileName().c_str());
+        return;
+    }
     using Correction = FieldIO::Correction;
     static const std::pair<Correction, const char*> kClauses[] = {
         {Correction::Range, "numbers out of range, brought into range: "},
         {Correction::Unknown, "choices or ids the game does not have, read as the default or empty: "},
         {Correction::Type, "values of the wrong type: "},
+        {Correction::Missing, "keys missing, read as the default: "},
+        {Correction::Fraction, "fractions in whole-number fields, read as their whole part: "},
     };
+    // The values used, as the section now writes them (a section's own rules may change a value after
+    // noting it).
+    FieldMap used;
+    writeFields(used);
     std::string line;
     for (const auto& [why, clause] : kClauses)
     {
@@ -127,7 +160,7 @@ void CSavedataBase::readFields(const FieldMap& fields)
         {
             if (corrected.why == why)
             {
-                keys += (keys.empty() ? "" : ", ") + corrected.key;
+                keys += (keys.empty() ? "" : ", ") + corrected.key + valueUsed(used, corrected.key);
             }
         }
         if (!keys.empty())
@@ -136,7 +169,6 @@ void CSavedataBase::readFields(const FieldMap& fields)
         }
     }
     engine::log("Savedata: %s held %s", getFileName().c_str(), line.c_str());
-    markDirty();
 }
 
 std::string CSavedataBase::makeStoredText()
@@ -196,6 +228,15 @@ bool CSavedataBase::save(bool force)
         markFailed();
         return false;
     }
+    errno = 0;
+    if (!savejournal::updateEntry(getFileName(), text))
+    {
+        engine::log("Savedata: %s not saved: the save journal that names it cannot be brought up to date",
+                    getFileName().c_str());
+        markFailed();
+        reportSavedataSaveError(savejournal::kFileName, getSaveFailureCause(errno));
+        return false;
+    }
     return finishSave(text);
 }
 
@@ -228,6 +269,13 @@ bool CSavedataBase::load()
         return true;
     }
     return loadFromFile(getFilePath());
+}
+
+bool CSavedataBase::loadInPlaceOfFile(const std::string& text)
+{
+    // The file is behind: the next save writes it, whatever was read.
+    mDirty = true;
+    return loadFromUserDefault(getFileName()) || parse(text);
 }
 
 std::string CSavedataBase::getFilePath() const
@@ -502,13 +550,11 @@ bool CSavedataBase::getFloatWithId(const FieldMap& fields, const std::string& ke
 
 void CSavedataBase::FieldIO::note(const std::string& key, Correction why)
 {
-    for (Corrected& corrected : mCorrections)
+    const auto [found, added] = mNoted.emplace(key, mCorrections.size());
+    if (!added)
     {
-        if (corrected.key == key)
-        {
-            corrected.why = why;
-            return;
-        }
+        mCorrections[found->second].why = why;
+        return;
     }
     mCorrections.push_back({key, why});
 }
@@ -518,6 +564,7 @@ bool CSavedataBase::FieldIO::readNumber(const std::string& key, double& number)
     const picojson::value* value = findValue(*mIn, key);
     if (!value)
     {
+        note(key, Correction::Missing);
         return false;
     }
     if (!value->is<double>())
@@ -539,10 +586,7 @@ void CSavedataBase::FieldIO::field(const std::string& key, uint32_t& value, uint
     else if (readNumber(key, number))
     {
         const bool outside = toUnsignedInRange(number, cap, value);
-        if (outside || value < lowest)
-        {
-            note(key, Correction::Range);
-        }
+        noteWhole(key, number, outside, value < lowest);
         value = std::max(value, std::min(lowest, cap));
     }
 }
@@ -557,11 +601,20 @@ void CSavedataBase::FieldIO::field(const std::string& key, uint64_t& value, uint
     else if (readNumber(key, number))
     {
         const bool outside = toUnsignedInRange(number, cap, value);
-        if (outside || value < lowest)
-        {
-            note(key, Correction::Range);
-        }
+        noteWhole(key, number, outside, value < lowest);
         value = std::max(value, std::min(lowest, cap));
+    }
+}
+
+void CSavedataBase::FieldIO::noteWhole(const std::string& key, double number, bool outside, bool belowLowest)
+{
+    if (outside || belowLowest)
+    {
+        note(key, Correction::Range);
+    }
+    else if (number != std::trunc(number))
+    {
+        note(key, Correction::Fraction);
     }
 }
 
@@ -586,9 +639,14 @@ void CSavedataBase::FieldIO::field(const std::string& key, bool& value)
         return;
     }
     const picojson::value* stored = findValue(*mIn, key);
-    if (!stored || stored->is<bool>())
+    if (!stored)
     {
-        getBool(*mIn, key, value);
+        note(key, Correction::Missing);
+        return;
+    }
+    if (stored->is<bool>())
+    {
+        value = stored->get<bool>();
         return;
     }
     // A number is what a hand edit most likely meant as a flag.
@@ -605,9 +663,9 @@ void CSavedataBase::FieldIO::field(const std::string& key, std::string& value)
     {
         setString(*mOut, key, value);
     }
-    else if (!getString(*mIn, key, value) && findValue(*mIn, key))
+    else if (!getString(*mIn, key, value))
     {
-        note(key, Correction::Type);
+        note(key, findValue(*mIn, key) ? Correction::Type : Correction::Missing);
     }
 }
 
@@ -624,6 +682,7 @@ void CSavedataBase::FieldIO::choice(const std::string& key, uint32_t& value, uin
         if (whole >= 0.0 && whole < static_cast<double>(count))
         {
             value = static_cast<uint32_t>(whole);
+            noteWhole(key, number, false, false);
         }
         else
         {

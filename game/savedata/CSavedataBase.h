@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 // The base of every save section: one slice of the player's progress, stored as scrambled flat JSON both in
@@ -30,6 +31,10 @@ public:
     // Reads the section back: from the user-defaults copy, else from the file. True when a stored text was
     // read or there is none; false when the only text there is cannot be read (defaults then stay).
     virtual bool load();
+    // Reads the section back as load does, with `text` in place of its file's, which could not be brought
+    // up to date with it (a save journal's newer text); the section is then dirty, so that the next save
+    // writes the file.
+    bool loadInPlaceOfFile(const std::string& text);
 
     // One description of a section's stored fields, walked both to write them and to read them back, so the
     // two can never drift apart. Reading leaves a field unchanged when its key is absent.
@@ -40,16 +45,19 @@ public:
     // the ones the section's setters keep, or the largest value the game itself gives a field that has no
     // setter cap; the lowest values are where the game starts a field that it never lowers. A value of
     // another JSON type than the field's reads as absent, but for a number given to a flag, which is true
-    // unless 0. Every key read otherwise than stored is noted; a value the game wrote reads as it always did.
+    // unless 0; a fraction in a whole-number field reads as its whole part. Every key read otherwise than
+    // stored, or absent, is noted; a value the game wrote reads as it always did.
     class FieldIO
     {
     public:
         // Why a value was not read as stored; the section's log line groups the keys by it.
         enum class Correction
         {
-            Range,   // a number brought into its field's range
-            Unknown, // a choice outside its list or an id that names no row: the default, or empty
-            Type,    // a value of another type than the field's
+            Range,    // a number brought into its field's range
+            Unknown,  // a choice outside its list or an id that names no row: the default, or empty
+            Type,     // a value of another type than the field's
+            Missing,  // no value stored: the field keeps its value (its default, at a load)
+            Fraction, // a fraction in a whole-number field: its whole part
         };
         struct Corrected
         {
@@ -99,7 +107,7 @@ public:
         }
 
         // A key read otherwise than stored, for the rules a section checks across its fields. A key noted
-        // again keeps only its last reason (few keys of a save are ever noted).
+        // again keeps only its last reason.
         void note(const std::string& key, Correction why);
         // The keys read otherwise than stored, in the order read.
         const std::vector<Corrected>& getCorrections() const { return mCorrections; }
@@ -107,14 +115,20 @@ public:
     private:
         // The stored number of a numeric field: false when the key is absent or holds another type (noted).
         bool readNumber(const std::string& key, double& number);
+        // A number read into a whole-number field as value: noted when it lay outside lowest..cap or
+        // held a fraction.
+        void noteWhole(const std::string& key, double number, bool outside, bool belowLowest);
 
         FieldMap* mOut = nullptr;
         const FieldMap* mIn = nullptr;
         std::vector<Corrected> mCorrections;
+        // Where each noted key is in mCorrections: an emptied map section notes every one of its keys.
+        std::unordered_map<std::string, size_t> mNoted;
     };
 
-    // Writes or reads every field through describeFields. A read that took a value otherwise than stored says
-    // which in one log line and marks the section dirty, so the next save writes the corrected values.
+    // Writes or reads every field through describeFields. A read that took a value otherwise than stored, or
+    // found none, says which in one log line (each key with the value used; a stored text without any value
+    // as that alone) and marks the section dirty, so the next save writes the values used.
     virtual void writeFields(FieldMap& fields);
     virtual void readFields(const FieldMap& fields);
     virtual std::string getFileName() const = 0;

@@ -413,6 +413,34 @@ TEST_F(FileUtilsTest, AFailedAtomicWriteLeavesItsCauseInErrno)
     }
 }
 
+// A durable removal leaves nothing under the name (nothing there is no failure) or says why in errno. The
+// change hook hears of each rename of an atomic write and each removal just before it happens, with the file
+// still as it was.
+TEST_F(FileUtilsTest, ADurableRemovalGoesOrSaysWhyAndEachChangeIsAnnouncedBeforeItHappens)
+{
+    const std::string folder = root.path() + "saves/";
+    const std::string path = root.write("saves/user.dat", "old contents");
+    std::vector<std::string> announced;
+    FileUtils::setChangeHook(
+        [&](const std::string& changed) { announced.push_back(changed + ": " + root.read("saves/user.dat")); });
+    EXPECT_TRUE(FileUtils::writeFileAtomically(path, "new", 3));
+    {
+        qxtest::FileModesObeyed asAnyUser;
+        ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+        errno = 0;
+        EXPECT_FALSE(FileUtils::removeFileDurably(path));
+        EXPECT_EQ(errno, EACCES) << std::strerror(errno);
+        ::chmod(folder.c_str(), 0700);
+    }
+    EXPECT_TRUE(root.exists("saves/user.dat"));
+    EXPECT_TRUE(FileUtils::removeFileDurably(path));
+    EXPECT_FALSE(root.exists("saves/user.dat"));
+    EXPECT_TRUE(FileUtils::removeFileDurably(path));
+    FileUtils::setChangeHook(nullptr);
+    EXPECT_EQ(announced, (std::vector<std::string>{path + ": old contents", path + ": new", path + ": new",
+                                                   path + ": "}));
+}
+
 TEST_F(FileUtilsTest, WritablePathIsThePlatformDataFolder)
 {
     TempFolder writable;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,31 @@ const char* clauseOf(Why why)
 {
     return why == Why::Unknown ? "choices or ids the game does not have, read as the default or empty: "
                                : "numbers out of range, brought into range: ";
+}
+
+// The keys of a log line, each with the value the section used (as it writes it now): "key = value", a text
+// without its value.
+std::string withValuesUsed(const FieldMap& used, const std::string& keys)
+{
+    std::string named;
+    std::istringstream list(keys);
+    for (std::string key; std::getline(list, key, ',');)
+    {
+        if (!key.empty() && key.front() == ' ')
+            key.erase(0, 1);
+        named += (named.empty() ? "" : ", ") + key;
+        const picojson::value& value = used.at(key);
+        if (value.is<bool>())
+            named += value.get<bool>() ? " = true" : " = false";
+        else if (value.is<double>())
+        {
+            char text[40];
+            const double number = value.get<double>();
+            std::snprintf(text, sizeof text, number == std::trunc(number) ? " = %.0f" : " = %.9g", number);
+            named += text;
+        }
+    }
+    return named;
 }
 
 // What a stored number reads as in a field whose value before reading is fallback, and why.
@@ -188,7 +214,8 @@ TEST_F(EditedNumbersTest, EveryStoredNumberReadsWithinItsFieldsRange)
                 if (!keys.empty())
                 {
                     ASSERT_EQ(mLog.size(), 1u);
-                    EXPECT_EQ(mLog[0], "Savedata: " + file + " held " + clauseOf(why) + keys + "\n");
+                    EXPECT_EQ(mLog[0], "Savedata: " + file + " held " + clauseOf(why) +
+                                           withValuesUsed(read, keys) + "\n");
                 }
                 else
                 {
@@ -216,7 +243,8 @@ TEST_F(EditedNumbersTest, ACorrectedSectionSaysWhichFieldsAndIsWrittenBackCorrec
     ASSERT_TRUE(user->load());
     ASSERT_EQ(mLog.size(), 1u);
     EXPECT_EQ(mLog[0],
-              "Savedata: user.dat held numbers out of range, brought into range: wing, goddess, rank\n");
+              "Savedata: user.dat held numbers out of range, brought into range: wing = 9999, goddess = 0, "
+              "rank = 99\n");
     EXPECT_TRUE(user->isDirty());
     ASSERT_TRUE(user->save(false));
 
@@ -369,7 +397,8 @@ TEST_F(EditedNumbersTest, AnOrderReadsAsTheGameMakesOneOrAsNoOrder)
             continue;
         }
         ASSERT_EQ(mLog.size(), 1u);
-        EXPECT_EQ(mLog[0], std::string("Savedata: order.dat held ") + clauseOf(c.why) + c.noted + "\n");
+        EXPECT_EQ(mLog[0], std::string("Savedata: order.dat held ") + clauseOf(c.why) +
+                               withValuesUsed(fieldsOf(orders), c.noted) + "\n");
     }
 }
 
@@ -446,8 +475,61 @@ TEST_F(EditedNumbersTest, AValueOfTheWrongTypeReadsAsAbsentAndANumberAsAFlagAsNo
                 EXPECT_EQ(fieldsOf(*section).at(key).serialize(), expected.serialize());
                 EXPECT_TRUE(section->isDirty());
                 ASSERT_EQ(mLog.size(), 1u);
-                EXPECT_EQ(mLog[0], "Savedata: " + file + " held " + clause + key + "\n");
+                EXPECT_EQ(mLog[0], "Savedata: " + file + " held " + clause +
+                                       withValuesUsed(fieldsOf(*section), key) + "\n");
             }
+        }
+    }
+}
+
+// A stored text without a key, one without any value and a fraction in a whole-number field read as they
+// always did: the key keeps its default, a fraction gives its whole part. Either way the section names what
+// it found in its one line, with the value used, and writes itself back.
+TEST_F(EditedNumbersTest, AMissingKeyAnEmptiedSectionAndAFractionAreNamedWithTheValueUsed)
+{
+    // The line the section writes: a clause, then the key with the value it used, or the line itself.
+    const auto readsAs = [&](const Make& makeSection, const FieldMap& edited, const FieldMap& expected,
+                             const std::string& file, const std::string& clause, const std::string& key)
+    {
+        Section section(makeSection());
+        mLog.clear();
+        section->readFields(edited);
+        const FieldMap read = fieldsOf(*section);
+        for (const auto& [name, value] : expected)
+            EXPECT_EQ(read.at(name).serialize(), value.serialize()) << name;
+        EXPECT_TRUE(section->isDirty());
+        ASSERT_EQ(mLog.size(), 1u);
+        EXPECT_EQ(mLog[0], "Savedata: " + file + " held " + clause + withValuesUsed(read, key) + "\n");
+    };
+    for (const Make& makeSection : kSections)
+    {
+        Section fresh(makeSection());
+        const std::string file = fresh->getFileName();
+        const FieldMap defaults = fieldsOf(*fresh);
+        // The clock's stamps are taken when a section is made: each has its own.
+        FieldMap expected = defaults;
+        if (file == "time.dat")
+        {
+            expected.erase("start");
+            expected.erase("update");
+        }
+        {
+            SCOPED_TRACE(file + " emptied");
+            readsAs(makeSection, FieldMap(), expected, file, "no values; every field read as its default",
+                    "");
+        }
+        for (const auto& [key, value] : defaults)
+        {
+            SCOPED_TRACE(file + " " + key);
+            FieldMap edited = defaults;
+            edited.erase(key);
+            readsAs(makeSection, edited, expected, file, "keys missing, read as the default: ", key);
+            if (!value.is<double>() || rangeOf(file, key, defaults).kind == Kind::Float)
+                continue;
+            edited = defaults;
+            edited[key] = picojson::value(value.get<double>() + 0.5);
+            readsAs(makeSection, edited, defaults, file,
+                    "fractions in whole-number fields, read as their whole part: ", key);
         }
     }
 }

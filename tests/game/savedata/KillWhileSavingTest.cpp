@@ -1,6 +1,7 @@
 #include "game/savedata/CSavedata.h"
 
 #include "game/savedata/CSavedataUser.h"
+#include "game/savedata/SaveJournal.h"
 
 #include "SavedataTestSupport.h"
 
@@ -47,9 +48,9 @@ protected:
 };
 
 // A child process saves every section again and again, each time with a new state, and is killed at a random
-// moment (a fixed count of kills per chapter). Every file and every user-defaults copy must then hold a whole
-// state, the old or the new, the game must load without a report, and only the killed child's one temporary
-// file may be left (the next writer of that file removes it).
+// moment (a fixed count of kills per chapter). Every file, the save journal if one is left, and every
+// user-defaults copy must then hold a whole state, the old or the new, the game must load without a report,
+// and only the killed child's one temporary file may be left (the next writer of that file removes it).
 TEST_P(KillWhileSavingTest, EverySectionIsOldOrNewAfterAKillAtAnyMoment)
 {
     std::map<std::string, std::set<std::string>> known; // file -> every text a save may leave there
@@ -126,7 +127,9 @@ TEST_P(KillWhileSavingTest, EverySectionIsOldOrNewAfterAKillAtAnyMoment)
             {
                 // One temporary name per target and process; those of earlier children are gone.
                 const std::string target = name.substr(0, mark);
-                ASSERT_TRUE(known.count(target) || target == "UserDefaults.store.xml") << name;
+                ASSERT_TRUE(known.count(target) || target == "UserDefaults.store.xml" ||
+                            target == savejournal::kFileName)
+                    << name;
                 ASSERT_EQ(name.substr(mark), childsTemporary) << name;
                 ++temporaries;
                 continue;
@@ -134,6 +137,17 @@ TEST_P(KillWhileSavingTest, EverySectionIsOldOrNewAfterAKillAtAnyMoment)
             ASSERT_EQ(name.find(".tmp-"), std::string::npos) << name;
             if (name == "UserDefaults.store.xml")
                 continue;
+            // A whole journal, of texts a save may leave in each file.
+            if (name == savejournal::kFileName)
+            {
+                savejournal::Entries entries;
+                ASSERT_EQ(savejournal::decode(readFile(path(name)), entries), nullptr)
+                    << "after kill " << kill;
+                for (const auto& [file, text] : entries)
+                    ASSERT_TRUE(known.count(file) && known.at(file).count(text))
+                        << "journal's " << file << " after kill " << kill;
+                continue;
+            }
             ASSERT_TRUE(known.count(name)) << "unexpected file " << name;
             ASSERT_TRUE(known[name].count(readFile(path(name)))) << name << " is torn after kill " << kill;
         }

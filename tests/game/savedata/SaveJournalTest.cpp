@@ -1,0 +1,519 @@
+#include "game/savedata/SaveJournal.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
+#include "game/savedata/CSavedata.h"
+#include "game/savedata/CSavedataAccount.h"
+#include "game/savedata/CSavedataQuest.h"
+#include "game/savedata/CSavedataRummyMission.h"
+#include "game/savedata/CSavedataTemple.h"
+#include "game/savedata/CSavedataUser.h"
+
+#include "RulesTestSupport.h"
+#include "SavedataTestSupport.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using savedatatest::SavedataFixture;
+using savejournal::Entries;
+
+// The stored text of a user section holding this many feathers.
+std::string userWith(uint32_t wings)
+{
+    CSavedataUser user;
+    user.setWing(wings);
+    return user.makeStoredText();
+}
+
+std::string templeWith(uint32_t priority)
+{
+    CSavedataTemple temple;
+    temple.setPriority(priority);
+    return temple.makeStoredText();
+}
+
+class SaveJournalTest : public SavedataFixture
+{
+protected:
+    void SetUp() override
+    {
+        SavedataFixture::SetUp();
+        engine::setLogForwarder([this](const std::string& line) { mLog.push_back(line); });
+    }
+    void TearDown() override
+    {
+        engine::setLogForwarder(nullptr);
+        engine::FileUtils::setChangeHook(nullptr);
+        SavedataFixture::TearDown();
+    }
+
+    bool exists(const std::string& name) const { return readFile(path(name)) != "<missing>"; }
+
+    bool logged(const std::string& part) const
+    {
+        for (const std::string& line : mLog)
+        {
+            if (line.find(part) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
+    // A saved game of `wings` feathers and the temple at its first priority, then its store lost: the files
+    // alone are what a load reads.
+    void savedWithoutStore(uint32_t wings)
+    {
+        {
+            CSavedata data;
+            ASSERT_TRUE(data.load());
+            data.getSavedataUser()->setWing(wings);
+            data.getSavedataTemple()->setPriority(0);
+            ASSERT_TRUE(data.save(true));
+        }
+        loseTheStore();
+    }
+
+    void loseTheStore()
+    {
+        engine::UserDefault::destroyInstance();
+        ::unlink(engine::UserDefault::getStoreFilePath().c_str());
+    }
+
+    // The paths (file names) a save changes, in order: renames into place and removals.
+    std::vector<std::string> changesOf(const std::function<void()>& save)
+    {
+        std::vector<std::string> changes;
+        engine::FileUtils::setChangeHook([&](const std::string& changed)
+                                         { changes.push_back(changed.substr(changed.rfind('/') + 1)); });
+        save();
+        engine::FileUtils::setChangeHook(nullptr);
+        return changes;
+    }
+
+    std::vector<std::string> mLog;
+};
+
+// A journal reads back only whole and as written: cut anywhere, a byte changed anywhere, anything after its
+// end, a name twice, a text that is no section or a file that is no journal, and it is refused.
+TEST_F(SaveJournalTest, AJournalReadsOnlyWholeAndAsWritten)
+{
+    const Entries written = {{"user.dat", userWith(7)}, {"temple.dat", templeWith(1)}};
+    const std::string bytes = savejournal::encode(written);
+    Entries read;
+    ASSERT_EQ(savejournal::decode(bytes, read), nullptr);
+    EXPECT_EQ(read, written);
+
+    for (size_t size = 0; size < bytes.size(); ++size)
+        EXPECT_NE(savejournal::decode(bytes.substr(0, size), read), nullptr) << "cut at " << size;
+    EXPECT_TRUE(read.empty());
+    for (size_t at = 0; at < bytes.size(); ++at)
+    {
+        std::string changed = bytes;
+        changed[at] = static_cast<char>(changed[at] ^ 0x01);
+        EXPECT_NE(savejournal::decode(changed, read), nullptr) << "byte " << at << " changed";
+    }
+
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } refused[] = {
+        {"empty", ""},
+        {"something after its end", bytes + "x"},
+        {"a name twice", savejournal::encode({{"user.dat", userWith(7)}, {"user.dat", userWith(8)}})},
+        {"a text that is no section", savejournal::encode({{"user.dat", "not a section"}})},
+        {"an empty text", savejournal::encode({{"user.dat", ""}})},
+        {"no entry", savejournal::encode({})},
+        {"a name with a folder", savejournal::encode({{"../user.dat", userWith(7)}})},
+        {"a section's text", userWith(7)},
+        {"another version", "qxjournal 2" + bytes.substr(std::string("qxjournal 1").size())},
+        {"a count with a leading zero", "qxjournal 1 01\n"},
+        {"a length past the end", "qxjournal 1 1\nuser.dat 99999\nabc\nend 0000000000000000\n"},
+    };
+    for (const auto& c : refused)
+        EXPECT_NE(savejournal::decode(c.bytes, read), nullptr) << c.what;
+}
+
+// A save that replaces one file needs no journal; one that replaces more writes it whole after the store
+// and before the first file, and removes it after the last.
+TEST_F(SaveJournalTest, ASaveOfMoreThanOneFileIsJournaledBetweenTheStoreAndTheFiles)
+{
+    CSavedata data;
+    ASSERT_TRUE(data.load());
+    ASSERT_TRUE(data.save(true));
+    mLog.clear();
+    data.getSavedataUser()->setWing(3);
+    EXPECT_EQ(changesOf([&] { EXPECT_TRUE(data.save(false)); }),
+              (std::vector<std::string>{"UserDefaults.store.xml", "user.dat"}));
+
+    data.getSavedataUser()->setWing(4);
+    data.getSavedataTemple()->setPriority(1);
+    EXPECT_EQ(changesOf([&] { EXPECT_TRUE(data.save(false)); }),
+              (std::vector<std::string>{"UserDefaults.store.xml", savejournal::kFileName, "user.dat",
+                                        "temple.dat", savejournal::kFileName}));
+    EXPECT_FALSE(exists(savejournal::kFileName));
+    EXPECT_TRUE(mLog.empty()) << mLog.front();
+}
+
+// Sections saved together are one save: the store flushed once with all of their texts, the journal, their
+// files; a section not named stays for a later save.
+TEST_F(SaveJournalTest, SectionsSavedTogetherAreOneSave)
+{
+    CSavedata data;
+    ASSERT_TRUE(data.load());
+    ASSERT_TRUE(data.save(true));
+    data.getSavedataUser()->setWing(3);
+    data.getSavedataQuest()->markFailed();
+    data.getSavedataTemple()->setPriority(1);
+    EXPECT_EQ(changesOf(
+                  [&] {
+                      EXPECT_TRUE(data.saveTogether({data.getSavedataUser(), data.getSavedataTemple()}));
+                  }),
+              (std::vector<std::string>{"UserDefaults.store.xml", savejournal::kFileName, "user.dat",
+                                        "temple.dat", savejournal::kFileName}));
+    EXPECT_FALSE(data.getSavedataUser()->isDirty() || data.getSavedataTemple()->isDirty());
+    EXPECT_TRUE(data.getSavedataQuest()->isDirty());
+    EXPECT_EQ(userDefault("temple.dat"), readFile(path("temple.dat")));
+    EXPECT_EQ(userDefault("user.dat"), readFile(path("user.dat")));
+}
+
+// A kill between the journal and the last file, and the store lost: the next load finishes the save from
+// the journal before it reads anything, and the one after finds the files as the save left them.
+TEST_F(SaveJournalTest, AnInterruptedSaveIsFinishedByTheNextLoad)
+{
+    savedWithoutStore(7);
+    const std::string journal =
+        savejournal::encode({{"user.dat", userWith(42)}, {"temple.dat", templeWith(1)}});
+    writeFile(path(savejournal::kFileName), journal);
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE(start);
+        CSavedata data;
+        EXPECT_TRUE(data.load());
+        EXPECT_EQ(data.getSavedataUser()->getWing(), 42u);
+        EXPECT_EQ(data.getSavedataTemple()->getPriority(), 1u);
+        EXPECT_FALSE(data.getSavedataUser()->isDirty());
+        EXPECT_FALSE(exists(savejournal::kFileName));
+        EXPECT_EQ(readFile(path("user.dat")), userWith(42));
+        loseTheStore();
+    }
+    EXPECT_TRUE(logged("the save journal of an interrupted save was finished (2 sections)"));
+    EXPECT_TRUE(mReports.empty());
+    EXPECT_TRUE(mSaveReports.empty());
+}
+
+// A kill after the last file, before the journal's removal: the files hold its texts already and stay as
+// they are, with the store or without it.
+TEST_F(SaveJournalTest, AJournalOfASaveWhoseFilesWereAllWrittenChangesNothing)
+{
+    for (const bool storeLost : {false, true})
+    {
+        SCOPED_TRACE(storeLost ? "store lost" : "store kept");
+        {
+            CSavedata data;
+            ASSERT_TRUE(data.load());
+            data.getSavedataUser()->setWing(9);
+            ASSERT_TRUE(data.save(true));
+        }
+        engine::UserDefault::destroyInstance();
+        if (storeLost)
+            loseTheStore();
+        const std::string user = readFile(path("user.dat"));
+        const std::string account = readFile(path("account.dat"));
+        writeFile(path(savejournal::kFileName),
+                  savejournal::encode({{"user.dat", user}, {"account.dat", account}}));
+        mLog.clear();
+        const std::vector<std::string> changes = changesOf(
+            [&]
+            {
+                CSavedata data;
+                EXPECT_TRUE(data.load());
+                EXPECT_EQ(data.getSavedataUser()->getWing(), 9u);
+            });
+        // Only the journal goes (and the store, when it had to be given account.dat's values back).
+        EXPECT_EQ(changes.back(), savejournal::kFileName);
+        EXPECT_EQ(std::count(changes.begin(), changes.end(), "user.dat"), 0);
+        EXPECT_EQ(readFile(path("user.dat")), user);
+        EXPECT_EQ(readFile(path("account.dat")), account);
+        EXPECT_FALSE(exists(savejournal::kFileName));
+        EXPECT_TRUE(mReports.empty());
+        engine::UserDefault::destroyInstance();
+    }
+}
+
+// A journal that is not whole, not a journal or names a section this game does not have is refused: the
+// load says so in a log line and a report, keeps it aside and reads every section from its file.
+TEST_F(SaveJournalTest, AJournalThatIsNotWholeOrNotThisGamesIsRefusedAndKeptAside)
+{
+    const std::string whole =
+        savejournal::encode({{"user.dat", userWith(42)}, {"temple.dat", templeWith(1)}});
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"torn", whole.substr(0, whole.size() / 2), "it is torn"},
+        {"garbage", "\x7f\x01garbage<<", "it is no save journal"},
+        {"a section this game does not have",
+         savejournal::encode({{"user.dat", userWith(42)}, {"map999.dat", templeWith(1)}}),
+         "it names a section this game does not have"},
+        {"a folder", "", "it cannot be read"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        savedWithoutStore(7);
+        if (c.bytes.empty())
+            ASSERT_EQ(::mkdir(path(savejournal::kFileName).c_str(), 0700), 0);
+        else
+            writeFile(path(savejournal::kFileName), c.bytes);
+        mLog.clear();
+        mReports.clear();
+        {
+            CSavedata data;
+            EXPECT_FALSE(data.load());
+            EXPECT_EQ(data.getSavedataUser()->getWing(), 7u);
+            EXPECT_EQ(data.getSavedataTemple()->getPriority(), 0u);
+            // Nothing waits for a journal in the way: the next save of more than one file writes its own.
+            data.getSavedataUser()->setWing(8);
+            data.getSavedataTemple()->setPriority(2);
+            EXPECT_TRUE(data.save(false));
+        }
+        EXPECT_TRUE(logged(std::string("the save journal is refused: ") + c.why));
+        EXPECT_EQ(mReports,
+                  (std::vector<std::pair<std::string, std::string>>{{savejournal::kFileName, "1"}}));
+        EXPECT_FALSE(exists(savejournal::kFileName));
+        if (c.bytes.empty())
+        {
+            struct stat info;
+            EXPECT_EQ(::stat(path("savedata.journal.bad").c_str(), &info), 0);
+            ASSERT_EQ(::rmdir(path("savedata.journal.bad").c_str()), 0);
+        }
+        else
+        {
+            EXPECT_EQ(readFile(path("savedata.journal.bad")), c.bytes);
+            ASSERT_EQ(::unlink(path("savedata.journal.bad").c_str()), 0);
+        }
+        loseTheStore();
+    }
+}
+
+// A section file that cannot take the journal's text (a folder in the way of its write): the journal stays,
+// the section reads the journal's text at every load and is written, and the journal removed, by the first
+// save that can.
+TEST_F(SaveJournalTest, AFileThatCannotTakeItsTextIsReadFromTheJournalUntilASaveWritesIt)
+{
+    savedWithoutStore(7);
+    const std::string journal =
+        savejournal::encode({{"user.dat", userWith(42)}, {"temple.dat", templeWith(1)}});
+    writeFile(path(savejournal::kFileName), journal);
+    const std::string blocker = engine::FileUtils::temporaryName(path("user.dat"));
+    ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE(start);
+        CSavedata data;
+        EXPECT_TRUE(data.load());
+        EXPECT_EQ(data.getSavedataUser()->getWing(), 42u);
+        EXPECT_EQ(data.getSavedataTemple()->getPriority(), 1u);
+        EXPECT_TRUE(data.getSavedataUser()->isDirty());
+        EXPECT_EQ(readFile(path(savejournal::kFileName)), journal);
+        loseTheStore();
+    }
+    EXPECT_EQ(mSaveReports, std::vector<std::string>{"user.dat"});
+    EXPECT_TRUE(logged("the save journal is kept: 1 section file(s) cannot take its text"));
+    EXPECT_EQ(readFile(path("temple.dat")), templeWith(1));
+
+    CSavedata data;
+    ASSERT_TRUE(data.load());
+    EXPECT_FALSE(data.save(false));
+    EXPECT_TRUE(exists(savejournal::kFileName));
+    ASSERT_EQ(::rmdir(blocker.c_str()), 0);
+    EXPECT_TRUE(data.save(false));
+    EXPECT_FALSE(exists(savejournal::kFileName));
+    EXPECT_EQ(readFile(path("user.dat")), userWith(42));
+}
+
+// A journal that cannot be written (a full disk, a folder in its way) fails the save before any file is
+// replaced: every section stays dirty, the player is told once, and the next save that can writes all.
+TEST_F(SaveJournalTest, AJournalThatCannotBeWrittenFailsTheSaveBeforeAnyFile)
+{
+    CSavedata data;
+    ASSERT_TRUE(data.load());
+    ASSERT_TRUE(data.save(true));
+    const std::string user = readFile(path("user.dat"));
+    const std::string temple = readFile(path("temple.dat"));
+    const std::string temporary = engine::FileUtils::temporaryName(path(savejournal::kFileName));
+    const struct
+    {
+        const char* what;
+        std::function<void()> block;
+        SaveFailureCause cause;
+    } cases[] = {
+        {"a full disk", [&] { ASSERT_EQ(::symlink("/dev/full", temporary.c_str()), 0); },
+         SaveFailureCause::kNoSpace},
+        {"a folder in its way", [&] { ASSERT_EQ(::mkdir(temporary.c_str(), 0700), 0); },
+         SaveFailureCause::kNotWritable},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mSaveReports.clear();
+        mSaveCauses.clear();
+        c.block();
+        data.getSavedataUser()->setWing(5);
+        data.getSavedataTemple()->setPriority(1);
+        EXPECT_FALSE(data.save(false));
+        EXPECT_EQ(readFile(path("user.dat")), user);
+        EXPECT_EQ(readFile(path("temple.dat")), temple);
+        EXPECT_FALSE(exists(savejournal::kFileName));
+        EXPECT_TRUE(data.getSavedataUser()->isDirty() && data.getSavedataTemple()->isDirty());
+        EXPECT_EQ(mSaveReports, std::vector<std::string>{savejournal::kFileName});
+        EXPECT_EQ(mSaveCauses, std::vector<SaveFailureCause>{c.cause});
+        std::filesystem::remove(temporary);
+        EXPECT_TRUE(data.save(false));
+        EXPECT_EQ(readFile(path("user.dat")), data.getSavedataUser()->makeStoredText());
+        EXPECT_EQ(readFile(path("temple.dat")), data.getSavedataTemple()->makeStoredText());
+        EXPECT_FALSE(exists(savejournal::kFileName));
+        data.getSavedataUser()->setWing(0);
+        data.getSavedataTemple()->setPriority(0);
+        ASSERT_TRUE(data.save(false));
+    }
+}
+
+// A save that could not write every file leaves its journal; a section saved on its own afterwards brings
+// the journal's text of it up to date first, so that a later load never takes the file back to the older
+// text. The next save of the container replaces the journal and, once every file is written, removes it.
+TEST_F(SaveJournalTest, ASectionSavedOnItsOwnKeepsALeftJournalUpToDate)
+{
+    CSavedata data;
+    ASSERT_TRUE(data.load());
+    ASSERT_TRUE(data.save(true));
+    const std::string blocker = engine::FileUtils::temporaryName(path("temple.dat"));
+    ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+    data.getSavedataUser()->setWing(5);
+    data.getSavedataTemple()->setPriority(1);
+    EXPECT_FALSE(data.save(false));
+    EXPECT_TRUE(exists(savejournal::kFileName));
+    EXPECT_EQ(readFile(path("user.dat")), data.getSavedataUser()->makeStoredText());
+
+    data.getSavedataUser()->setWing(6);
+    EXPECT_TRUE(data.getSavedataUser()->save(false));
+    Entries entries;
+    const char* why = nullptr;
+    ASSERT_EQ(savejournal::read(entries, why), savejournal::Found::Whole);
+    EXPECT_EQ(entries[0], (savejournal::Entry{"user.dat", readFile(path("user.dat"))}));
+    {
+        // A kill now, and the store lost.
+        loseTheStore();
+        CSavedata again;
+        EXPECT_TRUE(again.load());
+        EXPECT_EQ(again.getSavedataUser()->getWing(), 6u);
+        EXPECT_EQ(again.getSavedataTemple()->getPriority(), 1u);
+        EXPECT_TRUE(exists(savejournal::kFileName)) << "temple.dat still cannot take its text";
+    }
+    ASSERT_EQ(::rmdir(blocker.c_str()), 0);
+    EXPECT_TRUE(data.save(false));
+    EXPECT_FALSE(exists(savejournal::kFileName));
+}
+
+// A game as the release saves it, before and past the basic tutorial, with nothing interrupted.
+class SavedGameTest : public savedatatest::RulesFixture
+{
+protected:
+    void SetUp() override
+    {
+        RulesFixture::SetUp();
+        engine::setLogForwarder([this](const std::string& line) { mLog.push_back(line); });
+    }
+    void TearDown() override
+    {
+        engine::setLogForwarder(nullptr);
+        engine::FileUtils::setChangeHook(nullptr);
+        RulesFixture::TearDown();
+    }
+
+    // Every section of the save with its stored text, by file name.
+    std::map<std::string, std::string> texts(bool* anyDirty = nullptr)
+    {
+        CSavedataUtility& save = data();
+        std::vector<CSavedataBase*> sections = {
+            save.getSavedataUser(),      save.getSavedataTemple(),      save.getSavedataVillage(),
+            save.getSavedataPowerSpot(), save.getSavedataQuest(),       save.getSavedataItem(),
+            save.getSavedataOrder(),     save.getSavedataMission(),     save.getSavedataShrine(),
+            save.getSavedataCombo(),     save.getSavedataUpgrade(),     save.getSavedataTime(),
+            save.getSavedataLog(),       save.getSavedataAchievement(), save.getSavedataRummyMission(),
+            save.getSavedataConfig(),    save.getSavedataAccount()};
+        for (unsigned mapNo = 1; mapNo <= CDatabase::getMapCount(); ++mapNo)
+            sections.push_back(save.getSavedataMap(mapNo));
+        std::map<std::string, std::string> byName;
+        for (CSavedataBase* section : sections)
+        {
+            byName[section->getFileName()] = section->makeStoredText();
+            if (anyDirty && section->isDirty())
+                *anyDirty = true;
+        }
+        return byName;
+    }
+
+    std::vector<std::string> mLog;
+};
+
+// Saved without a journal, before and past the basic tutorial, the game loads as it was, with its store or
+// from its files alone: nothing is noted, reported, marked to be written again or written at the load.
+TEST_F(SavedGameTest, AGameSavedWithoutAJournalLoadsAsItWasWithOrWithoutItsStore)
+{
+    makeWorld(2);
+    for (const bool pastTutorial : {false, true})
+    {
+        SCOPED_TRACE(pastTutorial ? "past the basic tutorial" : "before the basic tutorial");
+        newSave();
+        user()->setWing(1234);
+        setGreen(1, 3, 4);
+        if (pastTutorial)
+        {
+            for (unsigned flag = 1; flag <= CSavedataUser::kTutorialFlagCount; ++flag)
+                user()->setTutorialFlag(flag, true);
+            data().reviveVillage(1);
+        }
+        ASSERT_TRUE(data().save(true));
+        ASSERT_FALSE(std::filesystem::exists(path(savejournal::kFileName)));
+        const std::map<std::string, std::string> saved = texts();
+        for (const bool storeLost : {false, true})
+        {
+            SCOPED_TRACE(storeLost ? "store lost" : "store kept");
+            mData.reset();
+            engine::UserDefault::destroyInstance();
+            if (storeLost)
+                ASSERT_EQ(::unlink(engine::UserDefault::getStoreFilePath().c_str()), 0);
+            mLog.clear();
+            std::vector<std::string> changes;
+            engine::FileUtils::setChangeHook([&](const std::string& changed) { changes.push_back(changed); });
+            mData = std::make_unique<CSavedataUtility>();
+            EXPECT_TRUE(mData->load());
+            engine::FileUtils::setChangeHook(nullptr);
+            bool anyDirty = false;
+            EXPECT_EQ(texts(&anyDirty), saved);
+            EXPECT_FALSE(anyDirty);
+            EXPECT_TRUE(changes.empty()) << changes.front();
+            for (const std::string& line : mLog)
+                EXPECT_EQ(line.find("Savedata:"), std::string::npos) << line;
+            EXPECT_TRUE(mReports.empty());
+        }
+    }
+}
+
+} // namespace
