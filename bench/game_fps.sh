@@ -1,7 +1,8 @@
 #!/bin/bash
 # Frame rates of the release game in a 640x960 window under Xvfb (Mesa's software renderer) on the title, the
 # temple and the map: the game runs with --stats (a line per period: frames drawn per second, the director's
-# time per frame, the longest gap) and xdotool clicks through the screens as a person would.
+# mean and median time per frame, the longest gap, the frames' draws, pixels and blended pixels) and xdotool
+# clicks through the screens as a person would.
 #
 #   bench/game_fps.sh [QUORAX] [SAVE_FOLDER] [SECONDS_PER_SCREEN]
 #

@@ -9,6 +9,7 @@
 #include "engine/platform/PlatformPaths.h"
 #include "engine/platform/PlatformSettings.h"
 #include "engine/platform/linux/PlatformHost.h"
+#include "engine/renderer/WorkCounter.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TransitionScene.h"
 #include "game/app/AppDelegate.h"
@@ -171,12 +172,13 @@ std::string sceneName(engine::Scene* scene)
     return name;
 }
 
-// Logs, every period of real time, the frames drawn per second over it, the director's smoothed time per
-// frame (update, drawing and the buffer swap) and the longest frame-to-frame gap, with the running scene.
+// Logs, every period of real time, the frames drawn per second over it, the mean and the median of the
+// director's time per frame (update, drawing and the buffer swap), the longest frame-to-frame gap, and the
+// frames' mean work (draws, pixels covered and blended, clears), with the running scene.
 class StatsLog
 {
 public:
-    explicit StatsLog(double period) : mPeriod(period) {}
+    explicit StatsLog(double period) : mPeriod(period) { mFrameMs.reserve(1024); }
 
     void onFrameDrawn()
     {
@@ -192,17 +194,40 @@ public:
         ++mFrames;
         mLongest = std::max(mLongest, std::chrono::duration<double>(now - mLast).count());
         mLast = now;
+        // Grows only in a period with more frames than any before.
+        mFrameMs.push_back(director->getLastFrameSeconds() * 1000.0f);
+        const engine::FrameWork& work = engine::WorkCounter::getFrame();
+        mDraws += work.draws;
+        mPixels += work.pixels;
+        mBlended += work.blendedPixels;
+        mClears += work.clears;
+        mTarget = static_cast<double>(work.targetWidth) * work.targetHeight;
         const double elapsed = std::chrono::duration<double>(now - mStart).count();
         if (elapsed < mPeriod)
         {
             return;
         }
-        engine::log("quorax: stats %s: %.1f fps, %.2f ms per frame, longest gap %.1f ms",
-                    sceneName(director->getRunningScene()).c_str(), mFrames / elapsed,
-                    director->getSecondsPerFrame() * 1000.0, mLongest * 1000.0);
+        double totalMs = 0.0;
+        for (float ms : mFrameMs)
+        {
+            totalMs += ms;
+        }
+        const auto middle = mFrameMs.begin() + static_cast<std::ptrdiff_t>(mFrameMs.size() / 2);
+        std::nth_element(mFrameMs.begin(), middle, mFrameMs.end());
+        const double frames = mFrames;
+        const double pixels = static_cast<double>(mPixels) / frames;
+        engine::log(
+            "quorax: stats %s: %.1f fps, %.2f ms per frame, longest gap %.1f ms, median %.2f ms, draws "
+            "%.1f, pixels %.0f (overdraw %.2fx), blended %.0f, clears %.1f per frame",
+            sceneName(director->getRunningScene()).c_str(), frames / elapsed, totalMs / frames,
+            mLongest * 1000.0, static_cast<double>(*middle), static_cast<double>(mDraws) / frames, pixels,
+            mTarget > 0.0 ? pixels / mTarget : 0.0, static_cast<double>(mBlended) / frames,
+            static_cast<double>(mClears) / frames);
         mStart = now;
         mFrames = 0;
         mLongest = 0.0;
+        mFrameMs.clear();
+        mDraws = mPixels = mBlended = mClears = 0;
     }
 
 private:
@@ -211,6 +236,12 @@ private:
     double mLongest = 0.0;
     std::chrono::steady_clock::time_point mStart;
     std::chrono::steady_clock::time_point mLast;
+    std::vector<float> mFrameMs;
+    int64_t mDraws = 0;
+    int64_t mPixels = 0;
+    int64_t mBlended = 0;
+    int64_t mClears = 0;
+    double mTarget = 0.0;
 };
 
 // Seconds since the process was started (by the kernel's count, in its clock ticks), so that a frame log also
@@ -344,7 +375,10 @@ int main(int argc, char** argv)
     }
 
     engine::Director* director = engine::Director::getInstance();
+    // Counting draws nothing differently; the checksum's frame gets its work printed beside it.
+    engine::WorkCounter::setCounting(arguments.checksum || arguments.statsPeriod > 0.0);
     std::vector<uint8_t> lastFrame;
+    engine::FrameWork lastFrameWork;
     if (arguments.checksum || !arguments.dumpFrame.empty())
     {
         director->getEventDispatcher()->addCustomEventListener(
@@ -356,6 +390,7 @@ int main(int argc, char** argv)
                 {
                     lastFrame.clear();
                 }
+                lastFrameWork = engine::WorkCounter::getFrame();
             });
     }
 
@@ -364,8 +399,6 @@ int main(int argc, char** argv)
     {
         director->setDisplayStats(true);
         stats = std::make_unique<StatsLog>(arguments.statsPeriod);
-        director->getEventDispatcher()->addCustomEventListener(
-            engine::Director::EVENT_AFTER_DRAW, [&](engine::EventCustom*) { stats->onFrameDrawn(); });
     }
 
     std::unique_ptr<FrameLog> frameLog;
@@ -385,8 +418,23 @@ int main(int argc, char** argv)
         {
             frameLog->onStartUpPicture(pictureShown);
         }
-        // From the frame loop rather than the Director's events, which scene transitions hold back.
-        host->setAfterFrame([&] { frameLog->onFrameDrawn(); });
+    }
+    // From the frame loop rather than the Director's events, which scene transitions hold back, and after the
+    // buffer swap, which the director's time per frame includes.
+    if (stats || frameLog)
+    {
+        host->setAfterFrame(
+            [&]
+            {
+                if (stats)
+                {
+                    stats->onFrameDrawn();
+                }
+                if (frameLog)
+                {
+                    frameLog->onFrameDrawn();
+                }
+            });
     }
 
     // Kept for the life of the process, as the platform's application object is.
@@ -400,6 +448,10 @@ int main(int argc, char** argv)
     if (arguments.checksum)
     {
         std::printf("frame checksum: %016" PRIx64 "\n", lastFrame.empty() ? 0 : checksumOf(lastFrame));
+        std::printf("frame work: draws %" PRId64 ", pixels %" PRId64 " (overdraw %.2fx), blended %" PRId64
+                    ", clears %" PRId64 " (%" PRId64 " pixels)\n",
+                    lastFrameWork.draws, lastFrameWork.pixels, lastFrameWork.overdraw(),
+                    lastFrameWork.blendedPixels, lastFrameWork.clears, lastFrameWork.clearedPixels);
         std::fflush(stdout);
     }
     if (!arguments.dumpFrame.empty() && !writeBytes(arguments.dumpFrame, lastFrame))

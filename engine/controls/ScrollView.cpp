@@ -13,6 +13,7 @@
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/platform/Device.h"
+#include "engine/platform/GLDrawArea.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/Touch.h"
 #include "engine/renderer/Renderer.h"
@@ -699,7 +700,7 @@ void ScrollView::onBeforeDraw()
     }
     else
     {
-        glEnable(GL_SCISSOR_TEST);
+        GL::setScissorTest(true);
         glView->setScissorInPoints(frame.origin.x, frame.origin.y, frame.size.width, frame.size.height);
     }
 }
@@ -721,7 +722,7 @@ void ScrollView::onAfterDraw()
     }
     else if (glView != nullptr)
     {
-        glDisable(GL_SCISSOR_TEST);
+        GL::setScissorTest(false);
     }
 }
 

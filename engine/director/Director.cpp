@@ -22,6 +22,7 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/renderer/WorkCounter.h"
 #include "engine/scene/DrawPrimitives.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -445,6 +446,7 @@ void Director::calculateMPF()
         return;
     const float spent = static_cast<float>(now.tv_sec - _lastUpdate->tv_sec) +
                         static_cast<float>(now.tv_usec - _lastUpdate->tv_usec) / 1000000.0f;
+    _lastFrameSeconds = spent;
     _secondsPerFrame = spent * 0.1f + _secondsPerFrame * 0.9f;
 }
 
@@ -573,10 +575,16 @@ void Director::drawScene()
         dispatchNotice(_eventAfterUpdate);
     }
 
+    if (WorkCounter::isCounting())
+    {
+        const Size target = _openGLView != nullptr ? _openGLView->getFrameSize() : Size();
+        WorkCounter::beginFrame(static_cast<int>(target.width), static_cast<int>(target.height));
+    }
     // Stencil is cleared with depth although every clipper resets its own bit before use: a software
     // rasterizer clears the packed depth-stencil words in one fill, but keeps the stencil byte of each
     // one by reading it back when only depth is cleared (almost half the clear's cost).
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    WorkCounter::countClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
     if (_nextScene != nullptr)
         setNextScene();

@@ -93,6 +93,9 @@ public:
     unsigned int getTotalFrames() const { return _totalFrames; }
     float getFrameRate() const { return _frameRate; }
     float getSecondsPerFrame() const { return _secondsPerFrame; }
+    // The last frame's own time (update, drawing, buffer swap), of which getSecondsPerFrame is a running
+    // average. Measured only while the statistics show.
+    float getLastFrameSeconds() const { return _lastFrameSeconds; }
 
     // Matrix stacks
     void pushMatrix(MatrixStackType type);
@@ -170,6 +173,7 @@ protected:
     bool _paused = false;
     unsigned int _totalFrames = 0;
     float _secondsPerFrame = 0.0f;
+    float _lastFrameSeconds = 0.0f;
 
     Scene* _runningScene = nullptr;
     Scene* _nextScene = nullptr;

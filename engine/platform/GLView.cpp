@@ -3,6 +3,7 @@
 #include "engine/core/EventTouch.h"
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
+#include "engine/platform/GLDrawArea.h"
 #include "engine/platform/Touch.h"
 
 #include <GLES2/gl2.h>
@@ -197,16 +198,16 @@ void GLView::updateDesignResolutionSize()
 
 void GLView::setViewPortInPoints(float x, float y, float w, float h)
 {
-    glViewport(static_cast<GLint>(x * _scaleX + _viewPortRect.origin.x),
-               static_cast<GLint>(y * _scaleY + _viewPortRect.origin.y), static_cast<GLsizei>(w * _scaleX),
-               static_cast<GLsizei>(h * _scaleY));
+    GL::viewport(static_cast<GLint>(x * _scaleX + _viewPortRect.origin.x),
+                 static_cast<GLint>(y * _scaleY + _viewPortRect.origin.y), static_cast<GLsizei>(w * _scaleX),
+                 static_cast<GLsizei>(h * _scaleY));
 }
 
 void GLView::setScissorInPoints(float x, float y, float w, float h)
 {
-    glScissor(scissorPixels(x * _scaleX + _viewPortRect.origin.x),
-              scissorPixels(y * _scaleY + _viewPortRect.origin.y), scissorPixels(w * _scaleX),
-              scissorPixels(h * _scaleY));
+    GL::scissor(scissorPixels(x * _scaleX + _viewPortRect.origin.x),
+                scissorPixels(y * _scaleY + _viewPortRect.origin.y), scissorPixels(w * _scaleX),
+                scissorPixels(h * _scaleY));
 }
 
 bool GLView::isScissorEnabled()

@@ -4,6 +4,7 @@
 #include "engine/core/Random.h"
 #include "engine/director/Director.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/WorkCounter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -426,6 +427,13 @@ void GLProgram::setUniformsForBuiltins(const Mat4& modelView)
         Mat4 mvp = projection;
         mvp.multiply(modelView);
         setUniformLocationWithMatrix4fv(_builtInUniforms[UNIFORM_MVP_MATRIX], mvp.m, 1);
+    }
+    if (WorkCounter::isCounting())
+    {
+        // What the vertex shader takes a_position through, for the draws that follow.
+        WorkCounter::setDrawTransform(_flags.usesMVP || _flags.usesMV ? projection * modelView
+                                      : _flags.usesP                  ? projection
+                                                                      : Mat4::IDENTITY);
     }
     if (_flags.usesNormal)
     {

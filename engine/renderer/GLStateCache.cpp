@@ -18,6 +18,8 @@ constexpr int kMaxAttributes = 16;
 GLint s_currentProgram = -1;
 GLint s_blendSource = -1;
 GLint s_blendDest = -1;
+// What GL does, unlike the factors above, which forget it when the cache is invalidated.
+bool s_blending = false;
 GLint s_activeTexture = -1;
 GLint s_boundTextures[kMaxTextureUnits] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 uint32_t s_attributeFlags = 0;
@@ -59,7 +61,8 @@ void deleteProgram(GLuint program)
 
 void setBlending(GLenum sfactor, GLenum dfactor)
 {
-    if (sfactor == GL_ONE && dfactor == GL_ZERO)
+    s_blending = sfactor != GL_ONE || dfactor != GL_ZERO;
+    if (!s_blending)
     {
         glDisable(GL_BLEND);
     }
@@ -68,6 +71,11 @@ void setBlending(GLenum sfactor, GLenum dfactor)
         glEnable(GL_BLEND);
         glBlendFunc(sfactor, dfactor);
     }
+}
+
+bool isBlending()
+{
+    return s_blending;
 }
 
 void blendFunc(GLenum sfactor, GLenum dfactor)

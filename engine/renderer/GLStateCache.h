@@ -33,6 +33,8 @@ void deleteProgram(GLuint program);
 // {GL_ONE, GL_ZERO} switches blending off.
 void blendFunc(GLenum sfactor, GLenum dfactor);
 void setBlending(GLenum sfactor, GLenum dfactor);
+// Whether GL blends now, as the last of these left it (GL starts without).
+bool isBlending();
 
 void bindTexture2D(GLuint textureId);
 // unit 0 to 15.

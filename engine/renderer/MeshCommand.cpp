@@ -8,6 +8,7 @@
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/WorkCounter.h"
 
 #include <algorithm>
 
@@ -200,6 +201,11 @@ void MeshCommand::setUniforms()
 void MeshCommand::drawElements()
 {
     glDrawElements(_primitive, static_cast<GLsizei>(_indexCount), _indexFormat, nullptr);
+    if (WorkCounter::isCounting())
+    {
+        // The caller's buffers are only GL's: the draw counts, its pixels do not.
+        WorkCounter::countDraw(_primitive, {}, nullptr, 0, static_cast<GLsizei>(_indexCount), Mat4::IDENTITY);
+    }
     if (Renderer* renderer = Director::getInstance()->getRenderer())
     {
         renderer->addDrawnBatches(1);

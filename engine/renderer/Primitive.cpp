@@ -2,6 +2,7 @@
 
 #include "engine/renderer/VertexIndexBuffer.h"
 #include "engine/renderer/VertexIndexData.h"
+#include "engine/renderer/WorkCounter.h"
 
 #include <cstdint>
 #include <new>
@@ -72,6 +73,11 @@ void Primitive::draw()
     else
     {
         glDrawArrays(static_cast<GLenum>(_type), _start, _count);
+    }
+    if (WorkCounter::isCounting())
+    {
+        // The vertices are only in GL's buffers: the draw counts, its pixels do not.
+        WorkCounter::countDraw(static_cast<GLenum>(_type), {}, nullptr, _start, _count, Mat4::IDENTITY);
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);

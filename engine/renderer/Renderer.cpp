@@ -15,6 +15,7 @@
 #include "engine/renderer/QuadCommand.h"
 #include "engine/renderer/QuadIndices.h"
 #include "engine/renderer/TrianglesCommand.h"
+#include "engine/renderer/WorkCounter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -703,6 +704,7 @@ void Renderer::drawBatchedTriangles()
 
 void Renderer::bindBatchVertices(GLuint vao, GLuint vbo, const void* vertices, GLsizeiptr bytes)
 {
+    _batchVertices = static_cast<const V3F_C4B_T2F*>(vertices);
     if (_usesVAO)
     {
         GL::bindVAO(vao);
@@ -769,6 +771,12 @@ void Renderer::drawElements(int start, int count)
 {
     glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
                    reinterpret_cast<GLvoid*>(sizeof(GLushort) * static_cast<size_t>(start)));
+    if (WorkCounter::isCounting())
+    {
+        WorkCounter::countDraw(GL_TRIANGLES, {_batchVertices, sizeof(V3F_C4B_T2F), 3},
+                               _batchVertices == _quadVerts ? _quadIndices : _indices, start, count,
+                               WorkCounter::getDrawTransform());
+    }
 }
 
 void Renderer::unbindBatchBuffers()

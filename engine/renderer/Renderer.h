@@ -198,6 +198,8 @@ private:
     GLuint _quadVAO;
     GLuint _quadbuffersVBO[2];
     int _numberQuads;
+    // The vertices of the batch bound for drawing (_verts or _quadVerts).
+    const V3F_C4B_T2F* _batchVertices = nullptr;
 
     int _flushIndices;
     int _indicesSinceFlush;

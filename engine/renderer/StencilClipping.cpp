@@ -5,6 +5,7 @@
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/WorkCounter.h"
 
 #include <string>
 
@@ -148,6 +149,11 @@ void StencilClipping::drawFullScreenQuadClearStencil()
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, kCorners);
         glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        if (WorkCounter::isCounting())
+        {
+            WorkCounter::countDraw(GL_TRIANGLE_FAN, {kCorners, 2 * sizeof(GLfloat), 2}, nullptr, 0, 4,
+                                   WorkCounter::getDrawTransform());
+        }
         if (Renderer* renderer = director->getRenderer())
         {
             renderer->addDrawnBatches(1);

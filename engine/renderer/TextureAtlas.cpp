@@ -8,6 +8,7 @@
 #include "engine/renderer/QuadIndices.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
+#include "engine/renderer/WorkCounter.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -414,6 +415,12 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
     {
         renderer->addDrawnBatches(1);
         renderer->addDrawnVertices(numberOfQuads * 6);
+    }
+    if (WorkCounter::isCounting())
+    {
+        WorkCounter::countDraw(GL_TRIANGLES, {_quads, sizeof(V3F_C4B_T2F), 3}, _indices,
+                               static_cast<GLint>(start * 6), static_cast<GLsizei>(numberOfQuads * 6),
+                               WorkCounter::getDrawTransform());
     }
 }
 

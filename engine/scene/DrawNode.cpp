@@ -8,6 +8,7 @@
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/WorkCounter.h"
 
 #include <algorithm>
 #include <climits>
@@ -217,12 +218,17 @@ void DrawNode::prepareBuffer(VertexBuffer& buffer, bool useVAO, uint32_t attribF
     setVertexPointers();
 }
 
-void DrawNode::countDraw(int vertices) const
+void DrawNode::countDraw(GLenum mode, const VertexBuffer& buffer)
 {
     if (Renderer* renderer = Director::getInstance()->getRenderer())
     {
         renderer->addDrawnBatches(1);
-        renderer->addDrawnVertices(vertices);
+        renderer->addDrawnVertices(buffer.count);
+    }
+    if (WorkCounter::isCounting())
+    {
+        WorkCounter::countDraw(mode, {buffer.vertices, sizeof(TexturedVertex2D), 2}, nullptr, 0, buffer.count,
+                               WorkCounter::getDrawTransform());
     }
 }
 
@@ -456,7 +462,7 @@ void DrawNode::onDraw(const Mat4& transform, uint32_t /*flags*/)
     {
         GL::bindVAO(0);
     }
-    countDraw(_triangles.count);
+    countDraw(GL_TRIANGLES, _triangles);
 }
 
 void DrawNode::findVisibleRuns(const Mat4& modelViewProjection)
@@ -524,7 +530,7 @@ void DrawNode::onDrawGLPoint(const Mat4& transform, uint32_t /*flags*/)
     {
         GL::bindVAO(0);
     }
-    countDraw(_points.count);
+    countDraw(GL_POINTS, _points);
 }
 
 void DrawNode::onDrawGLLine(const Mat4& transform, uint32_t /*flags*/)
@@ -545,7 +551,7 @@ void DrawNode::onDrawGLLine(const Mat4& transform, uint32_t /*flags*/)
     {
         GL::bindVAO(0);
     }
-    countDraw(_lines.count);
+    countDraw(GL_LINES, _lines);
 }
 
 } // namespace engine

@@ -89,7 +89,7 @@ private:
     // Uploads when dirty, then binds the buffer's vertex state for drawing.
     static void prepareBuffer(VertexBuffer& buffer, bool useVAO, uint32_t attribFlags);
     static void releaseBuffer(VertexBuffer& buffer, bool useVAO);
-    void countDraw(int vertices) const;
+    static void countDraw(GLenum mode, const VertexBuffer& buffer);
 
     VertexBuffer _triangles;
     VertexBuffer _points;

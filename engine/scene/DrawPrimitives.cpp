@@ -6,6 +6,7 @@
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/WorkCounter.h"
 
 namespace engine
 {
@@ -105,7 +106,13 @@ void drawPoly(const Vec2* points, unsigned int numberOfPoints, bool closePolygon
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     static_assert(sizeof(Vec2) == 2 * sizeof(GLfloat), "points are read as pairs of floats");
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, points);
-    glDrawArrays(closePolygon ? GL_LINE_LOOP : GL_LINE_STRIP, 0, static_cast<GLsizei>(numberOfPoints));
+    const GLenum mode = closePolygon ? GL_LINE_LOOP : GL_LINE_STRIP;
+    glDrawArrays(mode, 0, static_cast<GLsizei>(numberOfPoints));
+    if (WorkCounter::isCounting())
+    {
+        WorkCounter::countDraw(mode, {points, sizeof(Vec2), 2}, nullptr, 0,
+                               static_cast<GLsizei>(numberOfPoints), WorkCounter::getDrawTransform());
+    }
 
     if (Renderer* renderer = director->getRenderer())
     {

@@ -15,6 +15,7 @@
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/StencilClipping.h"
+#include "engine/renderer/WorkCounter.h"
 
 namespace engine
 {
@@ -382,6 +383,11 @@ void LayerColor::onDraw(const Mat4& transform, uint32_t /*flags*/)
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_FLOAT, GL_FALSE, 0, _squareColors);
     GL::blendFunc(_blendFunc.src, _blendFunc.dst);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (WorkCounter::isCounting())
+    {
+        WorkCounter::countDraw(GL_TRIANGLE_STRIP, {_noMVPVertices, sizeof(Vec3), 3}, nullptr, 0, 4,
+                               WorkCounter::getDrawTransform());
+    }
 
     if (Renderer* renderer = Director::getInstance()->getRenderer())
     {

@@ -5,7 +5,9 @@
 #include "engine/core/Utils.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/GLDrawArea.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/WorkCounter.h"
 #include "engine/scene/Sprite.h"
 
 #include <GLES2/gl2ext.h>
@@ -564,6 +566,7 @@ void RenderTexture::clearWithTextureCopy()
 {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _textureCopy->getName(), 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    WorkCounter::countClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _texture->getName(), 0);
 }
 
@@ -586,8 +589,8 @@ void RenderTexture::onBegin()
         viewportSize.width / _fullRect.size.width * (_fullRect.origin.x - _rtTextureRect.origin.x);
     const float y =
         viewportSize.height / _fullRect.size.height * (_fullRect.origin.y - _rtTextureRect.origin.y);
-    glViewport(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(viewportSize.width),
-               static_cast<GLsizei>(viewportSize.height));
+    GL::viewport(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(viewportSize.width),
+                 static_cast<GLsizei>(viewportSize.height));
 
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
@@ -601,7 +604,7 @@ void RenderTexture::onEnd()
     Director* director = Director::getInstance();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_oldFBO));
     // The viewport onBegin found, not the window's: a target nested in another must get the outer one's.
-    glViewport(_oldViewport[0], _oldViewport[1], _oldViewport[2], _oldViewport[3]);
+    GL::viewport(_oldViewport[0], _oldViewport[1], _oldViewport[2], _oldViewport[3]);
     director->loadMatrix(MatrixStackType::MATRIX_STACK_PROJECTION, _oldProjMatrix);
     director->loadMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW, _oldTransMatrix);
     releaseAfterRendered(_pendingDraw);
@@ -629,6 +632,7 @@ void RenderTexture::onClear()
     }
 
     glClear(_clearFlags);
+    WorkCounter::countClear(_clearFlags);
 
     if ((_clearFlags & GL_COLOR_BUFFER_BIT) != 0)
         glClearColor(oldColor[0], oldColor[1], oldColor[2], oldColor[3]);
@@ -644,6 +648,7 @@ void RenderTexture::onClearDepth()
     glGetFloatv(GL_DEPTH_CLEAR_VALUE, &oldDepth);
     glClearDepthf(_clearDepth);
     glClear(GL_DEPTH_BUFFER_BIT);
+    WorkCounter::countClear(GL_DEPTH_BUFFER_BIT);
     glClearDepthf(oldDepth);
 }
 
@@ -653,6 +658,7 @@ void RenderTexture::onClearStencil()
     glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &oldStencil);
     glClearStencil(_clearStencil);
     glClear(GL_STENCIL_BUFFER_BIT);
+    WorkCounter::countClear(GL_STENCIL_BUFFER_BIT);
     glClearStencil(oldStencil);
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
+#include "engine/platform/GLDrawArea.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/Touch.h"
 #include "engine/renderer/Renderer.h"
@@ -842,7 +843,7 @@ void Layout::onBeforeVisitScissor()
     {
         glGetIntegerv(GL_SCISSOR_BOX, _previousScissorBox);
     }
-    glEnable(GL_SCISSOR_TEST);
+    GL::setScissorTest(true);
     if (GLView* view = Director::getInstance()->getOpenGLView())
     {
         view->setScissorInPoints(clippingRect.origin.x, clippingRect.origin.y, clippingRect.size.width,
@@ -854,12 +855,12 @@ void Layout::onAfterVisitScissor()
 {
     if (_previousScissorEnabled)
     {
-        glScissor(_previousScissorBox[0], _previousScissorBox[1], _previousScissorBox[2],
-                  _previousScissorBox[3]);
+        GL::scissor(_previousScissorBox[0], _previousScissorBox[1], _previousScissorBox[2],
+                    _previousScissorBox[3]);
     }
     else
     {
-        glDisable(GL_SCISSOR_TEST);
+        GL::setScissorTest(false);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/platform/linux/HeadlessGLSurface.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/GLDrawArea.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -139,7 +140,7 @@ bool HeadlessGLSurface::allocateStorage(int width, int height)
     _width = width;
     _height = height;
     // Start from the state a fresh window has: its framebuffer bound, a full viewport, cleared to black.
-    glViewport(0, 0, width, height);
+    GL::viewport(0, 0, width, height);
     glClearColor(0.f, 0.f, 0.f, 1.f);
     glClearDepthf(1.f);
     glClearStencil(0);
