@@ -187,8 +187,9 @@ TEST_F(RendererTest, BatchesNeverOverflowTheStagingArrays)
 
 TEST_F(RendererTest, ASoftwareDriverGetsTheFrameInSlicesOfWholeTriangles)
 {
-    // The tests draw with llvmpipe, which the renderer recognised at start.
-    EXPECT_GT(startFlushInterval, 0);
+    // The tests draw with llvmpipe without threads (LP_NUM_THREADS=0): no slices by default, where a
+    // flush would only be one more pass over the frame's tiles.
+    EXPECT_EQ(startFlushInterval, 0);
     renderer->setFlushInterval(1000);
     std::vector<V3F_C4B_T2F_Quad> quads(700, makeQuad(-1, -1, 1, 1));
     QuadCommand a, b;
