@@ -118,8 +118,15 @@ public:
         _halfHeight = viewport.height * 0.5;
     }
 
-    // The pixels of the box that the triangle covers.
+    // The pixels of the box that the triangle covers; none for corners that are not numbers.
     double of(const Homogeneous& a, const Homogeneous& b, const Homogeneous& c) const
+    {
+        const double area = clipped(a, b, c);
+        return std::isfinite(area) ? area : 0.0;
+    }
+
+private:
+    double clipped(const Homogeneous& a, const Homogeneous& b, const Homogeneous& c) const
     {
         Point corners[kMaxCorners];
         int count = 0;
@@ -146,7 +153,6 @@ public:
         return count >= 3 ? polygonArea(corners, count) : 0.0;
     }
 
-private:
     Point toWindow(const Homogeneous& p) const
     {
         return {_originX + (p.x / p.w + 1.0) * _halfWidth, _originY + (p.y / p.w + 1.0) * _halfHeight};

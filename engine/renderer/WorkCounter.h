@@ -15,7 +15,8 @@ struct FrameWork
     // Draw calls.
     int64_t draws = 0;
     // Pixels the draws' triangles cover on the render target, within the viewport (and the scissor box while
-    // scissor testing is on); a pixel drawn twice counts twice. Stencil and depth tests are not applied.
+    // scissor testing is on): their area, rounded per draw, which the rasteriser's count matches on whole
+    // pixels. A pixel drawn twice counts twice. Stencil and depth tests are not applied.
     int64_t pixels = 0;
     // Of those, the pixels drawn with blending on.
     int64_t blendedPixels = 0;

@@ -4,6 +4,7 @@
 
 #include "engine/core/Configuration.h"
 #include "engine/director/Director.h"
+#include "engine/platform/GLDrawArea.h"
 #include "engine/renderer/GLExtensions.h"
 
 #include <GLES2/gl2.h>
@@ -28,7 +29,7 @@ bool RenderTestContext::ensure()
     engine::Director* director = engine::Director::getInstance();
     director->loadIdentityMatrix(engine::MatrixStackType::MATRIX_STACK_PROJECTION);
     director->loadIdentityMatrix(engine::MatrixStackType::MATRIX_STACK_MODELVIEW);
-    glViewport(0, 0, kSize, kSize);
+    engine::GL::viewport(0, 0, kSize, kSize);
     return true;
 }
 
