@@ -9,8 +9,11 @@
 // through for as many frames unmeasured, so every screen is reached in the same state whatever is selected.
 //   QX_BENCH_SAVE=<folder>   a save past the map tutorial (copied; without one only the title is measured)
 //   QX_BENCH_SHOTS=<folder>  each screen's last measured frame as <screen>.png
-//   QX_BENCH_FRAMES=<n>      frames per screen (default 300); the temple and the map then arrive in
-//                            another state (another checksum)
+//   QX_BENCH_FRAMES=<n>      measured frames per screen (default 300); each screen runs for at least 300,
+//                            so the temple and the map arrive in the same state (checksum) up to 300
+//
+// Under callgrind (bench/frame_instructions.sh) only the measured frames are instrumented, and each
+// screen's counts are written apart, named after it.
 #include "engine/controls/ControlButton.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FrameClock.h"
@@ -40,6 +43,7 @@
 #include "shell/platform/PlatformServices.h"
 
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -60,13 +64,6 @@ namespace qxbench
     host.stepFrames(1, step);
 }
 
-// Called once a screen's measured frames are done, for callgrind to write that screen's counts apart
-// (--dump-after='qxbench::screenMeasured*').
-[[gnu::noinline]] void screenMeasured()
-{
-    asm volatile("");
-}
-
 } // namespace qxbench
 
 namespace
@@ -78,7 +75,8 @@ constexpr double kStep = 1.0 / 60.0;
 constexpr uint32_t kSeed = 20240601;
 // Frames a screen runs after it has arrived (and its talks are read) before it is measured.
 constexpr int kSettleFrames = 120;
-constexpr int kDefaultFrames = 300;
+// Frames every screen runs for, measured or not, before the game goes on.
+constexpr int kScreenFrames = 300;
 // The game's clock without a save: a fixed instant, so that a run repeats.
 constexpr uint32_t kFreshClock = 1800000000u;
 
@@ -132,11 +130,10 @@ template <class T> T* shownInRunning()
     return found;
 }
 
-// The frames each screen runs for, measured or not.
-int framesPerScreen()
+int measuredFrames()
 {
     const char* frames = std::getenv("QX_BENCH_FRAMES");
-    return frames != nullptr && std::atoi(frames) > 0 ? std::atoi(frames) : kDefaultFrames;
+    return frames != nullptr && std::atoi(frames) > 0 ? std::atoi(frames) : kScreenFrames;
 }
 
 // FNV-1a over RGBA bytes, as the shell's --checksum.
@@ -174,8 +171,8 @@ public:
             return fail(std::string("the ") + nameOf(screen) + " is behind: the screens run in their order");
         while (mScreen < screen)
         {
-            if (mScreen != Screen::Start && mFramesHere < framesPerScreen())
-                mHost->stepFrames(framesPerScreen() - mFramesHere, kStep);
+            if (mScreen != Screen::Start && mFramesHere < kScreenFrames)
+                mHost->stepFrames(kScreenFrames - mFramesHere, kStep);
             mFramesHere = 0;
             const Screen next = static_cast<Screen>(static_cast<int>(mScreen) + 1);
             if (!(next == Screen::Title    ? start() && toTitle()
@@ -482,13 +479,15 @@ void measureScreen(benchmark::State& state, Screen screen)
     engine::PlatformHost& host = game.host();
     int64_t drawCalls = 0;
     int64_t vertices = 0;
+    CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state)
     {
         qxbench::stepMeasuredFrame(host, kStep);
         drawCalls += renderer->getDrawnBatches();
         vertices += renderer->getDrawnVertices();
     }
-    qxbench::screenMeasured();
+    CALLGRIND_STOP_INSTRUMENTATION;
+    CALLGRIND_DUMP_STATS_AT(nameOf(screen));
     game.addFramesHere(state.iterations());
     state.counters["draw_calls"] =
         benchmark::Counter(static_cast<double>(drawCalls), benchmark::Counter::kAvgIterations);
@@ -518,7 +517,7 @@ void BM_MapFrame(benchmark::State& state)
 // A fixed number of frames, so that the screens after this one arrive in the same state on every run.
 void configure(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(framesPerScreen());
+    benchmark->Unit(benchmark::kMillisecond)->Iterations(measuredFrames());
 }
 
 BENCHMARK(BM_TitleFrame)->Apply(configure);
