@@ -140,6 +140,14 @@ private:
             {
                 return polygonArea(corners, 3);
             }
+            // Most of a large map's triangles lie wholly beyond one side: no clipping needed to know.
+            if (allBeyond(corners, &Point::x, _box.left, true) ||
+                allBeyond(corners, &Point::x, _box.right, false) ||
+                allBeyond(corners, &Point::y, _box.bottom, true) ||
+                allBeyond(corners, &Point::y, _box.top, false))
+            {
+                return 0.0;
+            }
         }
         else
         {
@@ -156,6 +164,19 @@ private:
     Point toWindow(const Homogeneous& p) const
     {
         return {_originX + (p.x / p.w + 1.0) * _halfWidth, _originY + (p.y / p.w + 1.0) * _halfHeight};
+    }
+
+    static bool allBeyond(const Point* corners, double Point::*axis, double edge, bool below)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            const double value = corners[i].*axis;
+            if (below ? !(value <= edge) : !(value >= edge))
+            {
+                return false;
+            }
+        }
+        return true;
     }
 
     // The part in front of the eye, in window coordinates; returns its corners.

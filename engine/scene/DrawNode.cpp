@@ -218,16 +218,17 @@ void DrawNode::prepareBuffer(VertexBuffer& buffer, bool useVAO, uint32_t attribF
     setVertexPointers();
 }
 
-void DrawNode::countDraw(GLenum mode, const VertexBuffer& buffer)
+void DrawNode::countDraw(GLenum mode, const VertexBuffer& buffer, const GLushort* indices, GLint first,
+                         GLsizei count)
 {
     if (Renderer* renderer = Director::getInstance()->getRenderer())
     {
         renderer->addDrawnBatches(1);
-        renderer->addDrawnVertices(buffer.count);
+        renderer->addDrawnVertices(count);
     }
     if (WorkCounter::isCounting())
     {
-        WorkCounter::countDraw(mode, {buffer.vertices, sizeof(TexturedVertex2D), 2}, nullptr, 0, buffer.count,
+        WorkCounter::countDraw(mode, {buffer.vertices, sizeof(TexturedVertex2D), 2}, indices, first, count,
                                WorkCounter::getDrawTransform());
     }
 }
@@ -453,16 +454,22 @@ void DrawNode::onDraw(const Mat4& transform, uint32_t /*flags*/)
         findVisibleRuns(modelViewProjection);
     }
     prepareBuffer(_triangles, _usesVAO, GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    if (!_visibleIndices.empty())
+    {
+        const auto count = static_cast<GLsizei>(_visibleIndices.size());
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, _visibleIndices.data());
+        countDraw(GL_TRIANGLES, _triangles, _visibleIndices.data(), 0, count);
+    }
     for (const TriangleRun& run : _visibleRuns)
     {
         glDrawArrays(GL_TRIANGLES, run.first, run.count);
+        countDraw(GL_TRIANGLES, _triangles, nullptr, run.first, run.count);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (_usesVAO)
     {
         GL::bindVAO(0);
     }
-    countDraw(GL_TRIANGLES, _triangles);
 }
 
 void DrawNode::findVisibleRuns(const Mat4& modelViewProjection)
@@ -470,10 +477,15 @@ void DrawNode::findVisibleRuns(const Mat4& modelViewProjection)
     _visibleRunsMatrix = modelViewProjection;
     _visibleRunsVertices = _triangles.count;
     _visibleRuns.clear();
+    _visibleIndices.clear();
+    // Up to 16-bit indices the kept triangles go in one indexed draw, a corner shared with the triangle
+    // before (a quad's two halves) shaded once; larger nodes draw their runs of kept triangles.
+    const bool indexed = _triangles.count <= kMaxIndexedVertices;
     const float* m = modelViewProjection.m;
     // A triangle is left out only when all three corners lie beyond one side of the clip volume, with room
     // to spare for the driver's own rounding; anything else is drawn as before.
     constexpr float kSpare = 1.001f;
+    int previous = -1;
     for (int first = 0; first + 3 <= _triangles.count; first += 3)
     {
         int beyond[4] = {0, 0, 0, 0};
@@ -496,7 +508,15 @@ void DrawNode::findVisibleRuns(const Mat4& modelViewProjection)
         {
             continue;
         }
-        if (!_visibleRuns.empty() && _visibleRuns.back().first + _visibleRuns.back().count == first)
+        if (indexed)
+        {
+            for (int corner = 0; corner < 3; ++corner)
+            {
+                _visibleIndices.push_back(static_cast<GLushort>(sharedCorner(previous, first + corner)));
+            }
+            previous = first;
+        }
+        else if (!_visibleRuns.empty() && _visibleRuns.back().first + _visibleRuns.back().count == first)
         {
             _visibleRuns.back().count += 3;
         }
@@ -505,6 +525,24 @@ void DrawNode::findVisibleRuns(const Mat4& modelViewProjection)
             _visibleRuns.push_back({first, 3});
         }
     }
+}
+
+int DrawNode::sharedCorner(int previousFirst, int vertex) const
+{
+    if (previousFirst < 0)
+    {
+        return vertex;
+    }
+    const TexturedVertex2D& wanted = _triangles.vertices[vertex];
+    for (int corner = 0; corner < 3; ++corner)
+    {
+        const TexturedVertex2D& candidate = _triangles.vertices[previousFirst + corner];
+        if (std::memcmp(&candidate, &wanted, sizeof wanted) == 0)
+        {
+            return previousFirst + corner;
+        }
+    }
+    return vertex;
 }
 
 void DrawNode::onDrawGLPoint(const Mat4& transform, uint32_t /*flags*/)
@@ -530,7 +568,7 @@ void DrawNode::onDrawGLPoint(const Mat4& transform, uint32_t /*flags*/)
     {
         GL::bindVAO(0);
     }
-    countDraw(GL_POINTS, _points);
+    countDraw(GL_POINTS, _points, nullptr, 0, _points.count);
 }
 
 void DrawNode::onDrawGLLine(const Mat4& transform, uint32_t /*flags*/)
@@ -551,7 +589,7 @@ void DrawNode::onDrawGLLine(const Mat4& transform, uint32_t /*flags*/)
     {
         GL::bindVAO(0);
     }
-    countDraw(GL_LINES, _lines);
+    countDraw(GL_LINES, _lines, nullptr, 0, _lines.count);
 }
 
 } // namespace engine

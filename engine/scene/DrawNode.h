@@ -89,7 +89,8 @@ private:
     // Uploads when dirty, then binds the buffer's vertex state for drawing.
     static void prepareBuffer(VertexBuffer& buffer, bool useVAO, uint32_t attribFlags);
     static void releaseBuffer(VertexBuffer& buffer, bool useVAO);
-    static void countDraw(GLenum mode, const VertexBuffer& buffer);
+    static void countDraw(GLenum mode, const VertexBuffer& buffer, const GLushort* indices, GLint first,
+                          GLsizei count);
 
     VertexBuffer _triangles;
     VertexBuffer _points;
@@ -111,18 +112,24 @@ private:
     // Per-point outline scratch of drawPolygon, kept to spare an allocation per polygon.
     std::vector<Vec2> _extrude;
 
-    // The runs of triangles (first vertex, vertex count) that can reach the viewport, found for the
-    // matrix and the triangles they were last drawn with: a large node (a grid over a whole map) hands the
-    // driver only what it can see, which draws the same pixels for much less vertex and set-up work.
+    // The triangles that can reach the viewport, found for the matrix and the triangles they were last drawn
+    // with: a large node (a grid over a whole map) hands the driver only what it can see, which draws the
+    // same pixels for much less vertex and set-up work. Up to 16-bit vertex numbers they go as one indexed
+    // draw (the draw calls were most of a grid's cost), else as runs (first vertex, vertex count).
     struct TriangleRun
     {
         GLint first;
         GLsizei count;
     };
+    static constexpr int kMaxIndexedVertices = 65536;
     std::vector<TriangleRun> _visibleRuns;
+    std::vector<GLushort> _visibleIndices;
     Mat4 _visibleRunsMatrix;
     int _visibleRunsVertices = -1;
     void findVisibleRuns(const Mat4& modelViewProjection);
+    // The index of a vertex equal to `vertex` among the corners of the triangle at previousFirst, else
+    // vertex.
+    int sharedCorner(int previousFirst, int vertex) const;
 };
 
 } // namespace engine

@@ -383,3 +383,47 @@ TEST_F(DrawNodeTest, DrawPolyDrawsAStripOrALoopInTheDrawColour)
 }
 
 } // namespace
+
+// A grid of dots far larger than the view hands the driver only the dots that can show: in one indexed draw
+// up to 16-bit vertex numbers, in runs beyond. What shows is what the whole grid draws, wherever it is moved.
+TEST_F(DrawNodeTest, LargeGridDrawsOnlyWhatCanShowAndFollowsTheNode)
+{
+    struct Case
+    {
+        const char* name;
+        int columns;
+        int rows;
+    };
+    // 100 x 100 dots: 60,000 vertices, one indexed draw. 110 x 100: 66,000, past 16-bit indices.
+    for (const Case& c : {Case{"indexed", 100, 100}, Case{"runs", 110, 100}})
+    {
+        SCOPED_TRACE(c.name);
+        DrawNode* grid = DrawNode::create();
+        for (int y = 0; y < c.rows; ++y)
+        {
+            for (int x = 0; x < c.columns; ++x)
+            {
+                grid->drawDot(
+                    Vec2(10.0f + 20.0f * static_cast<float>(x), 10.0f + 20.0f * static_cast<float>(y)), 4,
+                    (x + y) % 2 == 0 ? kRedF : kGreenF);
+            }
+        }
+        ASSERT_EQ(grid->getTriangleVertexCount(), c.columns * c.rows * 6);
+        show(grid);
+        // 8 x 8 dots in the 160 x 160 view, each 6 vertices: nothing like the whole grid.
+        EXPECT_GE(vertices(), 8 * 8 * 6);
+        EXPECT_LE(vertices(), 10 * 10 * 6);
+        EXPECT_TRUE(PixelNear(app->pixelAt(10, 10), kRed));
+        EXPECT_TRUE(PixelNear(app->pixelAt(30, 10), kGreen));
+        EXPECT_TRUE(PixelNear(app->pixelAt(20, 20), kBlack));
+
+        // Moved far to the lower left: dots from the grid's middle come in, in their own colours; dot
+        // (62, 62) lands at 10 + 62 * 20 - 1230 = 20 on both axes.
+        grid->setPosition(Vec2(-1230.0f, -1230.0f));
+        app->stepFrames(1);
+        EXPECT_LE(vertices(), 10 * 10 * 6);
+        EXPECT_TRUE(PixelNear(app->pixelAt(20, 20), kRed));
+        EXPECT_TRUE(PixelNear(app->pixelAt(40, 20), kGreen));
+        EXPECT_TRUE(PixelNear(app->pixelAt(30, 30), kBlack));
+    }
+}
