@@ -23,8 +23,10 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/platform/linux/PlatformHost.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture2D.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 #include "game/app/AppDelegate.h"
 #include "game/hud/CCockpit.h"
 #include "game/hud/CCockpitLayer.h"
@@ -520,9 +522,71 @@ void configure(benchmark::internal::Benchmark* benchmark)
     benchmark->Unit(benchmark::kMillisecond)->Iterations(measuredFrames());
 }
 
+// The floor the screens are measured against: one full-screen picture a frame, nearest-filtered at one texel
+// a pixel, through the same frame loop and present. `blended` leaves one texel short of full alpha, so that
+// the picture draws with blending on, as every picture did before opaque ones drew without it. Runs after
+// the screens: it replaces the game's scene.
+void measureFloor(benchmark::State& state, bool blended)
+{
+    ScreensGame& game = ScreensGame::shared();
+    if (!game.reach(Screen::Title))
+    {
+        state.SkipWithError(game.error().c_str());
+        return;
+    }
+    std::vector<uint8_t> texels(size_t(kWidth) * kHeight * 4);
+    for (size_t i = 0; i < texels.size(); i += 4)
+    {
+        const size_t pixel = i / 4;
+        texels[i] = static_cast<uint8_t>(pixel % kWidth);
+        texels[i + 1] = static_cast<uint8_t>(pixel / kWidth);
+        texels[i + 2] = static_cast<uint8_t>(pixel * 7);
+        texels[i + 3] = 255;
+    }
+    if (blended)
+        texels[3] = 254;
+    auto* image = new engine::Image();
+    auto* texture = new engine::Texture2D();
+    const bool made =
+        image->initWithRawData(texels.data(), static_cast<ssize_t>(texels.size()), kWidth, kHeight, 8) &&
+        texture->initWithImage(image);
+    image->release();
+    if (!made)
+    {
+        texture->release();
+        state.SkipWithError("the floor's picture cannot be made");
+        return;
+    }
+    texture->setAliasTexParameters();
+    engine::Sprite* picture = engine::Sprite::createWithTexture(texture);
+    texture->release();
+    picture->setAnchorPoint(engine::Vec2(0, 0));
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(picture);
+    engine::Director::getInstance()->replaceScene(scene);
+    engine::PlatformHost& host = game.host();
+    host.stepFrames(10, kStep);
+    for (auto _ : state)
+        qxbench::stepMeasuredFrame(host, kStep);
+    state.counters["draw_calls"] = benchmark::Counter(
+        static_cast<double>(engine::Director::getInstance()->getRenderer()->getDrawnBatches()));
+}
+
+void BM_FloorFrame(benchmark::State& state)
+{
+    measureFloor(state, false);
+}
+
+void BM_FloorFrameBlended(benchmark::State& state)
+{
+    measureFloor(state, true);
+}
+
 BENCHMARK(BM_TitleFrame)->Apply(configure);
 BENCHMARK(BM_TempleFrame)->Apply(configure);
 BENCHMARK(BM_MapFrame)->Apply(configure);
+BENCHMARK(BM_FloorFrame)->Apply(configure);
+BENCHMARK(BM_FloorFrameBlended)->Apply(configure);
 
 } // namespace
 
