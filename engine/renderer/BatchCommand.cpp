@@ -18,7 +18,7 @@ BatchCommand::BatchCommand()
 BatchCommand::~BatchCommand() = default;
 
 void BatchCommand::init(float globalOrder, GLProgram* shader, const BlendFunc& blendType,
-                        TextureAtlas* textureAtlas, const Mat4& modelViewTransform)
+                        TextureAtlas* textureAtlas, const Mat4& modelViewTransform, QuadFilter* filter)
 {
     _globalOrder = globalOrder;
     _textureID = (textureAtlas != nullptr && textureAtlas->getTexture() != nullptr)
@@ -27,6 +27,7 @@ void BatchCommand::init(float globalOrder, GLProgram* shader, const BlendFunc& b
     _shader = shader;
     _blendType = blendType;
     _textureAtlas = textureAtlas;
+    _filter = filter;
     _mv = modelViewTransform;
 }
 
@@ -56,7 +57,14 @@ void BatchCommand::execute()
         _blendType == BlendFunc::ALPHA_PREMULTIPLIED || _blendType == BlendFunc::ALPHA_NON_PREMULTIPLIED;
     const BlendFunc blend = blends && _textureAtlas->areQuadsOpaque() ? BlendFunc::DISABLE : _blendType;
     GL::blendFunc(blend.src, blend.dst);
-    _textureAtlas->drawQuads();
+    if (_filter != nullptr)
+    {
+        _filter->drawChosenQuads(*_textureAtlas, _mv);
+    }
+    else
+    {
+        _textureAtlas->drawQuads();
+    }
 }
 
 } // namespace engine

@@ -20,14 +20,6 @@
 namespace engine
 {
 
-namespace
-{
-
-// 16-bit indices reach vertex 65,535: at most 16,384 quads can be drawn from one atlas.
-constexpr ssize_t kMaxDrawableQuads = 65536 / 4;
-
-} // namespace
-
 TextureAtlas* TextureAtlas::createWithTexture(Texture2D* texture, ssize_t capacity)
 {
     TextureAtlas* atlas = new (std::nothrow) TextureAtlas();
@@ -62,6 +54,13 @@ TextureAtlas::~TextureAtlas()
     {
         _texture->release();
     }
+}
+
+void TextureAtlas::changed()
+{
+    // Drawn from one count: an atlas made where a released one lay never repeats its version.
+    static uint32_t s_lastVersion = 0;
+    _version = ++s_lastVersion;
 }
 
 void TextureAtlas::freeArrays()
@@ -118,6 +117,7 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity)
         setupVBO();
     }
     _dirty = true;
+    changed();
     return true;
 }
 
@@ -132,6 +132,7 @@ void TextureAtlas::setTexture(Texture2D* texture)
         _texture->release();
     }
     _texture = texture;
+    changed();
 }
 
 void TextureAtlas::setupIndices()
@@ -202,6 +203,7 @@ void TextureAtlas::updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)
     }
     _quads[index] = *quad;
     _dirty = true;
+    changed();
 }
 
 void TextureAtlas::insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)
@@ -222,6 +224,7 @@ void TextureAtlas::insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)
     _quads[index] = *quad;
     _totalQuads++;
     _dirty = true;
+    changed();
 }
 
 void TextureAtlas::removeQuadAtIndex(ssize_t index)
@@ -240,6 +243,7 @@ void TextureAtlas::removeQuadAtIndex(ssize_t index)
     }
     _totalQuads--;
     _dirty = true;
+    changed();
 }
 
 bool TextureAtlas::resizeCapacity(ssize_t capacity)
@@ -255,6 +259,7 @@ bool TextureAtlas::resizeCapacity(ssize_t capacity)
     const ssize_t oldCapacity = _capacity;
     _totalQuads = std::min(_totalQuads, capacity);
     _capacity = capacity;
+    changed();
 
     const size_t count = static_cast<size_t>(capacity);
     auto* quads = static_cast<V3F_C4B_T2F_Quad*>(
@@ -354,9 +359,24 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
             static_cast<long long>(_capacity), static_cast<long long>(kMaxDrawableQuads));
         return;
     }
+    drawElements(_buffersVBO[1], _indices, start * 6, numberOfQuads * 6);
+}
+
+void TextureAtlas::drawIndexedQuads(GLuint indexBuffer, const GLushort* indices, ssize_t indexCount)
+{
+    if (indexCount <= 0)
+    {
+        return;
+    }
+    drawElements(indexBuffer, indices, 0, indexCount);
+}
+
+void TextureAtlas::drawElements(GLuint indexBuffer, const GLushort* indices, ssize_t first, ssize_t count)
+{
     GL::bindTexture2D(_texture != nullptr ? _texture->getName() : 0);
 
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(sizeof(V3F_C4B_T2F_Quad) * _totalQuads);
+    const auto* offset = reinterpret_cast<GLvoid*>(static_cast<size_t>(first) * sizeof(GLushort));
     if (_usesVAO)
     {
         if (_dirty)
@@ -388,8 +408,16 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
             _opaqueKnown = false;
         }
         GL::bindVAO(_VAOname);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(numberOfQuads * 6), GL_UNSIGNED_SHORT,
-                       reinterpret_cast<GLvoid*>(static_cast<size_t>(start) * 6 * sizeof(GLushort)));
+        // The element buffer belongs to the vertex array object: another list is bound for this draw only.
+        if (indexBuffer != _buffersVBO[1])
+        {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+        }
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, offset);
+        if (indexBuffer != _buffersVBO[1])
+        {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+        }
     }
     else
     {
@@ -404,9 +432,8 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
         }
         GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
         setTexturedVertexPointers();
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(numberOfQuads * 6), GL_UNSIGNED_SHORT,
-                       reinterpret_cast<GLvoid*>(static_cast<size_t>(start) * 6 * sizeof(GLushort)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, offset);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
@@ -414,12 +441,12 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start)
     if (Renderer* renderer = Director::getInstance()->getRenderer())
     {
         renderer->addDrawnBatches(1);
-        renderer->addDrawnVertices(numberOfQuads * 6);
+        renderer->addDrawnVertices(count);
     }
     if (WorkCounter::isCounting())
     {
-        WorkCounter::countDraw(GL_TRIANGLES, {_quads, sizeof(V3F_C4B_T2F), 3}, _indices,
-                               static_cast<GLint>(start * 6), static_cast<GLsizei>(numberOfQuads * 6),
+        WorkCounter::countDraw(GL_TRIANGLES, {_quads, sizeof(V3F_C4B_T2F), 3}, indices,
+                               static_cast<GLint>(first), static_cast<GLsizei>(count),
                                WorkCounter::getDrawTransform());
     }
 }

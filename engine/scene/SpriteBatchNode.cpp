@@ -313,7 +313,7 @@ void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t)
         return;
     for (Node* child : _children)
         child->updateTransform();
-    _batchCommand.init(_globalZOrder, getGLProgram(), _blendFunc, _textureAtlas, transform);
+    _batchCommand.init(_globalZOrder, getGLProgram(), _blendFunc, _textureAtlas, transform, _quadFilter);
     renderer->addCommand(&_batchCommand);
 }
 

@@ -68,6 +68,8 @@ protected:
     TextureAtlas* _textureAtlas = nullptr;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     BatchCommand _batchCommand;
+    // Handed to the batch command: chooses the quads drawn (all when null).
+    BatchCommand::QuadFilter* _quadFilter = nullptr;
     std::vector<Sprite*> _descendants;
 };
 

@@ -3,17 +3,20 @@
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/TMXTiledMap.h"
 #include "engine/scene/TMXXMLParser.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace engine
@@ -26,6 +29,34 @@ namespace
 bool isOdd(float value)
 {
     return std::isfinite(value) && std::fmod(std::trunc(static_cast<double>(value)), 2.0) == 1.0;
+}
+
+// White at full alpha on all four corners: the quad draws its texels as they are.
+bool isOpaqueWhite(const V3F_C4B_T2F_Quad& quad)
+{
+    uint32_t colours = ~0u;
+    for (const V3F_C4B_T2F* vertex : {&quad.tl, &quad.bl, &quad.tr, &quad.br})
+    {
+        uint32_t word;
+        std::memcpy(&word, &vertex->colors, sizeof(word));
+        colours &= word;
+    }
+    return colours == ~0u;
+}
+
+bool samePlace(const V3F_C4B_T2F_Quad& a, const V3F_C4B_T2F_Quad& b)
+{
+    return a.bl.vertices == b.bl.vertices && a.br.vertices == b.br.vertices &&
+           a.tl.vertices == b.tl.vertices && a.tr.vertices == b.tr.vertices;
+}
+
+// Both programs such a batch draws with (the texture-only one for white quads, see BatchCommand) place
+// vertices with the same line of shader; another program may place them anywhere.
+bool drawsWithTheBuiltInProgram(const TMXLayer& layer)
+{
+    return layer.getGLProgram() != nullptr &&
+           layer.getGLProgram() == GLProgramCache::getInstance()->getBuiltInGLProgram(
+                                       GLProgramCache::kShaderType_PositionTextureColor);
 }
 } // namespace
 
@@ -103,6 +134,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
                         _layerSize.height * _mapTileSize.height / _contentScaleFactor));
     _useAutomaticVertexZ = false;
     _vertexZvalue = 0;
+    setTileCulling(true);
     return true;
 }
 
@@ -443,6 +475,109 @@ void TMXLayer::removeChild(Node* child, bool cleanup)
         _atlasIndexArray.erase(_atlasIndexArray.begin() + atlasIndex);
     }
     SpriteBatchNode::removeChild(sprite, cleanup);
+}
+
+// --- culling ---
+
+void TMXLayer::setTileCulling(bool on)
+{
+    _quadFilter = on ? static_cast<BatchCommand::QuadFilter*>(this) : nullptr;
+}
+
+void TMXLayer::drawChosenQuads(TextureAtlas& atlas, const Mat4& modelView)
+{
+    findCoveredTiles();
+    Mat4 modelViewProjection = Director::getInstance()->getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
+    modelViewProjection.multiply(modelView);
+    _visibleQuads.draw(atlas, modelViewProjection);
+}
+
+void TMXLayer::findCoveredTiles()
+{
+    _coverersNow.clear();
+    if (canBeCovered())
+    {
+        const std::vector<Node*>& siblings = _parent->getChildren();
+        auto it = std::find(siblings.begin(), siblings.end(), this);
+        for (it = it != siblings.end() ? it + 1 : it; it != siblings.end(); ++it)
+        {
+            const auto* above = dynamic_cast<const TMXLayer*>(*it);
+            if (above != nullptr && above->coversTilesOf(*this))
+            {
+                _coverersNow.push_back({above, above->_textureAtlas->getVersion()});
+            }
+        }
+    }
+    const Texture2D* texture = getTexture();
+    const uint32_t textureVersion = texture != nullptr ? texture->getContentVersion() : 0;
+    const bool antialiased = texture != nullptr && texture->isAntialiased();
+    if (_coveredKnown && _coverersNow == _coverers && _coveredAtlasVersion == _textureAtlas->getVersion() &&
+        _coveredTextureVersion == textureVersion && _coveredTextureAntialiased == antialiased)
+    {
+        return;
+    }
+    std::swap(_coverers, _coverersNow);
+    _coveredAtlasVersion = _textureAtlas->getVersion();
+    _coveredTextureVersion = textureVersion;
+    _coveredTextureAntialiased = antialiased;
+    _coveredKnown = true;
+    std::vector<uint8_t>& covered = _visibleQuads.covered();
+    covered.assign(static_cast<size_t>(_textureAtlas->getTotalQuads()), 0);
+    for (const Coverer& coverer : _coverers)
+    {
+        markTilesCoveredBy(*coverer.layer, covered);
+    }
+    _visibleQuads.coveredChanged();
+}
+
+bool TMXLayer::canBeCovered() const
+{
+    // Only what the map's own later layers draw is known to land on the same pixels after this layer: the
+    // same queue (global order 0 keeps the order of the visit), no depth test to reorder them, the same
+    // vertex shader, and quads that still stand for the cells they were made for.
+    return dynamic_cast<const TMXTiledMap*>(_parent) != nullptr && _globalZOrder == 0.0f &&
+           drawsWithTheBuiltInProgram(*this) && getTexture() != nullptr &&
+           static_cast<size_t>(_textureAtlas->getTotalQuads()) == _atlasIndexArray.size() &&
+           glIsEnabled(GL_DEPTH_TEST) == GL_FALSE;
+}
+
+bool TMXLayer::coversTilesOf(const TMXLayer& below) const
+{
+    const ssize_t quads = _textureAtlas->getTotalQuads();
+    // Visible with the same camera mask, this layer is visited, and so drawn, right after `below` whenever
+    // `below` is. Its opaque tiles then replace every pixel they cover: blending at full alpha yields the
+    // source for these two functions.
+    return _parent == below._parent && _visible && _cameraMask == below._cameraMask &&
+           _globalZOrder == 0.0f && _modelViewTransform == below._modelViewTransform &&
+           getTexture() == below.getTexture() && _layerSize == below._layerSize &&
+           drawsWithTheBuiltInProgram(*this) &&
+           (_blendFunc == BlendFunc::ALPHA_PREMULTIPLIED || _blendFunc == BlendFunc::DISABLE) &&
+           getDisplayedOpacity() == 255 && quads > 0 && quads <= TextureAtlas::kMaxDrawableQuads &&
+           static_cast<size_t>(quads) == _atlasIndexArray.size();
+}
+
+void TMXLayer::markTilesCoveredBy(const TMXLayer& above, std::vector<uint8_t>& covered) const
+{
+    const Texture2D* texture = above.getTexture();
+    const V3F_C4B_T2F_Quad* mine = static_cast<const TextureAtlas*>(_textureAtlas)->getQuads();
+    const V3F_C4B_T2F_Quad* theirs = static_cast<const TextureAtlas*>(above._textureAtlas)->getQuads();
+    for (size_t top = 0; top < above._atlasIndexArray.size(); ++top)
+    {
+        const int cell = above._atlasIndexArray[top];
+        const long index = atlasIndexForCell(cell);
+        // A flipped or turned tile is left alone on either side. A tile sprite that was moved, tinted or
+        // hidden is judged by its quad, which says so.
+        if (index < 0 || covered[static_cast<size_t>(index)] != 0 ||
+            ((_tiles[cell] | above._tiles[cell]) & TMXFlippedAllFlags) != 0)
+        {
+            continue;
+        }
+        const V3F_C4B_T2F_Quad& quad = theirs[top];
+        if (samePlace(mine[index], quad) && isOpaqueWhite(quad) && texture->isOpaqueUnder(quad))
+        {
+            covered[static_cast<size_t>(index)] = 1;
+        }
+    }
 }
 
 } // namespace engine

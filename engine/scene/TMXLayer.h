@@ -2,6 +2,7 @@
 
 #include "engine/core/Value.h"
 #include "engine/math/Geometry.h"
+#include "engine/renderer/VisibleQuads.h"
 #include "engine/scene/SpriteBatchNode.h"
 
 #include <cstdint>
@@ -18,7 +19,10 @@ class TMXTilesetInfo;
 
 // One tile layer of a map: every non-empty cell is one quad of the tileset texture, drawn in a single batch.
 // A real sprite exists for a cell only once getTileAt asks for it.
-class TMXLayer : public SpriteBatchNode
+//
+// The batch hands the driver only the tiles that can show: not those beyond the clip volume, nor those a
+// later layer of the same map paints over, pixel for pixel, with an opaque tile of the same place.
+class TMXLayer : public SpriteBatchNode, private BatchCommand::QuadFilter
 {
 public:
     // Autoreleased, or null when the layer cannot be set up. Takes over the layer info's tile array.
@@ -61,6 +65,10 @@ public:
     // Removing a tile sprite empties its cell.
     void removeChild(Node* child, bool cleanup) override;
 
+    // On by default; off, every quad is handed to the driver (the same pixels, for comparison).
+    void setTileCulling(bool on);
+    bool isTileCulling() const { return _quadFilter != nullptr; }
+
 protected:
     TMXLayer() = default;
 
@@ -73,6 +81,16 @@ protected:
     long cellIndex(const Vec2& tileCoordinate) const;
     // The atlas index of a cell index, or -1 when the cell has no quad.
     long atlasIndexForCell(int cell) const;
+
+    void drawChosenQuads(TextureAtlas& atlas, const Mat4& modelView) override;
+    // Marks the quads that later layers of the map paint over; found again only when one of those layers,
+    // this layer's quads or the texture changed.
+    void findCoveredTiles();
+    // Whether this layer's tiles can be left to later layers at all, and whether this layer, drawn after
+    // `below`, paints over its tiles wherever it has an opaque tile of the same place.
+    bool canBeCovered() const;
+    bool coversTilesOf(const TMXLayer& below) const;
+    void markTilesCoveredBy(const TMXLayer& above, std::vector<uint8_t>& covered) const;
 
     std::string _layerName;
     unsigned char _opacity = 255;
@@ -87,6 +105,25 @@ protected:
     TMXTilesetInfo* _tileSet = nullptr;
     int _layerOrientation = 0;
     ValueMap _properties;
+
+    // A layer drawn over this one, and its quads, as the covered marks were found with them.
+    struct Coverer
+    {
+        const TMXLayer* layer;
+        uint32_t atlasVersion;
+        bool operator==(const Coverer& other) const
+        {
+            return layer == other.layer && atlasVersion == other.atlasVersion;
+        }
+    };
+    VisibleQuads _visibleQuads;
+    std::vector<Coverer> _coverers;
+    // This frame's, compared with the above: kept to spare an allocation per frame.
+    std::vector<Coverer> _coverersNow;
+    uint32_t _coveredAtlasVersion = 0;
+    uint32_t _coveredTextureVersion = 0;
+    bool _coveredTextureAntialiased = false;
+    bool _coveredKnown = false;
 };
 
 } // namespace engine

@@ -1,9 +1,15 @@
+#include "support/AllocationCounter.h"
 #include "support/HeadlessApp.h"
 
 #include "engine/core/AutoreleasePool.h"
 #include "engine/director/Director.h"
+#include "engine/renderer/GLExtensions.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramState.h"
+#include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/TextureAtlas.h"
+#include "engine/renderer/WorkCounter.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/TMXLayer.h"
@@ -14,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -342,4 +349,344 @@ TEST_F(TMXTiledMapTest, LayerOffsetsFollowTheOrientation)
         EXPECT_FLOAT_EQ(position.x, c.position.x);
         EXPECT_FLOAT_EQ(position.y, c.position.y);
     }
+}
+
+// --- culling ---
+
+namespace
+{
+
+// cover_tiles.png: 8 x 8 tiles in one row of four: opaque red, opaque green, blue at half alpha, and
+// yellow with one transparent texel (column 3, row 3 from the top).
+std::string coverTileset(int firstGid = 1)
+{
+    return "<tileset firstgid=\"" + std::to_string(firstGid) +
+           "\" name=\"c\" tilewidth=\"8\" tileheight=\"8\"><image source=\"cover_tiles.png\" width=\"32\" "
+           "height=\"8\"/></tileset>";
+}
+
+constexpr uint32_t kRed = 1;
+constexpr uint32_t kGreen = 2;
+constexpr uint32_t kHalfBlue = 3;
+constexpr uint32_t kHoledYellow = 4;
+
+// 4 x 4 cells of 8 points, drawn twice as large: the map fills the 64 x 64 window, a cell 16 x 16 pixels.
+// Red ground everywhere; on top, in the top row, two green tiles, a translucent one and one with a hole,
+// and a flipped green one below the first.
+std::string coverMap(const std::string& tilesets = coverTileset())
+{
+    std::vector<uint32_t> top(16, 0);
+    top[0] = kGreen;
+    top[1] = kGreen;
+    top[2] = kHalfBlue;
+    top[3] = kHoledYellow;
+    top[4] = kGreen | TMXTileHorizontalFlag;
+    return map(4, 4, 8, tilesets + layer("ground", 4, 4, filled(16, kRed)) + layer("top", 4, 4, top));
+}
+
+constexpr int kCellPixels = 16 * 16;
+
+// In the game's projection, where a point is a pixel.
+class TileCullingTest : public TMXTiledMapTest
+{
+protected:
+    void SetUp() override
+    {
+        TMXTiledMapTest::SetUp();
+        _projection = Director::getInstance()->getProjection();
+        Director::getInstance()->setProjection(Director::Projection::_2D);
+    }
+    void TearDown() override
+    {
+        WorkCounter::setCounting(false);
+        Director::getInstance()->setProjection(_projection);
+        TMXTiledMapTest::TearDown();
+    }
+
+    TMXTiledMap* show(const std::string& xml, float scale = 2.0f)
+    {
+        TMXTiledMap* tiled = build(xml);
+        if (tiled == nullptr)
+        {
+            return nullptr;
+        }
+        tiled->setScale(scale);
+        Scene* scene = Scene::create();
+        scene->addChild(tiled);
+        Director* director = Director::getInstance();
+        if (director->getRunningScene() == nullptr)
+        {
+            director->runWithScene(scene);
+        }
+        else
+        {
+            director->replaceScene(scene);
+        }
+        app.stepFrames(2);
+        return tiled;
+    }
+
+    struct Frame
+    {
+        std::vector<uint8_t> bytes;
+        int64_t vertices = 0;
+        // What the work counter counted.
+        int64_t draws = 0;
+        int64_t pixels = 0;
+    };
+
+    // One frame with tile culling on or off in every layer of the map.
+    Frame drawFrame(TMXTiledMap* tiled, bool culling)
+    {
+        for (Node* child : tiled->getChildren())
+        {
+            if (auto* layer = dynamic_cast<TMXLayer*>(child))
+            {
+                layer->setTileCulling(culling);
+            }
+        }
+        WorkCounter::setCounting(true);
+        app.stepFrames(1);
+        WorkCounter::setCounting(false);
+        Frame frame;
+        EXPECT_TRUE(app.readPixels(0, 0, 64, 64, frame.bytes));
+        frame.vertices = Director::getInstance()->getRenderer()->getDrawnVertices();
+        frame.draws = WorkCounter::getFrame().draws;
+        frame.pixels = WorkCounter::getFrame().pixels;
+        return frame;
+    }
+
+    // The frame drawn with culling, after checking that it has the bytes of the frame drawn without.
+    Frame culledFrame(TMXTiledMap* tiled)
+    {
+        const Frame all = drawFrame(tiled, false);
+        Frame culled = drawFrame(tiled, true);
+        EXPECT_EQ(culled.bytes, all.bytes) << "culling changed the picture";
+        return culled;
+    }
+
+private:
+    Director::Projection _projection = Director::Projection::DEFAULT;
+};
+
+} // namespace
+
+TEST_F(TileCullingTest, OpaqueTilesOfALaterLayerHideTheTilesUnderThem)
+{
+    TMXTiledMap* tiled = show(coverMap());
+    ASSERT_NE(tiled, nullptr);
+    const Frame all = drawFrame(tiled, false);
+    const Frame culled = culledFrame(tiled);
+    // The two green tiles hide the red ones under them; under the translucent, holed and flipped tiles
+    // the red is drawn.
+    EXPECT_EQ(all.vertices, (16 + 5) * 6);
+    EXPECT_EQ(culled.vertices, (14 + 5) * 6);
+    EXPECT_EQ(culled.draws, 2);
+    EXPECT_EQ(culled.pixels, all.pixels - 2 * kCellPixels);
+    EXPECT_EQ(all.pixels, (16 + 5) * kCellPixels);
+
+    EXPECT_TRUE(qxtest::PixelNear(app.pixelAt(8, 56), PlatformHost::Pixel{0, 255, 0, 255}));
+    EXPECT_TRUE(qxtest::PixelNear(app.pixelAt(40, 56), PlatformHost::Pixel{127, 0, 128, 255}));
+    EXPECT_TRUE(qxtest::PixelNear(app.pixelAt(55, 57), PlatformHost::Pixel{255, 0, 0, 255}));
+    EXPECT_TRUE(qxtest::PixelNear(app.pixelAt(51, 51), PlatformHost::Pixel{255, 255, 0, 255}));
+    EXPECT_TRUE(qxtest::PixelNear(app.pixelAt(8, 8), PlatformHost::Pixel{255, 0, 0, 255}));
+}
+
+TEST_F(TileCullingTest, TilesAreLeftDrawnWhereTheLaterLayerMightNotPaintOverThem)
+{
+    auto top = [](TMXTiledMap* tiled) { return tiled->getLayer("top"); };
+    auto ground = [](TMXTiledMap* tiled) { return tiled->getLayer("ground"); };
+    struct Case
+    {
+        const char* name;
+        std::function<void(TMXTiledMap*)> change;
+        int groundQuads;
+        int topQuads;
+        std::string xml = coverMap();
+    } const cases[] = {
+        {"as read", [](TMXTiledMap*) {}, 14, 5},
+        {"the top layer hidden", [&](TMXTiledMap* t) { top(t)->setVisible(false); }, 16, 0},
+        {"the top layer at half opacity", [&](TMXTiledMap* t) { top(t)->setOpacity(128); }, 16, 5},
+        {"the top layer moved", [&](TMXTiledMap* t) { top(t)->setPosition(Vec2(0, -4)); }, 16, 5},
+        {"both layers moved alike",
+         [&](TMXTiledMap* t)
+         {
+             top(t)->setPosition(Vec2(0, -4));
+             ground(t)->setPosition(Vec2(0, -4));
+         },
+         14, 5},
+        {"the top layer later in the frame's order", [&](TMXTiledMap* t) { top(t)->setGlobalZOrder(1); }, 16,
+         5},
+        {"the ground earlier in the frame's order", [&](TMXTiledMap* t) { ground(t)->setGlobalZOrder(-1); },
+         16, 5},
+        {"the top layer blending straight alpha",
+         [&](TMXTiledMap* t) { top(t)->setBlendFunc(BlendFunc::ALPHA_NON_PREMULTIPLIED); }, 16, 5},
+        {"the top layer with another program",
+         [&](TMXTiledMap* t)
+         {
+             top(t)->setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(
+                 GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST));
+         },
+         16, 5},
+        {"the top layer for another camera", [&](TMXTiledMap* t) { top(t)->setCameraMask(2); }, 16, 0},
+        {"a top tile's sprite as made", [&](TMXTiledMap* t) { top(t)->getTileAt(Vec2(0, 0)); }, 14, 5},
+        {"a top tile tinted",
+         [&](TMXTiledMap* t) { top(t)->getTileAt(Vec2(0, 0))->setColor(Color3B(200, 200, 200)); }, 15, 5},
+        {"a top tile translucent", [&](TMXTiledMap* t) { top(t)->getTileAt(Vec2(1, 0))->setOpacity(200); },
+         15, 5},
+        {"a top tile moved by half a point",
+         [&](TMXTiledMap* t)
+         {
+             Sprite* tile = top(t)->getTileAt(Vec2(1, 0));
+             tile->setPosition(tile->getPosition() + Vec2(0.5f, 0));
+         },
+         15, 5},
+        // Its quad shrinks to a point, which shows nothing and is not drawn either.
+        {"a top tile hidden", [&](TMXTiledMap* t) { top(t)->getTileAt(Vec2(0, 0))->setVisible(false); }, 15,
+         4},
+        {"the top layer from another texture", [](TMXTiledMap*) {}, 16, 4,
+         map(4, 4, 8,
+             coverTileset() + tileset(5) + layer("ground", 4, 4, filled(16, kRed)) +
+                 layer("top", 4, 4, {6, 6, 6, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TMXTiledMap* tiled = show(c.xml);
+        ASSERT_NE(tiled, nullptr);
+        c.change(tiled);
+        EXPECT_EQ(culledFrame(tiled).vertices, (c.groundQuads + c.topQuads) * 6);
+    }
+
+    // Under depth testing, the order of drawing no longer decides what shows.
+    TMXTiledMap* tiled = show(coverMap());
+    ASSERT_NE(tiled, nullptr);
+    Director::getInstance()->setDepthTest(true);
+    const Frame culled = culledFrame(tiled);
+    Director::getInstance()->setDepthTest(false);
+    EXPECT_EQ(culled.vertices, (16 + 5) * 6);
+}
+
+TEST_F(TileCullingTest, TilesChangedAtRunTimeAreFoundAgain)
+{
+    TMXTiledMap* tiled = show(coverMap());
+    ASSERT_NE(tiled, nullptr);
+    TMXLayer* ground = tiled->getLayer("ground");
+    TMXLayer* top = tiled->getLayer("top");
+    EXPECT_EQ(culledFrame(tiled).vertices, (14 + 5) * 6);
+
+    // A green tile taken away shows the red under it again.
+    top->removeChild(top->getTileAt(Vec2(1, 0)), true);
+    EXPECT_EQ(culledFrame(tiled).vertices, (15 + 4) * 6);
+
+    // A green tile turned into the translucent one, and back.
+    Sprite* tile = top->getTileAt(Vec2(0, 0));
+    const Rect green = tile->getTextureRect();
+    tile->setTextureRect(Rect(16, 0, 8, 8));
+    EXPECT_EQ(culledFrame(tiled).vertices, (16 + 4) * 6);
+    tile->setTextureRect(green);
+    EXPECT_EQ(culledFrame(tiled).vertices, (15 + 4) * 6);
+
+    // A ground tile taken away under a green one; the top layer hidden and shown again.
+    ground->removeChild(ground->getTileAt(Vec2(0, 0)), true);
+    EXPECT_EQ(culledFrame(tiled).vertices, (15 + 4) * 6);
+    top->setVisible(false);
+    EXPECT_EQ(culledFrame(tiled).vertices, 15 * 6);
+    top->setVisible(true);
+    EXPECT_EQ(culledFrame(tiled).vertices, (15 + 4) * 6);
+}
+
+TEST_F(TileCullingTest, OnlyTilesThatReachTheWindowAreDrawn)
+{
+    // 16 x 16 cells of 8 points, four times as large as the window at scale 1; every kind of tile on the
+    // ground and a few on top.
+    std::vector<uint32_t> groundCells(256);
+    std::vector<uint32_t> topCells(256, 0);
+    for (size_t i = 0; i < groundCells.size(); ++i)
+    {
+        groundCells[i] = 1 + static_cast<uint32_t>(i * 7 % 4);
+        topCells[i] = i % 5 == 0 ? kGreen : 0;
+    }
+    const std::string xml = map(
+        16, 16, 8, coverTileset() + layer("ground", 16, 16, groundCells) + layer("top", 16, 16, topCells));
+    struct Case
+    {
+        const char* name;
+        Vec2 position;
+        float scale;
+        float rotation;
+        // About the x axis, seen in perspective.
+        float tilt;
+    } const cases[] = {
+        {"scrolled", Vec2(-37.5f, -21.25f), 1.0f, 0.0f, 0.0f},
+        {"turned and scaled", Vec2(10, -30), 1.5f, 30.0f, 0.0f},
+        {"mirrored", Vec2(80, 100), -1.0f, 0.0f, 0.0f},
+        // Its near edge passes behind the eye.
+        {"tilted towards the eye", Vec2(-20, 0), 1.0f, 0.0f, -80.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Director::getInstance()->setProjection(c.tilt != 0.0f ? Director::Projection::_3D
+                                                              : Director::Projection::_2D);
+        TMXTiledMap* tiled = show(xml, c.scale);
+        ASSERT_NE(tiled, nullptr);
+        tiled->setPosition(c.position);
+        if (c.tilt != 0.0f)
+        {
+            tiled->setRotation3D(Vec3(c.tilt, 0, 0));
+        }
+        else
+        {
+            tiled->setRotation(c.rotation);
+        }
+        const Frame all = drawFrame(tiled, false);
+        EXPECT_LT(culledFrame(tiled).vertices, all.vertices);
+    }
+
+    // Scrolled a little each frame, the tiles that show are found again each time.
+    Director::getInstance()->setProjection(Director::Projection::_2D);
+    TMXTiledMap* tiled = show(xml, 1.0f);
+    ASSERT_NE(tiled, nullptr);
+    int64_t vertices = 0;
+    for (int step = 0; step < 6; ++step)
+    {
+        SCOPED_TRACE(step);
+        tiled->setPosition(Vec2(-3.3f * static_cast<float>(step * step), -2.0f * static_cast<float>(step)));
+        vertices += culledFrame(tiled).vertices;
+    }
+    EXPECT_LT(vertices, 6 * (256 + 52) * 6);
+}
+
+TEST_F(TileCullingTest, TheSameBytesWithoutVertexArrayObjects)
+{
+    GL::bindVAO(0);
+    const auto savedBind = glext::bindVertexArray;
+    glext::bindVertexArray = nullptr;
+    ASSERT_FALSE(glext::useVertexArrayObjects());
+    TMXTiledMap* tiled = show(coverMap());
+    ASSERT_NE(tiled, nullptr);
+    tiled->setPosition(Vec2(20, -12));
+    EXPECT_EQ(culledFrame(tiled).vertices, (10 + 4) * 6);
+    Director::getInstance()->replaceScene(Scene::create());
+    app.stepFrames(2);
+    glext::bindVertexArray = savedBind;
+}
+
+TEST_F(TileCullingTest, CullingAllocatesNothingInAStandingFrame)
+{
+    // The driver allocates for some draws of its own; culling adds nothing to that once the picture stands.
+    TMXTiledMap* tiled = show(coverMap());
+    ASSERT_NE(tiled, nullptr);
+    tiled->getLayer("top")->getTileAt(Vec2(0, 0));
+    ASSERT_TRUE(qxtest::AllocationCounter::available());
+    auto allocationsOfTenFrames = [&](bool culling)
+    {
+        drawFrame(tiled, culling);
+        qxtest::AllocationCounter counter;
+        app.stepFrames(10);
+        return counter.count();
+    };
+    const long all = allocationsOfTenFrames(false);
+    EXPECT_EQ(allocationsOfTenFrames(true), all);
 }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine/math/Mat4.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace engine
+{
+
+class TextureAtlas;
+
+// The quads of a texture atlas that one batch hands the driver: those that can reach the clip volume, less
+// those their owner marks as covered (painted over later, pixel for pixel), as one list of indices in the
+// atlas's order, drawn with one call. On a software rasterizer every quad handed over costs its set-up even
+// when it lands outside the window, and every covered one its pixels. The list is found again only when
+// the matrix, the atlas's quads or the marks change.
+class VisibleQuads
+{
+public:
+    VisibleQuads() = default;
+    ~VisibleQuads();
+    VisibleQuads(const VisibleQuads&) = delete;
+    VisibleQuads& operator=(const VisibleQuads&) = delete;
+
+    // One mark per atlas index, non-zero for a covered quad (missing marks count as zero). Changes are seen
+    // once coveredChanged() is called.
+    std::vector<uint8_t>& covered() { return _covered; }
+    void coveredChanged() { _listKnown = false; }
+
+    // With the program, blending and texture set: draws the visible quads of the atlas, which the matrix
+    // takes to clip space. An atlas beyond the drawable size is handed to its own draw, which refuses it.
+    void draw(TextureAtlas& atlas, const Mat4& modelViewProjection);
+
+    // The quads of the last draw's list.
+    int64_t getListedQuads() const { return static_cast<int64_t>(_indices.size() / 6); }
+
+private:
+    void findList(const TextureAtlas& atlas, const Mat4& modelViewProjection);
+    void upload();
+
+    std::vector<uint8_t> _covered;
+    std::vector<GLushort> _indices;
+    GLuint _indexBuffer = 0;
+    // Indices the buffer has room for.
+    size_t _bufferCapacity = 0;
+    bool _listKnown = false;
+    const TextureAtlas* _atlas = nullptr;
+    uint32_t _atlasVersion = 0;
+    Mat4 _matrix;
+};
+
+} // namespace engine
