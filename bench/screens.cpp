@@ -47,6 +47,7 @@
 #include <benchmark/benchmark.h>
 #include <valgrind/callgrind.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -161,6 +162,7 @@ public:
     const std::string& error() const { return mError; }
     engine::PlatformHost& host() { return *mHost; }
     uint64_t arrivalChecksum() const { return mChecksum; }
+    Screen screen() const { return mScreen; }
     // Measured frames count towards the frames the screen runs for.
     void addFramesHere(int64_t frames) { mFramesHere += static_cast<int>(frames); }
 
@@ -529,7 +531,7 @@ void configure(benchmark::internal::Benchmark* benchmark)
 void measureFloor(benchmark::State& state, bool blended)
 {
     ScreensGame& game = ScreensGame::shared();
-    if (!game.reach(Screen::Title))
+    if (!game.reach(std::max(game.screen(), Screen::Title)))
     {
         state.SkipWithError(game.error().c_str());
         return;
