@@ -77,6 +77,9 @@ SCREENS_DIR := build/screens
 screens: setup $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS) --target screens
 	rm -rf $(SCREENS_DIR) && mkdir -p $(SCREENS_DIR)
+	@# Pictures drawn from uncommitted changes are no commit's gallery: the comparison script says so.
+	@echo "$$(git rev-parse --short HEAD 2>/dev/null || echo 'no commit')$$(git status --porcelain \
+	  --untracked-files=no 2>/dev/null | grep -q . && echo ' with uncommitted changes')" > $(SCREENS_DIR)/SOURCE
 	cd $(TEST_DIR) && QX_SCREENS_DIR=$(CURDIR)/$(SCREENS_DIR) ctest -R 'ScreenCheck' -j $(JOBS) \
 	  --output-on-failure; status=$$?; python3 $(CURDIR)/tools/screens_contact.py $(CURDIR)/$(SCREENS_DIR); \
 	  exit $$status

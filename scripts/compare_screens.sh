@@ -8,12 +8,14 @@
 #   A, B  a gallery folder (the PNGs of `make screens`, build/screens), or a source tree whose gallery is
 #         rendered first (`make screens` in it, JOBS passed on) and then read from its build/screens
 #
-# A screen found in one gallery only is listed as such. Exits 0 when every screen is the same, 1 when any
-# differs or is missing from one side, 2 on bad arguments or a gallery that could not be rendered.
+# Each gallery's source comes first: the commit `make screens` drew it from, and whether the tree had
+# uncommitted changes then. A screen found in one gallery only is listed as such. Exits 0 when every screen
+# is the same, 1 when any differs or is missing from one side, 2 on bad arguments or a gallery that could not
+# be rendered.
 set -u
 
 usage() {
-    sed -n '2,12p' "$0" >&2
+    sed -n '2,14p' "$0" >&2
     exit 2
 }
 [ $# -eq 2 ] || usage
@@ -43,6 +45,11 @@ gallery() {
 }
 a="$(gallery "$1")" || exit 2
 b="$(gallery "$2")" || exit 2
+
+# The source each gallery was drawn from, as `make screens` recorded it.
+for side in "$a" "$b"; do
+    echo "$side: drawn from $(cat "$side/SOURCE" 2>/dev/null || echo 'an unrecorded source')"
+done
 
 differing=0
 names=$( (cd "$a" && ls -- *.png; cd "$b" && ls -- *.png) | sort -u)
