@@ -611,12 +611,17 @@ bool Texture2D::updateWithData(const void* data, int offsetX, int offsetY, int w
     return true;
 }
 
-void Texture2D::forgetOpaqueTexels()
+void Texture2D::moveContentVersion()
 {
     // Drawn from one count for all textures: a texture made where a released one lay never repeats its
     // version.
     static uint32_t s_lastContentVersion = 0;
     _contentVersion = ++s_lastContentVersion;
+}
+
+void Texture2D::forgetOpaqueTexels()
+{
+    moveContentVersion();
     _opaqueTexels.clear();
     _opaqueTexels.shrink_to_fit();
     _opaqueWordsPerRow = 0;
@@ -741,6 +746,8 @@ void Texture2D::setAliasTexParameters()
         return;
     }
     _antialiasEnabled = false;
+    // The filtering decides which texels a quad samples, so what was found opaque under it.
+    moveContentVersion();
     if (_name == 0)
     {
         return;
@@ -758,6 +765,7 @@ void Texture2D::setAntiAliasTexParameters()
         return;
     }
     _antialiasEnabled = true;
+    moveContentVersion();
     if (_name == 0)
     {
         return;

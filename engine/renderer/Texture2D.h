@@ -97,7 +97,8 @@ public:
     // Whether every texel the quad's texture coordinates can sample, with this texture's filtering, is
     // fully opaque.
     bool isOpaqueUnder(const V3F_C4B_T2F_Quad& quad) const;
-    // Changes whenever the texels are made or replaced, for those who keep what they found of them.
+    // Changes whenever the texels are made or replaced or the filtering changes, for those who keep what
+    // isOpaqueUnder told them.
     uint32_t getContentVersion() const { return _contentVersion; }
 
     GLProgram* getGLProgram() const { return _shaderProgram; }
@@ -129,6 +130,7 @@ private:
     uint32_t _contentVersion = 0;
 
     void findOpaqueTexels(const unsigned char* data, ssize_t length, PixelFormat format, int wide, int high);
+    void moveContentVersion();
     void forgetOpaqueTexels();
 };
 

@@ -510,16 +510,14 @@ void TMXLayer::findCoveredTiles()
     }
     const Texture2D* texture = getTexture();
     const uint32_t textureVersion = texture != nullptr ? texture->getContentVersion() : 0;
-    const bool antialiased = texture != nullptr && texture->isAntialiased();
     if (_coveredKnown && _coverersNow == _coverers && _coveredAtlasVersion == _textureAtlas->getVersion() &&
-        _coveredTextureVersion == textureVersion && _coveredTextureAntialiased == antialiased)
+        _coveredTextureVersion == textureVersion)
     {
         return;
     }
     std::swap(_coverers, _coverersNow);
     _coveredAtlasVersion = _textureAtlas->getVersion();
     _coveredTextureVersion = textureVersion;
-    _coveredTextureAntialiased = antialiased;
     _coveredKnown = true;
     std::vector<uint8_t>& covered = _visibleQuads.covered();
     covered.assign(static_cast<size_t>(_textureAtlas->getTotalQuads()), 0);

@@ -122,7 +122,6 @@ protected:
     std::vector<Coverer> _coverersNow;
     uint32_t _coveredAtlasVersion = 0;
     uint32_t _coveredTextureVersion = 0;
-    bool _coveredTextureAntialiased = false;
     bool _coveredKnown = false;
 };
 

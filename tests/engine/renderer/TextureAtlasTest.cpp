@@ -1,6 +1,7 @@
 #include "GLCallLog.h"
 #include "RenderTestContext.h"
 
+#include "engine/platform/Image.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
 
@@ -125,4 +126,41 @@ TEST_F(TextureAtlasTest, DrawsOnlyWhatIsInUse)
     // Beyond the capacity nothing is drawn.
     atlas->drawNumberOfQuads(11, 0);
     EXPECT_EQ(qxtest::glCalls().drawElements.size(), 1u);
+}
+
+// Linear filtering reads a texel beyond the quad's edge: a quad over opaque texels beside a clear one is
+// opaque only while the texture is nearest-filtered, and the atlas's answer follows a change of filter.
+TEST(TextureAtlasOpaqueTest, TheAnswerFollowsTheTexturesFiltering)
+{
+    ASSERT_TRUE(qxtest::RenderTestContext::ensure());
+    // Four texels in a row, the last one clear.
+    const unsigned char texels[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 0, 0};
+    auto* image = new Image();
+    ASSERT_TRUE(image->initWithRawData(texels, sizeof texels, 4, 1, 8));
+    auto* texture = new Texture2D();
+    ASSERT_TRUE(texture->initWithImage(image));
+    image->release();
+    texture->setAliasTexParameters();
+    auto* atlas = new TextureAtlas();
+    ASSERT_TRUE(atlas->initWithTexture(texture, 1));
+
+    // Over the third texel, white at full alpha.
+    V3F_C4B_T2F_Quad quad{};
+    for (V3F_C4B_T2F* corner : {&quad.tl, &quad.bl, &quad.tr, &quad.br})
+    {
+        corner->colors = Color4B(255, 255, 255, 255);
+        corner->texCoords.v = corner == &quad.tl || corner == &quad.tr ? 0.0f : 1.0f;
+        corner->texCoords.u = corner == &quad.tl || corner == &quad.bl ? 0.5f : 0.75f;
+    }
+    atlas->updateQuad(&quad, 0);
+    // Drawn once, so that the atlas no longer looks again for changed quads alone.
+    atlas->drawQuads();
+    EXPECT_TRUE(atlas->areQuadsOpaque());
+    texture->setAntiAliasTexParameters();
+    EXPECT_FALSE(atlas->areQuadsOpaque());
+    texture->setAliasTexParameters();
+    EXPECT_TRUE(atlas->areQuadsOpaque());
+
+    atlas->release();
+    texture->release();
 }
