@@ -1,8 +1,8 @@
-// Whole frames of the real game on the title, the temple and the map, headless: the game starts as the shell
+// Frames of the real game on the title, the temple and the map, headless: the game starts as the shell
 // starts it (its application object, the built resources, a fixed step of 1/60 s and a fixed seed) and is
 // played by touches from the title into the temple and on to the map. Each measured iteration is one pass of
 // the frame loop: the scheduler, the visit, the render and the present, where llvmpipe (without threads)
-// rasterizes the frame.
+// rasterizes what changed since the frame before (QX_WHOLE_FRAMES=1: every frame whole).
 //
 // The game starts once per process and only goes forward, so the benchmarks run in their order (title,
 // temple, map), each for a fixed number of frames; a screen not selected by --benchmark_filter is passed
@@ -483,12 +483,15 @@ void measureScreen(benchmark::State& state, Screen screen)
     engine::PlatformHost& host = game.host();
     int64_t drawCalls = 0;
     int64_t vertices = 0;
+    int64_t redrawn = 0;
     CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state)
     {
         qxbench::stepMeasuredFrame(host, kStep);
         drawCalls += renderer->getDrawnBatches();
         vertices += renderer->getDrawnVertices();
+        for (const engine::PixelBox& box : renderer->getRedrawnBoxes())
+            redrawn += box.area();
     }
     CALLGRIND_STOP_INSTRUMENTATION;
     CALLGRIND_DUMP_STATS_AT(nameOf(screen));
@@ -497,6 +500,9 @@ void measureScreen(benchmark::State& state, Screen screen)
         benchmark::Counter(static_cast<double>(drawCalls), benchmark::Counter::kAvgIterations);
     state.counters["vertices"] =
         benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kAvgIterations);
+    // The share of the screen's pixels redrawn per frame, in per cent.
+    state.counters["redrawn_pct"] = benchmark::Counter(
+        100.0 * static_cast<double>(redrawn) / (double(kWidth) * kHeight), benchmark::Counter::kAvgIterations);
     char label[48];
     std::snprintf(label, sizeof label, "checksum %016" PRIx64, game.arrivalChecksum());
     state.SetLabel(label);
@@ -568,10 +574,14 @@ void measureFloor(benchmark::State& state, bool blended)
     engine::Director::getInstance()->replaceScene(scene);
     engine::PlatformHost& host = game.host();
     host.stepFrames(10, kStep);
+    engine::Renderer* renderer = engine::Director::getInstance()->getRenderer();
+    // A still picture would be drawn once: the floor is a whole frame every frame.
     for (auto _ : state)
+    {
+        renderer->forgetScreenFrames();
         qxbench::stepMeasuredFrame(host, kStep);
-    state.counters["draw_calls"] = benchmark::Counter(
-        static_cast<double>(engine::Director::getInstance()->getRenderer()->getDrawnBatches()));
+    }
+    state.counters["draw_calls"] = benchmark::Counter(static_cast<double>(renderer->getDrawnBatches()));
 }
 
 void BM_FloorFrame(benchmark::State& state)

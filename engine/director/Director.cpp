@@ -36,6 +36,8 @@
 #include <cfloat>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <sys/time.h>
@@ -375,6 +377,8 @@ void Director::createStatsLabel()
                 continue;
             }
             label->setScale(factor);
+            // Over everything, also when queued ahead of the scene (frames drawn in part).
+            label->setGlobalZOrder(FLT_MAX);
             *labels[i] = label;
         }
     }
@@ -580,16 +584,37 @@ void Director::drawScene()
         const Size target = _openGLView != nullptr ? _openGLView->getFrameSize() : Size();
         WorkCounter::beginFrame(static_cast<int>(target.width), static_cast<int>(target.height));
     }
-    // Stencil is cleared with depth although every clipper resets its own bit before use: a software
-    // rasterizer clears the packed depth-stencil words in one fill, but keeps the stencil byte of each
-    // one by reading it back when only depth is cleared (almost half the clear's cost).
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    WorkCounter::countClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-
     if (_nextScene != nullptr)
         setNextScene();
 
+    // Where the framebuffer keeps its pixels between frames, the renderer clears and draws again only what
+    // changed: on a software rasterizer every pixel costs. It can tell only of frames whose commands all
+    // come in one pass, of one camera: the statistics then go in ahead of the scene, drawn after it by
+    // their global order.
+    const bool drawnInPart = _renderer != nullptr && _openGLView != nullptr && partialFramesAllowed() &&
+                             _openGLView->keepsFrames() &&
+                             (_runningScene == nullptr || _runningScene->getCameras().size() <= 1);
+    if (drawnInPart)
+    {
+        const Size frame = _openGLView->getFrameSize();
+        _renderer->beginScreenFrame(true, static_cast<int>(frame.width), static_cast<int>(frame.height));
+    }
+    else
+    {
+        // Stencil is cleared with depth although every clipper resets its own bit before use: a software
+        // rasterizer clears the packed depth-stencil words in one fill, but keeps the stencil byte of each
+        // one by reading it back when only depth is cleared (almost half the clear's cost).
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        WorkCounter::countClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        if (_renderer != nullptr)
+            _renderer->forgetScreenFrames();
+    }
+
     pushMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);
+
+    const bool statsAhead = drawnInPart && _runningScene != nullptr;
+    if (_displayStats && statsAhead)
+        showStats();
 
     if (_runningScene != nullptr && _renderer != nullptr)
     {
@@ -598,11 +623,14 @@ void Director::drawScene()
         dispatchNotice(_eventAfterVisit);
     }
 
-    if (_displayStats)
+    if (_displayStats && !statsAhead)
         showStats();
 
     if (_renderer != nullptr)
+    {
         _renderer->render();
+        _renderer->endScreenFrame();
+    }
 
     dispatchNotice(_eventAfterDraw);
 
@@ -611,10 +639,31 @@ void Director::drawScene()
     ++_totalFrames;
 
     if (_openGLView != nullptr)
+    {
+        if (drawnInPart)
+        {
+            // Only what was drawn again need reach the window.
+            _presentedRects.clear();
+            for (const PixelBox& box : _renderer->getRedrawnBoxes())
+                _presentedRects.push_back(GL::PixelRect{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0});
+            _openGLView->limitNextPresent(_presentedRects);
+        }
         _openGLView->swapBuffers();
+    }
 
     if (_displayStats)
         calculateMPF();
+}
+
+bool Director::partialFramesAllowed()
+{
+    // QX_WHOLE_FRAMES=1 draws every frame whole, to compare with.
+    static const bool allowed = []
+    {
+        const char* whole = std::getenv("QX_WHOLE_FRAMES");
+        return whole == nullptr || std::strcmp(whole, "1") != 0;
+    }();
+    return allowed;
 }
 
 void Director::pause()

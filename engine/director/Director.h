@@ -4,6 +4,7 @@
 #include "engine/math/Geometry.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Vec2.h"
+#include "engine/platform/GLDrawArea.h"
 
 #include <vector>
 
@@ -74,6 +75,8 @@ public:
     // Statistics display
     void createStatsLabel();
     bool isDisplayStats() { return _displayStats; }
+    // False when the environment asks for every frame drawn whole (QX_WHOLE_FRAMES=1).
+    static bool partialFramesAllowed();
     void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
 
     // Scenes
@@ -189,6 +192,8 @@ protected:
 
     Renderer* _renderer = nullptr;
     Console* _console = nullptr;
+    // The rectangles of a frame drawn in part, handed to the present.
+    std::vector<GL::PixelRect> _presentedRects;
 };
 
 // The only Director there is: driven by the platform's display link (on Linux, the application's frame loop).

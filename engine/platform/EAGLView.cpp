@@ -184,6 +184,19 @@ void EAGLView::swapBuffers()
     }
 }
 
+bool EAGLView::keepsFrames() const
+{
+    return context() != nullptr && context()->keepsFrames();
+}
+
+void EAGLView::limitNextPresent(const std::vector<engine::GL::PixelRect>& changed)
+{
+    if (context() != nullptr)
+    {
+        context()->limitNextPresent(changed);
+    }
+}
+
 void EAGLView::dispatchTouches(int phase, const EAGLTouch* touches, size_t count)
 {
     engine::GLView* glView = engine::Director::getInstance()->getOpenGLView();

@@ -2,12 +2,14 @@
 
 #include "engine/math/Geometry.h"
 #include "engine/platform/ES2Renderer.h"
+#include "engine/platform/GLDrawArea.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // One platform touch as the view receives it: a stable id for the finger's life and its position in view
 // points (origin top left, y down).
@@ -90,6 +92,8 @@ public:
     void surfaceDidResize();
     // Presents the frame drawn (the Director calls this through the GL view).
     void swapBuffers();
+    bool keepsFrames() const;
+    void limitNextPresent(const std::vector<engine::GL::PixelRect>& changed);
 
     // Touch batches. At most GLView::MAX_TOUCHES entries of a batch are passed on; more fingers than the
     // engine has slots for could not be tracked anyway.

@@ -3,9 +3,11 @@
 #include "engine/core/Ref.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/Vec2.h"
+#include "engine/platform/GLDrawArea.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace engine
 {
@@ -39,6 +41,11 @@ public:
     virtual void end() = 0;
     virtual bool isOpenGLReady() = 0;
     virtual void swapBuffers() = 0;
+    // Whether the framebuffer still holds the last frame's pixels when the next frame begins.
+    virtual bool keepsFrames() const { return false; }
+    // The next present need only show these rectangles of the frame (none: nothing changed); presents are
+    // whole otherwise. Only meaningful where keepsFrames().
+    virtual void limitNextPresent(const std::vector<GL::PixelRect>& changed) { (void)changed; }
     virtual void setIMEKeyboardState(bool open) = 0;
     virtual bool windowShouldClose() { return false; }
     virtual void pollEvents();

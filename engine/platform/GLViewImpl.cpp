@@ -169,6 +169,19 @@ void GLViewImpl::swapBuffers()
     }
 }
 
+bool GLViewImpl::keepsFrames() const
+{
+    return _eaglview != nullptr && _eaglview->keepsFrames();
+}
+
+void GLViewImpl::limitNextPresent(const std::vector<GL::PixelRect>& changed)
+{
+    if (_eaglview != nullptr)
+    {
+        _eaglview->limitNextPresent(changed);
+    }
+}
+
 void GLViewImpl::setIMEKeyboardState(bool open)
 {
     if (!_eaglview)

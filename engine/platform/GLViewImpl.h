@@ -44,6 +44,8 @@ public:
     void end() override;
     bool isOpenGLReady() override;
     void swapBuffers() override;
+    bool keepsFrames() const override;
+    void limitNextPresent(const std::vector<GL::PixelRect>& changed) override;
     void setIMEKeyboardState(bool open) override;
     bool setContentScaleFactor(float contentScaleFactor) override;
     float getContentScaleFactor() const override;

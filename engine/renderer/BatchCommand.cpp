@@ -1,5 +1,6 @@
 #include "engine/renderer/BatchCommand.h"
 
+#include "engine/renderer/FrameDamage.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"
@@ -64,6 +65,35 @@ void BatchCommand::execute()
     else
     {
         _textureAtlas->drawQuads();
+    }
+}
+
+void BatchCommand::describe(DrawFootprint& footprint) const
+{
+    if (_shader == nullptr || _textureAtlas == nullptr)
+    {
+        return;
+    }
+    if (_shader->readsChangingBuiltins())
+    {
+        footprint.markUnknown();
+        return;
+    }
+    // The atlas's version changes with its quads, their number and its texture; the filter's choice
+    // follows from the transform and from the other layers, which have keys of their own.
+    footprint.mixValue(_shader);
+    footprint.mixTexture(_textureID);
+    footprint.mixValue(_blendType.src);
+    footprint.mixValue(_blendType.dst);
+    footprint.mixValue(_textureAtlas->getVersion());
+    footprint.mixValue(_textureAtlas->getTotalQuads());
+    footprint.mixValue(_filter);
+    footprint.mix(_mv.m, sizeof(_mv.m));
+    float low[3];
+    float high[3];
+    if (_textureAtlas->getQuadBounds(low, high))
+    {
+        footprint.addBox(_mv, low, high);
     }
 }
 

@@ -34,6 +34,8 @@ public:
     void init(float globalOrder, GLProgram* shader, const BlendFunc& blendType, TextureAtlas* textureAtlas,
               const Mat4& modelViewTransform, QuadFilter* filter = nullptr);
     void execute();
+    // What the frame's damage pass keys the batch by and places it with.
+    void describe(class DrawFootprint& footprint) const;
 
 protected:
     GLuint _textureID;

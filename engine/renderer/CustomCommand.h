@@ -7,6 +7,8 @@
 namespace engine
 {
 
+class DrawFootprint;
+
 // Calls a function object at draw time (after the renderer flushed its pending batches).
 class CustomCommand : public RenderCommand
 {
@@ -26,6 +28,9 @@ public:
     }
 
     std::function<void()> func;
+    // Says what the function draws (see DrawFootprint), for frames drawn again only where they changed.
+    // Without one the command's frames are drawn whole.
+    std::function<void(DrawFootprint&)> describe;
 };
 
 } // namespace engine

@@ -164,6 +164,9 @@ public:
     const std::unordered_map<std::string, Uniform>& getUserUniforms() const { return _userUniforms; }
     const std::unordered_map<std::string, VertexAttrib>& getVertexAttribs() const { return _vertexAttribs; }
 
+    // Whether the builtins it reads change every frame by themselves (time, random numbers).
+    bool readsChangingBuiltins() const { return _flags.usesTime || _flags.usesRandom; }
+
     // "<GLProgram = %08zX | Program = %i, VertexShader = %i, FragmentShader = %i>"
     virtual std::string getDescription() const;
 

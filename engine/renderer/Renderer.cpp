@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
+#include "engine/platform/GLDrawArea.h"
 #include "engine/renderer/BatchCommand.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/GLExtensions.h"
@@ -299,26 +300,256 @@ int Renderer::createRenderQueue()
 void Renderer::render()
 {
     _isRendering = true;
-    if (_glViewAssigned)
+    for (RenderQueue& queue : _renderGroups)
     {
-        _indicesSinceFlush = 0;
-        for (RenderQueue& queue : _renderGroups)
-        {
-            queue.sort();
-        }
-        visitRenderQueue(0, 0);
-        flush();
+        queue.sort();
+    }
+    // In a screen frame: what is queued is described first, then drawn in one pass per box that changed.
+    const bool opensFrame = _screenFrame == ScreenFrame::Pending;
+    if (opensFrame)
+    {
+        _screenFrame = ScreenFrame::Drawing;
+        describeFrameStart();
+    }
+    else if (_screenFrame == ScreenFrame::Drawing)
+    {
+        // Commands of a later render in the frame: described too, so that its end can tell whether they match.
+        describeRenderQueue(0, 0);
+    }
+    if (_screenFrame == ScreenFrame::Drawing && (!_transparentCommands.empty() || _screenFrameUnknown))
+    {
+        _damage.beginCommand().markUnknown();
+        _damage.endCommand();
+    }
+    if (opensFrame)
+    {
+        _passes = _damage.finishFrame(_screenKept);
+    }
 
-        if (!_transparentCommands.empty())
+    if (_glViewAssigned && _screenFrame == ScreenFrame::Drawing && !_damage.drawsWhole())
+    {
+        for (const PixelBox& box : _passes)
         {
-            std::sort(_transparentCommands.begin(), _transparentCommands.end(), greaterOrder);
-            glEnable(GL_DEPTH_TEST);
-            visitTransparentRenderQueue(_transparentCommands);
-            glDisable(GL_DEPTH_TEST);
+            // Through the tracked state, so that the work counter counts what the box lets through.
+            GL::setScissorTest(true);
+            GL::scissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+            _scissored = true;
+            if (opensFrame)
+            {
+                clearFramebuffer();
+            }
+            // Commands beyond the box are left out: the driver would only clip them away. Only at the
+            // frame's first render are the described boxes the queued commands'.
+            _passBox = opensFrame ? &box : nullptr;
+            _passCommand = 0;
+            drawQueues();
         }
+        _passBox = nullptr;
+    }
+    else if (_glViewAssigned)
+    {
+        if (opensFrame)
+        {
+            clearFramebuffer();
+        }
+        drawQueues();
     }
     clean();
     _isRendering = false;
+}
+
+void Renderer::drawQueues()
+{
+    _indicesSinceFlush = 0;
+    visitRenderQueue(0, 0);
+    flush();
+    if (!_transparentCommands.empty())
+    {
+        std::sort(_transparentCommands.begin(), _transparentCommands.end(), greaterOrder);
+        glEnable(GL_DEPTH_TEST);
+        visitTransparentRenderQueue(_transparentCommands);
+        glDisable(GL_DEPTH_TEST);
+    }
+}
+
+void Renderer::clearFramebuffer()
+{
+    // Stencil is cleared with depth although every clipper resets its own bit before use: a software
+    // rasterizer clears the packed depth-stencil words in one fill, but keeps the stencil byte of each
+    // one by reading it back when only depth is cleared (almost half the clear's cost).
+    const GLbitfield buffers = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    glClear(buffers);
+    WorkCounter::countClear(buffers);
+}
+
+void Renderer::beginScreenFrame(bool kept, int framebufferWidth, int framebufferHeight)
+{
+    _screenFrame = ScreenFrame::Pending;
+    _screenKept = kept;
+    _screenFrameUnknown = false;
+    _framebufferWidth = framebufferWidth;
+    _framebufferHeight = framebufferHeight;
+}
+
+void Renderer::describeFrameStart()
+{
+    GLint* viewport = _passViewport;
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // What every command draws over: the clear values and the depth test's state.
+    GLfloat state[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, state);
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &state[4]);
+    GLint stencil = 0;
+    glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &stencil);
+    state[5] = static_cast<GLfloat>(stencil);
+    state[6] = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE ? 1.0f : 0.0f;
+    // The framebuffer drawn into is part of the state; through a scissor of someone else's nothing can be told.
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    state[7] = static_cast<GLfloat>(framebuffer);
+    _screenFrameUnknown = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    const uint64_t stateKey = XXH3_64bits(state, sizeof(state));
+    const Mat4& projection = Director::getInstance()->getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
+    _damage.beginFrame(projection, viewport, _framebufferWidth, _framebufferHeight, stateKey);
+    describeRenderQueue(0, 0);
+}
+
+void Renderer::narrowToPass(Mat4& clipFromLocal) const
+{
+    if (_passBox == nullptr || _passViewport[2] <= 0 || _passViewport[3] <= 0)
+    {
+        return;
+    }
+    // The box in normalized device coordinates, a pixel wider on each side.
+    const auto toDevice = [](float pixel, GLint origin, GLint size)
+    { return (pixel - static_cast<float>(origin)) / static_cast<float>(size) * 2.0f - 1.0f; };
+    const float left = toDevice(static_cast<float>(_passBox->x0 - 1), _passViewport[0], _passViewport[2]);
+    const float right = toDevice(static_cast<float>(_passBox->x1 + 1), _passViewport[0], _passViewport[2]);
+    const float bottom = toDevice(static_cast<float>(_passBox->y0 - 1), _passViewport[1], _passViewport[3]);
+    const float top = toDevice(static_cast<float>(_passBox->y1 + 1), _passViewport[1], _passViewport[3]);
+    // x' = a x + b w and y' = c y + d w: the box's edges land on the clip volume's.
+    Mat4 narrowing;
+    narrowing.m[0] = 2.0f / (right - left);
+    narrowing.m[12] = -(right + left) / (right - left);
+    narrowing.m[5] = 2.0f / (top - bottom);
+    narrowing.m[13] = -(top + bottom) / (top - bottom);
+    narrowing.multiply(clipFromLocal);
+    clipFromLocal = narrowing;
+}
+
+void Renderer::endScreenFrame()
+{
+    if (_screenFrame == ScreenFrame::None)
+    {
+        return;
+    }
+    if (_screenFrame == ScreenFrame::Pending)
+    {
+        // Nothing was rendered this frame: it is drawn as a frame without commands.
+        render();
+    }
+    if (_scissored)
+    {
+        GL::setScissorTest(false);
+        _scissored = false;
+    }
+    if (!_damage.endFrame())
+    {
+        log("Renderer: a later render of a frame drawn in part changed; the next frame is drawn whole");
+    }
+    _screenFrame = ScreenFrame::None;
+}
+
+void Renderer::describeMaterial(DrawFootprint& footprint, const MaterialCommand& command)
+{
+    GLProgramState* state = command.getGLProgramState();
+    GLProgram* program = state != nullptr ? state->getGLProgram() : nullptr;
+    // Uniform values of the node's own are not read here: such a command's frame is drawn whole.
+    if (program == nullptr || state->getUniformCount() > 0)
+    {
+        footprint.markUnknown();
+        return;
+    }
+    footprint.mixValue(state);
+    footprint.mixTexture(command.getTextureID());
+    footprint.mixDrawing(*program, command.getBlendType(), command.getModelView());
+}
+
+void Renderer::describeRenderQueue(int queueID, int depth)
+{
+    for (int group = 0; group < RenderQueue::QUEUE_COUNT; ++group)
+    {
+        const auto bucket = static_cast<RenderQueue::QueueGroup>(group);
+        const std::vector<RenderCommand*>& commands = _renderGroups[static_cast<size_t>(queueID)].getSubQueue(bucket);
+        for (RenderCommand* command : commands)
+        {
+            if (command->getType() == RenderCommand::Type::GROUP_COMMAND)
+            {
+                const int groupID = static_cast<GroupCommand*>(command)->getRenderQueueID();
+                if (groupID > 0 && groupID < static_cast<int>(_renderGroups.size()) && depth < kMaxGroupDepth)
+                {
+                    describeRenderQueue(groupID, depth + 1);
+                }
+                continue;
+            }
+            DrawFootprint& footprint = _damage.beginCommand();
+            footprint.mixValue(command->getType());
+            switch (command->getType())
+            {
+            case RenderCommand::Type::QUAD_COMMAND:
+            {
+                const auto* quads = static_cast<QuadCommand*>(command);
+                describeMaterial(footprint, *quads);
+                if (quads->getQuads() != nullptr && quads->getQuadCount() > 0)
+                {
+                    const size_t bytes = sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(quads->getQuadCount());
+                    footprint.mix(quads->getQuads(), bytes);
+                    footprint.addPoints(quads->getModelView(), &quads->getQuads()->tl.vertices.x,
+                                        sizeof(V3F_C4B_T2F), static_cast<size_t>(quads->getQuadCount()) * 4, 3);
+                }
+                break;
+            }
+            case RenderCommand::Type::TRIANGLES_COMMAND:
+            {
+                const auto* triangles = static_cast<TrianglesCommand*>(command);
+                describeMaterial(footprint, *triangles);
+                if (triangles->getVertices() != nullptr && triangles->getVertexCount() > 0)
+                {
+                    const auto vertices = static_cast<size_t>(triangles->getVertexCount());
+                    footprint.mix(triangles->getVertices(), sizeof(V3F_C4B_T2F) * vertices);
+                    if (triangles->getIndices() != nullptr && triangles->getIndexCount() > 0)
+                    {
+                        footprint.mix(triangles->getIndices(),
+                                      sizeof(unsigned short) * static_cast<size_t>(triangles->getIndexCount()));
+                    }
+                    footprint.addPoints(triangles->getModelView(), &triangles->getVertices()->vertices.x,
+                                        sizeof(V3F_C4B_T2F), vertices, 3);
+                }
+                break;
+            }
+            case RenderCommand::Type::BATCH_COMMAND:
+                static_cast<BatchCommand*>(command)->describe(footprint);
+                break;
+            case RenderCommand::Type::CUSTOM_COMMAND:
+            {
+                auto* custom = static_cast<CustomCommand*>(command);
+                if (custom->describe)
+                {
+                    custom->describe(footprint);
+                }
+                else if (custom->func)
+                {
+                    footprint.markUnknown();
+                }
+                break;
+            }
+            default:
+                footprint.markUnknown();
+                break;
+            }
+            _damage.endCommand();
+        }
+    }
 }
 
 void Renderer::clean()
@@ -457,6 +688,12 @@ void Renderer::visitRenderQueue(int queueID, int depth)
         for (size_t i = 0; i < _renderGroups[static_cast<size_t>(queueID)].getSubQueue(bucket).size(); ++i)
         {
             RenderCommand* command = _renderGroups[static_cast<size_t>(queueID)].getSubQueue(bucket)[i];
+            if (_passBox != nullptr && command->getType() != RenderCommand::Type::GROUP_COMMAND &&
+                _passCommand < _damage.getCommandCount() &&
+                !_damage.getCommandBox(_passCommand++).intersects(*_passBox))
+            {
+                continue;
+            }
             switch (command->getType())
             {
             case RenderCommand::Type::QUAD_COMMAND:

@@ -3,6 +3,7 @@
 #include "engine/math/Geometry.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Vertex.h"
+#include "engine/renderer/FrameDamage.h"
 #include "engine/renderer/RenderCommand.h"
 
 #include <GLES2/gl2.h>
@@ -90,6 +91,19 @@ public:
     void setVisitingCamera(const Camera* camera);
     void setWindowCamera(const Camera* camera, bool sceneRuns);
 
+    // A frame of the screen, whose clear is the renderer's: where the framebuffer kept the frame before
+    // (`kept`), the first render of the frame draws only the box around what changed since, and nothing
+    // when nothing did. endScreenFrame ends it, before the present. A frame drawn otherwise (the caller
+    // clears and draws whole) calls forgetScreenFrames, and the next screen frame is drawn whole.
+    void beginScreenFrame(bool kept, int framebufferWidth, int framebufferHeight);
+    void endScreenFrame();
+    void forgetScreenFrames() { _damage.forget(); }
+    // Turns a matrix to clip space into one whose clip volume is the box of the pass being drawn (with a
+    // pixel to spare), for owners that leave out what lies beyond it; unchanged outside such a pass.
+    void narrowToPass(Mat4& clipFromLocal) const;
+    // The boxes the last screen frame was drawn in (none when nothing changed).
+    const std::vector<PixelBox>& getRedrawnBoxes() const { return _passes; }
+
     int64_t getDrawnBatches() const { return _drawnBatches; }
     void addDrawnBatches(int64_t number) { _drawnBatches += number; }
     int64_t getDrawnVertices() const { return _drawnVertices; }
@@ -141,6 +155,13 @@ private:
     void setupVBO();
     void mapBuffers();
 
+    // Describes the queued commands at the screen frame's first render, with the state they draw over.
+    void describeFrameStart();
+    void clearFramebuffer();
+    // Draws the queues as they stand (without emptying them).
+    void drawQueues();
+    void describeRenderQueue(int queueID, int depth);
+    void describeMaterial(DrawFootprint& footprint, const MaterialCommand& command);
     void visitRenderQueue(int queueID, int depth);
     void visitTransparentRenderQueue(const std::vector<RenderCommand*>& queue);
     void processQuadCommand(QuadCommand* command);
@@ -211,6 +232,25 @@ private:
     bool _isRendering;
     GroupCommandManager* _groupCommandManager;
     Culling _culling;
+
+    enum class ScreenFrame
+    {
+        None,
+        Pending, // begun, its first render not yet come
+        Drawing,
+    };
+    ScreenFrame _screenFrame = ScreenFrame::None;
+    bool _screenKept = false;
+    bool _screenFrameUnknown = false;
+    bool _scissored = false;
+    // The boxes the frame is drawn in, one pass each; the pass's box, and its place in the commands.
+    std::vector<PixelBox> _passes;
+    const PixelBox* _passBox = nullptr;
+    size_t _passCommand = 0;
+    GLint _passViewport[4] = {0, 0, 0, 0};
+    int _framebufferWidth = 0;
+    int _framebufferHeight = 0;
+    FrameDamage _damage;
 };
 
 } // namespace engine

@@ -34,6 +34,30 @@ namespace engine
 namespace
 {
 
+// Commands name textures by their GL name; this finds what each name holds now. GL names are small
+// numbers handed out from the bottom.
+std::vector<uint32_t>& contentVersionsByName()
+{
+    static std::vector<uint32_t> versions;
+    return versions;
+}
+
+void noteContentVersionOfName(GLuint name, uint32_t version)
+{
+    if (name == 0)
+        return;
+    std::vector<uint32_t>& versions = contentVersionsByName();
+    if (name >= versions.size())
+        versions.resize(std::max<size_t>(name + 1, versions.size() * 2), 0);
+    versions[name] = version;
+}
+
+} // namespace
+
+
+namespace
+{
+
 using PF = Texture2D::PixelFormat;
 
 Texture2D::PixelFormat s_defaultAlphaPixelFormat = PF::DEFAULT;
@@ -385,6 +409,7 @@ bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat
         _name = 0;
     }
     glGenTextures(1, &_name);
+    noteContentVersionOfName(_name, _contentVersion);
     GL::bindTexture2D(_name);
 
     if (mipmapsNum == 1)
@@ -617,6 +642,13 @@ void Texture2D::moveContentVersion()
     // version.
     static uint32_t s_lastContentVersion = 0;
     _contentVersion = ++s_lastContentVersion;
+    noteContentVersionOfName(_name, _contentVersion);
+}
+
+uint32_t Texture2D::getContentVersionOf(GLuint name)
+{
+    const std::vector<uint32_t>& versions = contentVersionsByName();
+    return name < versions.size() ? versions[name] : 0;
 }
 
 void Texture2D::forgetOpaqueTexels()

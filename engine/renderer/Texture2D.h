@@ -100,6 +100,10 @@ public:
     // Changes whenever the texels are made or replaced or the filtering changes, for those who keep what
     // isOpaqueUnder told them.
     uint32_t getContentVersion() const { return _contentVersion; }
+    // The content version of the texture with that GL name (0 for a name no texture holds).
+    static uint32_t getContentVersionOf(GLuint name);
+    // The texels were drawn into as a render target: what was known of them is forgotten.
+    void noteTexelsDrawn() { forgetOpaqueTexels(); }
 
     GLProgram* getGLProgram() const { return _shaderProgram; }
     void setGLProgram(GLProgram* program);

@@ -304,6 +304,40 @@ void TextureAtlas::drawQuads()
     drawNumberOfQuads(_totalQuads, 0);
 }
 
+bool TextureAtlas::getQuadBounds(float low[3], float high[3])
+{
+    if (_quads == nullptr || _totalQuads <= 0)
+        return false;
+    if (!_boundsKnown || _boundsVersion != _version)
+    {
+        const V3F_C4B_T2F* vertices = &_quads[0].tl;
+        const ssize_t count = _totalQuads * 4;
+        Vec3 least = vertices[0].vertices;
+        Vec3 most = least;
+        for (ssize_t i = 1; i < count; ++i)
+        {
+            const Vec3& p = vertices[i].vertices;
+            least.x = std::min(least.x, p.x);
+            least.y = std::min(least.y, p.y);
+            least.z = std::min(least.z, p.z);
+            most.x = std::max(most.x, p.x);
+            most.y = std::max(most.y, p.y);
+            most.z = std::max(most.z, p.z);
+        }
+        _boundsLow[0] = least.x;
+        _boundsLow[1] = least.y;
+        _boundsLow[2] = least.z;
+        _boundsHigh[0] = most.x;
+        _boundsHigh[1] = most.y;
+        _boundsHigh[2] = most.z;
+        _boundsVersion = _version;
+        _boundsKnown = true;
+    }
+    std::copy(_boundsLow, _boundsLow + 3, low);
+    std::copy(_boundsHigh, _boundsHigh + 3, high);
+    return true;
+}
+
 bool TextureAtlas::areQuadsOpaque()
 {
     if (_texture == nullptr)

@@ -57,6 +57,8 @@ public:
     // Whether every quad is at full alpha and covers only fully opaque texels of the atlas's texture: then
     // blending them changes nothing. Found again when the quads or the texture changed.
     bool areQuadsOpaque();
+    // The box around every quad's corners in use (false without quads), found again when they changed.
+    bool getQuadBounds(float low[3], float high[3]);
     void setDirty(bool dirty)
     {
         if (dirty)
@@ -115,6 +117,10 @@ private:
     bool _opaqueKnown = false;
     bool _opaque = false;
     uint32_t _opaqueVersion = 0;
+    uint32_t _boundsVersion = 0;
+    bool _boundsKnown = false;
+    float _boundsLow[3] = {0, 0, 0};
+    float _boundsHigh[3] = {0, 0, 0};
     uint32_t _version = 0;
     ssize_t _totalQuads;
     ssize_t _capacity;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
+#include "engine/renderer/FrameDamage.h"
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
@@ -55,6 +56,46 @@ DrawNode::DrawNode()
     _customCommand.func = [this]() { onDraw(_drawTransform, _drawFlags); };
     _customCommandGLPoint.func = [this]() { onDrawGLPoint(_drawTransform, _drawFlags); };
     _customCommandGLLine.func = [this]() { onDrawGLLine(_drawTransform, _drawFlags); };
+    _customCommand.describe = [this](DrawFootprint& footprint) { describeTriangles(footprint); };
+}
+
+void DrawNode::markChanged(VertexBuffer& buffer)
+{
+    static uint64_t lastVersion = 0;
+    buffer.dirty = true;
+    buffer.version = ++lastVersion;
+}
+
+void DrawNode::describeTriangles(DrawFootprint& footprint)
+{
+    GLProgram* program = getGLProgram();
+    if (program == nullptr || !_glReady || _triangles.count <= 0)
+    {
+        return;
+    }
+    if (!footprint.mixDrawing(*program, _blendFunc, _drawTransform))
+    {
+        return;
+    }
+    footprint.mixValue(_triangles.version);
+    if (_boundsVersion != _triangles.version)
+    {
+        _boundsVersion = _triangles.version;
+        const auto count = static_cast<size_t>(_triangles.count);
+        float* low = _boundsLow;
+        float* high = _boundsHigh;
+        low[0] = high[0] = _triangles.vertices[0].vertices.x;
+        low[1] = high[1] = _triangles.vertices[0].vertices.y;
+        for (size_t i = 1; i < count; ++i)
+        {
+            const Vec2& p = _triangles.vertices[i].vertices;
+            low[0] = std::min(low[0], p.x);
+            low[1] = std::min(low[1], p.y);
+            high[0] = std::max(high[0], p.x);
+            high[1] = std::max(high[1], p.y);
+        }
+    }
+    footprint.addBox(_drawTransform, _boundsLow, _boundsHigh);
 }
 
 DrawNode::~DrawNode()
@@ -111,9 +152,9 @@ bool DrawNode::init()
     }
     _glReady = true;
 
-    _triangles.dirty = true;
-    _points.dirty = true;
-    _lines.dirty = true;
+    markChanged(_triangles);
+    markChanged(_points);
+    markChanged(_lines);
     return true;
 }
 
@@ -252,7 +293,7 @@ void DrawNode::drawDot(const Vec2& pos, float radius, const Color4F& color)
     out[4] = cc;
     out[5] = d;
     _triangles.count += 6;
-    _triangles.dirty = true;
+    markChanged(_triangles);
 }
 
 void DrawNode::drawPolygon(const Vec2* verts, int count, const Color4F& fillColor, float borderWidth,
@@ -321,7 +362,7 @@ void DrawNode::drawPolygon(const Vec2* verts, int count, const Color4F& fillColo
     }
 
     _triangles.count += static_cast<int>(triangles * 3);
-    _triangles.dirty = true;
+    markChanged(_triangles);
 }
 
 void DrawNode::drawSegment(const Vec2& from, const Vec2& to, float radius, const Color4F& color)
@@ -361,7 +402,7 @@ void DrawNode::drawSegment(const Vec2& from, const Vec2& to, float radius, const
         *out++ = d;
     }
     _triangles.count += 18;
-    _triangles.dirty = true;
+    markChanged(_triangles);
 }
 
 void DrawNode::drawPoint(const Vec2& position, float pointSize, const Color4F& color)
@@ -384,7 +425,7 @@ void DrawNode::drawPoints(const Vec2* positions, int count, float pointSize, con
         out[i] = vertex(positions[i], c, Vec2(0.0f, 0.0f));
     }
     _points.count += count;
-    _points.dirty = true;
+    markChanged(_points);
 }
 
 void DrawNode::drawLine(const Vec2& origin, const Vec2& destination, const Color4F& color)
@@ -398,17 +439,17 @@ void DrawNode::drawLine(const Vec2& origin, const Vec2& destination, const Color
     out[0] = vertex(origin, c, Vec2(0.0f, 0.0f));
     out[1] = vertex(destination, c, Vec2(0.0f, 0.0f));
     _lines.count += 2;
-    _lines.dirty = true;
+    markChanged(_lines);
 }
 
 void DrawNode::clear()
 {
     _triangles.count = 0;
-    _triangles.dirty = true;
+    markChanged(_triangles);
     _points.count = 0;
-    _points.dirty = true;
+    markChanged(_points);
     _lines.count = 0;
-    _lines.dirty = true;
+    markChanged(_lines);
 }
 
 void DrawNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
@@ -446,7 +487,8 @@ void DrawNode::onDraw(const Mat4& transform, uint32_t /*flags*/)
     program->use();
     program->setUniformsForBuiltins(transform);
     GL::blendFunc(_blendFunc.src, _blendFunc.dst);
-    Mat4 modelViewProjection = Director::getInstance()->getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
+    Director* director = Director::getInstance();
+    Mat4 modelViewProjection = director->getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
     modelViewProjection.multiply(transform);
     if (_triangles.dirty || _triangles.count != _visibleRunsVertices ||
         !(modelViewProjection == _visibleRunsMatrix))

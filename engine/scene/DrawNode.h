@@ -53,6 +53,7 @@ public:
     using Node::draw;
 
     void onDraw(const Mat4& transform, uint32_t flags);
+    void describeTriangles(DrawFootprint& footprint);
     void onDrawGLPoint(const Mat4& transform, uint32_t flags);
     void onDrawGLLine(const Mat4& transform, uint32_t flags);
 
@@ -79,7 +80,11 @@ private:
         int count = 0;
         TexturedVertex2D* vertices = nullptr;
         bool dirty = false;
+        // Moves (to a value no buffer had before) whenever the vertices change: what a frame's description
+        // keys on instead of hashing them all.
+        uint64_t version = 0;
     };
+    static void markChanged(VertexBuffer& buffer);
 
     // Room for n more vertices: grows by the larger of the capacity and n. False (nothing changed) when
     // the size is out of range or memory runs out.
@@ -125,6 +130,10 @@ private:
     std::vector<TriangleRun> _visibleRuns;
     std::vector<GLushort> _visibleIndices;
     Mat4 _visibleRunsMatrix;
+    // The triangles' bounds, for the version they were found at.
+    uint64_t _boundsVersion = 0;
+    float _boundsLow[3] = {0, 0, 0};
+    float _boundsHigh[3] = {0, 0, 0};
     int _visibleRunsVertices = -1;
     void findVisibleRuns(const Mat4& modelViewProjection);
     // The index of a vertex equal to `vertex` among the corners of the triangle at previousFirst, else

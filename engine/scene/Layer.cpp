@@ -10,6 +10,7 @@
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/platform/Device.h"
+#include "engine/renderer/FrameDamage.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
@@ -246,6 +247,24 @@ LayerColor::LayerColor()
 {
     // One small callable for the life of the layer: queuing the command each frame allocates nothing.
     _customCommand.func = [this]() { onDraw(_drawTransform, _drawFlags); };
+    _customCommand.describe = [this](DrawFootprint& footprint) { describeDrawing(footprint); };
+}
+
+void LayerColor::describeDrawing(DrawFootprint& footprint) const
+{
+    GLProgram* program = getGLProgram();
+    if (program == nullptr)
+    {
+        return;
+    }
+    if (!footprint.mixDrawing(*program, _blendFunc, _drawTransform))
+    {
+        return;
+    }
+    footprint.mix(_noMVPVertices, sizeof(_noMVPVertices));
+    footprint.mix(_squareColors, sizeof(_squareColors));
+    // The corners are in the eye's space already; the program applies the projection alone.
+    footprint.addPoints(Mat4::IDENTITY, &_noMVPVertices[0].x, sizeof(Vec3), 4, 3);
 }
 
 LayerColor* LayerColor::create()

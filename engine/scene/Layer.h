@@ -107,6 +107,7 @@ protected:
     LayerColor();
 
     void onDraw(const Mat4& transform, uint32_t flags);
+    void describeDrawing(DrawFootprint& footprint) const;
     // True when blending this layer's colours leaves every pixel as it is.
     bool changesNoPixel() const;
 

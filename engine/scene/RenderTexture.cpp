@@ -607,6 +607,9 @@ void RenderTexture::onEnd()
     GL::viewport(_oldViewport[0], _oldViewport[1], _oldViewport[2], _oldViewport[3]);
     director->loadMatrix(MatrixStackType::MATRIX_STACK_PROJECTION, _oldProjMatrix);
     director->loadMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW, _oldTransMatrix);
+    // What shows the target's texture draws something else now.
+    if (_texture != nullptr)
+        _texture->noteTexelsDrawn();
     releaseAfterRendered(_pendingDraw);
 }
 

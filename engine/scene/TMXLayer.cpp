@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
@@ -487,8 +488,11 @@ void TMXLayer::setTileCulling(bool on)
 void TMXLayer::drawChosenQuads(TextureAtlas& atlas, const Mat4& modelView)
 {
     findCoveredTiles();
-    Mat4 modelViewProjection = Director::getInstance()->getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
+    Director* director = Director::getInstance();
+    Mat4 modelViewProjection = director->getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
     modelViewProjection.multiply(modelView);
+    if (Renderer* renderer = director->getRenderer())
+        renderer->narrowToPass(modelViewProjection);
     _visibleQuads.draw(atlas, modelViewProjection);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/director/EventDispatcher.h"
 #include "engine/math/Vec4.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/renderer/FrameDamage.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
@@ -214,6 +215,7 @@ Label::Label(FontAtlas* atlas, TextHAlignment hAlignment, TextVAlignment vAlignm
 {
     _fontAtlas = atlas;
     _customCommand.func = [this] { onDraw(_drawTransform, _drawTransformUpdated); };
+    _customCommand.describe = [this](DrawFootprint& footprint) { describeDrawing(footprint); };
     setAnchorPoint(Vec2(0.5f, 0.5f));
     reset();
 
@@ -1022,6 +1024,51 @@ void Label::onDraw(const Mat4& transform, bool /*transformUpdated*/)
     program->setUniformsForBuiltins(transform);
     updateLetterTransforms();
     drawAllPages();
+}
+
+void Label::describeDrawing(DrawFootprint& footprint)
+{
+    if (!_textureAtlas || (_batchNodes.size() == 1 && _textureAtlas->getTotalQuads() == 0))
+        return;
+    GLProgram* program = getGLProgram();
+    if (!program)
+        return;
+    if (!footprint.mixDrawing(*program, _blendFunc, _drawTransform))
+        return;
+    // As the draw will: the quads then hold this frame's letters. Keyed by their bytes, not the atlases'
+    // versions: the shadow's pass recolours them and back every frame.
+    updateLetterTransforms();
+    footprint.mixValue(_currentLabelType);
+    footprint.mixValue(_currLabelEffect);
+    footprint.mixValue(_textColorF);
+    footprint.mixValue(_effectColorF);
+    const bool shadow = _shadowEnabled && _shadowBlurRadius <= 0;
+    footprint.mixValue(shadow);
+    if (shadow)
+    {
+        footprint.mix(_shadowTransform.m, sizeof(_shadowTransform.m));
+        footprint.mixValue(_shadowColor3B);
+        footprint.mixValue(_shadowOpacity);
+        footprint.mixValue(_displayedOpacity);
+        footprint.mixValue(_realColor);
+    }
+    for (SpriteBatchNode* batchNode : _batchNodes)
+    {
+        TextureAtlas* atlas = batchNode->getTextureAtlas();
+        if (atlas == nullptr || atlas->getTotalQuads() <= 0)
+            continue;
+        const TextureAtlas& quads = *atlas;
+        footprint.mix(quads.getQuads(), sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(quads.getTotalQuads()));
+        footprint.mixTexture(atlas->getTexture() != nullptr ? atlas->getTexture()->getName() : 0);
+        float low[3];
+        float high[3];
+        if (atlas->getQuadBounds(low, high))
+        {
+            footprint.addBox(_drawTransform, low, high);
+            if (shadow)
+                footprint.addBox(_shadowTransform, low, high);
+        }
+    }
 }
 
 void Label::drawShadowWithoutBlur()

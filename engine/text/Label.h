@@ -202,6 +202,7 @@ private:
     void drawTextSprite(Renderer* renderer, uint32_t parentFlags);
     void updateLetterTransforms();
     void drawAllPages();
+    void describeDrawing(DrawFootprint& footprint);
     void removeShadowSprite();
 
     std::string _bmFontPath;

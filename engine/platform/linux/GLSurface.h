@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/platform/GLDrawArea.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +19,10 @@ public:
     virtual bool makeCurrent() = 0;
     // Shows the finished frame: a buffer swap in a window, a flush headless.
     virtual void present() = 0;
+    // Whether the default framebuffer still holds the last frame's pixels after present().
+    virtual bool keepsFrames() const { return false; }
+    // The next present need only show these rectangles (none: nothing changed); see GLView.
+    virtual void limitNextPresent(const std::vector<GL::PixelRect>& changed) { (void)changed; }
 
     virtual int getWidth() const = 0;
     virtual int getHeight() const = 0;

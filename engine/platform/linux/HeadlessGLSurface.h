@@ -19,6 +19,8 @@ public:
 
     bool makeCurrent() override;
     void present() override;
+    // An offscreen framebuffer object: nothing touches it between frames.
+    bool keepsFrames() const override { return true; }
     int getWidth() const override { return _width; }
     int getHeight() const override { return _height; }
     uint32_t getDefaultFramebuffer() const override { return _framebuffer; }

@@ -2,14 +2,25 @@
 
 #include "engine/core/Log.h"
 
+#include <GLES2/gl2.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 namespace engine
 {
+
+namespace
+{
+
+// The first frames can all be one colour (the start-up picture's background): the probe waits for a frame
+// that is not, this many at most.
+constexpr int kProbedFrames = 120;
+
+} // namespace
 
 std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int width, int height,
                                                    const std::vector<uint32_t>& startUpPicture)
@@ -59,6 +70,7 @@ std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int
     {
         return nullptr;
     }
+    SDL_AddEventWatch(&SdlGLSurface::watchWindow, surface.get());
     // Text input runs only while the view holds the keyboard.
     SDL_StopTextInput();
     // The frame pacer sets the rate; waiting for vsync as well could halve it.
@@ -77,6 +89,15 @@ bool SdlGLSurface::openThroughEitherDriver(const std::string& title, int width, 
         SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, throughEgl);
         if (open(title, width, height))
         {
+            const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+            const bool software = renderer != nullptr &&
+                                  (std::strstr(renderer, "llvmpipe") != nullptr || std::strstr(renderer, "softpipe") != nullptr);
+            const bool throughGlx = std::strcmp(throughEgl, "0") == 0;
+            _probesLeft = software && throughGlx ? kProbedFrames : 0;
+            if (software && throughGlx)
+            {
+                findCopySubBuffer();
+            }
             return true;
         }
     }
@@ -167,6 +188,7 @@ bool SdlGLSurface::open(const std::string& title, int width, int height)
 
 SdlGLSurface::~SdlGLSurface()
 {
+    SDL_DelEventWatch(&SdlGLSurface::watchWindow, this);
     if (_context)
     {
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
@@ -200,10 +222,101 @@ bool SdlGLSurface::makeCurrent()
 
 void SdlGLSurface::present()
 {
-    if (_window)
+    if (!_window)
     {
-        SDL_GL_SwapWindow(_window);
+        return;
     }
+    if (_probesLeft > 0)
+    {
+        presentProbing();
+        return;
+    }
+    const bool limited = _limited;
+    _limited = false;
+    // A window the window system has drawn over, or resized, takes the whole frame.
+    if (limited && _keepsFrames && _copySubBuffer != nullptr && !_windowDamaged.exchange(false))
+    {
+        for (const GL::PixelRect& rect : _changed)
+        {
+            _copySubBuffer(_display, _drawable, rect.x, rect.y, rect.width, rect.height);
+        }
+        return;
+    }
+    _windowDamaged = false;
+    SDL_GL_SwapWindow(_window);
+}
+
+void SdlGLSurface::limitNextPresent(const std::vector<GL::PixelRect>& changed)
+{
+    _changed = changed;
+    _limited = true;
+}
+
+void SdlGLSurface::findCopySubBuffer()
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(_window, &info) || info.subsystem != SDL_SYSWM_X11)
+    {
+        return;
+    }
+    using QueryExtensions = const char* (*)(void* display, int screen);
+    auto query = reinterpret_cast<QueryExtensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+    const char* extensions = query != nullptr ? query(info.info.x11.display, 0) : nullptr;
+    if (extensions == nullptr || std::strstr(extensions, "GLX_MESA_copy_sub_buffer") == nullptr)
+    {
+        return;
+    }
+    _copySubBuffer = reinterpret_cast<CopySubBuffer>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+    _display = info.info.x11.display;
+    _drawable = static_cast<unsigned long>(info.info.x11.window);
+}
+
+int SdlGLSurface::watchWindow(void* surface, SDL_Event* event)
+{
+    if (event->type == SDL_WINDOWEVENT)
+    {
+        switch (event->window.event)
+        {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            static_cast<SdlGLSurface*>(surface)->_windowDamaged = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return 0;
+}
+
+void SdlGLSurface::presentProbing()
+{
+    --_probesLeft;
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    std::vector<uint8_t> before;
+    std::vector<uint8_t> after;
+    const bool read = framebuffer == 0 && readPixels(0, 0, getWidth(), getHeight(), before);
+    SDL_GL_SwapWindow(_window);
+    if (!read || !readPixels(0, 0, getWidth(), getHeight(), after))
+    {
+        return;
+    }
+    const auto* pixels = reinterpret_cast<const uint32_t*>(before.data());
+    const size_t count = before.size() / 4;
+    const bool oneColour = std::all_of(pixels, pixels + count, [&](uint32_t pixel) { return pixel == pixels[0]; });
+    if (oneColour)
+    {
+        return;
+    }
+    _keepsFrames = before == after;
+    _probesLeft = 0;
+    log("SdlGLSurface: swaps %s the frame; %s", _keepsFrames ? "keep" : "do not keep",
+        _keepsFrames ? "frames redraw only what changed" : "every frame is drawn whole");
 }
 
 int SdlGLSurface::getWidth() const

@@ -2,12 +2,14 @@
 
 #include "engine/platform/linux/GLSurface.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace engine
 {
@@ -27,6 +29,9 @@ public:
 
     bool makeCurrent() override;
     void present() override;
+    // Only where a probe of the first frames saw a swap keep the back buffer's pixels.
+    bool keepsFrames() const override { return _keepsFrames; }
+    void limitNextPresent(const std::vector<GL::PixelRect>& changed) override;
     int getWidth() const override;
     int getHeight() const override;
     uint32_t getDefaultFramebuffer() const override { return 0; }
@@ -52,6 +57,27 @@ private:
     bool showStartUpPicture(const std::string& title, int width, int height,
                             const std::vector<uint32_t>& picture);
     void closeStartUpPicture();
+    // Swaps, reading the frame back before and after: equal pixels (of a frame that is not one colour, which
+    // any buffer could hold) show that the swap copies the back buffer and keeps it.
+    void presentProbing();
+
+    // Frames left to probe; none unless the context is Mesa's software driver through GLX, whose swap copies
+    // its one back buffer to the window.
+    int _probesLeft = 0;
+    bool _keepsFrames = false;
+
+    // Copies rectangles of the back buffer to the window (GLX_MESA_copy_sub_buffer): where frames are kept,
+    // a present shows only what changed. Null where GLX does not offer it.
+    using CopySubBuffer = void (*)(void* display, unsigned long drawable, int x, int y, int width, int height);
+    CopySubBuffer _copySubBuffer = nullptr;
+    void* _display = nullptr;
+    unsigned long _drawable = 0;
+    bool _limited = false;
+    std::vector<GL::PixelRect> _changed;
+    // Set by the window system's events (an exposure, a resize): the next present is whole.
+    std::atomic<bool> _windowDamaged{true};
+    static int watchWindow(void* surface, SDL_Event* event);
+    void findCopySubBuffer();
 
     SDL_Window* _window = nullptr;
     void* _context = nullptr;

@@ -1,0 +1,392 @@
+#include "engine/renderer/FrameDamage.h"
+
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/Texture2D.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+namespace engine
+{
+
+namespace
+{
+
+// A pixel on either side of the vertices' box: rasterization covers pixels whose centres lie inside, and
+// the driver's rounding of the vertices may differ from ours by a fraction.
+constexpr int kMargin = 2;
+
+} // namespace
+
+void PixelBox::unite(const PixelBox& other)
+{
+    if (other.empty())
+        return;
+    if (empty())
+    {
+        *this = other;
+        return;
+    }
+    x0 = std::min(x0, other.x0);
+    y0 = std::min(y0, other.y0);
+    x1 = std::max(x1, other.x1);
+    y1 = std::max(y1, other.y1);
+}
+
+void DrawFootprint::mixTexture(uint32_t textureName)
+{
+    mixValue(textureName);
+    mixValue(Texture2D::getContentVersionOf(textureName));
+}
+
+bool DrawFootprint::mixDrawing(const GLProgram& program, const BlendFunc& blend, const Mat4& transform)
+{
+    if (program.readsChangingBuiltins())
+    {
+        markUnknown();
+        return false;
+    }
+    mixValue(&program);
+    mixValue(blend.src);
+    mixValue(blend.dst);
+    mix(transform.m, sizeof(transform.m));
+    return true;
+}
+
+void DrawFootprint::addClipPoint(float x, float y, float w)
+{
+    // At or behind the eye the point has no place on screen: the command may reach anywhere.
+    if (!(w > 1e-6f))
+    {
+        _everywhere = true;
+        return;
+    }
+    const float sx = _viewport[0] + (x / w * 0.5f + 0.5f) * _viewport[2];
+    const float sy = _viewport[1] + (y / w * 0.5f + 0.5f) * _viewport[3];
+    if (!std::isfinite(sx) || !std::isfinite(sy))
+    {
+        _everywhere = true;
+        return;
+    }
+    if (!_any)
+    {
+        _low[0] = _high[0] = sx;
+        _low[1] = _high[1] = sy;
+        _any = true;
+        return;
+    }
+    _low[0] = std::min(_low[0], sx);
+    _low[1] = std::min(_low[1], sy);
+    _high[0] = std::max(_high[0], sx);
+    _high[1] = std::max(_high[1], sy);
+}
+
+void DrawFootprint::addPoints(const Mat4& modelView, const float* first, size_t stride, size_t count,
+                              int components)
+{
+    Mat4 mvp = *_projection;
+    mvp.multiply(modelView);
+    const float* m = mvp.m;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(first);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto* p = reinterpret_cast<const float*>(bytes + i * stride);
+        const float z = components > 2 ? p[2] : 0.0f;
+        addClipPoint(m[0] * p[0] + m[4] * p[1] + m[8] * z + m[12], m[1] * p[0] + m[5] * p[1] + m[9] * z + m[13],
+                     m[3] * p[0] + m[7] * p[1] + m[11] * z + m[15]);
+    }
+}
+
+void DrawFootprint::addBox(const Mat4& modelView, const float low[3], const float high[3])
+{
+    float corners[8][3];
+    for (int i = 0; i < 8; ++i)
+    {
+        corners[i][0] = (i & 1) ? high[0] : low[0];
+        corners[i][1] = (i & 2) ? high[1] : low[1];
+        corners[i][2] = (i & 4) ? high[2] : low[2];
+    }
+    addPoints(modelView, corners[0], sizeof(corners[0]), 8, 3);
+}
+
+void FrameDamage::beginFrame(const Mat4& projection, const int viewport[4], int framebufferWidth,
+                             int framebufferHeight, uint64_t stateKey)
+{
+    _projection = projection;
+    std::copy(viewport, viewport + 4, _viewport);
+    _whole = PixelBox{0, 0, framebufferWidth, framebufferHeight};
+    XXH3_state_t* state = &_footprint._state;
+    XXH3_64bits_reset(state);
+    XXH3_64bits_update(state, &stateKey, sizeof(stateKey));
+    XXH3_64bits_update(state, projection.m, sizeof(projection.m));
+    XXH3_64bits_update(state, viewport, 4 * sizeof(int));
+    XXH3_64bits_update(state, &_whole, sizeof(_whole));
+    _stateKey = XXH3_64bits_digest(state);
+    _records.clear();
+    _unknown = false;
+    _mainUnknown = false;
+    _mainCount = 0;
+    _boxes.assign(1, _whole);
+}
+
+DrawFootprint& FrameDamage::beginCommand()
+{
+    DrawFootprint& footprint = _footprint;
+    XXH3_64bits_reset(&footprint._state);
+    footprint._projection = &_projection;
+    for (int i = 0; i < 4; ++i)
+        footprint._viewport[i] = static_cast<float>(_viewport[i]);
+    footprint._any = false;
+    footprint._unknown = false;
+    footprint._everywhere = false;
+    return footprint;
+}
+
+void FrameDamage::endCommand()
+{
+    const DrawFootprint& footprint = _footprint;
+    if (footprint._unknown)
+    {
+        _unknown = true;
+        return;
+    }
+    Record record{XXH3_64bits_digest(&footprint._state), PixelBox{}};
+    if (footprint._everywhere)
+    {
+        record.box = _whole;
+    }
+    else if (footprint._any)
+    {
+        // Clamped before the conversion: a point far off screen stays a valid int.
+        const auto clampTo = [](float value, int low, int high)
+        { return static_cast<int>(std::min(std::max(value, static_cast<float>(low)), static_cast<float>(high))); };
+        record.box.x0 = clampTo(std::floor(footprint._low[0]) - kMargin, _whole.x0, _whole.x1);
+        record.box.y0 = clampTo(std::floor(footprint._low[1]) - kMargin, _whole.y0, _whole.y1);
+        record.box.x1 = clampTo(std::ceil(footprint._high[0]) + kMargin, _whole.x0, _whole.x1);
+        record.box.y1 = clampTo(std::ceil(footprint._high[1]) + kMargin, _whole.y0, _whole.y1);
+    }
+    _records.push_back(record);
+}
+
+void FrameDamage::gatherChanged(const Record* before, size_t beforeCount, const Record* now, size_t nowCount)
+{
+    // Walks both lists, pairing equal records in order; a record with no equal one a little ahead in the
+    // other list is changed. Whatever pairs up this way runs in the same order in both frames, which is all
+    // the kept pixels need.
+    constexpr size_t kLookAhead = 48;
+    size_t i = 0;
+    size_t j = 0;
+    while (i < beforeCount && j < nowCount)
+    {
+        if (before[i] == now[j])
+        {
+            ++i;
+            ++j;
+            continue;
+        }
+        size_t skipBefore = 0; // records of the frame before to pass over until one equals now[j]
+        while (skipBefore < kLookAhead && i + skipBefore < beforeCount && !(before[i + skipBefore] == now[j]))
+            ++skipBefore;
+        size_t skipNow = 0;
+        while (skipNow < kLookAhead && j + skipNow < nowCount && !(now[j + skipNow] == before[i]))
+            ++skipNow;
+        const bool foundBefore = i + skipBefore < beforeCount && skipBefore < kLookAhead;
+        const bool foundNow = j + skipNow < nowCount && skipNow < kLookAhead;
+        if (foundBefore && (!foundNow || skipBefore <= skipNow))
+        {
+            // Gone from this frame.
+            for (size_t k = 0; k < skipBefore; ++k)
+                addChanged(before[i + k].box);
+            i += skipBefore;
+        }
+        else if (foundNow)
+        {
+            // New in this frame.
+            for (size_t k = 0; k < skipNow; ++k)
+                addChanged(now[j + k].box);
+            j += skipNow;
+        }
+        else
+        {
+            addChanged(before[i++].box);
+            addChanged(now[j++].box);
+        }
+    }
+    for (; i < beforeCount; ++i)
+        addChanged(before[i].box);
+    for (; j < nowCount; ++j)
+        addChanged(now[j].box);
+}
+
+namespace
+{
+
+PixelBox unionOf(const PixelBox& a, const PixelBox& b)
+{
+    PixelBox both = a;
+    both.unite(b);
+    return both;
+}
+
+// Each pass draws again every command that reaches its box: a few passes at most.
+constexpr size_t kMaxBoxes = 6;
+
+} // namespace
+
+void FrameDamage::addChanged(const PixelBox& box)
+{
+    if (box.empty())
+        return;
+    // Two boxes become one when their union covers no pixel more than the two.
+    for (PixelBox& kept : _boxes)
+    {
+        const PixelBox both = unionOf(kept, box);
+        if (both.area() <= kept.area() + box.area())
+        {
+            kept = both;
+            return;
+        }
+    }
+    _boxes.push_back(box);
+}
+
+namespace
+{
+
+// Appends the parts of `box` outside `cut` (up to four).
+void appendOutside(const PixelBox& box, const PixelBox& cut, std::vector<PixelBox>& out)
+{
+    if (!box.intersects(cut))
+    {
+        out.push_back(box);
+        return;
+    }
+    PixelBox rest = box;
+    if (rest.y0 < cut.y0)
+    {
+        out.push_back(PixelBox{rest.x0, rest.y0, rest.x1, cut.y0});
+        rest.y0 = cut.y0;
+    }
+    if (rest.y1 > cut.y1)
+    {
+        out.push_back(PixelBox{rest.x0, cut.y1, rest.x1, rest.y1});
+        rest.y1 = cut.y1;
+    }
+    if (rest.x0 < cut.x0)
+        out.push_back(PixelBox{rest.x0, rest.y0, cut.x0, rest.y1});
+    if (rest.x1 > cut.x1)
+        out.push_back(PixelBox{cut.x1, rest.y0, rest.x1, rest.y1});
+}
+
+} // namespace
+
+void FrameDamage::makeDisjoint()
+{
+    // Each box loses what earlier ones cover: the same pixels, each in one box.
+    _settled.clear();
+    for (const PixelBox& box : _boxes)
+    {
+        _pieces.assign(1, box);
+        for (const PixelBox& earlier : _settled)
+        {
+            _cut.clear();
+            for (const PixelBox& piece : _pieces)
+                appendOutside(piece, earlier, _cut);
+            _pieces.swap(_cut);
+            if (_pieces.empty())
+                break;
+        }
+        _settled.insert(_settled.end(), _pieces.begin(), _pieces.end());
+    }
+    _boxes.swap(_settled);
+}
+
+void FrameDamage::settleBoxes()
+{
+    makeDisjoint();
+    while (_boxes.size() > kMaxBoxes)
+    {
+        // Too many passes: the pair whose union wastes least becomes one, taking in whatever it then
+        // overlaps, so that the boxes stay apart and grow fewer.
+        size_t bestI = 0;
+        size_t bestJ = 1;
+        int64_t bestWaste = INT64_MAX;
+        for (size_t i = 0; i < _boxes.size(); ++i)
+        {
+            for (size_t j = i + 1; j < _boxes.size(); ++j)
+            {
+                const int64_t waste = unionOf(_boxes[i], _boxes[j]).area() - _boxes[i].area() - _boxes[j].area();
+                if (waste < bestWaste)
+                {
+                    bestWaste = waste;
+                    bestI = i;
+                    bestJ = j;
+                }
+            }
+        }
+        PixelBox merged = unionOf(_boxes[bestI], _boxes[bestJ]);
+        _boxes.erase(_boxes.begin() + static_cast<std::ptrdiff_t>(bestJ));
+        _boxes.erase(_boxes.begin() + static_cast<std::ptrdiff_t>(bestI));
+        for (bool grew = true; grew;)
+        {
+            grew = false;
+            for (size_t k = 0; k < _boxes.size(); ++k)
+            {
+                if (_boxes[k].intersects(merged))
+                {
+                    merged.unite(_boxes[k]);
+                    _boxes.erase(_boxes.begin() + static_cast<std::ptrdiff_t>(k));
+                    grew = true;
+                    break;
+                }
+            }
+        }
+        _boxes.push_back(merged);
+    }
+}
+
+const std::vector<PixelBox>& FrameDamage::finishFrame(bool kept)
+{
+    _mainCount = _records.size();
+    _mainUnknown = _unknown;
+    _boxes.clear();
+    if (!kept || !_previousValid || _unknown || _stateKey != _previousStateKey)
+    {
+        _boxes.push_back(_whole);
+        return _boxes;
+    }
+    gatherChanged(_previous.data(), _previousMainCount, _records.data(), _records.size());
+    settleBoxes();
+    // A pixel drawn in a pass costs two to three of a whole frame's (the draws clipped to the box, the clear
+    // drawn as a quad): beyond a third of the framebuffer the whole frame is cheaper.
+    int64_t area = 0;
+    for (const PixelBox& box : _boxes)
+        area += box.area();
+    if (area * 3 > _whole.area())
+    {
+        _boxes.assign(1, _whole);
+    }
+    return _boxes;
+}
+
+bool FrameDamage::endFrame()
+{
+    bool lateAlike = true;
+    if (!drawsWhole())
+    {
+        lateAlike = _unknown == _mainUnknown &&
+                    std::equal(_records.begin() + static_cast<std::ptrdiff_t>(_mainCount), _records.end(),
+                               _previous.begin() + static_cast<std::ptrdiff_t>(_previousMainCount),
+                               _previous.end());
+    }
+    _previous.swap(_records);
+    _records.clear();
+    _previousMainCount = _mainCount;
+    _previousStateKey = _stateKey;
+    _previousValid = !_unknown && lateAlike;
+    return lateAlike;
+}
+
+} // namespace engine

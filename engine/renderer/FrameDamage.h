@@ -1,0 +1,139 @@
+#pragma once
+
+#include "engine/math/Color.h"
+#include "engine/math/Mat4.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#define XXH_STATIC_LINKING_ONLY
+#include <xxhash.h>
+
+namespace engine
+{
+
+class GLProgram;
+
+// A rectangle of framebuffer pixels, x0 and y0 inside, x1 and y1 past the last (GL's bottom-up rows).
+struct PixelBox
+{
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    bool intersects(const PixelBox& other) const
+    {
+        return x0 < other.x1 && other.x0 < x1 && y0 < other.y1 && other.y0 < y1;
+    }
+    int64_t area() const { return empty() ? 0 : int64_t{x1 - x0} * (y1 - y0); }
+    void unite(const PixelBox& other);
+    bool operator==(const PixelBox& other) const
+    {
+        return x0 == other.x0 && y0 == other.y0 && x1 == other.x1 && y1 == other.y1;
+    }
+};
+
+// What one command draws, as far as the pixels go: a key that changes whenever anything it draws with
+// changes (geometry, colours, texture and its content, program, blending, transform), and the box of
+// framebuffer pixels it can touch. A command that cannot say is unknown: its frame is drawn whole.
+class DrawFootprint
+{
+public:
+    void mix(const void* data, size_t bytes) { XXH3_64bits_update(&_state, data, bytes); }
+    template <class T> void mixValue(const T& value) { mix(&value, sizeof(value)); }
+    // The key of a texture: its GL name and its content's version.
+    void mixTexture(uint32_t textureName);
+    // The program and blending of a draw, and its transform. False, with the footprint unknown, for a
+    // program whose output changes by itself (time, random values).
+    bool mixDrawing(const GLProgram& program, const BlendFunc& blend, const Mat4& transform);
+
+    // Points mapped by `modelView`, then by the frame's projection, into the viewport.
+    void addPoints(const Mat4& modelView, const float* first, size_t stride, size_t count, int components);
+    // The eight corners of an axis-aligned box in the space `modelView` maps from: every point inside it
+    // lands inside their box, since a projection keeps straight lines straight where w stays positive.
+    void addBox(const Mat4& modelView, const float low[3], const float high[3]);
+    void markUnknown() { _unknown = true; }
+
+private:
+    friend class FrameDamage;
+    void addClipPoint(float x, float y, float w);
+
+    XXH3_state_t _state;
+    const Mat4* _projection = nullptr;
+    float _viewport[4] = {0, 0, 0, 0};
+    float _low[2] = {0, 0};
+    float _high[2] = {0, 0};
+    bool _any = false;
+    bool _unknown = false;
+    bool _everywhere = false;
+};
+
+// Which pixels a frame must draw again when the framebuffer still holds the frame before: those of every
+// command with no equal (same key, same box) in that frame's list. The lists are paired in order, an
+// unpaired command looked for a little way ahead in the other list; where no unpaired command reaches, the
+// same commands ran in the same order over the same pixels, so the kept pixels are right. The changed boxes
+// are gathered into a few boxes that never overlap, each drawn in a pass of its own (a pixel drawn twice
+// would be blended twice); past a third of the framebuffer the frame is drawn whole.
+class FrameDamage
+{
+public:
+    // Starts a frame's list. The state covers whatever applies to every command (framebuffer size,
+    // viewport, projection, clear values); when it differs from the frame before's, the frame is whole.
+    void beginFrame(const Mat4& projection, const int viewport[4], int framebufferWidth, int framebufferHeight,
+                    uint64_t stateKey);
+    // The next command's footprint, to be filled and then closed with endCommand.
+    DrawFootprint& beginCommand();
+    void endCommand();
+    // Compares with the last frame's list and keeps this one for the next. `kept` says whether the
+    // framebuffer holds that frame's pixels. No box when nothing changed; the whole framebuffer alone when
+    // the frame must be drawn whole.
+    const std::vector<PixelBox>& finishFrame(bool kept);
+    bool drawsWhole() const { return _boxes.size() == 1 && _boxes[0] == _whole; }
+    // The box of the frame's command at that place in its list (in the order described).
+    size_t getCommandCount() const { return _records.size(); }
+    const PixelBox& getCommandBox(size_t index) const { return _records[index].box; }
+    // Ends the frame. Commands described after finishFrame were drawn under its box: false when they differ
+    // from the frame before's (then the pixels outside the box may be stale, and the next frame is whole).
+    bool endFrame();
+    // The next frame is drawn whole.
+    void forget() { _previousValid = false; }
+
+    const PixelBox& whole() const { return _whole; }
+
+private:
+    struct Record
+    {
+        uint64_t key;
+        PixelBox box;
+        bool operator==(const Record& other) const { return key == other.key && box == other.box; }
+    };
+
+    void gatherChanged(const Record* before, size_t beforeCount, const Record* now, size_t nowCount);
+    void addChanged(const PixelBox& box);
+    // Cuts the boxes until none overlap, then merges until at most a few remain.
+    void settleBoxes();
+    void makeDisjoint();
+
+    DrawFootprint _footprint;
+    Mat4 _projection;
+    int _viewport[4] = {0, 0, 0, 0};
+    PixelBox _whole;
+    uint64_t _stateKey = 0;
+    uint64_t _previousStateKey = 0;
+    bool _previousValid = false;
+    bool _unknown = false;
+    bool _mainUnknown = false;
+    std::vector<PixelBox> _boxes;
+    std::vector<PixelBox> _settled;
+    std::vector<PixelBox> _pieces;
+    std::vector<PixelBox> _cut;
+    size_t _mainCount = 0;
+    size_t _previousMainCount = 0;
+    std::vector<Record> _records;
+    std::vector<Record> _previous;
+};
+
+} // namespace engine

@@ -1,0 +1,425 @@
+#include "engine/core/AutoreleasePool.h"
+#include "engine/director/Director.h"
+#include "engine/renderer/FrameDamage.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/scene/DrawNode.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/RenderTexture.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/text/Label.h"
+#include "support/HeadlessApp.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using engine::Color4B;
+using engine::Color4F;
+using engine::Director;
+using engine::FrameDamage;
+using engine::PixelBox;
+using engine::Vec2;
+
+// --- FrameDamage on its own: lists of commands given by key and box ---------------------------------------
+
+struct Command
+{
+    uint64_t key;
+    float x0, y0, x1, y1; // window pixels
+};
+
+class Damage : public testing::Test
+{
+protected:
+    static constexpr int kWidth = 200;
+    static constexpr int kHeight = 100;
+
+    // One frame of those commands, under the 2D projection of the window (pixels to clip space).
+    const std::vector<PixelBox>& frame(const std::vector<Command>& commands, bool kept = true, uint64_t state = 0)
+    {
+        engine::Mat4 projection;
+        engine::Mat4::createOrthographicOffCenter(0, kWidth, 0, kHeight, -1, 1, &projection);
+        const int viewport[4] = {0, 0, kWidth, kHeight};
+        damage.beginFrame(projection, viewport, kWidth, kHeight, state);
+        for (const Command& command : commands)
+        {
+            engine::DrawFootprint& footprint = damage.beginCommand();
+            if (command.key == kUnknown)
+            {
+                footprint.markUnknown();
+            }
+            footprint.mixValue(command.key);
+            const float low[3] = {command.x0, command.y0, 0};
+            const float high[3] = {command.x1, command.y1, 0};
+            footprint.addBox(engine::Mat4::IDENTITY, low, high);
+            damage.endCommand();
+        }
+        boxes = damage.finishFrame(kept);
+        EXPECT_TRUE(damage.endFrame());
+        return boxes;
+    }
+
+    static int64_t coveredArea(const std::vector<PixelBox>& boxes)
+    {
+        int64_t area = 0;
+        for (const PixelBox& box : boxes)
+        {
+            area += box.area();
+        }
+        return area;
+    }
+
+    static bool covers(const std::vector<PixelBox>& boxes, int x, int y)
+    {
+        for (const PixelBox& box : boxes)
+        {
+            if (x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static constexpr uint64_t kUnknown = ~uint64_t{0};
+    FrameDamage damage;
+    std::vector<PixelBox> boxes;
+};
+
+TEST_F(Damage, TheFirstFrameAndFramesNotKeptAreWhole)
+{
+    const std::vector<Command> commands = {{1, 10, 10, 20, 20}};
+    frame(commands);
+    EXPECT_TRUE(damage.drawsWhole());
+    EXPECT_TRUE(frame(commands).empty()) << "the same commands again change nothing";
+    frame(commands, false);
+    EXPECT_TRUE(damage.drawsWhole());
+}
+
+TEST_F(Damage, WholeWhenTheStateAnUnknownCommandOrTheFrameBeforeSaySo)
+{
+    const std::vector<Command> commands = {{1, 10, 10, 20, 20}, {2, 50, 50, 60, 60}};
+    frame(commands);
+    frame(commands, true, 7);
+    EXPECT_TRUE(damage.drawsWhole()) << "another state";
+    EXPECT_TRUE(frame(commands, true, 7).empty());
+
+    std::vector<Command> withUnknown = commands;
+    withUnknown.push_back({kUnknown, 0, 0, 1, 1});
+    frame(withUnknown, true, 7);
+    EXPECT_TRUE(damage.drawsWhole()) << "a command that cannot say what it draws";
+    frame(withUnknown, true, 7);
+    EXPECT_TRUE(damage.drawsWhole()) << "still there";
+    frame(commands, true, 7);
+    EXPECT_TRUE(damage.drawsWhole()) << "the frame before was unknown";
+    EXPECT_TRUE(frame(commands, true, 7).empty());
+
+    damage.forget();
+    frame(commands, true, 7);
+    EXPECT_TRUE(damage.drawsWhole()) << "forgotten";
+}
+
+TEST_F(Damage, ChangedCommandsRedrawTheirOldAndNewPlaces)
+{
+    // Each case: the frame before, the frame now, pixels that must be redrawn, pixels that need not be.
+    struct Case
+    {
+        const char* name;
+        std::vector<Command> before;
+        std::vector<Command> now;
+        std::vector<std::pair<int, int>> redrawn;
+        std::vector<std::pair<int, int>> left;
+    };
+    const std::vector<Case> cases = {
+        {"moved",
+         {{1, 0, 0, 200, 100}, {2, 10, 10, 20, 20}, {3, 150, 60, 160, 70}},
+         {{1, 0, 0, 200, 100}, {2, 30, 10, 40, 20}, {3, 150, 60, 160, 70}},
+         {{15, 15}, {35, 15}},
+         {{155, 65}, {100, 90}}},
+        {"recoloured in place",
+         {{1, 0, 0, 200, 100}, {2, 10, 10, 20, 20}},
+         {{1, 0, 0, 200, 100}, {9, 10, 10, 20, 20}},
+         {{15, 15}},
+         {{100, 50}}},
+        {"removed",
+         {{1, 0, 0, 200, 100}, {2, 10, 10, 20, 20}, {3, 150, 60, 160, 70}},
+         {{1, 0, 0, 200, 100}, {3, 150, 60, 160, 70}},
+         {{15, 15}},
+         {{155, 65}}},
+        {"added",
+         {{1, 0, 0, 200, 100}, {3, 150, 60, 160, 70}},
+         {{1, 0, 0, 200, 100}, {2, 10, 10, 20, 20}, {3, 150, 60, 160, 70}},
+         {{15, 15}},
+         {{155, 65}}},
+        // The same two commands in the other order blend otherwise where they overlap.
+        {"reordered",
+         {{1, 0, 0, 200, 100}, {2, 10, 10, 30, 30}, {3, 20, 20, 40, 40}, {4, 150, 60, 160, 70}},
+         {{1, 0, 0, 200, 100}, {3, 20, 20, 40, 40}, {2, 10, 10, 30, 30}, {4, 150, 60, 160, 70}},
+         {{25, 25}},
+         {{155, 65}}},
+        {"the background changed",
+         {{1, 0, 0, 200, 100}, {2, 10, 10, 20, 20}},
+         {{5, 0, 0, 200, 100}, {2, 10, 10, 20, 20}},
+         {{0, 0}, {199, 99}, {15, 15}},
+         {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        damage.forget();
+        frame(c.before);
+        const std::vector<PixelBox>& redrawn = frame(c.now);
+        for (const auto& [x, y] : c.redrawn)
+        {
+            EXPECT_TRUE(covers(redrawn, x, y)) << x << "," << y;
+        }
+        for (const auto& [x, y] : c.left)
+        {
+            EXPECT_FALSE(covers(redrawn, x, y)) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(Damage, BoxesNeverOverlapAndStayFew)
+{
+    // Many small changes scattered over the frame, overlapping one another: a pixel in two passes would be
+    // blended twice.
+    std::vector<Command> before = {{1, 0, 0, 200, 100}};
+    std::vector<Command> now = before;
+    for (int i = 0; i < 40; ++i)
+    {
+        const float x = static_cast<float>((i * 37) % 180);
+        const float y = static_cast<float>((i * 23) % 85);
+        before.push_back({100u + i, x, y, x + 6, y + 4});
+        now.push_back({100u + i, x + 1, y + 1, x + 7, y + 5});
+    }
+    frame(before);
+    const std::vector<PixelBox> redrawn = frame(now);
+    ASSERT_FALSE(redrawn.empty());
+    if (damage.drawsWhole())
+    {
+        return;
+    }
+    EXPECT_LE(redrawn.size(), 6u);
+    for (size_t i = 0; i < redrawn.size(); ++i)
+    {
+        for (size_t j = i + 1; j < redrawn.size(); ++j)
+        {
+            EXPECT_FALSE(redrawn[i].intersects(redrawn[j])) << i << " and " << j;
+        }
+    }
+    for (int i = 0; i < 40; ++i)
+    {
+        const int x = (i * 37) % 180;
+        const int y = (i * 23) % 85;
+        EXPECT_TRUE(covers(redrawn, x + 3, y + 2)) << i;
+    }
+}
+
+TEST_F(Damage, PointsBehindTheEyeReachEverywhere)
+{
+    frame({{1, 10, 10, 20, 20}});
+    engine::Mat4 projection;
+    engine::Mat4::createOrthographicOffCenter(0, kWidth, 0, kHeight, -1, 1, &projection);
+    const int viewport[4] = {0, 0, kWidth, kHeight};
+    damage.beginFrame(projection, viewport, kWidth, kHeight, 0);
+    engine::DrawFootprint& footprint = damage.beginCommand();
+    footprint.mixValue(2);
+    engine::Mat4 flat = engine::Mat4::IDENTITY;
+    flat.m[15] = 0; // w = 0 for every point
+    const float low[3] = {0, 0, 0};
+    const float high[3] = {1, 1, 0};
+    footprint.addBox(flat, low, high);
+    damage.endCommand();
+    EXPECT_GT(coveredArea(damage.finishFrame(true)), 0);
+    ASSERT_EQ(damage.getCommandCount(), 1u);
+    EXPECT_EQ(damage.getCommandBox(0), damage.whole());
+}
+
+// --- Real frames: a scene changed one way at a time, each frame drawn in part equal to the same drawn whole --
+
+class PartialFrames : public qxtest::HeadlessAppTest
+{
+protected:
+    PartialFrames() : qxtest::HeadlessAppTest(96, 128) {}
+
+    void TearDown() override
+    {
+        Director* director = Director::getInstance();
+        director->setOpenGLView(nullptr);
+        director->end();
+        director->mainLoop();
+        engine::PoolManager::getInstance()->getCurrentPool()->clear();
+        qxtest::HeadlessAppTest::TearDown();
+    }
+
+    std::vector<uint8_t> readFrame()
+    {
+        std::vector<uint8_t> pixels;
+        EXPECT_TRUE(app->readPixels(0, 0, 96, 128, pixels));
+        return pixels;
+    }
+
+    static engine::Texture2D* checkerTexture(uint8_t shade)
+    {
+        std::vector<uint8_t> texels(8 * 8 * 4);
+        for (int i = 0; i < 64; ++i)
+        {
+            const bool dark = ((i % 8) + (i / 8)) % 2 == 0;
+            texels[i * 4 + 0] = dark ? shade : 250;
+            texels[i * 4 + 1] = dark ? 40 : 200;
+            texels[i * 4 + 2] = dark ? 90 : static_cast<uint8_t>(255 - shade);
+            texels[i * 4 + 3] = dark ? 255 : 160; // half the texels blend
+        }
+        auto* texture = new engine::Texture2D();
+        texture->initWithData(texels.data(), static_cast<ssize_t>(texels.size()),
+                              engine::Texture2D::PixelFormat::RGBA8888, 8, 8, engine::Size(8, 8));
+        texture->autorelease();
+        return texture;
+    }
+};
+
+struct World
+{
+    engine::LayerColor* background = nullptr;
+    engine::Sprite* sprite = nullptr;
+    engine::Sprite* other = nullptr;
+    engine::Texture2D* texture = nullptr;
+    engine::Label* label = nullptr;
+    engine::DrawNode* drawing = nullptr;
+    engine::LayerColor* panel = nullptr;
+    engine::RenderTexture* canvas = nullptr;
+};
+
+TEST_F(PartialFrames, EveryChangeDrawsWhatAWholeFrameDraws)
+{
+    struct Change
+    {
+        const char* name;
+        std::function<void(World&)> apply;
+        bool drawnInPart; // in boxes, else whole
+    };
+    const std::vector<Change> changes = {
+        {"a sprite moves by a fraction of a pixel", [](World& w) { w.sprite->setPosition(Vec2(30.4f, 40.7f)); },
+         true},
+        {"a sprite moves across another", [](World& w) { w.sprite->setPosition(Vec2(60, 70)); }, true},
+        {"a sprite turns", [](World& w) { w.sprite->setRotation(30); }, true},
+        {"a sprite's colour", [](World& w) { w.sprite->setColor(engine::Color3B(255, 120, 0)); }, true},
+        {"a sprite's opacity", [](World& w) { w.other->setOpacity(90); }, true},
+        {"texels of a texture change",
+         [](World& w)
+         {
+             const uint8_t texels[4 * 4 * 4] = {255, 255, 255, 255, 0, 0, 0, 255, 255, 0, 255, 255, 0, 255, 0, 128};
+             w.texture->updateWithData(texels, 2, 2, 2, 2);
+         },
+         true},
+        {"a sprite hides", [](World& w) { w.other->setVisible(false); }, true},
+        {"a sprite goes", [](World& w) { w.sprite->removeFromParent(); }, true},
+        {"a sprite comes",
+         [](World& w)
+         {
+             auto* sprite = engine::Sprite::createWithTexture(w.texture);
+             sprite->setScale(2);
+             sprite->setPosition(Vec2(20, 100));
+             w.background->getParent()->addChild(sprite, 5);
+         },
+         true},
+        {"two sprites swap their order", [](World& w) { w.sprite->setLocalZOrder(10); }, true},
+        {"a label's text", [](World& w) { w.label->setString("神庙"); }, true},
+        {"a label's colour", [](World& w) { w.label->setTextColor(Color4B(0, 255, 255, 255)); }, true},
+        {"a label's shadow", [](World& w) { w.label->enableShadow(Color4B(0, 0, 0, 200), engine::Size(2, -2)); },
+         true},
+        {"a drawing", [](World& w) { w.drawing->drawDot(Vec2(70, 20), 6, Color4F(0, 0, 1, 0.6f)); }, true},
+        {"a drawing cleared", [](World& w) { w.drawing->clear(); }, true},
+        {"a panel's colour", [](World& w) { w.panel->setColor(engine::Color3B(0, 90, 0)); }, true},
+        {"a panel's size", [](World& w) { w.panel->setContentSize(engine::Size(50, 10)); }, true},
+        {"the background's colour", [](World& w) { w.background->setColor(engine::Color3B(10, 10, 60)); }, false},
+        {"a picture drawn into a render texture",
+         [](World& w)
+         {
+             w.canvas->beginWithClear(0.8f, 0.2f, 0.1f, 1.0f);
+             w.canvas->end();
+         },
+         false},
+    };
+
+    Director* director = Director::getInstance();
+    engine::Renderer* renderer = director->getRenderer();
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE(change.name);
+        World w;
+        engine::Scene* scene = engine::Scene::create();
+        w.background = engine::LayerColor::create(Color4B(40, 30, 20, 255));
+        scene->addChild(w.background);
+        w.texture = checkerTexture(30);
+        w.sprite = engine::Sprite::createWithTexture(w.texture);
+        w.sprite->setScale(3);
+        w.sprite->setPosition(Vec2(30, 40));
+        scene->addChild(w.sprite, 2);
+        w.other = engine::Sprite::createWithTexture(checkerTexture(200));
+        w.other->setScale(4);
+        w.other->setPosition(Vec2(40, 50));
+        scene->addChild(w.other, 3);
+        w.label = engine::Label::createWithTTF("神殿", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", 14);
+        w.label->setPosition(Vec2(48, 110));
+        scene->addChild(w.label, 4);
+        w.drawing = engine::DrawNode::create();
+        w.drawing->drawDot(Vec2(75, 85), 5, Color4F(1, 1, 0, 0.5f));
+        scene->addChild(w.drawing, 4);
+        w.panel = engine::LayerColor::create(Color4B(200, 0, 0, 128), 30, 20);
+        w.panel->setPosition(Vec2(60, 5));
+        scene->addChild(w.panel, 1);
+        w.canvas = engine::RenderTexture::create(16, 16);
+        w.canvas->beginWithClear(0.1f, 0.3f, 0.9f, 1.0f);
+        w.canvas->end();
+        w.canvas->setPosition(Vec2(80, 40));
+        scene->addChild(w.canvas, 1);
+
+        if (director->getRunningScene() == nullptr)
+        {
+            director->runWithScene(scene);
+        }
+        else
+        {
+            director->replaceScene(scene);
+        }
+        // The first frames are whole; a frame with nothing changed draws nothing.
+        app->stepFrames(3);
+        app->stepFrames(1);
+        ASSERT_TRUE(renderer->getRedrawnBoxes().empty())
+            << "a still scene redrew " << renderer->getRedrawnBoxes().size() << " boxes, the first "
+            << renderer->getRedrawnBoxes()[0].x0 << "," << renderer->getRedrawnBoxes()[0].y0 << " to "
+            << renderer->getRedrawnBoxes()[0].x1 << "," << renderer->getRedrawnBoxes()[0].y1;
+
+        change.apply(w);
+        app->stepFrames(1);
+        const std::vector<PixelBox> boxes = renderer->getRedrawnBoxes();
+        const PixelBox all{0, 0, 96, 128};
+        const bool whole = boxes.size() == 1 && boxes[0] == all;
+        EXPECT_FALSE(boxes.empty()) << "the change was not seen";
+        EXPECT_EQ(whole, !change.drawnInPart);
+        const std::vector<uint8_t> inPart = readFrame();
+
+        renderer->forgetScreenFrames();
+        app->stepFrames(1);
+        const std::vector<PixelBox> after = renderer->getRedrawnBoxes();
+        EXPECT_TRUE(after.size() == 1 && after[0] == all) << "forgotten frames are whole";
+        const std::vector<uint8_t> drawnWhole = readFrame();
+        size_t differing = 0;
+        for (size_t i = 0; i < inPart.size() && i < drawnWhole.size(); ++i)
+        {
+            differing += inPart[i] != drawnWhole[i] ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0u) << (whole ? "drawn whole" : "drawn in part");
+    }
+}
+
+} // namespace
