@@ -90,6 +90,9 @@ Director::Director() = default;
 bool Director::init()
 {
     setDefaultValues();
+    // QX_WHOLE_FRAMES=1 draws every frame whole, to compare with.
+    const char* whole = std::getenv("QX_WHOLE_FRAMES");
+    _framesDrawnInPart = whole == nullptr || std::strcmp(whole, "1") != 0;
 
     _runningScene = nullptr;
     _nextScene = nullptr;
@@ -591,7 +594,7 @@ void Director::drawScene()
     // changed: on a software rasterizer every pixel costs. It can tell only of frames whose commands all
     // come in one pass, of one camera: the statistics then go in ahead of the scene, drawn after it by
     // their global order.
-    const bool drawnInPart = _renderer != nullptr && _openGLView != nullptr && partialFramesAllowed() &&
+    const bool drawnInPart = _renderer != nullptr && _openGLView != nullptr && _framesDrawnInPart &&
                              _openGLView->keepsFrames() &&
                              (_runningScene == nullptr || _runningScene->getCameras().size() <= 1);
     if (drawnInPart)
@@ -653,17 +656,6 @@ void Director::drawScene()
 
     if (_displayStats)
         calculateMPF();
-}
-
-bool Director::partialFramesAllowed()
-{
-    // QX_WHOLE_FRAMES=1 draws every frame whole, to compare with.
-    static const bool allowed = []
-    {
-        const char* whole = std::getenv("QX_WHOLE_FRAMES");
-        return whole == nullptr || std::strcmp(whole, "1") != 0;
-    }();
-    return allowed;
 }
 
 void Director::pause()

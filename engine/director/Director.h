@@ -75,8 +75,10 @@ public:
     // Statistics display
     void createStatsLabel();
     bool isDisplayStats() { return _displayStats; }
-    // False when the environment asks for every frame drawn whole (QX_WHOLE_FRAMES=1).
-    static bool partialFramesAllowed();
+    // Where the view keeps its pixels, frames draw again only what changed; off, every frame is drawn whole
+    // (also when the environment has QX_WHOLE_FRAMES=1).
+    void setFramesDrawnInPart(bool on) { _framesDrawnInPart = on; }
+    bool getFramesDrawnInPart() const { return _framesDrawnInPart; }
     void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
 
     // Scenes
@@ -166,6 +168,7 @@ protected:
     double _oldAnimationInterval = 1.0 / 60;
 
     bool _displayStats = false;
+    bool _framesDrawnInPart = true;
     float _accumDt = 0.0f;
     float _frameRate = 0.0f;
 

@@ -77,6 +77,8 @@ protected:
         qxtest::HeadlessAppTest::SetUp();
         _projection = Director::getInstance()->getProjection();
         Director::getInstance()->setProjection(Director::Projection::_2D);
+        // The work of a whole frame, also when nothing changed since the frame before.
+        Director::getInstance()->setFramesDrawnInPart(false);
         WorkCounter::setCounting(true);
     }
 

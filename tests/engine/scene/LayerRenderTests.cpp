@@ -22,6 +22,13 @@ class LayerRender : public qxtest::HeadlessAppTest
 protected:
     LayerRender() : qxtest::HeadlessAppTest(64, 96) {}
 
+    void SetUp() override
+    {
+        qxtest::HeadlessAppTest::SetUp();
+        // The draws of a whole frame are counted, also when nothing changed since the frame before.
+        Director::getInstance()->setFramesDrawnInPart(false);
+    }
+
     void show(engine::Node* layer)
     {
         engine::Scene* scene = engine::Scene::create();

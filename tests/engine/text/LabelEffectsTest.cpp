@@ -304,6 +304,8 @@ TEST_F(LabelEffectsTest, AbsurdSystemFontSizesRenderNothingInsteadOfMisbehaving)
 
 TEST_F(LabelEffectsTest, ALabelOutsideTheWindowQueuesNothing)
 {
+    // Whole frames: the draws of a frame that redraws nothing would say nothing.
+    Director::getInstance()->setFramesDrawnInPart(false);
     Label* label = Label::createWithTTF("神殿", kFont, 40);
     ASSERT_NE(label, nullptr);
     showCentred(label);

@@ -33,6 +33,8 @@ protected:
     {
         HeadlessAppTest::SetUp();
         director = Director::getInstance();
+        // The counts of a whole frame, also when nothing changed since the frame before.
+        director->setFramesDrawnInPart(false);
         director->runWithScene(Scene::create());
     }
     // Counts the pixels of the region that are not the clear colour.

@@ -42,6 +42,9 @@ TEST_F(FrameAllocationTest, MovingValuesAndRefitsAllocateNothingPerFrame)
     {
         scene->addChild(node);
     }
+    // Whole frames in both counts: idle frames drawn in part would draw nothing, and the driver's own
+    // allocations for the passes of a changed frame are not the widgets'.
+    Director::getInstance()->setFramesDrawnInPart(false);
     down(60, 60);
     app->stepFrames(3);
 
