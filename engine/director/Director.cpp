@@ -604,13 +604,12 @@ void Director::drawScene()
     }
     else
     {
-        // Stencil is cleared with depth although every clipper resets its own bit before use: a software
-        // rasterizer clears the packed depth-stencil words in one fill, but keeps the stencil byte of each
-        // one by reading it back when only depth is cleared (almost half the clear's cost).
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        WorkCounter::countClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        Renderer::clearFramebuffer();
         if (_renderer != nullptr)
-            _renderer->forgetScreenFrames();
+        {
+            const Size frame = _openGLView != nullptr ? _openGLView->getFrameSize() : Size();
+            _renderer->drawsWholeFrame(static_cast<int>(frame.width), static_cast<int>(frame.height));
+        }
     }
 
     pushMatrix(MatrixStackType::MATRIX_STACK_MODELVIEW);

@@ -382,6 +382,12 @@ void Renderer::clearFramebuffer()
     WorkCounter::countClear(buffers);
 }
 
+void Renderer::drawsWholeFrame(int framebufferWidth, int framebufferHeight)
+{
+    _damage.forget();
+    _passes.assign(1, PixelBox{0, 0, framebufferWidth, framebufferHeight});
+}
+
 void Renderer::beginScreenFrame(bool kept, int framebufferWidth, int framebufferHeight)
 {
     _screenFrame = ScreenFrame::Pending;
@@ -393,7 +399,7 @@ void Renderer::beginScreenFrame(bool kept, int framebufferWidth, int framebuffer
 
 void Renderer::describeFrameStart()
 {
-    GLint* viewport = _passViewport;
+    GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     // What every command draws over: the clear values and the depth test's state.
     GLfloat state[8] = {0, 0, 0, 0, 0, 0, 0, 0};
@@ -412,29 +418,6 @@ void Renderer::describeFrameStart()
     const Mat4& projection = Director::getInstance()->getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
     _damage.beginFrame(projection, viewport, _framebufferWidth, _framebufferHeight, stateKey);
     describeRenderQueue(0, 0);
-}
-
-void Renderer::narrowToPass(Mat4& clipFromLocal) const
-{
-    if (_passBox == nullptr || _passViewport[2] <= 0 || _passViewport[3] <= 0)
-    {
-        return;
-    }
-    // The box in normalized device coordinates, a pixel wider on each side.
-    const auto toDevice = [](float pixel, GLint origin, GLint size)
-    { return (pixel - static_cast<float>(origin)) / static_cast<float>(size) * 2.0f - 1.0f; };
-    const float left = toDevice(static_cast<float>(_passBox->x0 - 1), _passViewport[0], _passViewport[2]);
-    const float right = toDevice(static_cast<float>(_passBox->x1 + 1), _passViewport[0], _passViewport[2]);
-    const float bottom = toDevice(static_cast<float>(_passBox->y0 - 1), _passViewport[1], _passViewport[3]);
-    const float top = toDevice(static_cast<float>(_passBox->y1 + 1), _passViewport[1], _passViewport[3]);
-    // x' = a x + b w and y' = c y + d w: the box's edges land on the clip volume's.
-    Mat4 narrowing;
-    narrowing.m[0] = 2.0f / (right - left);
-    narrowing.m[12] = -(right + left) / (right - left);
-    narrowing.m[5] = 2.0f / (top - bottom);
-    narrowing.m[13] = -(top + bottom) / (top - bottom);
-    narrowing.multiply(clipFromLocal);
-    clipFromLocal = narrowing;
 }
 
 void Renderer::endScreenFrame()

@@ -92,16 +92,18 @@ public:
     void setWindowCamera(const Camera* camera, bool sceneRuns);
 
     // A frame of the screen, whose clear is the renderer's: where the framebuffer kept the frame before
-    // (`kept`), the first render of the frame draws only the box around what changed since, and nothing
+    // (`kept`), the first render of the frame draws only the boxes around what changed since, and nothing
     // when nothing did. endScreenFrame ends it, before the present. A frame drawn otherwise (the caller
-    // clears and draws whole) calls forgetScreenFrames, and the next screen frame is drawn whole.
+    // clears with clearFramebuffer and draws whole) calls drawsWholeFrame instead.
     void beginScreenFrame(bool kept, int framebufferWidth, int framebufferHeight);
     void endScreenFrame();
+    void drawsWholeFrame(int framebufferWidth, int framebufferHeight);
+    // The next screen frame is drawn whole.
     void forgetScreenFrames() { _damage.forget(); }
-    // Turns a matrix to clip space into one whose clip volume is the box of the pass being drawn (with a
-    // pixel to spare), for owners that leave out what lies beyond it; unchanged outside such a pass.
-    void narrowToPass(Mat4& clipFromLocal) const;
-    // The boxes the last screen frame was drawn in (none when nothing changed).
+    // Clears colour, depth and stencil of what the viewport (and scissor box) covers.
+    static void clearFramebuffer();
+    // The boxes the last frame was drawn in: none when nothing changed, the whole framebuffer alone when
+    // the frame was drawn whole.
     const std::vector<PixelBox>& getRedrawnBoxes() const { return _passes; }
 
     int64_t getDrawnBatches() const { return _drawnBatches; }
@@ -157,7 +159,6 @@ private:
 
     // Describes the queued commands at the screen frame's first render, with the state they draw over.
     void describeFrameStart();
-    void clearFramebuffer();
     // Draws the queues as they stand (without emptying them).
     void drawQueues();
     void describeRenderQueue(int queueID, int depth);
@@ -247,7 +248,6 @@ private:
     std::vector<PixelBox> _passes;
     const PixelBox* _passBox = nullptr;
     size_t _passCommand = 0;
-    GLint _passViewport[4] = {0, 0, 0, 0};
     int _framebufferWidth = 0;
     int _framebufferHeight = 0;
     FrameDamage _damage;

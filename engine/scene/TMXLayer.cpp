@@ -2,7 +2,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
-#include "engine/renderer/Renderer.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
@@ -488,11 +487,8 @@ void TMXLayer::setTileCulling(bool on)
 void TMXLayer::drawChosenQuads(TextureAtlas& atlas, const Mat4& modelView)
 {
     findCoveredTiles();
-    Director* director = Director::getInstance();
-    Mat4 modelViewProjection = director->getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
+    Mat4 modelViewProjection = Director::getInstance()->getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
     modelViewProjection.multiply(modelView);
-    if (Renderer* renderer = director->getRenderer())
-        renderer->narrowToPass(modelViewProjection);
     _visibleQuads.draw(atlas, modelViewProjection);
 }
 

@@ -1,5 +1,7 @@
 #include "HeadlessApp.h"
 
+#include "engine/core/AutoreleasePool.h"
+#include "engine/director/Director.h"
 #include "engine/platform/FrameClock.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/PlatformPaths.h"
@@ -143,6 +145,17 @@ engine::PlatformHost::Pixel framePixel(engine::PlatformHost& host, int x, int y,
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+void HeadlessSceneTest::TearDown()
+{
+    // The shared surface keeps its view; the purged Director must not end it.
+    engine::Director* director = engine::Director::getInstance();
+    director->setOpenGLView(nullptr);
+    director->end();
+    director->mainLoop();
+    engine::PoolManager::getInstance()->getCurrentPool()->clear();
+    HeadlessAppTest::TearDown();
 }
 
 } // namespace qxtest

@@ -107,6 +107,15 @@ private:
     int _height;
 };
 
+// A HeadlessAppTest whose tests run scenes on the Director: the Director is purged at the end, the shared
+// surface keeping its view.
+class HeadlessSceneTest : public HeadlessAppTest
+{
+protected:
+    using HeadlessAppTest::HeadlessAppTest;
+    void TearDown() override;
+};
+
 // Pixel comparison with a tolerance per channel, with a readable failure message.
 ::testing::AssertionResult PixelNear(const engine::PlatformHost::Pixel& actual,
                                      const engine::PlatformHost::Pixel& expected, int tolerance = 3);

@@ -1,4 +1,3 @@
-#include "engine/core/AutoreleasePool.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
@@ -19,21 +18,10 @@ const PlatformHost::Pixel BLACK{0, 0, 0, 255};
 
 // Real frames on the headless surface: the scene's default camera must put a layer where the window
 // coordinates say, whichever projection the Director uses.
-class CameraRender : public qxtest::HeadlessAppTest
+class CameraRender : public qxtest::HeadlessSceneTest
 {
 protected:
-    CameraRender() : qxtest::HeadlessAppTest(64, 96) {}
-
-    void TearDown() override
-    {
-        // The shared surface keeps its view; the purged Director must not end it.
-        Director* director = Director::getInstance();
-        director->setOpenGLView(nullptr);
-        director->end();
-        director->mainLoop();
-        engine::PoolManager::getInstance()->getCurrentPool()->clear();
-        qxtest::HeadlessAppTest::TearDown();
-    }
+    CameraRender() : qxtest::HeadlessSceneTest(64, 96) {}
 
     // A red layer over the bottom-left quarter of the 64 x 96 window.
     void expectBottomLeftQuarterRed()

@@ -1,4 +1,3 @@
-#include "engine/core/AutoreleasePool.h"
 #include "engine/director/Director.h"
 #include "engine/renderer/FrameDamage.h"
 #include "engine/renderer/Renderer.h"
@@ -245,20 +244,10 @@ TEST_F(Damage, PointsBehindTheEyeReachEverywhere)
 
 // --- Real frames: a scene changed one way at a time, each frame drawn in part equal to the same drawn whole --
 
-class PartialFrames : public qxtest::HeadlessAppTest
+class PartialFrames : public qxtest::HeadlessSceneTest
 {
 protected:
-    PartialFrames() : qxtest::HeadlessAppTest(96, 128) {}
-
-    void TearDown() override
-    {
-        Director* director = Director::getInstance();
-        director->setOpenGLView(nullptr);
-        director->end();
-        director->mainLoop();
-        engine::PoolManager::getInstance()->getCurrentPool()->clear();
-        qxtest::HeadlessAppTest::TearDown();
-    }
+    PartialFrames() : qxtest::HeadlessSceneTest(96, 128) {}
 
     std::vector<uint8_t> readFrame()
     {
