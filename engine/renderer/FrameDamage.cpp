@@ -230,8 +230,9 @@ PixelBox unionOf(const PixelBox& a, const PixelBox& b)
     return both;
 }
 
-// Each pass draws again every command that reaches its box: a few passes at most.
-constexpr size_t kMaxBoxes = 6;
+// Each box costs its pixels and, for every command that reaches it, a draw of its own: about as much as
+// this many pixels on a software rasterizer.
+constexpr int64_t kBoxCostPixels = 4000;
 
 } // namespace
 
@@ -306,10 +307,12 @@ void FrameDamage::makeDisjoint()
 void FrameDamage::settleBoxes()
 {
     makeDisjoint();
-    while (_boxes.size() > kMaxBoxes)
+    while (_boxes.size() > 1)
     {
-        // Too many passes: the pair whose union wastes least becomes one, taking in whatever it then
-        // overlaps, so that the boxes stay apart and grow fewer.
+        // The pair whose union wastes least becomes one, taking in whatever it then overlaps, so that the
+        // boxes stay apart and grow fewer: while that wastes nothing, and while there are more than the
+        // renderer takes. (Unions that waste a little cost more than the boxes they save: what they
+        // take in grows them further.)
         size_t bestI = 0;
         size_t bestJ = 1;
         int64_t bestWaste = INT64_MAX;
@@ -325,6 +328,10 @@ void FrameDamage::settleBoxes()
                     bestJ = j;
                 }
             }
+        }
+        if (_boxes.size() <= kMaxBoxes && bestWaste > 0)
+        {
+            break;
         }
         PixelBox merged = unionOf(_boxes[bestI], _boxes[bestJ]);
         _boxes.erase(_boxes.begin() + static_cast<std::ptrdiff_t>(bestJ));
@@ -359,12 +366,12 @@ const std::vector<PixelBox>& FrameDamage::finishFrame(bool kept)
     }
     gatherChanged(_previous.data(), _previousMainCount, _records.data(), _records.size());
     settleBoxes();
-    // A pixel drawn in a pass costs two to three of a whole frame's (the draws clipped to the box, the clear
-    // drawn as a quad): beyond a third of the framebuffer the whole frame is cheaper.
-    int64_t area = 0;
+    // Past four fifths of the framebuffer's pixels, counting each box's cost, the whole frame is cheaper:
+    // its clear is a fill, the boxes' one a drawn rectangle.
+    int64_t cost = 0;
     for (const PixelBox& box : _boxes)
-        area += box.area();
-    if (area * 3 > _whole.area())
+        cost += box.area() + kBoxCostPixels;
+    if (cost * 5 > _whole.area() * 4)
     {
         _boxes.assign(1, _whole);
     }

@@ -80,6 +80,9 @@ private:
 class FrameDamage
 {
 public:
+    // The most boxes a frame is drawn in.
+    static constexpr size_t kMaxBoxes = 48;
+
     // Starts a frame's list. The state covers whatever applies to every command (framebuffer size,
     // viewport, projection, clear values); when it differs from the frame before's, the frame is whole.
     void beginFrame(const Mat4& projection, const int viewport[4], int framebufferWidth, int framebufferHeight,
@@ -102,6 +105,8 @@ public:
     void forget() { _previousValid = false; }
 
     const PixelBox& whole() const { return _whole; }
+    // The frame's viewport (x, y, width, height).
+    const int* viewport() const { return _viewport; }
 
 private:
     struct Record

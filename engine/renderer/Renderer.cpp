@@ -164,6 +164,10 @@ Renderer::~Renderer()
     {
         glDeleteBuffers(2, _buffersVBO);
         glDeleteBuffers(2, _quadbuffersVBO);
+        if (_boxIndexBuffer != 0)
+        {
+            glDeleteBuffers(1, &_boxIndexBuffer);
+        }
         if (_usesVAO)
         {
             glext::deleteVertexArrays(1, &_buffersVAO);
@@ -328,23 +332,31 @@ void Renderer::render()
 
     if (_glViewAssigned && _screenFrame == ScreenFrame::Drawing && !_damage.drawsWhole())
     {
+        if (opensFrame)
+        {
+            clearPassBoxes();
+        }
+        // One walk over the commands; each draw goes to every box it reaches, under that box's scissor. The
+        // boxes never overlap, so each pixel still sees the commands in their order, and the driver's state
+        // changes once a command instead of once a command and box.
+        _passProjection = Director::getInstance()->getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
+        _boxWindows.clear();
         for (const PixelBox& box : _passes)
         {
-            // Through the tracked state, so that the work counter counts what the box lets through.
-            GL::setScissorTest(true);
-            GL::scissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
-            _scissored = true;
-            if (opensFrame)
-            {
-                clearFramebuffer();
-            }
-            // Commands beyond the box are left out: the driver would only clip them away. Only at the
-            // frame's first render are the described boxes the queued commands'.
-            _passBox = opensFrame ? &box : nullptr;
-            _passCommand = 0;
-            drawQueues();
+            _boxWindows.push_back(ClipWindow::ofPixels(box, _damage.viewport()));
         }
-        _passBox = nullptr;
+        static_assert(FrameDamage::kMaxBoxes < 64, "a box is a bit of a word");
+        _allBoxes = (uint64_t{1} << _passes.size()) - 1;
+        GL::setScissorTest(true);
+        _scissored = true;
+        _scissorBox = -1;
+        _inBoxes = true;
+        // Only at the frame's first render are the described boxes the queued commands'.
+        _commandsDescribed = opensFrame;
+        _passCommand = 0;
+        drawQueues();
+        _inBoxes = false;
+        _passWindow = ClipWindow();
     }
     else if (_glViewAssigned)
     {
@@ -380,6 +392,35 @@ void Renderer::clearFramebuffer()
     const GLbitfield buffers = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
     glClear(buffers);
     WorkCounter::countClear(buffers);
+}
+
+void Renderer::clearPassBoxes()
+{
+    // Depth and stencil are left as they are where no depth test runs: nothing in a frame drawn in part reads
+    // them (a stencil's user makes its frame whole). The boxes then take one draw.
+    if (glIsEnabled(GL_DEPTH_TEST) == GL_FALSE)
+    {
+        GL::setScissorTest(false);
+        GL::blendFunc(GL_ONE, GL_ZERO);
+        if (_boxClear.clear(_passes, _damage.viewport()))
+        {
+            _lastMaterialID = 0;
+            int64_t pixels = 0;
+            for (const PixelBox& box : _passes)
+            {
+                pixels += box.area();
+            }
+            WorkCounter::countClearedPixels(pixels);
+            return;
+        }
+    }
+    for (const PixelBox& box : _passes)
+    {
+        GL::setScissorTest(true);
+        GL::scissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+        _scissored = true;
+        clearFramebuffer();
+    }
 }
 
 void Renderer::drawsWholeFrame(int framebufferWidth, int framebufferHeight)
@@ -567,8 +608,13 @@ void Renderer::processQuadCommand(QuadCommand* command)
         processQuadCommandInParts(command);
         return;
     }
-    const bool white = fillQuads(command, 0, static_cast<int>(total));
-    addToRuns(_quadRuns, command, static_cast<int>(total) * 6, white);
+    bool white = true;
+    const int first = _numberQuads;
+    const int kept = fillQuads(command, 0, static_cast<int>(total), white);
+    if (kept > 0)
+    {
+        addToRuns(_quadRuns, command, kept * 6, white, boxesOfQuads(first, kept));
+    }
 }
 
 void Renderer::processQuadCommandInParts(QuadCommand* command)
@@ -585,14 +631,19 @@ void Renderer::processQuadCommandInParts(QuadCommand* command)
             drawBatchedQuads();
         }
         const int count = static_cast<int>(std::min<int64_t>(rest, MAX_QUADS_PER_BATCH - _numberQuads));
-        const bool white = fillQuads(command, first, count);
-        addToRuns(_quadRuns, command, count * 6, white);
+        bool white = true;
+        const int firstFilled = _numberQuads;
+        const int kept = fillQuads(command, first, count, white);
+        if (kept > 0)
+        {
+            addToRuns(_quadRuns, command, kept * 6, white, boxesOfQuads(firstFilled, kept));
+        }
         first += count;
     }
 }
 
 void Renderer::addToRuns(std::vector<MaterialRun>& runs, const MaterialCommand* command, int indexCount,
-                         bool white)
+                         bool white, uint64_t boxes)
 {
     const uint32_t material = command->getMaterialID();
     // Id 0 carries uniforms of its own, which the texture-only program would not have.
@@ -600,9 +651,10 @@ void Renderer::addToRuns(std::vector<MaterialRun>& runs, const MaterialCommand* 
     if (material != 0 && !runs.empty() && runs.back().materialID == material && runs.back().white == white)
     {
         runs.back().indexCount += indexCount;
+        runs.back().boxes |= boxes;
         return;
     }
-    runs.push_back({command, material, indexCount, white});
+    runs.push_back({command, material, indexCount, white, boxes});
 }
 
 bool Renderer::drawsWithSpriteProgram(const MaterialCommand* command)
@@ -647,7 +699,7 @@ bool Renderer::processTrianglesCommand(TrianglesCommand* command)
         drawBatchedTriangles();
     }
     const bool white = fillVerticesAndIndices(command);
-    addToRuns(_triangleRuns, command, static_cast<int>(indexCount), white);
+    addToRuns(_triangleRuns, command, static_cast<int>(indexCount), white, _inBoxes ? _commandBoxes : 0);
     return true;
 }
 
@@ -671,11 +723,13 @@ void Renderer::visitRenderQueue(int queueID, int depth)
         for (size_t i = 0; i < _renderGroups[static_cast<size_t>(queueID)].getSubQueue(bucket).size(); ++i)
         {
             RenderCommand* command = _renderGroups[static_cast<size_t>(queueID)].getSubQueue(bucket)[i];
-            if (_passBox != nullptr && command->getType() != RenderCommand::Type::GROUP_COMMAND &&
-                _passCommand < _damage.getCommandCount() &&
-                !_damage.getCommandBox(_passCommand++).intersects(*_passBox))
+            if (_inBoxes && command->getType() != RenderCommand::Type::GROUP_COMMAND)
             {
-                continue;
+                _commandBoxes = boxesReachedByNextCommand();
+                if (_commandBoxes == 0)
+                {
+                    continue;
+                }
             }
             switch (command->getType())
             {
@@ -684,24 +738,28 @@ void Renderer::visitRenderQueue(int queueID, int depth)
                 break;
             case RenderCommand::Type::CUSTOM_COMMAND:
                 flush();
-                static_cast<CustomCommand*>(command)->execute();
+                forEachBox([command] { static_cast<CustomCommand*>(command)->execute(); });
                 break;
             case RenderCommand::Type::BATCH_COMMAND:
                 flush();
-                static_cast<BatchCommand*>(command)->execute();
+                forEachBox([command] { static_cast<BatchCommand*>(command)->execute(); });
                 break;
             case RenderCommand::Type::PRIMITIVE_COMMAND:
                 flush();
-                static_cast<PrimitiveCommand*>(command)->execute();
+                forEachBox([command] { static_cast<PrimitiveCommand*>(command)->execute(); });
                 break;
             case RenderCommand::Type::GROUP_COMMAND:
                 flush();
                 visitGroup(command, depth);
                 break;
             case RenderCommand::Type::MESH_COMMAND:
+            {
                 flush();
-                i = drawMeshRun(queueID, bucket, i);
+                size_t last = i;
+                forEachBox([&] { last = drawMeshRun(queueID, bucket, i); });
+                i = last;
                 break;
+            }
             case RenderCommand::Type::TRIANGLES_COMMAND:
                 if (_numberQuads > 0)
                 {
@@ -715,6 +773,59 @@ void Renderer::visitRenderQueue(int queueID, int depth)
             }
         }
     }
+}
+
+uint64_t Renderer::boxesReachedByNextCommand()
+{
+    if (!_commandsDescribed || _passCommand >= _damage.getCommandCount())
+    {
+        return _allBoxes;
+    }
+    const PixelBox& reach = _damage.getCommandBox(_passCommand++);
+    uint64_t boxes = 0;
+    for (size_t k = 0; k < _passes.size() && k < 64; ++k)
+    {
+        if (_passes[k].intersects(reach))
+        {
+            boxes |= uint64_t{1} << k;
+        }
+    }
+    return boxes;
+}
+
+void Renderer::useBox(size_t box)
+{
+    if (_scissorBox != static_cast<int>(box))
+    {
+        const PixelBox& pixels = _passes[box];
+        GL::scissor(pixels.x0, pixels.y0, pixels.x1 - pixels.x0, pixels.y1 - pixels.y0);
+        _scissorBox = static_cast<int>(box);
+    }
+    _passWindow = _boxWindows[box];
+}
+
+uint64_t Renderer::boxesReached(const V3F_C4B_T2F_Quad& quad) const
+{
+    const float* p = _passProjection.m;
+    DeviceBox place;
+    for (const V3F_C4B_T2F* corner : {&quad.tl, &quad.bl, &quad.tr, &quad.br})
+    {
+        const float x = corner->vertices.x;
+        const float y = corner->vertices.y;
+        const float z = corner->vertices.z;
+        place.add(p[0] * x + p[4] * y + p[8] * z + p[12], p[1] * x + p[5] * y + p[9] * z + p[13],
+                  p[3] * x + p[7] * y + p[11] * z + p[15]);
+    }
+    uint64_t boxes = 0;
+    for (uint64_t rest = _commandBoxes; rest != 0; rest &= rest - 1)
+    {
+        const int k = __builtin_ctzll(rest);
+        if (_boxWindows[static_cast<size_t>(k)].reaches(place))
+        {
+            boxes |= uint64_t{1} << k;
+        }
+    }
+    return boxes;
 }
 
 size_t Renderer::drawMeshRun(int queueID, int bucket, size_t first)
@@ -808,13 +919,18 @@ inline uint32_t colourWords(const V3F_C4B_T2F_Quad& quad)
 
 } // namespace
 
-bool Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, int quadCount)
+int Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, int quadCount, bool& white)
 {
-    // One pass: each vertex is copied with its position already transformed.
+    // One pass: each vertex is copied with its position already transformed; in a frame drawn in part, a
+    // quad that reaches none of the command's boxes is taken back, and each kept one notes the boxes it
+    // reaches.
     auto* out = reinterpret_cast<V3F_C4B_T2F_Quad*>(&_quadVerts[_numberQuads * 4]);
     const V3F_C4B_T2F_Quad* in = command->getQuads() + firstQuad;
     const float* m = command->getModelView().m;
-    _numberQuads += quadCount;
+    const bool culls = _inBoxes;
+    uint64_t* boxes = &_quadBoxes[static_cast<size_t>(_numberQuads)];
+    int kept = 0;
+    uint32_t colours = ~0u;
     if (isPlaneTransform(m))
     {
         // A plane transform (every 2D node's) leaves z as it is and takes nothing from it. The factors are
@@ -828,38 +944,56 @@ bool Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, int quad
             to.vertices.x = a * x + c * y + tx;
             to.vertices.y = b * x + d * y + ty;
         };
-        uint32_t colours = ~0u;
         for (int q = 0; q < quadCount; ++q)
         {
-            place(in[q].tl, out[q].tl);
-            place(in[q].bl, out[q].bl);
-            place(in[q].tr, out[q].tr);
-            place(in[q].br, out[q].br);
+            V3F_C4B_T2F_Quad& to = out[kept];
+            place(in[q].tl, to.tl);
+            place(in[q].bl, to.bl);
+            place(in[q].tr, to.tr);
+            place(in[q].br, to.br);
             colours &= colourWords(in[q]);
+            if (!culls)
+            {
+                ++kept;
+                continue;
+            }
+            boxes[kept] = boxesReached(to);
+            kept += boxes[kept] != 0;
         }
-        return colours == ~0u;
     }
-    auto place = [m](const V3F_C4B_T2F& from, V3F_C4B_T2F& to)
+    else
     {
-        const float x = from.vertices.x;
-        const float y = from.vertices.y;
-        const float z = from.vertices.z;
-        to.vertices.x = m[0] * x + m[4] * y + m[8] * z + m[12];
-        to.vertices.y = m[1] * x + m[5] * y + m[9] * z + m[13];
-        to.vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
-        to.colors = from.colors;
-        to.texCoords = from.texCoords;
-    };
-    uint32_t colours = ~0u;
-    for (int q = 0; q < quadCount; ++q)
-    {
-        place(in[q].tl, out[q].tl);
-        place(in[q].bl, out[q].bl);
-        place(in[q].tr, out[q].tr);
-        place(in[q].br, out[q].br);
-        colours &= colourWords(in[q]);
+        auto place = [m](const V3F_C4B_T2F& from, V3F_C4B_T2F& to)
+        {
+            const float x = from.vertices.x;
+            const float y = from.vertices.y;
+            const float z = from.vertices.z;
+            to.vertices.x = m[0] * x + m[4] * y + m[8] * z + m[12];
+            to.vertices.y = m[1] * x + m[5] * y + m[9] * z + m[13];
+            to.vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+            to.colors = from.colors;
+            to.texCoords = from.texCoords;
+        };
+        for (int q = 0; q < quadCount; ++q)
+        {
+            V3F_C4B_T2F_Quad& to = out[kept];
+            place(in[q].tl, to.tl);
+            place(in[q].bl, to.bl);
+            place(in[q].tr, to.tr);
+            place(in[q].br, to.br);
+            colours &= colourWords(in[q]);
+            if (!culls)
+            {
+                ++kept;
+                continue;
+            }
+            boxes[kept] = boxesReached(to);
+            kept += boxes[kept] != 0;
+        }
     }
-    return colours == ~0u;
+    _numberQuads += kept;
+    white = colours == ~0u;
+    return kept;
 }
 
 bool Renderer::fillVerticesAndIndices(const TrianglesCommand* command)
@@ -959,11 +1093,94 @@ void Renderer::drawRuns(std::vector<MaterialRun>& runs)
             _lastMaterialID = run.materialID;
             _lastMaterialWhite = run.white;
         }
-        drawIndexRun(start, run.indexCount);
+        if (!_inBoxes)
+        {
+            drawIndexRun(start, run.indexCount);
+        }
+        else if (_batchVertices == _quadVerts)
+        {
+            drawQuadRunInBoxes(run, start);
+        }
+        else
+        {
+            for (uint64_t rest = run.boxes; rest != 0; rest &= rest - 1)
+            {
+                useBox(static_cast<size_t>(__builtin_ctzll(rest)));
+                drawIndexRun(start, run.indexCount);
+            }
+        }
         start += run.indexCount;
     }
     unbindBatchBuffers();
     runs.clear();
+}
+
+uint64_t Renderer::boxesOfQuads(int first, int count) const
+{
+    if (!_inBoxes)
+    {
+        return 0;
+    }
+    uint64_t boxes = 0;
+    for (int q = first; q < first + count; ++q)
+    {
+        boxes |= _quadBoxes[static_cast<size_t>(q)];
+    }
+    return boxes;
+}
+
+void Renderer::drawQuadRunInBoxes(const MaterialRun& run, int start)
+{
+    // Each box draws the run's quads that reach it, from a list of their own: every box's list goes up in
+    // one upload, then one draw a box.
+    const int firstQuad = start / 6;
+    const int quads = run.indexCount / 6;
+    _boxIndices.clear();
+    _boxRanges.clear();
+    for (uint64_t rest = run.boxes; rest != 0; rest &= rest - 1)
+    {
+        const int box = __builtin_ctzll(rest);
+        const uint64_t bit = uint64_t{1} << box;
+        const size_t from = _boxIndices.size();
+        for (int q = firstQuad; q < firstQuad + quads; ++q)
+        {
+            if ((_quadBoxes[static_cast<size_t>(q)] & bit) != 0)
+            {
+                const GLushort* six = &_quadIndices[static_cast<size_t>(q) * 6];
+                _boxIndices.insert(_boxIndices.end(), six, six + 6);
+            }
+        }
+        if (_boxIndices.size() > from)
+        {
+            _boxRanges.push_back({box, static_cast<int>(from), static_cast<int>(_boxIndices.size() - from)});
+        }
+    }
+    if (_boxRanges.empty())
+    {
+        return;
+    }
+    if (_boxIndexBuffer == 0)
+    {
+        glGenBuffers(1, &_boxIndexBuffer);
+    }
+    // With a vertex array object bound the element buffer binding is its own: put back afterwards.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _boxIndexBuffer);
+    const auto bytes = static_cast<GLsizeiptr>(_boxIndices.size() * sizeof(GLushort));
+    if (_boxIndices.size() > _boxIndexCapacity)
+    {
+        _boxIndexCapacity = std::max<size_t>(_boxIndices.size(), INDEX_VBO_SIZE / 4);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_boxIndexCapacity * sizeof(GLushort)),
+                     nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, _boxIndices.data());
+    for (const BoxRange& range : _boxRanges)
+    {
+        useBox(static_cast<size_t>(range.box));
+        _drawnBatches++;
+        _drawnVertices += range.count;
+        drawElementsOf(_boxIndices.data(), range.start, range.count);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
 }
 
 void Renderer::drawIndexRun(int start, int count)
@@ -989,12 +1206,16 @@ void Renderer::drawIndexRun(int start, int count)
 
 void Renderer::drawElements(int start, int count)
 {
+    drawElementsOf(_batchVertices == _quadVerts ? _quadIndices : _indices, start, count);
+}
+
+void Renderer::drawElementsOf(const GLushort* boundIndices, int start, int count)
+{
     glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
                    reinterpret_cast<GLvoid*>(sizeof(GLushort) * static_cast<size_t>(start)));
     if (WorkCounter::isCounting())
     {
-        WorkCounter::countDraw(GL_TRIANGLES, {_batchVertices, sizeof(V3F_C4B_T2F), 3},
-                               _batchVertices == _quadVerts ? _quadIndices : _indices, start, count,
+        WorkCounter::countDraw(GL_TRIANGLES, {_batchVertices, sizeof(V3F_C4B_T2F), 3}, boundIndices, start, count,
                                WorkCounter::getDrawTransform());
     }
 }

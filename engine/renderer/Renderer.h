@@ -3,6 +3,8 @@
 #include "engine/math/Geometry.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Vertex.h"
+#include "engine/renderer/BoxClear.h"
+#include "engine/renderer/ClipWindow.h"
 #include "engine/renderer/FrameDamage.h"
 #include "engine/renderer/RenderCommand.h"
 
@@ -105,6 +107,9 @@ public:
     // The boxes the last frame was drawn in: none when nothing changed, the whole framebuffer alone when
     // the frame was drawn whole.
     const std::vector<PixelBox>& getRedrawnBoxes() const { return _passes; }
+    // Where what is drawn now can show: the viewport, or the box of the pass being drawn. Commands that
+    // draw many primitives hand the driver only those that reach it.
+    const ClipWindow& getPassWindow() const { return _passWindow; }
 
     int64_t getDrawnBatches() const { return _drawnBatches; }
     void addDrawnBatches(int64_t number) { _drawnBatches += number; }
@@ -135,6 +140,14 @@ private:
         uint32_t materialID;
         int indexCount;
         bool white; // every vertex of the run is opaque white and the material is the plain sprite one
+        uint64_t boxes; // in a frame drawn in part, the boxes its commands reach (bit k: box k)
+    };
+    // A box's share of the indices drawn in boxes.
+    struct BoxRange
+    {
+        int box;
+        int start;
+        int count;
     };
 
     // What culling compares with: the window's rectangle, unless the visiting camera is not the running
@@ -161,6 +174,8 @@ private:
     void describeFrameStart();
     // Draws the queues as they stand (without emptying them).
     void drawQueues();
+    // Clears the boxes of a frame drawn in part.
+    void clearPassBoxes();
     void describeRenderQueue(int queueID, int depth);
     void describeMaterial(DrawFootprint& footprint, const MaterialCommand& command);
     void visitRenderQueue(int queueID, int depth);
@@ -168,7 +183,7 @@ private:
     void processQuadCommand(QuadCommand* command);
     void processQuadCommandInParts(QuadCommand* command);
     void addToRuns(std::vector<MaterialRun>& runs, const MaterialCommand* command, int indexCount,
-                   bool white);
+                   bool white, uint64_t boxes);
     // Whether the command draws with the plain sprite program, which a white run may swap for the
     // texture-only one.
     bool drawsWithSpriteProgram(const MaterialCommand* command);
@@ -177,8 +192,32 @@ private:
     // Draws the run of mesh commands starting at `first` in that bucket; returns the index of its last.
     size_t drawMeshRun(int queueID, int bucket, size_t first);
 
-    // Both return whether every vertex they copied is opaque white.
-    bool fillQuads(const QuadCommand* command, int64_t firstQuad, int quadCount);
+    // Copies the quads that reach the pass window and returns how many; `white` tells whether every vertex
+    // looked at is opaque white.
+    int fillQuads(const QuadCommand* command, int64_t firstQuad, int quadCount, bool& white);
+    // In a frame drawn in part: the boxes the next queued command reaches (all, past the described ones),
+    // those of the command's that a quad fillQuads transformed reaches, and those the filled quads reach.
+    uint64_t boxesReachedByNextCommand();
+    uint64_t boxesReached(const V3F_C4B_T2F_Quad& quad) const;
+    uint64_t boxesOfQuads(int first, int count) const;
+    // The scissor and pass window of that box.
+    void useBox(size_t box);
+    // Calls draw once, or in a frame drawn in part once in each box the command reaches.
+    template <class Draw> void forEachBox(Draw&& draw)
+    {
+        if (!_inBoxes)
+        {
+            draw();
+            return;
+        }
+        for (uint64_t rest = _commandBoxes; rest != 0; rest &= rest - 1)
+        {
+            useBox(static_cast<size_t>(__builtin_ctzll(rest)));
+            draw();
+        }
+    }
+    void drawQuadRunInBoxes(const MaterialRun& run, int start);
+    // Returns whether every vertex it copied is opaque white.
     bool fillVerticesAndIndices(const TrianglesCommand* command);
     void drawBatchedQuads();
     void drawBatchedTriangles();
@@ -192,6 +231,8 @@ private:
     // Draws count bound indices from start as triangles and counts the batch.
     void drawIndexRun(int start, int count);
     void drawElements(int start, int count);
+    // The same from the bound element buffer, whose contents `boundIndices` holds (for the work counter).
+    void drawElementsOf(const GLushort* boundIndices, int start, int count);
     // Unbinds what a batched draw bound.
     void unbindBatchBuffers();
 
@@ -244,10 +285,25 @@ private:
     bool _screenKept = false;
     bool _screenFrameUnknown = false;
     bool _scissored = false;
-    // The boxes the frame is drawn in, one pass each; the pass's box, and its place in the commands.
+    // The boxes the frame is drawn in (at most 64); while drawing in them, those the current command reaches,
+    // the box the scissor holds, and the place in the described commands.
     std::vector<PixelBox> _passes;
-    const PixelBox* _passBox = nullptr;
+    std::vector<ClipWindow> _boxWindows;
+    bool _inBoxes = false;
+    bool _commandsDescribed = false;
+    uint64_t _allBoxes = 0;
+    uint64_t _commandBoxes = 0;
+    int _scissorBox = -1;
     size_t _passCommand = 0;
+    ClipWindow _passWindow;
+    Mat4 _passProjection;
+    // The boxes each quad of the batch reaches, and the lists of a quad run drawn in boxes.
+    uint64_t _quadBoxes[MAX_QUADS_PER_BATCH];
+    std::vector<GLushort> _boxIndices;
+    std::vector<BoxRange> _boxRanges;
+    GLuint _boxIndexBuffer = 0;
+    size_t _boxIndexCapacity = 0;
+    BoxClear _boxClear;
     int _framebufferWidth = 0;
     int _framebufferHeight = 0;
     FrameDamage _damage;

@@ -10,34 +10,20 @@ namespace engine
 namespace
 {
 
-// Whether any pixel of the quad can show: not when its corners all lie beyond one side of the clip volume
-// (with room to spare for the driver's own rounding), nor when they all coincide. A corner at or behind
-// the eye keeps the quad, as GL clips it there.
-bool canShow(const V3F_C4B_T2F_Quad& quad, const float* m)
+// Where the quad lands: nowhere when its corners all coincide.
+bool placeQuad(const V3F_C4B_T2F_Quad& quad, const float* m, DeviceBox& box)
 {
     const Vec3* corners[4] = {&quad.bl.vertices, &quad.br.vertices, &quad.tl.vertices, &quad.tr.vertices};
     if (*corners[0] == *corners[1] && *corners[0] == *corners[2] && *corners[0] == *corners[3])
     {
         return false;
     }
-    constexpr float kSpare = 1.001f;
-    int beyond[4] = {0, 0, 0, 0};
     for (const Vec3* p : corners)
     {
-        const float x = m[0] * p->x + m[4] * p->y + m[8] * p->z + m[12];
-        const float y = m[1] * p->x + m[5] * p->y + m[9] * p->z + m[13];
-        const float w = m[3] * p->x + m[7] * p->y + m[11] * p->z + m[15];
-        if (!(w > 0.0f))
-        {
-            return true;
-        }
-        const float edge = w * kSpare;
-        beyond[0] += x > edge;
-        beyond[1] += x < -edge;
-        beyond[2] += y > edge;
-        beyond[3] += y < -edge;
+        box.add(m[0] * p->x + m[4] * p->y + m[8] * p->z + m[12], m[1] * p->x + m[5] * p->y + m[9] * p->z + m[13],
+                m[3] * p->x + m[7] * p->y + m[11] * p->z + m[15]);
     }
-    return beyond[0] < 4 && beyond[1] < 4 && beyond[2] < 4 && beyond[3] < 4;
+    return true;
 }
 
 } // namespace
@@ -48,9 +34,13 @@ VisibleQuads::~VisibleQuads()
     {
         glDeleteBuffers(1, &_indexBuffer);
     }
+    if (_passBuffer != 0)
+    {
+        glDeleteBuffers(1, &_passBuffer);
+    }
 }
 
-void VisibleQuads::draw(TextureAtlas& atlas, const Mat4& modelViewProjection)
+void VisibleQuads::draw(TextureAtlas& atlas, const Mat4& modelViewProjection, const ClipWindow& window)
 {
     if (atlas.getTotalQuads() > TextureAtlas::kMaxDrawableQuads)
     {
@@ -62,7 +52,21 @@ void VisibleQuads::draw(TextureAtlas& atlas, const Mat4& modelViewProjection)
     {
         findList(atlas, modelViewProjection);
     }
-    atlas.drawIndexedQuads(_indexBuffer, _indices.data(), static_cast<ssize_t>(_indices.size()));
+    if (window.isWhole())
+    {
+        atlas.drawIndexedQuads(_indexBuffer, _indices.data(), static_cast<ssize_t>(_indices.size()));
+        return;
+    }
+    _passIndices.clear();
+    for (size_t q = 0; q < _boxes.size(); ++q)
+    {
+        if (window.reaches(_boxes[q]))
+        {
+            _passIndices.insert(_passIndices.end(), &_indices[q * 6], &_indices[q * 6] + 6);
+        }
+    }
+    upload(_passBuffer, _passCapacity, _passIndices);
+    atlas.drawIndexedQuads(_passBuffer, _passIndices.data(), static_cast<ssize_t>(_passIndices.size()));
 }
 
 void VisibleQuads::findList(const TextureAtlas& atlas, const Mat4& modelViewProjection)
@@ -75,13 +79,17 @@ void VisibleQuads::findList(const TextureAtlas& atlas, const Mat4& modelViewProj
     const ssize_t total = atlas.getTotalQuads();
     _indices.clear();
     _indices.reserve(static_cast<size_t>(total) * 6);
+    _boxes.clear();
+    const ClipWindow viewport;
     for (ssize_t q = 0; q < total; ++q)
     {
+        DeviceBox box;
         if ((static_cast<size_t>(q) < _covered.size() && _covered[static_cast<size_t>(q)] != 0) ||
-            !canShow(quads[q], modelViewProjection.m))
+            !placeQuad(quads[q], modelViewProjection.m, box) || !viewport.reaches(box))
         {
             continue;
         }
+        _boxes.push_back(box);
         const auto first = static_cast<GLushort>(q * 4);
         const GLushort six[6] = {first,
                                  static_cast<GLushort>(first + 1),
@@ -91,31 +99,31 @@ void VisibleQuads::findList(const TextureAtlas& atlas, const Mat4& modelViewProj
                                  static_cast<GLushort>(first + 1)};
         _indices.insert(_indices.end(), six, six + 6);
     }
-    upload();
+    upload(_indexBuffer, _bufferCapacity, _indices);
 }
 
-void VisibleQuads::upload()
+void VisibleQuads::upload(GLuint& buffer, size_t& capacity, const std::vector<GLushort>& indices)
 {
-    if (_indices.empty())
+    if (indices.empty())
     {
         return;
     }
-    if (_indexBuffer == 0)
+    if (buffer == 0)
     {
-        glGenBuffers(1, &_indexBuffer);
+        glGenBuffers(1, &buffer);
     }
     // Element buffer bindings belong to the bound vertex array object: none may be bound here.
     GL::bindVAO(0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
-    const auto bytes = static_cast<GLsizeiptr>(_indices.size() * sizeof(GLushort));
-    if (_indices.size() > _bufferCapacity)
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    const auto bytes = static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort));
+    if (indices.size() > capacity)
     {
         // Room for the whole atlas's list at once: a scrolling map replaces the contents, never the storage.
-        _bufferCapacity = _indices.capacity();
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_bufferCapacity * sizeof(GLushort)),
-                     nullptr, GL_DYNAMIC_DRAW);
+        capacity = indices.capacity();
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity * sizeof(GLushort)), nullptr,
+                     GL_DYNAMIC_DRAW);
     }
-    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, _indices.data());
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, indices.data());
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 

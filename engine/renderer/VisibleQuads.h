@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/math/Mat4.h"
+#include "engine/renderer/ClipWindow.h"
 
 #include <GLES2/gl2.h>
 
@@ -16,7 +17,8 @@ class TextureAtlas;
 // those their owner marks as covered (painted over later, pixel for pixel), as one list of indices in the
 // atlas's order, drawn with one call. On a software rasterizer every quad handed over costs its set-up even
 // when it lands outside the window, and every covered one its pixels. The list is found again only when
-// the matrix, the atlas's quads or the marks change.
+// the matrix, the atlas's quads or the marks change; a pass of a frame drawn in part draws those of the
+// list that reach its box.
 class VisibleQuads
 {
 public:
@@ -31,21 +33,29 @@ public:
     void coveredChanged() { _listKnown = false; }
 
     // With the program, blending and texture set: draws the visible quads of the atlas, which the matrix
-    // takes to clip space. An atlas beyond the drawable size is handed to its own draw, which refuses it.
-    void draw(TextureAtlas& atlas, const Mat4& modelViewProjection);
+    // takes to clip space, that reach the window. An atlas beyond the drawable size is handed to its own
+    // draw, which refuses it.
+    void draw(TextureAtlas& atlas, const Mat4& modelViewProjection, const ClipWindow& window = ClipWindow());
 
     // The quads of the last draw's list.
     int64_t getListedQuads() const { return static_cast<int64_t>(_indices.size() / 6); }
 
 private:
     void findList(const TextureAtlas& atlas, const Mat4& modelViewProjection);
-    void upload();
+    // Into the buffer, whose room grows with the list.
+    static void upload(GLuint& buffer, size_t& capacity, const std::vector<GLushort>& indices);
 
     std::vector<uint8_t> _covered;
     std::vector<GLushort> _indices;
+    // Where each listed quad lands.
+    std::vector<DeviceBox> _boxes;
     GLuint _indexBuffer = 0;
     // Indices the buffer has room for.
     size_t _bufferCapacity = 0;
+    // The part of the list a pass draws, in a buffer of its own.
+    std::vector<GLushort> _passIndices;
+    GLuint _passBuffer = 0;
+    size_t _passCapacity = 0;
     bool _listKnown = false;
     const TextureAtlas* _atlas = nullptr;
     uint32_t _atlasVersion = 0;

@@ -357,4 +357,14 @@ void WorkCounter::countClear(GLbitfield mask)
     }
 }
 
+void WorkCounter::countClearedPixels(int64_t pixels)
+{
+    if (!s_counting)
+    {
+        return;
+    }
+    ++s_frame.clears;
+    s_frame.clearedPixels += pixels;
+}
+
 } // namespace engine

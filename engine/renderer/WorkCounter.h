@@ -68,6 +68,8 @@ public:
                           GLsizei count, const Mat4& positionToClip);
     // After a glClear with that mask; nothing while not counting.
     static void countClear(GLbitfield mask);
+    // A clear of that many colour pixels drawn as rectangles.
+    static void countClearedPixels(int64_t pixels);
 
 private:
     static inline bool s_counting = false;

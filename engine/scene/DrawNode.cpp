@@ -496,11 +496,12 @@ void DrawNode::onDraw(const Mat4& transform, uint32_t /*flags*/)
         findVisibleRuns(modelViewProjection);
     }
     prepareBuffer(_triangles, _usesVAO, GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-    if (!_visibleIndices.empty())
+    const std::vector<GLushort>& indices = indicesForPass(director->getRenderer());
+    if (!indices.empty())
     {
-        const auto count = static_cast<GLsizei>(_visibleIndices.size());
-        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, _visibleIndices.data());
-        countDraw(GL_TRIANGLES, _triangles, _visibleIndices.data(), 0, count);
+        const auto count = static_cast<GLsizei>(indices.size());
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, indices.data());
+        countDraw(GL_TRIANGLES, _triangles, indices.data(), 0, count);
     }
     for (const TriangleRun& run : _visibleRuns)
     {
@@ -512,6 +513,24 @@ void DrawNode::onDraw(const Mat4& transform, uint32_t /*flags*/)
     {
         GL::bindVAO(0);
     }
+}
+
+const std::vector<GLushort>& DrawNode::indicesForPass(const Renderer* renderer)
+{
+    if (renderer == nullptr || renderer->getPassWindow().isWhole())
+    {
+        return _visibleIndices;
+    }
+    const ClipWindow& window = renderer->getPassWindow();
+    _passIndices.clear();
+    for (size_t t = 0; t < _visibleBoxes.size(); ++t)
+    {
+        if (window.reaches(_visibleBoxes[t]))
+        {
+            _passIndices.insert(_passIndices.end(), &_visibleIndices[t * 3], &_visibleIndices[t * 3] + 3);
+        }
+    }
+    return _passIndices;
 }
 
 void DrawNode::findVisibleRuns(const Mat4& modelViewProjection)
@@ -527,9 +546,11 @@ void DrawNode::findVisibleRuns(const Mat4& modelViewProjection)
     // A triangle is left out only when all three corners lie beyond one side of the clip volume, with room
     // to spare for the driver's own rounding; anything else is drawn as before.
     constexpr float kSpare = 1.001f;
+    _visibleBoxes.clear();
     int previous = -1;
     for (int first = 0; first + 3 <= _triangles.count; first += 3)
     {
+        float clip[3][3];
         int beyond[4] = {0, 0, 0, 0};
         bool behind = false;
         for (int corner = 0; corner < 3; ++corner)
@@ -538,6 +559,9 @@ void DrawNode::findVisibleRuns(const Mat4& modelViewProjection)
             const float x = m[0] * p.x + m[4] * p.y + m[12];
             const float y = m[1] * p.x + m[5] * p.y + m[13];
             const float w = m[3] * p.x + m[7] * p.y + m[15];
+            clip[corner][0] = x;
+            clip[corner][1] = y;
+            clip[corner][2] = w;
             behind = behind || !(w > 0.0f);
             const float edge = w * kSpare;
             beyond[0] += x > edge;
@@ -556,6 +580,12 @@ void DrawNode::findVisibleRuns(const Mat4& modelViewProjection)
             {
                 _visibleIndices.push_back(static_cast<GLushort>(sharedCorner(previous, first + corner)));
             }
+            DeviceBox box;
+            for (const float* corner : clip)
+            {
+                box.add(corner[0], corner[1], corner[2]);
+            }
+            _visibleBoxes.push_back(box);
             previous = first;
         }
         else if (!_visibleRuns.empty() && _visibleRuns.back().first + _visibleRuns.back().count == first)

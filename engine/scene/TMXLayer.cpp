@@ -5,6 +5,7 @@
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/renderer/TextureCache.h"
@@ -487,9 +488,11 @@ void TMXLayer::setTileCulling(bool on)
 void TMXLayer::drawChosenQuads(TextureAtlas& atlas, const Mat4& modelView)
 {
     findCoveredTiles();
-    Mat4 modelViewProjection = Director::getInstance()->getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
+    Director* director = Director::getInstance();
+    Mat4 modelViewProjection = director->getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
     modelViewProjection.multiply(modelView);
-    _visibleQuads.draw(atlas, modelViewProjection);
+    const Renderer* renderer = director->getRenderer();
+    _visibleQuads.draw(atlas, modelViewProjection, renderer != nullptr ? renderer->getPassWindow() : ClipWindow());
 }
 
 void TMXLayer::findCoveredTiles()

@@ -7,6 +7,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -236,11 +237,32 @@ void SdlGLSurface::present()
     // A window the window system has drawn over, or resized, takes the whole frame.
     if (limited && _keepsFrames && _copySubBuffer != nullptr && !_windowDamaged.exchange(false))
     {
+        if (_changed.size() <= kMaxCopiedRects)
+        {
+            for (const GL::PixelRect& rect : _changed)
+            {
+                _copySubBuffer(_display, _drawable, rect.x, rect.y, rect.width, rect.height);
+            }
+            return;
+        }
+        // Each copy waits on the window system (tens of microseconds; the whole swap of a 640x960 window
+        // took about 0.3 ms): many boxes go as the one around them, or as the whole frame.
+        GLint x0 = _changed[0].x, y0 = _changed[0].y, x1 = x0 + _changed[0].width, y1 = y0 + _changed[0].height;
         for (const GL::PixelRect& rect : _changed)
         {
-            _copySubBuffer(_display, _drawable, rect.x, rect.y, rect.width, rect.height);
+            x0 = std::min(x0, rect.x);
+            y0 = std::min(y0, rect.y);
+            x1 = std::max(x1, rect.x + rect.width);
+            y1 = std::max(y1, rect.y + rect.height);
         }
-        return;
+        int width = 0;
+        int height = 0;
+        SDL_GL_GetDrawableSize(_window, &width, &height);
+        if (int64_t{x1 - x0} * (y1 - y0) * 4 <= int64_t{width} * height)
+        {
+            _copySubBuffer(_display, _drawable, x0, y0, x1 - x0, y1 - y0);
+            return;
+        }
     }
     _windowDamaged = false;
     SDL_GL_SwapWindow(_window);

@@ -74,6 +74,8 @@ private:
     unsigned long _drawable = 0;
     bool _limited = false;
     std::vector<GL::PixelRect> _changed;
+    // Beyond this many changed boxes a present copies the box around them, or swaps.
+    static constexpr size_t kMaxCopiedRects = 4;
     // Set by the window system's events (an exposure, a resize): the next present is whole.
     std::atomic<bool> _windowDamaged{true};
     static int watchWindow(void* surface, SDL_Event* event);

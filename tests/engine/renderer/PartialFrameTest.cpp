@@ -7,12 +7,14 @@
 #include "engine/scene/RenderTexture.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/TMXTiledMap.h"
 #include "engine/text/Label.h"
 #include "support/HeadlessApp.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -206,7 +208,7 @@ TEST_F(Damage, BoxesNeverOverlapAndStayFew)
     {
         return;
     }
-    EXPECT_LE(redrawn.size(), 6u);
+    EXPECT_LE(redrawn.size(), FrameDamage::kMaxBoxes);
     for (size_t i = 0; i < redrawn.size(); ++i)
     {
         for (size_t j = i + 1; j < redrawn.size(); ++j)
@@ -244,6 +246,25 @@ TEST_F(Damage, PointsBehindTheEyeReachEverywhere)
 
 // --- Real frames: a scene changed one way at a time, each frame drawn in part equal to the same drawn whole --
 
+// 8 x 8 texels, checkered, half of them translucent.
+engine::Texture2D* checkerTexture(uint8_t shade)
+{
+    std::vector<uint8_t> texels(8 * 8 * 4);
+    for (int i = 0; i < 64; ++i)
+    {
+        const bool dark = ((i % 8) + (i / 8)) % 2 == 0;
+        texels[i * 4 + 0] = dark ? shade : 250;
+        texels[i * 4 + 1] = dark ? 40 : 200;
+        texels[i * 4 + 2] = dark ? 90 : static_cast<uint8_t>(255 - shade);
+        texels[i * 4 + 3] = dark ? 255 : 160; // half the texels blend
+    }
+    auto* texture = new engine::Texture2D();
+    texture->initWithData(texels.data(), static_cast<ssize_t>(texels.size()),
+                          engine::Texture2D::PixelFormat::RGBA8888, 8, 8, engine::Size(8, 8));
+    texture->autorelease();
+    return texture;
+}
+
 class PartialFrames : public qxtest::HeadlessSceneTest
 {
 protected:
@@ -256,23 +277,6 @@ protected:
         return pixels;
     }
 
-    static engine::Texture2D* checkerTexture(uint8_t shade)
-    {
-        std::vector<uint8_t> texels(8 * 8 * 4);
-        for (int i = 0; i < 64; ++i)
-        {
-            const bool dark = ((i % 8) + (i / 8)) % 2 == 0;
-            texels[i * 4 + 0] = dark ? shade : 250;
-            texels[i * 4 + 1] = dark ? 40 : 200;
-            texels[i * 4 + 2] = dark ? 90 : static_cast<uint8_t>(255 - shade);
-            texels[i * 4 + 3] = dark ? 255 : 160; // half the texels blend
-        }
-        auto* texture = new engine::Texture2D();
-        texture->initWithData(texels.data(), static_cast<ssize_t>(texels.size()),
-                              engine::Texture2D::PixelFormat::RGBA8888, 8, 8, engine::Size(8, 8));
-        texture->autorelease();
-        return texture;
-    }
 };
 
 struct World
@@ -408,6 +412,129 @@ TEST_F(PartialFrames, EveryChangeDrawsWhatAWholeFrameDraws)
             differing += inPart[i] != drawnWhole[i] ? 1 : 0;
         }
         EXPECT_EQ(differing, 0u) << (whole ? "drawn whole" : "drawn in part");
+    }
+}
+
+// Changes scattered over the window, each in a box of its own, over things that reach every box: a tile
+// map of two layers (the upper one covering some cells of the lower), a drawing of many dots, a run of
+// sprites of one texture batched together, a picture over the whole window, a label. Each is handed to the driver once for every box it
+// reaches, with only its parts that reach that box.
+class ManyBoxFrames : public qxtest::HeadlessSceneTest
+{
+protected:
+    static constexpr int kWidth = 320;
+    static constexpr int kHeight = 480;
+    ManyBoxFrames() : qxtest::HeadlessSceneTest(kWidth, kHeight) {}
+
+    std::vector<uint8_t> readFrame()
+    {
+        std::vector<uint8_t> pixels;
+        EXPECT_TRUE(app->readPixels(0, 0, kWidth, kHeight, pixels));
+        return pixels;
+    }
+
+    // Tiles of 16 pixels over the window: the lower layer in a pattern of the four tiles, the upper one
+    // white (opaque) on every fifth cell.
+    static engine::TMXTiledMap* tileMap()
+    {
+        constexpr int columns = kWidth / 16;
+        constexpr int rows = kHeight / 16;
+        std::ostringstream lower;
+        std::ostringstream upper;
+        for (int i = 0; i < columns * rows; ++i)
+        {
+            lower << "<tile gid=\"" << 1 + (i * 7 % 11) % 3 << "\"/>";
+            upper << "<tile gid=\"" << (i % 5 == 0 ? 4 : 0) << "\"/>";
+        }
+        std::ostringstream xml;
+        xml << "<?xml version=\"1.0\"?><map version=\"1.0\" orientation=\"orthogonal\" width=\"" << columns
+            << "\" height=\"" << rows << "\" tilewidth=\"8\" tileheight=\"8\"><tileset firstgid=\"1\" name=\"t\" "
+            << "tilewidth=\"8\" tileheight=\"8\"><image source=\"tiles.png\" width=\"32\" height=\"8\"/></tileset>"
+            << "<layer name=\"lower\" width=\"" << columns << "\" height=\"" << rows << "\"><data>" << lower.str()
+            << "</data></layer><layer name=\"upper\" width=\"" << columns << "\" height=\"" << rows << "\"><data>"
+            << upper.str() << "</data></layer></map>";
+        engine::TMXTiledMap* map =
+            engine::TMXTiledMap::createWithXML(xml.str(), std::string(QX_TEST_FIXTURES) + "/tilemap/");
+        if (map != nullptr)
+        {
+            map->setScale(2);
+        }
+        return map;
+    }
+};
+
+TEST_F(ManyBoxFrames, ScatteredChangesDrawWhatAWholeFrameDraws)
+{
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(engine::LayerColor::create(Color4B(20, 40, 60, 255)));
+    engine::TMXTiledMap* map = tileMap();
+    ASSERT_NE(map, nullptr);
+    scene->addChild(map, 1);
+    // One quad over every box, drawn in each.
+    engine::Sprite* veil = engine::Sprite::createWithTexture(checkerTexture(200));
+    veil->setScale(61.0f);
+    veil->setOpacity(100);
+    veil->setPosition(Vec2(kWidth / 2.0f, kHeight / 2.0f));
+    scene->addChild(veil, 1);
+    engine::DrawNode* dots = engine::DrawNode::create();
+    for (int y = 4; y < kHeight; y += 12)
+    {
+        for (int x = 4; x < kWidth; x += 12)
+        {
+            dots->drawDot(Vec2(x + 0.3f, y + 0.6f), 1.7f, Color4F(1, 1, 1, 0.45f));
+        }
+    }
+    scene->addChild(dots, 2);
+    engine::Texture2D* texture = checkerTexture(90);
+    std::vector<engine::Sprite*> pulses;
+    for (int i = 0; i < 18; ++i)
+    {
+        engine::Sprite* sprite = engine::Sprite::createWithTexture(texture);
+        sprite->setScale(3);
+        sprite->setPosition(Vec2(20.5f + static_cast<float>((i * 113) % 280), 20.25f + static_cast<float>((i * 71) % 440)));
+        scene->addChild(sprite, 3);
+        pulses.push_back(sprite);
+    }
+    engine::Label* label = engine::Label::createWithTTF("云海", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", 20);
+    label->setPosition(Vec2(160, 455));
+    scene->addChild(label, 4);
+
+    Director* director = Director::getInstance();
+    engine::Renderer* renderer = director->getRenderer();
+    if (director->getRunningScene() == nullptr)
+    {
+        director->runWithScene(scene);
+    }
+    else
+    {
+        director->replaceScene(scene);
+    }
+    app->stepFrames(3);
+    const PixelBox all{0, 0, kWidth, kHeight};
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        for (size_t i = 0; i < pulses.size(); ++i)
+        {
+            pulses[i]->setOpacity(static_cast<GLubyte>(120 + 30 * frame + static_cast<int>(i)));
+        }
+        pulses[frame]->setPositionX(pulses[frame]->getPositionX() + 0.35f);
+        app->stepFrames(1);
+        const std::vector<PixelBox> boxes = renderer->getRedrawnBoxes();
+        ASSERT_GE(boxes.size(), 10u) << "each change in a box of its own";
+        ASSERT_FALSE(boxes.size() == 1 && boxes[0] == all);
+        const std::vector<uint8_t> inPart = readFrame();
+
+        renderer->forgetScreenFrames();
+        app->stepFrames(1);
+        const std::vector<uint8_t> drawnWhole = readFrame();
+        ASSERT_EQ(inPart.size(), drawnWhole.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < inPart.size(); ++i)
+        {
+            differing += inPart[i] != drawnWhole[i] ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0u);
     }
 }
 
