@@ -45,7 +45,7 @@ struct DeviceBox
 };
 
 // The part of normalized device space a draw can still show in: the viewport, with room to spare for the
-// driver's own rounding, or, in a frame drawn in part, the box of the pass being drawn (with a pixel of
+// driver's own rounding, or, in a frame drawn in part, the box being drawn in (with a pixel of
 // margin). Whatever lies wholly beyond one of its sides need not reach the driver, which would set it up
 // only to clip it away.
 class ClipWindow
@@ -53,7 +53,7 @@ class ClipWindow
 public:
     ClipWindow() = default;
 
-    // The window of a pass drawn under the scissor box `box`, in the viewport (x, y, width, height).
+    // The window of what is drawn under the scissor box `box`, in the viewport (x, y, width, height).
     static ClipWindow ofPixels(const PixelBox& box, const int viewport[4])
     {
         constexpr float kMarginPixels = 1.0f;

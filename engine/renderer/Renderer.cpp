@@ -308,7 +308,7 @@ void Renderer::render()
     {
         queue.sort();
     }
-    // In a screen frame: what is queued is described first, then drawn in one pass per box that changed.
+    // In a screen frame: what is queued is described first, then drawn in the boxes that changed.
     const bool opensFrame = _screenFrame == ScreenFrame::Pending;
     if (opensFrame)
     {
@@ -339,7 +339,7 @@ void Renderer::render()
         // One walk over the commands; each draw goes to every box it reaches, under that box's scissor. The
         // boxes never overlap, so each pixel still sees the commands in their order, and the driver's state
         // changes once a command instead of once a command and box.
-        _passProjection = Director::getInstance()->getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
+        _boxProjection = Director::getInstance()->getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
         _boxWindows.clear();
         for (const PixelBox& box : _passes)
         {
@@ -353,10 +353,10 @@ void Renderer::render()
         _inBoxes = true;
         // Only at the frame's first render are the described boxes the queued commands'.
         _commandsDescribed = opensFrame;
-        _passCommand = 0;
+        _describedCommand = 0;
         drawQueues();
         _inBoxes = false;
-        _passWindow = ClipWindow();
+        _boxWindow = ClipWindow();
     }
     else if (_glViewAssigned)
     {
@@ -777,11 +777,11 @@ void Renderer::visitRenderQueue(int queueID, int depth)
 
 uint64_t Renderer::boxesReachedByNextCommand()
 {
-    if (!_commandsDescribed || _passCommand >= _damage.getCommandCount())
+    if (!_commandsDescribed || _describedCommand >= _damage.getCommandCount())
     {
         return _allBoxes;
     }
-    const PixelBox& reach = _damage.getCommandBox(_passCommand++);
+    const PixelBox& reach = _damage.getCommandBox(_describedCommand++);
     uint64_t boxes = 0;
     for (size_t k = 0; k < _passes.size() && k < 64; ++k)
     {
@@ -801,12 +801,12 @@ void Renderer::useBox(size_t box)
         GL::scissor(pixels.x0, pixels.y0, pixels.x1 - pixels.x0, pixels.y1 - pixels.y0);
         _scissorBox = static_cast<int>(box);
     }
-    _passWindow = _boxWindows[box];
+    _boxWindow = _boxWindows[box];
 }
 
 uint64_t Renderer::boxesReached(const V3F_C4B_T2F_Quad& quad) const
 {
-    const float* p = _passProjection.m;
+    const float* p = _boxProjection.m;
     DeviceBox place;
     for (const V3F_C4B_T2F* corner : {&quad.tl, &quad.bl, &quad.tr, &quad.br})
     {

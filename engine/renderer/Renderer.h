@@ -107,9 +107,9 @@ public:
     // The boxes the last frame was drawn in: none when nothing changed, the whole framebuffer alone when
     // the frame was drawn whole.
     const std::vector<PixelBox>& getRedrawnBoxes() const { return _passes; }
-    // Where what is drawn now can show: the viewport, or the box of the pass being drawn. Commands that
-    // draw many primitives hand the driver only those that reach it.
-    const ClipWindow& getPassWindow() const { return _passWindow; }
+    // Where what is drawn now can show: the viewport, or in a frame drawn in part the box being drawn in.
+    // Commands that draw many primitives hand the driver only those that reach it.
+    const ClipWindow& getBoxWindow() const { return _boxWindow; }
 
     int64_t getDrawnBatches() const { return _drawnBatches; }
     void addDrawnBatches(int64_t number) { _drawnBatches += number; }
@@ -192,15 +192,15 @@ private:
     // Draws the run of mesh commands starting at `first` in that bucket; returns the index of its last.
     size_t drawMeshRun(int queueID, int bucket, size_t first);
 
-    // Copies the quads that reach the pass window and returns how many; `white` tells whether every vertex
-    // looked at is opaque white.
+    // Copies the quads (in a frame drawn in part, those that reach one of the command's boxes) and returns
+    // how many; `white` tells whether every vertex looked at is opaque white.
     int fillQuads(const QuadCommand* command, int64_t firstQuad, int quadCount, bool& white);
     // In a frame drawn in part: the boxes the next queued command reaches (all, past the described ones),
     // those of the command's that a quad fillQuads transformed reaches, and those the filled quads reach.
     uint64_t boxesReachedByNextCommand();
     uint64_t boxesReached(const V3F_C4B_T2F_Quad& quad) const;
     uint64_t boxesOfQuads(int first, int count) const;
-    // The scissor and pass window of that box.
+    // The scissor and box window of that box.
     void useBox(size_t box);
     // Calls draw once, or in a frame drawn in part once in each box the command reaches.
     template <class Draw> void forEachBox(Draw&& draw)
@@ -285,8 +285,8 @@ private:
     bool _screenKept = false;
     bool _screenFrameUnknown = false;
     bool _scissored = false;
-    // The boxes the frame is drawn in (at most 64); while drawing in them, those the current command reaches,
-    // the box the scissor holds, and the place in the described commands.
+    // The boxes the frame is drawn in (at most FrameDamage::kMaxBoxes); while drawing in them, those the
+    // current command reaches, the box the scissor holds, and the place in the described commands.
     std::vector<PixelBox> _passes;
     std::vector<ClipWindow> _boxWindows;
     bool _inBoxes = false;
@@ -294,9 +294,9 @@ private:
     uint64_t _allBoxes = 0;
     uint64_t _commandBoxes = 0;
     int _scissorBox = -1;
-    size_t _passCommand = 0;
-    ClipWindow _passWindow;
-    Mat4 _passProjection;
+    size_t _describedCommand = 0;
+    ClipWindow _boxWindow;
+    Mat4 _boxProjection;
     // The boxes each quad of the batch reaches, and the lists of a quad run drawn in boxes.
     uint64_t _quadBoxes[MAX_QUADS_PER_BATCH];
     std::vector<GLushort> _boxIndices;

@@ -34,9 +34,9 @@ VisibleQuads::~VisibleQuads()
     {
         glDeleteBuffers(1, &_indexBuffer);
     }
-    if (_passBuffer != 0)
+    if (_boxBuffer != 0)
     {
-        glDeleteBuffers(1, &_passBuffer);
+        glDeleteBuffers(1, &_boxBuffer);
     }
 }
 
@@ -57,16 +57,16 @@ void VisibleQuads::draw(TextureAtlas& atlas, const Mat4& modelViewProjection, co
         atlas.drawIndexedQuads(_indexBuffer, _indices.data(), static_cast<ssize_t>(_indices.size()));
         return;
     }
-    _passIndices.clear();
+    _boxIndices.clear();
     for (size_t q = 0; q < _boxes.size(); ++q)
     {
         if (window.reaches(_boxes[q]))
         {
-            _passIndices.insert(_passIndices.end(), &_indices[q * 6], &_indices[q * 6] + 6);
+            _boxIndices.insert(_boxIndices.end(), &_indices[q * 6], &_indices[q * 6] + 6);
         }
     }
-    upload(_passBuffer, _passCapacity, _passIndices);
-    atlas.drawIndexedQuads(_passBuffer, _passIndices.data(), static_cast<ssize_t>(_passIndices.size()));
+    upload(_boxBuffer, _boxCapacity, _boxIndices);
+    atlas.drawIndexedQuads(_boxBuffer, _boxIndices.data(), static_cast<ssize_t>(_boxIndices.size()));
 }
 
 void VisibleQuads::findList(const TextureAtlas& atlas, const Mat4& modelViewProjection)

@@ -17,8 +17,8 @@ class TextureAtlas;
 // those their owner marks as covered (painted over later, pixel for pixel), as one list of indices in the
 // atlas's order, drawn with one call. On a software rasterizer every quad handed over costs its set-up even
 // when it lands outside the window, and every covered one its pixels. The list is found again only when
-// the matrix, the atlas's quads or the marks change; a pass of a frame drawn in part draws those of the
-// list that reach its box.
+// the matrix, the atlas's quads or the marks change; in a frame drawn in part each box draws those of the
+// list that reach it.
 class VisibleQuads
 {
 public:
@@ -52,10 +52,10 @@ private:
     GLuint _indexBuffer = 0;
     // Indices the buffer has room for.
     size_t _bufferCapacity = 0;
-    // The part of the list a pass draws, in a buffer of its own.
-    std::vector<GLushort> _passIndices;
-    GLuint _passBuffer = 0;
-    size_t _passCapacity = 0;
+    // The part of the list a box draws, in a buffer of its own.
+    std::vector<GLushort> _boxIndices;
+    GLuint _boxBuffer = 0;
+    size_t _boxCapacity = 0;
     bool _listKnown = false;
     const TextureAtlas* _atlas = nullptr;
     uint32_t _atlasVersion = 0;

@@ -496,7 +496,7 @@ void DrawNode::onDraw(const Mat4& transform, uint32_t /*flags*/)
         findVisibleRuns(modelViewProjection);
     }
     prepareBuffer(_triangles, _usesVAO, GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-    const std::vector<GLushort>& indices = indicesForPass(director->getRenderer());
+    const std::vector<GLushort>& indices = indicesForBox(director->getRenderer());
     if (!indices.empty())
     {
         const auto count = static_cast<GLsizei>(indices.size());
@@ -515,22 +515,22 @@ void DrawNode::onDraw(const Mat4& transform, uint32_t /*flags*/)
     }
 }
 
-const std::vector<GLushort>& DrawNode::indicesForPass(const Renderer* renderer)
+const std::vector<GLushort>& DrawNode::indicesForBox(const Renderer* renderer)
 {
-    if (renderer == nullptr || renderer->getPassWindow().isWhole())
+    if (renderer == nullptr || renderer->getBoxWindow().isWhole())
     {
         return _visibleIndices;
     }
-    const ClipWindow& window = renderer->getPassWindow();
-    _passIndices.clear();
+    const ClipWindow& window = renderer->getBoxWindow();
+    _boxIndices.clear();
     for (size_t t = 0; t < _visibleBoxes.size(); ++t)
     {
         if (window.reaches(_visibleBoxes[t]))
         {
-            _passIndices.insert(_passIndices.end(), &_visibleIndices[t * 3], &_visibleIndices[t * 3] + 3);
+            _boxIndices.insert(_boxIndices.end(), &_visibleIndices[t * 3], &_visibleIndices[t * 3] + 3);
         }
     }
-    return _passIndices;
+    return _boxIndices;
 }
 
 void DrawNode::findVisibleRuns(const Mat4& modelViewProjection)

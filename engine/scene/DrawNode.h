@@ -121,8 +121,8 @@ private:
     // The triangles that can reach the viewport, found for the matrix and the triangles they were last drawn
     // with: a large node (a grid over a whole map) hands the driver only what it can see, which draws the
     // same pixels for much less vertex and set-up work. Up to 16-bit vertex numbers they go as one indexed
-    // draw (the draw calls were most of a grid's cost), else as runs (first vertex, vertex count). A pass of a
-    // frame drawn in part draws the indexed ones that reach its box.
+    // draw (the draw calls were most of a grid's cost), else as runs (first vertex, vertex count). In a frame
+    // drawn in part each box draws the indexed ones that reach it.
     struct TriangleRun
     {
         GLint first;
@@ -131,9 +131,9 @@ private:
     static constexpr int kMaxIndexedVertices = 65536;
     std::vector<TriangleRun> _visibleRuns;
     std::vector<GLushort> _visibleIndices;
-    // Where each indexed triangle lands, and the pass's share of the indices.
+    // Where each indexed triangle lands, and a box's share of the indices.
     std::vector<DeviceBox> _visibleBoxes;
-    std::vector<GLushort> _passIndices;
+    std::vector<GLushort> _boxIndices;
     Mat4 _visibleRunsMatrix;
     // The triangles' bounds, for the version they were found at.
     uint64_t _boundsVersion = 0;
@@ -141,8 +141,8 @@ private:
     float _boundsHigh[3] = {0, 0, 0};
     int _visibleRunsVertices = -1;
     void findVisibleRuns(const Mat4& modelViewProjection);
-    // The visible indices, or in a pass of a frame drawn in part those that reach the pass's box.
-    const std::vector<GLushort>& indicesForPass(const class Renderer* renderer);
+    // The visible indices, or in a frame drawn in part those that reach the box being drawn in.
+    const std::vector<GLushort>& indicesForBox(const class Renderer* renderer);
     // The index of a vertex equal to `vertex` among the corners of the triangle at previousFirst, else
     // vertex.
     int sharedCorner(int previousFirst, int vertex) const;

@@ -11,6 +11,7 @@
 #include "engine/text/Label.h"
 #include "support/HeadlessApp.h"
 
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -536,6 +537,49 @@ TEST_F(ManyBoxFrames, ScatteredChangesDrawWhatAWholeFrameDraws)
         }
         EXPECT_EQ(differing, 0u);
     }
+}
+
+// Where nothing is drawn the boxes show the clear colour, cleared there by drawing: the same bytes as the
+// whole frame's clear, for a colour between byte values too.
+TEST_F(ManyBoxFrames, TheClearColourShowsAlikeInBoxes)
+{
+    engine::Scene* scene = engine::Scene::create();
+    engine::Texture2D* texture = checkerTexture(60);
+    std::vector<engine::Sprite*> pulses;
+    for (int i = 0; i < 8; ++i)
+    {
+        engine::Sprite* sprite = engine::Sprite::createWithTexture(texture);
+        sprite->setScale(4);
+        sprite->setPosition(Vec2(30.0f + static_cast<float>(i * 37), 40.0f + static_cast<float>(i * 53)));
+        scene->addChild(sprite);
+        pulses.push_back(sprite);
+    }
+    glClearColor(0.3f, 0.551f, 0.7f, 0.402f);
+    Director* director = Director::getInstance();
+    engine::Renderer* renderer = director->getRenderer();
+    if (director->getRunningScene() == nullptr)
+    {
+        director->runWithScene(scene);
+    }
+    else
+    {
+        director->replaceScene(scene);
+    }
+    app->stepFrames(3);
+    for (engine::Sprite* sprite : pulses)
+    {
+        sprite->setPositionY(sprite->getPositionY() + 3.5f);
+    }
+    app->stepFrames(1);
+    const std::vector<PixelBox> boxes = renderer->getRedrawnBoxes();
+    const PixelBox all{0, 0, kWidth, kHeight};
+    EXPECT_FALSE(boxes.empty() || (boxes.size() == 1 && boxes[0] == all));
+    const std::vector<uint8_t> inPart = readFrame();
+    renderer->forgetScreenFrames();
+    app->stepFrames(1);
+    const std::vector<uint8_t> drawnWhole = readFrame();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_TRUE(inPart == drawnWhole);
 }
 
 } // namespace
