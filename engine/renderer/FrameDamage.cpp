@@ -18,6 +18,31 @@ namespace
 // the driver's rounding of the vertices may differ from ours by a fraction.
 constexpr int kMargin = 2;
 
+// Appends the parts of `box` outside `cut` (up to four).
+void appendOutside(const PixelBox& box, const PixelBox& cut, std::vector<PixelBox>& out)
+{
+    if (!box.intersects(cut))
+    {
+        out.push_back(box);
+        return;
+    }
+    PixelBox rest = box;
+    if (rest.y0 < cut.y0)
+    {
+        out.push_back(PixelBox{rest.x0, rest.y0, rest.x1, cut.y0});
+        rest.y0 = cut.y0;
+    }
+    if (rest.y1 > cut.y1)
+    {
+        out.push_back(PixelBox{rest.x0, cut.y1, rest.x1, rest.y1});
+        rest.y1 = cut.y1;
+    }
+    if (rest.x0 < cut.x0)
+        out.push_back(PixelBox{rest.x0, rest.y0, cut.x0, rest.y1});
+    if (rest.x1 > cut.x1)
+        out.push_back(PixelBox{cut.x1, rest.y0, rest.x1, rest.y1});
+}
+
 } // namespace
 
 void PixelBox::unite(const PixelBox& other)
@@ -111,6 +136,61 @@ void DrawFootprint::addBox(const Mat4& modelView, const float low[3], const floa
     addPoints(modelView, corners[0], sizeof(corners[0]), 8, 3);
 }
 
+bool DrawFootprint::toWindow(const Mat4& modelViewProjection, const float point[3], float& x, float& y) const
+{
+    const float* m = modelViewProjection.m;
+    const float cx = m[0] * point[0] + m[4] * point[1] + m[8] * point[2] + m[12];
+    const float cy = m[1] * point[0] + m[5] * point[1] + m[9] * point[2] + m[13];
+    const float w = m[3] * point[0] + m[7] * point[1] + m[11] * point[2] + m[15];
+    if (!(w > 1e-6f))
+    {
+        return false;
+    }
+    x = _viewport[0] + (cx / w * 0.5f + 0.5f) * _viewport[2];
+    y = _viewport[1] + (cy / w * 0.5f + 0.5f) * _viewport[3];
+    return std::isfinite(x) && std::isfinite(y);
+}
+
+void DrawFootprint::setOpaqueQuad(const Mat4& modelView, const float corners[4][3])
+{
+    Mat4 mvp = *_projection;
+    mvp.multiply(modelView);
+    float x[4];
+    float y[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        if (!toWindow(mvp, corners[i], x[i], y[i]))
+        {
+            return;
+        }
+    }
+    const float low[2] = {std::min({x[0], x[1], x[2], x[3]}), std::min({y[0], y[1], y[2], y[3]})};
+    const float high[2] = {std::max({x[0], x[1], x[2], x[3]}), std::max({y[0], y[1], y[2], y[3]})};
+    // Every corner on the box's sides: a rectangle with the window's sides.
+    constexpr float kSide = 1.0f / 256.0f;
+    for (int i = 0; i < 4; ++i)
+    {
+        const bool onX = std::fabs(x[i] - low[0]) < kSide || std::fabs(x[i] - high[0]) < kSide;
+        const bool onY = std::fabs(y[i] - low[1]) < kSide || std::fabs(y[i] - high[1]) < kSide;
+        if (!onX || !onY)
+        {
+            return;
+        }
+    }
+    // Pixels whose centres lie inside, kept clear of the edges by more than the rasterizer's snapping of
+    // the corners.
+    constexpr float kClear = 1.0f / 64.0f;
+    const float left = std::ceil(low[0] - 0.5f + kClear);
+    const float bottom = std::ceil(low[1] - 0.5f + kClear);
+    const float right = std::floor(high[0] - 0.5f - kClear) + 1.0f;
+    const float top = std::floor(high[1] - 0.5f - kClear) + 1.0f;
+    const auto clampTo = [](float value, float low, float high) { return static_cast<int>(std::min(std::max(value, low), high)); };
+    const float width = _viewport[0] + _viewport[2];
+    const float height = _viewport[1] + _viewport[3];
+    _opaque = PixelBox{clampTo(left, _viewport[0], width), clampTo(bottom, _viewport[1], height),
+                       clampTo(right, _viewport[0], width), clampTo(top, _viewport[1], height)};
+}
+
 void FrameDamage::beginFrame(const Mat4& projection, const int viewport[4], int framebufferWidth,
                              int framebufferHeight, uint64_t stateKey)
 {
@@ -141,6 +221,7 @@ DrawFootprint& FrameDamage::beginCommand()
     footprint._any = false;
     footprint._unknown = false;
     footprint._everywhere = false;
+    footprint._opaque = PixelBox{};
     return footprint;
 }
 
@@ -152,7 +233,7 @@ void FrameDamage::endCommand()
         _unknown = true;
         return;
     }
-    Record record{XXH3_64bits_digest(&footprint._state), PixelBox{}};
+    Record record{XXH3_64bits_digest(&footprint._state), PixelBox{}, footprint._opaque};
     if (footprint._everywhere)
     {
         record.box = _whole;
@@ -176,12 +257,18 @@ void FrameDamage::gatherChanged(const Record* before, size_t beforeCount, const 
     // other list is changed. Whatever pairs up this way runs in the same order in both frames, which is all
     // the kept pixels need.
     constexpr size_t kLookAhead = 48;
+    _changed.clear();
+    _occluders.clear();
     size_t i = 0;
     size_t j = 0;
     while (i < beforeCount && j < nowCount)
     {
         if (before[i] == now[j])
         {
+            if (!now[j].opaque.empty())
+            {
+                _occluders.push_back({now[j].opaque, i, j});
+            }
             ++i;
             ++j;
             continue;
@@ -198,26 +285,61 @@ void FrameDamage::gatherChanged(const Record* before, size_t beforeCount, const 
         {
             // Gone from this frame.
             for (size_t k = 0; k < skipBefore; ++k)
-                addChanged(before[i + k].box);
+                noteChanged(before, i + k, true);
             i += skipBefore;
         }
         else if (foundNow)
         {
             // New in this frame.
             for (size_t k = 0; k < skipNow; ++k)
-                addChanged(now[j + k].box);
+                noteChanged(now, j + k, false);
             j += skipNow;
         }
         else
         {
-            addChanged(before[i++].box);
-            addChanged(now[j++].box);
+            noteChanged(before, i++, true);
+            noteChanged(now, j++, false);
         }
     }
     for (; i < beforeCount; ++i)
-        addChanged(before[i].box);
+        noteChanged(before, i, true);
     for (; j < nowCount; ++j)
-        addChanged(now[j].box);
+        noteChanged(now, j, false);
+}
+
+void FrameDamage::noteChanged(const Record* list, size_t index, bool before)
+{
+    if (!list[index].box.empty())
+    {
+        _changed.push_back({list[index].box, before, index});
+    }
+}
+
+void FrameDamage::addUnhidden()
+{
+    // A record alike in both frames, drawn after the changed one in its frame, that paints over whatever is
+    // below, shows the same pixels in both frames wherever it paints: those need no drawing for the change.
+    // (What comes after it there is alike too, or changed and in a box of its own.)
+    for (const Changed& changed : _changed)
+    {
+        _pieces.assign(1, changed.box);
+        for (const Occluder& occluder : _occluders)
+        {
+            const size_t place = changed.before ? occluder.before : occluder.now;
+            if (place <= changed.index)
+            {
+                continue;
+            }
+            _cut.clear();
+            for (const PixelBox& piece : _pieces)
+                appendOutside(piece, occluder.opaque, _cut);
+            _pieces.swap(_cut);
+            if (_pieces.empty())
+                break;
+        }
+        for (const PixelBox& piece : _pieces)
+            addChanged(piece);
+    }
 }
 
 namespace
@@ -252,36 +374,6 @@ void FrameDamage::addChanged(const PixelBox& box)
     }
     _boxes.push_back(box);
 }
-
-namespace
-{
-
-// Appends the parts of `box` outside `cut` (up to four).
-void appendOutside(const PixelBox& box, const PixelBox& cut, std::vector<PixelBox>& out)
-{
-    if (!box.intersects(cut))
-    {
-        out.push_back(box);
-        return;
-    }
-    PixelBox rest = box;
-    if (rest.y0 < cut.y0)
-    {
-        out.push_back(PixelBox{rest.x0, rest.y0, rest.x1, cut.y0});
-        rest.y0 = cut.y0;
-    }
-    if (rest.y1 > cut.y1)
-    {
-        out.push_back(PixelBox{rest.x0, cut.y1, rest.x1, rest.y1});
-        rest.y1 = cut.y1;
-    }
-    if (rest.x0 < cut.x0)
-        out.push_back(PixelBox{rest.x0, rest.y0, cut.x0, rest.y1});
-    if (rest.x1 > cut.x1)
-        out.push_back(PixelBox{cut.x1, rest.y0, rest.x1, rest.y1});
-}
-
-} // namespace
 
 void FrameDamage::makeDisjoint()
 {
@@ -365,6 +457,7 @@ const std::vector<PixelBox>& FrameDamage::finishFrame(bool kept)
         return _boxes;
     }
     gatherChanged(_previous.data(), _previousMainCount, _records.data(), _records.size());
+    addUnhidden();
     settleBoxes();
     // Past four fifths of the framebuffer's pixels, counting each box's cost, the whole frame is cheaper:
     // its clear is a fill, the boxes' one a drawn rectangle.

@@ -55,11 +55,17 @@ public:
     // The eight corners of an axis-aligned box in the space `modelView` maps from: every point inside it
     // lands inside their box, since a projection keeps straight lines straight where w stays positive.
     void addBox(const Mat4& modelView, const float low[3], const float high[3]);
+    // The command paints every pixel whose centre lies inside the rectangle `modelView` maps these four
+    // corners to, whatever was below (no blending, no discarded fragment). Kept only when they land on a
+    // rectangle with the window's sides; a later such command hides what changed below it.
+    void setOpaqueQuad(const Mat4& modelView, const float corners[4][3]);
     void markUnknown() { _unknown = true; }
 
 private:
     friend class FrameDamage;
     void addClipPoint(float x, float y, float w);
+    // Window coordinates of a point, false at or behind the eye.
+    bool toWindow(const Mat4& modelViewProjection, const float point[3], float& x, float& y) const;
 
     XXH3_state_t _state;
     const Mat4* _projection = nullptr;
@@ -69,6 +75,7 @@ private:
     bool _any = false;
     bool _unknown = false;
     bool _everywhere = false;
+    PixelBox _opaque;
 };
 
 // Which pixels a frame must draw again when the framebuffer still holds the frame before: those of every
@@ -113,10 +120,28 @@ private:
     {
         uint64_t key;
         PixelBox box;
+        PixelBox opaque; // what it paints over whatever is below (follows from the key)
         bool operator==(const Record& other) const { return key == other.key && box == other.box; }
+    };
+    // A changed record's box, in the frame before's list or this one's, at that place.
+    struct Changed
+    {
+        PixelBox box;
+        bool before;
+        size_t index;
+    };
+    // A record alike in both frames that paints its opaque box over what is below, at those places.
+    struct Occluder
+    {
+        PixelBox opaque;
+        size_t before;
+        size_t now;
     };
 
     void gatherChanged(const Record* before, size_t beforeCount, const Record* now, size_t nowCount);
+    void noteChanged(const Record* list, size_t index, bool before);
+    // Adds what of each changed box no later occluder of both frames hides.
+    void addUnhidden();
     void addChanged(const PixelBox& box);
     // Cuts the boxes until none overlap, then merges until at most a few remain.
     void settleBoxes();
@@ -139,6 +164,8 @@ private:
     size_t _previousMainCount = 0;
     std::vector<Record> _records;
     std::vector<Record> _previous;
+    std::vector<Changed> _changed;
+    std::vector<Occluder> _occluders;
 };
 
 } // namespace engine

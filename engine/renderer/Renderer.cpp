@@ -530,6 +530,18 @@ void Renderer::describeRenderQueue(int queueID, int depth)
                     footprint.mix(quads->getQuads(), bytes);
                     footprint.addPoints(quads->getModelView(), &quads->getQuads()->tl.vertices.x,
                                         sizeof(V3F_C4B_T2F), static_cast<size_t>(quads->getQuadCount()) * 4, 3);
+                    // A picture drawn without blending by the plain sprite program replaces what is below.
+                    if (quads->getQuadCount() == 1 && quads->getBlendType() == BlendFunc::DISABLE &&
+                        drawsWithSpriteProgram(quads))
+                    {
+                        const V3F_C4B_T2F_Quad& quad = *quads->getQuads();
+                        const float corners[4][3] = {
+                            {quad.tl.vertices.x, quad.tl.vertices.y, quad.tl.vertices.z},
+                            {quad.bl.vertices.x, quad.bl.vertices.y, quad.bl.vertices.z},
+                            {quad.tr.vertices.x, quad.tr.vertices.y, quad.tr.vertices.z},
+                            {quad.br.vertices.x, quad.br.vertices.y, quad.br.vertices.z}};
+                        footprint.setOpaqueQuad(quads->getModelView(), corners);
+                    }
                 }
                 break;
             }

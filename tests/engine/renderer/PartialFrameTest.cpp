@@ -1,4 +1,5 @@
 #include "engine/director/Director.h"
+#include "engine/platform/Image.h"
 #include "engine/renderer/FrameDamage.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
@@ -35,6 +36,7 @@ struct Command
 {
     uint64_t key;
     float x0, y0, x1, y1; // window pixels
+    bool opaque = false;  // paints its rectangle over whatever is below
 };
 
 class Damage : public testing::Test
@@ -61,6 +63,14 @@ protected:
             const float low[3] = {command.x0, command.y0, 0};
             const float high[3] = {command.x1, command.y1, 0};
             footprint.addBox(engine::Mat4::IDENTITY, low, high);
+            if (command.opaque)
+            {
+                const float corners[4][3] = {{command.x0, command.y1, 0},
+                                             {command.x0, command.y0, 0},
+                                             {command.x1, command.y1, 0},
+                                             {command.x1, command.y0, 0}};
+                footprint.setOpaqueQuad(engine::Mat4::IDENTITY, corners);
+            }
             damage.endCommand();
         }
         boxes = damage.finishFrame(kept);
@@ -189,6 +199,68 @@ TEST_F(Damage, ChangedCommandsRedrawTheirOldAndNewPlaces)
     }
 }
 
+TEST_F(Damage, WhatALaterOpaquePictureAlikeInBothFramesPaintsOverNeedsNoDrawing)
+{
+    // A small picture moves under part of a panel (an opaque rectangle, 60 to 140 by 20 to 80).
+    const Command panel{7, 60, 20, 140, 80, true};
+    struct Case
+    {
+        const char* name;
+        std::vector<Command> before;
+        std::vector<Command> now;
+        std::vector<std::pair<int, int>> redrawn;
+        std::vector<std::pair<int, int>> left;
+    };
+    const std::vector<Case> cases = {
+        {"under the panel and beside it",
+         {{1, 0, 0, 200, 100}, {2, 40, 40, 100, 60}, panel},
+         {{1, 0, 0, 200, 100}, {2, 41, 40, 101, 60}, panel},
+         {{45, 50}, {55, 45}},
+         {{70, 50}, {95, 55}, {120, 30}}},
+        {"wholly under it",
+         {{1, 0, 0, 200, 100}, {2, 80, 40, 100, 60}, panel},
+         {{1, 0, 0, 200, 100}, {2, 81, 40, 101, 60}, panel},
+         {},
+         {{90, 50}, {10, 10}}},
+        {"the panel below the picture hides nothing",
+         {{1, 0, 0, 200, 100}, panel, {2, 80, 40, 100, 60}},
+         {{1, 0, 0, 200, 100}, panel, {2, 81, 40, 101, 60}},
+         {{90, 50}},
+         {{120, 30}}},
+        {"a panel that moves hides nothing",
+         {{1, 0, 0, 200, 100}, {2, 80, 40, 100, 60}, panel},
+         {{1, 0, 0, 200, 100}, {2, 81, 40, 101, 60}, {7, 61, 20, 141, 80, true}},
+         {{90, 50}, {60, 50}, {140, 50}},
+         {{10, 10}}},
+        {"a panel only in the frame before hides nothing",
+         {{1, 0, 0, 200, 100}, {2, 80, 40, 100, 60}, panel},
+         {{1, 0, 0, 200, 100}, {2, 81, 40, 101, 60}},
+         {{90, 50}, {120, 30}},
+         {{10, 10}}},
+        {"a picture that goes from under it",
+         {{1, 0, 0, 200, 100}, {2, 80, 40, 100, 60}, {3, 10, 10, 20, 20}, panel},
+         {{1, 0, 0, 200, 100}, {3, 10, 10, 20, 20}, panel},
+         {},
+         {{90, 50}, {15, 15}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        damage.forget();
+        frame(c.before);
+        const std::vector<PixelBox> redrawn = frame(c.now);
+        ASSERT_FALSE(damage.drawsWhole());
+        for (const auto& [x, y] : c.redrawn)
+        {
+            EXPECT_TRUE(covers(redrawn, x, y)) << x << "," << y;
+        }
+        for (const auto& [x, y] : c.left)
+        {
+            EXPECT_FALSE(covers(redrawn, x, y)) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(Damage, BoxesNeverOverlapAndStayFew)
 {
     // Many small changes scattered over the frame, overlapping one another: a pixel in two passes would be
@@ -266,15 +338,38 @@ engine::Texture2D* checkerTexture(uint8_t shade)
     return texture;
 }
 
+// 8 x 8 opaque texels in stripes, from an image: a sprite of it at full opacity draws without blending.
+engine::Texture2D* opaqueTexture()
+{
+    std::vector<uint8_t> texels(8 * 8 * 4);
+    for (int i = 0; i < 64; ++i)
+    {
+        texels[i * 4 + 0] = static_cast<uint8_t>(30 * (i % 8));
+        texels[i * 4 + 1] = static_cast<uint8_t>(20 * (i / 8));
+        texels[i * 4 + 2] = 140;
+        texels[i * 4 + 3] = 255;
+    }
+    auto* image = new engine::Image();
+    auto* texture = new engine::Texture2D();
+    EXPECT_TRUE(image->initWithRawData(texels.data(), static_cast<ssize_t>(texels.size()), 8, 8, 8) &&
+                texture->initWithImage(image));
+    image->release();
+    texture->autorelease();
+    return texture;
+}
+
 class PartialFrames : public qxtest::HeadlessSceneTest
 {
 protected:
-    PartialFrames() : qxtest::HeadlessSceneTest(96, 128) {}
+    // Large enough that a few boxes cost less than the whole frame.
+    static constexpr int kWidth = 192;
+    static constexpr int kHeight = 256;
+    PartialFrames() : qxtest::HeadlessSceneTest(kWidth, kHeight) {}
 
     std::vector<uint8_t> readFrame()
     {
         std::vector<uint8_t> pixels;
-        EXPECT_TRUE(app->readPixels(0, 0, 96, 128, pixels));
+        EXPECT_TRUE(app->readPixels(0, 0, kWidth, kHeight, pixels));
         return pixels;
     }
 
@@ -290,6 +385,7 @@ struct World
     engine::DrawNode* drawing = nullptr;
     engine::LayerColor* panel = nullptr;
     engine::RenderTexture* canvas = nullptr;
+    engine::Sprite* cover = nullptr; // opaque: drawn without blending
 };
 
 TEST_F(PartialFrames, EveryChangeDrawsWhatAWholeFrameDraws)
@@ -304,6 +400,8 @@ TEST_F(PartialFrames, EveryChangeDrawsWhatAWholeFrameDraws)
         {"a sprite moves by a fraction of a pixel", [](World& w) { w.sprite->setPosition(Vec2(30.4f, 40.7f)); },
          true},
         {"a sprite moves across another", [](World& w) { w.sprite->setPosition(Vec2(60, 70)); }, true},
+        {"a sprite moves partly under an opaque picture", [](World& w) { w.sprite->setPosition(Vec2(50, 165)); },
+         true},
         {"a sprite turns", [](World& w) { w.sprite->setRotation(30); }, true},
         {"a sprite's colour", [](World& w) { w.sprite->setColor(engine::Color3B(255, 120, 0)); }, true},
         {"a sprite's opacity", [](World& w) { w.other->setOpacity(90); }, true},
@@ -376,6 +474,10 @@ TEST_F(PartialFrames, EveryChangeDrawsWhatAWholeFrameDraws)
         w.canvas->end();
         w.canvas->setPosition(Vec2(80, 40));
         scene->addChild(w.canvas, 1);
+        w.cover = engine::Sprite::createWithTexture(opaqueTexture());
+        w.cover->setScale(4);
+        w.cover->setPosition(Vec2(60.4f, 170.7f));
+        scene->addChild(w.cover, 4);
 
         if (director->getRunningScene() == nullptr)
         {
@@ -396,7 +498,7 @@ TEST_F(PartialFrames, EveryChangeDrawsWhatAWholeFrameDraws)
         change.apply(w);
         app->stepFrames(1);
         const std::vector<PixelBox> boxes = renderer->getRedrawnBoxes();
-        const PixelBox all{0, 0, 96, 128};
+        const PixelBox all{0, 0, kWidth, kHeight};
         const bool whole = boxes.size() == 1 && boxes[0] == all;
         EXPECT_FALSE(boxes.empty()) << "the change was not seen";
         EXPECT_EQ(whole, !change.drawnInPart);
@@ -414,6 +516,45 @@ TEST_F(PartialFrames, EveryChangeDrawsWhatAWholeFrameDraws)
         }
         EXPECT_EQ(differing, 0u) << (whole ? "drawn whole" : "drawn in part");
     }
+}
+
+TEST_F(PartialFrames, AChangeWhollyUnderAnOpaquePictureDrawsNothing)
+{
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(engine::LayerColor::create(Color4B(40, 30, 20, 255)));
+    engine::Sprite* below = engine::Sprite::createWithTexture(checkerTexture(30));
+    below->setPosition(Vec2(48, 64));
+    scene->addChild(below, 1);
+    engine::Sprite* cover = engine::Sprite::createWithTexture(opaqueTexture());
+    cover->setScale(5);
+    cover->setPosition(Vec2(48.3f, 63.6f));
+    scene->addChild(cover, 2);
+    Director* director = Director::getInstance();
+    engine::Renderer* renderer = director->getRenderer();
+    if (director->getRunningScene() == nullptr)
+    {
+        director->runWithScene(scene);
+    }
+    else
+    {
+        director->replaceScene(scene);
+    }
+    app->stepFrames(3);
+    below->setColor(engine::Color3B(0, 255, 0));
+    below->setPositionX(49.5f);
+    app->stepFrames(1);
+    EXPECT_TRUE(renderer->getRedrawnBoxes().empty());
+    const std::vector<uint8_t> inPart = readFrame();
+    renderer->forgetScreenFrames();
+    app->stepFrames(1);
+    EXPECT_TRUE(inPart == readFrame());
+
+    // Turned, the picture hides nothing it can be sure of.
+    cover->setRotation(10);
+    app->stepFrames(1);
+    below->setPositionX(48.5f);
+    app->stepFrames(1);
+    EXPECT_FALSE(renderer->getRedrawnBoxes().empty());
 }
 
 // Changes scattered over the window, each in a box of its own, over things that reach every box: a tile
