@@ -943,65 +943,54 @@ int Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, int quadC
     uint64_t* boxes = &_quadBoxes[static_cast<size_t>(_numberQuads)];
     int kept = 0;
     uint32_t colours = ~0u;
+    const auto copyAll = [&](auto place)
+    {
+        for (int q = 0; q < quadCount; ++q)
+        {
+            V3F_C4B_T2F_Quad& to = out[kept];
+            place(in[q].tl, to.tl);
+            place(in[q].bl, to.bl);
+            place(in[q].tr, to.tr);
+            place(in[q].br, to.br);
+            colours &= colourWords(in[q]);
+            if (!culls)
+            {
+                ++kept;
+                continue;
+            }
+            boxes[kept] = boxesReached(to);
+            kept += boxes[kept] != 0;
+        }
+    };
     if (isPlaneTransform(m))
     {
         // A plane transform (every 2D node's) leaves z as it is and takes nothing from it. The factors are
         // read once: the stores below could otherwise alias them.
         const float a = m[0], b = m[1], c = m[4], d = m[5], tx = m[12], ty = m[13];
-        auto place = [=](const V3F_C4B_T2F& from, V3F_C4B_T2F& to)
-        {
-            const float x = from.vertices.x;
-            const float y = from.vertices.y;
-            to = from;
-            to.vertices.x = a * x + c * y + tx;
-            to.vertices.y = b * x + d * y + ty;
-        };
-        for (int q = 0; q < quadCount; ++q)
-        {
-            V3F_C4B_T2F_Quad& to = out[kept];
-            place(in[q].tl, to.tl);
-            place(in[q].bl, to.bl);
-            place(in[q].tr, to.tr);
-            place(in[q].br, to.br);
-            colours &= colourWords(in[q]);
-            if (!culls)
+        copyAll(
+            [=](const V3F_C4B_T2F& from, V3F_C4B_T2F& to)
             {
-                ++kept;
-                continue;
-            }
-            boxes[kept] = boxesReached(to);
-            kept += boxes[kept] != 0;
-        }
+                const float x = from.vertices.x;
+                const float y = from.vertices.y;
+                to = from;
+                to.vertices.x = a * x + c * y + tx;
+                to.vertices.y = b * x + d * y + ty;
+            });
     }
     else
     {
-        auto place = [m](const V3F_C4B_T2F& from, V3F_C4B_T2F& to)
-        {
-            const float x = from.vertices.x;
-            const float y = from.vertices.y;
-            const float z = from.vertices.z;
-            to.vertices.x = m[0] * x + m[4] * y + m[8] * z + m[12];
-            to.vertices.y = m[1] * x + m[5] * y + m[9] * z + m[13];
-            to.vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
-            to.colors = from.colors;
-            to.texCoords = from.texCoords;
-        };
-        for (int q = 0; q < quadCount; ++q)
-        {
-            V3F_C4B_T2F_Quad& to = out[kept];
-            place(in[q].tl, to.tl);
-            place(in[q].bl, to.bl);
-            place(in[q].tr, to.tr);
-            place(in[q].br, to.br);
-            colours &= colourWords(in[q]);
-            if (!culls)
+        copyAll(
+            [m](const V3F_C4B_T2F& from, V3F_C4B_T2F& to)
             {
-                ++kept;
-                continue;
-            }
-            boxes[kept] = boxesReached(to);
-            kept += boxes[kept] != 0;
-        }
+                const float x = from.vertices.x;
+                const float y = from.vertices.y;
+                const float z = from.vertices.z;
+                to.vertices.x = m[0] * x + m[4] * y + m[8] * z + m[12];
+                to.vertices.y = m[1] * x + m[5] * y + m[9] * z + m[13];
+                to.vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+                to.colors = from.colors;
+                to.texCoords = from.texCoords;
+            });
     }
     _numberQuads += kept;
     white = colours == ~0u;

@@ -319,6 +319,20 @@ TEST_F(Damage, PointsBehindTheEyeReachEverywhere)
 
 // --- Real frames: a scene changed one way at a time, each frame drawn in part equal to the same drawn whole --
 
+// Runs the scene, or replaces the one running.
+void show(engine::Scene* scene)
+{
+    Director* director = Director::getInstance();
+    if (director->getRunningScene() == nullptr)
+    {
+        director->runWithScene(scene);
+    }
+    else
+    {
+        director->replaceScene(scene);
+    }
+}
+
 // 8 x 8 texels, checkered, half of them translucent.
 engine::Texture2D* checkerTexture(uint8_t shade)
 {
@@ -358,13 +372,13 @@ engine::Texture2D* opaqueTexture()
     return texture;
 }
 
-class PartialFrames : public qxtest::HeadlessSceneTest
+// Scenes on a window of that size, whose frames are read back whole.
+template <int Width, int Height> class FramesOfSize : public qxtest::HeadlessSceneTest
 {
 protected:
-    // Large enough that a few boxes cost less than the whole frame.
-    static constexpr int kWidth = 192;
-    static constexpr int kHeight = 256;
-    PartialFrames() : qxtest::HeadlessSceneTest(kWidth, kHeight) {}
+    static constexpr int kWidth = Width;
+    static constexpr int kHeight = Height;
+    FramesOfSize() : qxtest::HeadlessSceneTest(kWidth, kHeight) {}
 
     std::vector<uint8_t> readFrame()
     {
@@ -372,8 +386,10 @@ protected:
         EXPECT_TRUE(app->readPixels(0, 0, kWidth, kHeight, pixels));
         return pixels;
     }
-
 };
+
+// Large enough that a few boxes cost less than the whole frame.
+using PartialFrames = FramesOfSize<192, 256>;
 
 struct World
 {
@@ -479,14 +495,7 @@ TEST_F(PartialFrames, EveryChangeDrawsWhatAWholeFrameDraws)
         w.cover->setPosition(Vec2(60.4f, 170.7f));
         scene->addChild(w.cover, 4);
 
-        if (director->getRunningScene() == nullptr)
-        {
-            director->runWithScene(scene);
-        }
-        else
-        {
-            director->replaceScene(scene);
-        }
+        show(scene);
         // The first frames are whole; a frame with nothing changed draws nothing.
         app->stepFrames(3);
         app->stepFrames(1);
@@ -531,14 +540,7 @@ TEST_F(PartialFrames, AChangeWhollyUnderAnOpaquePictureDrawsNothing)
     scene->addChild(cover, 2);
     Director* director = Director::getInstance();
     engine::Renderer* renderer = director->getRenderer();
-    if (director->getRunningScene() == nullptr)
-    {
-        director->runWithScene(scene);
-    }
-    else
-    {
-        director->replaceScene(scene);
-    }
+    show(scene);
     app->stepFrames(3);
     below->setColor(engine::Color3B(0, 255, 0));
     below->setPositionX(49.5f);
@@ -559,22 +561,11 @@ TEST_F(PartialFrames, AChangeWhollyUnderAnOpaquePictureDrawsNothing)
 
 // Changes scattered over the window, each in a box of its own, over things that reach every box: a tile
 // map of two layers (the upper one covering some cells of the lower), a drawing of many dots, a run of
-// sprites of one texture batched together, a picture over the whole window, a label. Each is handed to the driver once for every box it
-// reaches, with only its parts that reach that box.
-class ManyBoxFrames : public qxtest::HeadlessSceneTest
+// sprites of one texture batched together, a picture over the whole window, a label. Each is handed to the
+// driver once for every box it reaches, with only its parts that reach that box.
+class ManyBoxFrames : public FramesOfSize<320, 480>
 {
 protected:
-    static constexpr int kWidth = 320;
-    static constexpr int kHeight = 480;
-    ManyBoxFrames() : qxtest::HeadlessSceneTest(kWidth, kHeight) {}
-
-    std::vector<uint8_t> readFrame()
-    {
-        std::vector<uint8_t> pixels;
-        EXPECT_TRUE(app->readPixels(0, 0, kWidth, kHeight, pixels));
-        return pixels;
-    }
-
     // Tiles of 16 pixels over the window: the lower layer in a pattern of the four tiles, the upper one
     // white (opaque) on every fifth cell.
     static engine::TMXTiledMap* tileMap()
@@ -643,14 +634,7 @@ TEST_F(ManyBoxFrames, ScatteredChangesDrawWhatAWholeFrameDraws)
 
     Director* director = Director::getInstance();
     engine::Renderer* renderer = director->getRenderer();
-    if (director->getRunningScene() == nullptr)
-    {
-        director->runWithScene(scene);
-    }
-    else
-    {
-        director->replaceScene(scene);
-    }
+    show(scene);
     app->stepFrames(3);
     const PixelBox all{0, 0, kWidth, kHeight};
     for (int frame = 0; frame < 4; ++frame)
@@ -698,14 +682,7 @@ TEST_F(ManyBoxFrames, TheClearColourShowsAlikeInBoxes)
     glClearColor(0.3f, 0.551f, 0.7f, 0.402f);
     Director* director = Director::getInstance();
     engine::Renderer* renderer = director->getRenderer();
-    if (director->getRunningScene() == nullptr)
-    {
-        director->runWithScene(scene);
-    }
-    else
-    {
-        director->replaceScene(scene);
-    }
+    show(scene);
     app->stepFrames(3);
     for (engine::Sprite* sprite : pulses)
     {
