@@ -59,8 +59,10 @@ public:
         constexpr float kMarginPixels = 1.0f;
         ClipWindow window;
         window._whole = false;
-        const auto toDevice = [](float pixel, int origin, int size)
-        { return size > 0 ? (pixel - static_cast<float>(origin)) / static_cast<float>(size) * 2.0f - 1.0f : 0.0f; };
+        const auto toDevice = [](float pixel, int origin, int size) {
+            return size > 0 ? (pixel - static_cast<float>(origin)) / static_cast<float>(size) * 2.0f - 1.0f
+                            : 0.0f;
+        };
         window._left = toDevice(static_cast<float>(box.x0) - kMarginPixels, viewport[0], viewport[2]);
         window._right = toDevice(static_cast<float>(box.x1) + kMarginPixels, viewport[0], viewport[2]);
         window._bottom = toDevice(static_cast<float>(box.y0) - kMarginPixels, viewport[1], viewport[3]);

@@ -184,7 +184,8 @@ void DrawFootprint::setOpaqueQuad(const Mat4& modelView, const float corners[4][
     const float bottom = std::ceil(low[1] - 0.5f + kClear);
     const float right = std::floor(high[0] - 0.5f - kClear) + 1.0f;
     const float top = std::floor(high[1] - 0.5f - kClear) + 1.0f;
-    const auto clampTo = [](float value, float low, float high) { return static_cast<int>(std::min(std::max(value, low), high)); };
+    const auto clampTo = [](float value, float low, float high)
+    { return static_cast<int>(std::min(std::max(value, low), high)); };
     const float width = _viewport[0] + _viewport[2];
     const float height = _viewport[1] + _viewport[3];
     _opaque = PixelBox{clampTo(left, _viewport[0], width), clampTo(bottom, _viewport[1], height),

@@ -1216,8 +1216,8 @@ void Renderer::drawElementsOf(const GLushort* boundIndices, int start, int count
                    reinterpret_cast<GLvoid*>(sizeof(GLushort) * static_cast<size_t>(start)));
     if (WorkCounter::isCounting())
     {
-        WorkCounter::countDraw(GL_TRIANGLES, {_batchVertices, sizeof(V3F_C4B_T2F), 3}, boundIndices, start, count,
-                               WorkCounter::getDrawTransform());
+        WorkCounter::countDraw(GL_TRIANGLES, {_batchVertices, sizeof(V3F_C4B_T2F), 3}, boundIndices, start,
+                               count, WorkCounter::getDrawTransform());
     }
 }
 

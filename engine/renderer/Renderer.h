@@ -182,8 +182,8 @@ private:
     void visitTransparentRenderQueue(const std::vector<RenderCommand*>& queue);
     void processQuadCommand(QuadCommand* command);
     void processQuadCommandInParts(QuadCommand* command);
-    void addToRuns(std::vector<MaterialRun>& runs, const MaterialCommand* command, int indexCount,
-                   bool white, uint64_t boxes);
+    void addToRuns(std::vector<MaterialRun>& runs, const MaterialCommand* command, int indexCount, bool white,
+                   uint64_t boxes);
     // Whether the command draws with the plain sprite program, which a white run may swap for the
     // texture-only one.
     bool drawsWithSpriteProgram(const MaterialCommand* command);

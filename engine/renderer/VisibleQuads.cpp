@@ -20,7 +20,8 @@ bool placeQuad(const V3F_C4B_T2F_Quad& quad, const float* m, DeviceBox& box)
     }
     for (const Vec3* p : corners)
     {
-        box.add(m[0] * p->x + m[4] * p->y + m[8] * p->z + m[12], m[1] * p->x + m[5] * p->y + m[9] * p->z + m[13],
+        box.add(m[0] * p->x + m[4] * p->y + m[8] * p->z + m[12],
+                m[1] * p->x + m[5] * p->y + m[9] * p->z + m[13],
                 m[3] * p->x + m[7] * p->y + m[11] * p->z + m[15]);
     }
     return true;

@@ -492,7 +492,8 @@ void TMXLayer::drawChosenQuads(TextureAtlas& atlas, const Mat4& modelView)
     Mat4 modelViewProjection = director->getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
     modelViewProjection.multiply(modelView);
     const Renderer* renderer = director->getRenderer();
-    _visibleQuads.draw(atlas, modelViewProjection, renderer != nullptr ? renderer->getBoxWindow() : ClipWindow());
+    _visibleQuads.draw(atlas, modelViewProjection,
+                       renderer != nullptr ? renderer->getBoxWindow() : ClipWindow());
 }
 
 void TMXLayer::findCoveredTiles()

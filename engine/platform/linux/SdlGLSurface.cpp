@@ -247,7 +247,8 @@ void SdlGLSurface::present()
         }
         // Each copy waits on the window system (tens of microseconds; the whole swap of a 640x960 window
         // took about 0.3 ms): many boxes go as the one around them, or as the whole frame.
-        GLint x0 = _changed[0].x, y0 = _changed[0].y, x1 = x0 + _changed[0].width, y1 = y0 + _changed[0].height;
+        GLint x0 = _changed[0].x, y0 = _changed[0].y, x1 = x0 + _changed[0].width,
+              y1 = y0 + _changed[0].height;
         for (const GL::PixelRect& rect : _changed)
         {
             x0 = std::min(x0, rect.x);

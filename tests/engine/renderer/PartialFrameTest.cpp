@@ -413,11 +413,11 @@ TEST_F(PartialFrames, EveryChangeDrawsWhatAWholeFrameDraws)
         bool drawnInPart; // in boxes, else whole
     };
     const std::vector<Change> changes = {
-        {"a sprite moves by a fraction of a pixel", [](World& w) { w.sprite->setPosition(Vec2(30.4f, 40.7f)); },
-         true},
+        {"a sprite moves by a fraction of a pixel",
+         [](World& w) { w.sprite->setPosition(Vec2(30.4f, 40.7f)); }, true},
         {"a sprite moves across another", [](World& w) { w.sprite->setPosition(Vec2(60, 70)); }, true},
-        {"a sprite moves partly under an opaque picture", [](World& w) { w.sprite->setPosition(Vec2(50, 165)); },
-         true},
+        {"a sprite moves partly under an opaque picture",
+         [](World& w) { w.sprite->setPosition(Vec2(50, 165)); }, true},
         {"a sprite turns", [](World& w) { w.sprite->setRotation(30); }, true},
         {"a sprite's colour", [](World& w) { w.sprite->setColor(engine::Color3B(255, 120, 0)); }, true},
         {"a sprite's opacity", [](World& w) { w.other->setOpacity(90); }, true},
@@ -442,13 +442,14 @@ TEST_F(PartialFrames, EveryChangeDrawsWhatAWholeFrameDraws)
         {"two sprites swap their order", [](World& w) { w.sprite->setLocalZOrder(10); }, true},
         {"a label's text", [](World& w) { w.label->setString("神庙"); }, true},
         {"a label's colour", [](World& w) { w.label->setTextColor(Color4B(0, 255, 255, 255)); }, true},
-        {"a label's shadow", [](World& w) { w.label->enableShadow(Color4B(0, 0, 0, 200), engine::Size(2, -2)); },
-         true},
+        {"a label's shadow",
+         [](World& w) { w.label->enableShadow(Color4B(0, 0, 0, 200), engine::Size(2, -2)); }, true},
         {"a drawing", [](World& w) { w.drawing->drawDot(Vec2(70, 20), 6, Color4F(0, 0, 1, 0.6f)); }, true},
         {"a drawing cleared", [](World& w) { w.drawing->clear(); }, true},
         {"a panel's colour", [](World& w) { w.panel->setColor(engine::Color3B(0, 90, 0)); }, true},
         {"a panel's size", [](World& w) { w.panel->setContentSize(engine::Size(50, 10)); }, true},
-        {"the background's colour", [](World& w) { w.background->setColor(engine::Color3B(10, 10, 60)); }, false},
+        {"the background's colour", [](World& w) { w.background->setColor(engine::Color3B(10, 10, 60)); },
+         false},
         {"a picture drawn into a render texture",
          [](World& w)
          {
@@ -581,11 +582,13 @@ protected:
         }
         std::ostringstream xml;
         xml << "<?xml version=\"1.0\"?><map version=\"1.0\" orientation=\"orthogonal\" width=\"" << columns
-            << "\" height=\"" << rows << "\" tilewidth=\"8\" tileheight=\"8\"><tileset firstgid=\"1\" name=\"t\" "
-            << "tilewidth=\"8\" tileheight=\"8\"><image source=\"tiles.png\" width=\"32\" height=\"8\"/></tileset>"
-            << "<layer name=\"lower\" width=\"" << columns << "\" height=\"" << rows << "\"><data>" << lower.str()
-            << "</data></layer><layer name=\"upper\" width=\"" << columns << "\" height=\"" << rows << "\"><data>"
-            << upper.str() << "</data></layer></map>";
+            << "\" height=\"" << rows
+            << "\" tilewidth=\"8\" tileheight=\"8\"><tileset firstgid=\"1\" name=\"t\" "
+            << "tilewidth=\"8\" tileheight=\"8\"><image source=\"tiles.png\" width=\"32\" "
+               "height=\"8\"/></tileset>"
+            << "<layer name=\"lower\" width=\"" << columns << "\" height=\"" << rows << "\"><data>"
+            << lower.str() << "</data></layer><layer name=\"upper\" width=\"" << columns << "\" height=\""
+            << rows << "\"><data>" << upper.str() << "</data></layer></map>";
         engine::TMXTiledMap* map =
             engine::TMXTiledMap::createWithXML(xml.str(), std::string(QX_TEST_FIXTURES) + "/tilemap/");
         if (map != nullptr)
@@ -624,11 +627,13 @@ TEST_F(ManyBoxFrames, ScatteredChangesDrawWhatAWholeFrameDraws)
     {
         engine::Sprite* sprite = engine::Sprite::createWithTexture(texture);
         sprite->setScale(3);
-        sprite->setPosition(Vec2(20.5f + static_cast<float>((i * 113) % 280), 20.25f + static_cast<float>((i * 71) % 440)));
+        sprite->setPosition(
+            Vec2(20.5f + static_cast<float>((i * 113) % 280), 20.25f + static_cast<float>((i * 71) % 440)));
         scene->addChild(sprite, 3);
         pulses.push_back(sprite);
     }
-    engine::Label* label = engine::Label::createWithTTF("云海", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", 20);
+    engine::Label* label =
+        engine::Label::createWithTTF("云海", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", 20);
     label->setPosition(Vec2(160, 455));
     scene->addChild(label, 4);
 
