@@ -450,6 +450,8 @@ void Renderer::describeFrameStart()
     glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &stencil);
     state[5] = static_cast<GLfloat>(stencil);
     state[6] = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE ? 1.0f : 0.0f;
+    // Under a depth test a picture drawn without blending may still leave pixels as they were.
+    _opaqueHides = state[6] == 0.0f;
     // The framebuffer drawn into is part of the state; through a scissor of someone else's nothing can be told.
     GLint framebuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
@@ -531,8 +533,8 @@ void Renderer::describeRenderQueue(int queueID, int depth)
                     footprint.addPoints(quads->getModelView(), &quads->getQuads()->tl.vertices.x,
                                         sizeof(V3F_C4B_T2F), static_cast<size_t>(quads->getQuadCount()) * 4, 3);
                     // A picture drawn without blending by the plain sprite program replaces what is below.
-                    if (quads->getQuadCount() == 1 && quads->getBlendType() == BlendFunc::DISABLE &&
-                        drawsWithSpriteProgram(quads))
+                    if (_opaqueHides && quads->getQuadCount() == 1 &&
+                        quads->getBlendType() == BlendFunc::DISABLE && drawsWithSpriteProgram(quads))
                     {
                         const V3F_C4B_T2F_Quad& quad = *quads->getQuads();
                         const float corners[4][3] = {

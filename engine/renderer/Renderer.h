@@ -284,6 +284,8 @@ private:
     ScreenFrame _screenFrame = ScreenFrame::None;
     bool _screenKept = false;
     bool _screenFrameUnknown = false;
+    // Whether a picture drawn without blending replaces every pixel it covers (no depth test).
+    bool _opaqueHides = false;
     bool _scissored = false;
     // The boxes the frame is drawn in (at most FrameDamage::kMaxBoxes); while drawing in them, those the
     // current command reaches, the box the scissor holds, and the place in the described commands.
