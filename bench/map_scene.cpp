@@ -140,11 +140,18 @@ void BM_MapSceneFrame(benchmark::State& state)
     if (scene == nullptr)
         return;
     engine::Director* director = engine::Director::getInstance();
+    engine::GLView* view = director->getOpenGLView();
+    const engine::Size size = view->getFrameSize();
+    // As the director's frame: the frame before kept, what changed since is drawn again (QX_WHOLE_FRAMES=1
+    // draws every frame whole).
+    const bool kept = view->keepsFrames() && director->getFramesDrawnInPart();
     std::atomic<long> updateAllocations{0};
     std::atomic<long> visitAllocations{0};
     long frames = 0;
+    double redrawn = 0.0;
     for (auto _ : state)
     {
+        renderer->beginScreenFrame(kept, static_cast<int>(size.width), static_cast<int>(size.height));
         {
             qxbench::CountAllocationsInto counting(updateAllocations);
             director->getScheduler()->update(kFrameSeconds);
@@ -154,15 +161,19 @@ void BM_MapSceneFrame(benchmark::State& state)
             scene->visit();
         }
         renderer->render();
+        renderer->endScreenFrame();
         // The present, as the frame loop ends a frame: a rasterizer without threads draws the frame here.
-        director->getOpenGLView()->swapBuffers();
+        view->swapBuffers();
         ++frames;
+        for (const engine::PixelBox& box : renderer->getRedrawnBoxes())
+            redrawn += static_cast<double>(box.area());
     }
     const double perFrame = frames > 0 ? 1.0 / static_cast<double>(frames) : 0.0;
     const char* suffix = qxbench::kCountsMalloc ? "_with_driver" : "";
     state.counters[std::string("allocs_update") + suffix] =
         static_cast<double>(updateAllocations.load()) * perFrame;
     state.counters["allocs_visit"] = static_cast<double>(visitAllocations.load()) * perFrame;
+    state.counters["redrawn_pct"] = 100.0 * redrawn * perFrame / (size.width * size.height);
     scene->release();
     engine::PoolManager::getInstance()->getCurrentPool()->clear();
 }
