@@ -94,6 +94,20 @@ bool BoxClear::build()
     return true;
 }
 
+void BoxClear::prepare()
+{
+    if (_failed || (_program == 0 && !build()))
+    {
+        return;
+    }
+    const GLfloat point[6] = {0, 0, 0, 0, 0, 0};
+    GL::useProgram(_program);
+    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, point);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
 bool BoxClear::clear(const std::vector<PixelBox>& boxes, const int viewport[4])
 {
     if (_failed || (_program == 0 && !build()) || viewport[2] <= 0 || viewport[3] <= 0)

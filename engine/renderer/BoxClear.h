@@ -24,6 +24,10 @@ public:
     // the enabled vertex arrays and the array buffer binding through the state cache. False when the
     // program cannot be built: nothing is cleared then.
     bool clear(const std::vector<PixelBox>& boxes, const int viewport[4]);
+    // Builds the program and draws a triangle without area through it: a software rasterizer compiles the
+    // code of a program and state at its first draw, which is better done before the first frame than in
+    // the middle of play. Blending and scissor test must be off.
+    void prepare();
     // Forgets the program (its context is gone).
     void forget() { _program = 0; }
 

@@ -194,6 +194,12 @@ void Renderer::initGLView()
     {
         setFlushInterval(kSoftwareFlushTriangles);
     }
+    if (isSoftwareRasterizer() && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+    {
+        GL::setScissorTest(false);
+        GL::blendFunc(GL_ONE, GL_ZERO);
+        _boxClear.prepare();
+    }
     _glViewAssigned = true;
 }
 

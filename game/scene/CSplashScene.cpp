@@ -2,6 +2,7 @@
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/director/Director.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Layer.h"
@@ -220,7 +221,8 @@ void CSplashScene::setUp()
     mSteps = makeLoadingSteps(gDecodeAhead);
     // What the title draws first would otherwise be built in a frame of its fade: the colour layer's shader
     // (the fade's own) and, as the splash's picture is filtered nearest, the smooth sprites' variant. A speck
-    // of each is drawn for a frame of its own under the picture, so each is built while the splash shows.
+    // of each is drawn for a frame of its own under the picture, so each is built while the splash shows;
+    // that frame is drawn whole, as one drawn in part leaves out what the picture hides.
     auto speckStep = [this](std::function<engine::Node*()> make)
     {
         return [this, make = std::move(make), speck = static_cast<engine::Node*>(nullptr)]() mutable
@@ -233,6 +235,7 @@ void CSplashScene::setUp()
                     return true;
                 }
                 addChild(speck, -1);
+                engine::Director::getInstance()->getRenderer()->forgetScreenFrames();
                 return false;
             }
             speck->removeFromParent();
