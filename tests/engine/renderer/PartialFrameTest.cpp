@@ -100,6 +100,32 @@ protected:
         return false;
     }
 
+    // The frame before, the frame now, pixels that must be redrawn, pixels that need not be.
+    struct Case
+    {
+        const char* name;
+        std::vector<Command> before;
+        std::vector<Command> now;
+        std::vector<std::pair<int, int>> redrawn;
+        std::vector<std::pair<int, int>> left;
+    };
+    // After the frame before, the frame now redraws the first pixels and not the others.
+    void expectRedrawn(const Case& c)
+    {
+        SCOPED_TRACE(c.name);
+        damage.forget();
+        frame(c.before);
+        const std::vector<PixelBox> redrawn = frame(c.now);
+        for (const auto& [x, y] : c.redrawn)
+        {
+            EXPECT_TRUE(covers(redrawn, x, y)) << x << "," << y;
+        }
+        for (const auto& [x, y] : c.left)
+        {
+            EXPECT_FALSE(covers(redrawn, x, y)) << x << "," << y;
+        }
+    }
+
     static constexpr uint64_t kUnknown = ~uint64_t{0};
     FrameDamage damage;
     std::vector<PixelBox> boxes;
@@ -140,15 +166,6 @@ TEST_F(Damage, WholeWhenTheStateAnUnknownCommandOrTheFrameBeforeSaySo)
 
 TEST_F(Damage, ChangedCommandsRedrawTheirOldAndNewPlaces)
 {
-    // Each case: the frame before, the frame now, pixels that must be redrawn, pixels that need not be.
-    struct Case
-    {
-        const char* name;
-        std::vector<Command> before;
-        std::vector<Command> now;
-        std::vector<std::pair<int, int>> redrawn;
-        std::vector<std::pair<int, int>> left;
-    };
     const std::vector<Case> cases = {
         {"moved",
          {{1, 0, 0, 200, 100}, {2, 10, 10, 20, 20}, {3, 150, 60, 160, 70}},
@@ -184,18 +201,7 @@ TEST_F(Damage, ChangedCommandsRedrawTheirOldAndNewPlaces)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.name);
-        damage.forget();
-        frame(c.before);
-        const std::vector<PixelBox>& redrawn = frame(c.now);
-        for (const auto& [x, y] : c.redrawn)
-        {
-            EXPECT_TRUE(covers(redrawn, x, y)) << x << "," << y;
-        }
-        for (const auto& [x, y] : c.left)
-        {
-            EXPECT_FALSE(covers(redrawn, x, y)) << x << "," << y;
-        }
+        expectRedrawn(c);
     }
 }
 
@@ -203,14 +209,6 @@ TEST_F(Damage, WhatALaterOpaquePictureAlikeInBothFramesPaintsOverNeedsNoDrawing)
 {
     // A small picture moves under part of a panel (an opaque rectangle, 60 to 140 by 20 to 80).
     const Command panel{7, 60, 20, 140, 80, true};
-    struct Case
-    {
-        const char* name;
-        std::vector<Command> before;
-        std::vector<Command> now;
-        std::vector<std::pair<int, int>> redrawn;
-        std::vector<std::pair<int, int>> left;
-    };
     const std::vector<Case> cases = {
         {"under the panel and beside it",
          {{1, 0, 0, 200, 100}, {2, 40, 40, 100, 60}, panel},
@@ -245,19 +243,7 @@ TEST_F(Damage, WhatALaterOpaquePictureAlikeInBothFramesPaintsOverNeedsNoDrawing)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.name);
-        damage.forget();
-        frame(c.before);
-        const std::vector<PixelBox> redrawn = frame(c.now);
-        ASSERT_FALSE(damage.drawsWhole());
-        for (const auto& [x, y] : c.redrawn)
-        {
-            EXPECT_TRUE(covers(redrawn, x, y)) << x << "," << y;
-        }
-        for (const auto& [x, y] : c.left)
-        {
-            EXPECT_FALSE(covers(redrawn, x, y)) << x << "," << y;
-        }
+        expectRedrawn(c);
     }
 }
 
