@@ -28,8 +28,6 @@ public:
     // code of a program and state at its first draw, which is better done before the first frame than in
     // the middle of play. Blending and scissor test must be off.
     void prepare();
-    // Forgets the program (its context is gone).
-    void forget() { _program = 0; }
 
 private:
     bool build();
