@@ -25,8 +25,8 @@ public:
     // program cannot be built: nothing is cleared then.
     bool clear(const std::vector<PixelBox>& boxes, const int viewport[4]);
     // Builds the program and draws a triangle without area through it: a software rasterizer compiles the
-    // code of a program and state at its first draw, which is better done before the first frame than in
-    // the middle of play. Blending and scissor test must be off.
+    // code of a program and state at its first draw, which is better done while a loading screen shows
+    // than in the middle of play. Blending must be off.
     void prepare();
 
 private:

@@ -15,6 +15,7 @@
 #include "engine/renderer/PrimitiveCommand.h"
 #include "engine/renderer/QuadCommand.h"
 #include "engine/renderer/QuadIndices.h"
+#include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TrianglesCommand.h"
 #include "engine/renderer/WorkCounter.h"
 
@@ -193,12 +194,6 @@ void Renderer::initGLView()
     if (isSoftwareRasterizer() && rasterizerHasThreads())
     {
         setFlushInterval(kSoftwareFlushTriangles);
-    }
-    if (isSoftwareRasterizer() && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
-    {
-        GL::setScissorTest(false);
-        GL::blendFunc(GL_ONE, GL_ZERO);
-        _boxClear.prepare();
     }
     _glViewAssigned = true;
 }
@@ -697,6 +692,36 @@ bool Renderer::drawsWithSpriteProgram(const MaterialCommand* command)
         }
     }
     return _textureOnlyState != nullptr && state->getGLProgram() == _spriteProgram;
+}
+
+void Renderer::prepareDraw(GLProgram* program, const BlendFunc& blend, Texture2D* texture)
+{
+    GLProgramState* state = program != nullptr ? GLProgramState::getOrCreateWithGLProgram(program) : nullptr;
+    if (state == nullptr || _isRendering || !_glViewAssigned)
+    {
+        return;
+    }
+    GL::bindTexture2D(texture != nullptr ? texture->getName() : 0);
+    GL::blendFunc(blend.src, blend.dst);
+    state->apply(Mat4::IDENTITY);
+    // Every corner at one point: a quad without area.
+    std::fill(_quadVerts, _quadVerts + 4, V3F_C4B_T2F{});
+    bindBatchVertices(_quadVAO, _quadbuffersVBO[0], _quadVerts,
+                      static_cast<GLsizeiptr>(sizeof(_quadVerts[0]) * 4));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+    unbindBatchBuffers();
+    _lastMaterialID = 0;
+}
+
+void Renderer::prepareBoxClear()
+{
+    if (_isRendering || !_glViewAssigned)
+    {
+        return;
+    }
+    GL::blendFunc(GL_ONE, GL_ZERO);
+    _boxClear.prepare();
 }
 
 bool Renderer::processTrianglesCommand(TrianglesCommand* command)

@@ -24,6 +24,7 @@ class GLProgramState;
 class GroupCommandManager;
 class MaterialCommand;
 class QuadCommand;
+class Texture2D;
 class TrianglesCommand;
 
 // One render queue: commands bucketed by the sign of their global order (NaN counts as zero).
@@ -110,6 +111,15 @@ public:
     // Where what is drawn now can show: the viewport, or in a frame drawn in part the box being drawn in.
     // Commands that draw many primitives hand the driver only those that reach it.
     const ClipWindow& getBoxWindow() const { return _boxWindow; }
+
+    // A software rasterizer builds a program's code for each state (blending, texture filtering, which
+    // sides are powers of two) at the first draw in it: tens of milliseconds, in whatever frame that is.
+    // These draw nothing, so that a loading screen can have the states a later scene needs built, one a
+    // frame, before it runs. Not while rendering. Quads of the sprite batch's vertices, by `program` with
+    // `blend` and `texture` (null: none bound).
+    void prepareDraw(GLProgram* program, const BlendFunc& blend, Texture2D* texture);
+    // The clear of the boxes of a frame drawn in part.
+    void prepareBoxClear();
 
     int64_t getDrawnBatches() const { return _drawnBatches; }
     void addDrawnBatches(int64_t number) { _drawnBatches += number; }

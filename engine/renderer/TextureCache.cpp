@@ -233,6 +233,21 @@ void TextureCache::loadImage()
     }
 }
 
+int64_t TextureCache::getNextUploadPixels()
+{
+    std::lock_guard<std::mutex> lock(_imageInfoMutex);
+    if (_imageInfoQueue == nullptr || _imageInfoQueue->empty())
+    {
+        return 0;
+    }
+    const ImageInfo* info = _imageInfoQueue->front();
+    if (info->image == nullptr || _textures.count(info->asyncStruct->filename) != 0)
+    {
+        return 0;
+    }
+    return static_cast<int64_t>(info->image->getWidth()) * info->image->getHeight();
+}
+
 void TextureCache::addImageAsyncCallBack(float)
 {
     ImageInfo* info = nullptr;

@@ -71,6 +71,9 @@ public:
 
     // Requests queued and not yet answered on the main thread.
     int getAsyncRefCount() const { return _asyncRefCount; }
+    // The pixels of the decoded picture the poll makes a texture of next, in this frame or the next when
+    // it has run already (0: none waits, or it is cached already): what that frame spends on it.
+    int64_t getNextUploadPixels();
 
     // The main-thread poll, scheduled every frame while requests are pending.
     void addImageAsyncCallBack(float dt);

@@ -2,9 +2,12 @@
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/director/Director.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/scene/DrawNode.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -19,7 +22,9 @@
 #include "game/services/CQuoraxServerSystem.h"
 #include "game/services/CQuoraxSound.h"
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,10 +36,33 @@ std::optional<uint32_t> gFixedSeed;
 // cannot hold the splash.
 unsigned gDecodeWaitFrames = 120;
 bool gDecodeAhead = true;
+constexpr int64_t kSmallUploadPixels = 256 * 256;
+// Well inside a frame at 60 frames a second, beside the splash's own drawing (nothing, as it stays still).
+std::chrono::steady_clock::duration gStepTime = std::chrono::milliseconds(10);
 
 std::string pictureOfSheet(const std::string& sheet)
 {
     return sheet.substr(0, sheet.rfind('.')) + ".png";
+}
+
+// A texture of opaque white, filtered as a pixel-art sheet (sharp) or as a label (smooth); null when it
+// cannot be made.
+engine::Texture2D* makeSampleTexture(int width, int height, bool sharp)
+{
+    const std::vector<uint8_t> white(static_cast<size_t>(width * height * 4), 255);
+    auto* texture = new engine::Texture2D();
+    if (!texture->initWithData(white.data(), static_cast<ssize_t>(white.size()),
+                               engine::PixelFormat::RGBA8888, width, height,
+                               engine::Size(static_cast<float>(width), static_cast<float>(height))))
+    {
+        texture->release();
+        return nullptr;
+    }
+    if (sharp)
+    {
+        texture->setAliasTexParameters();
+    }
+    return texture;
 }
 
 } // namespace
@@ -94,6 +122,12 @@ void CSplashScene::setRandomSeed(uint32_t seed)
 void CSplashScene::setDecodeWaitFrames(unsigned frames)
 {
     gDecodeWaitFrames = frames;
+}
+
+void CSplashScene::setStepTime(double seconds)
+{
+    gStepTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds));
 }
 
 void CSplashScene::setDecodeAhead(bool decodeAhead)
@@ -219,47 +253,108 @@ void CSplashScene::loadGameResources()
 void CSplashScene::setUp()
 {
     mSteps = makeLoadingSteps(gDecodeAhead);
-    // What the title draws first would otherwise be built in a frame of its fade: the colour layer's shader
-    // (the fade's own) and, as the splash's picture is filtered nearest, the smooth sprites' variant. A speck
-    // of each is drawn for a frame of its own under the picture, so each is built while the splash shows;
-    // that frame is drawn whole, as one drawn in part leaves out what the picture hides.
-    auto speckStep = [this](std::function<engine::Node*()> make)
-    {
-        return [this, make = std::move(make), speck = static_cast<engine::Node*>(nullptr)]() mutable
-        {
-            if (speck == nullptr)
-            {
-                speck = make();
-                if (speck == nullptr)
-                {
-                    return true;
-                }
-                addChild(speck, -1);
-                engine::Director::getInstance()->getRenderer()->forgetScreenFrames();
-                return false;
-            }
-            speck->removeFromParent();
-            return true;
-        };
-    };
-    mSteps.insert(
-        mSteps.begin(),
-        {speckStep([] { return engine::LayerColor::create(engine::Color4B::WHITE, 1.0f, 1.0f); }),
-         speckStep(
-             []() -> engine::Node*
-             {
-                 engine::Sprite* smooth = engine::Sprite::createWithTexture(
-                     engine::Director::getInstance()->getTextureCache()->addImage("antiAliasAtlas.png"));
-                 if (smooth != nullptr)
-                 {
-                     smooth->setTextureRect(engine::Rect(0.0f, 0.0f, 1.0f, 1.0f));
-                     smooth->setPosition(1.0f, 1.0f);
-                 }
-                 return smooth;
-             })});
     mNextStep = 0;
+    mWarmUps = makeWarmUps();
+    mNextWarmUp = 0;
     mLoading = true;
     scheduleUpdate();
+}
+
+std::vector<CSplashScene::LoadingStep> CSplashScene::makeWarmUps()
+{
+    // A state's code depends on the program, the blending, the texture's filtering and which of its sides
+    // are powers of two: small textures made like the pixel-art sheets (sharp), the map's tiles
+    // (sharp, one side of any length), the smooth sheet and the labels (smooth, sides of any length) stand
+    // in for the real ones, which are still being decoded.
+    struct Samples
+    {
+        engine::Texture2D* pixelArt = makeSampleTexture(2, 2, true);
+        engine::Texture2D* tiles = makeSampleTexture(2, 3, true);
+        engine::Texture2D* smooth = makeSampleTexture(2, 2, false);
+        engine::Texture2D* label = makeSampleTexture(3, 3, false);
+        ~Samples()
+        {
+            for (engine::Texture2D* texture : {pixelArt, tiles, smooth, label})
+            {
+                if (texture != nullptr)
+                {
+                    texture->release();
+                }
+            }
+        }
+    };
+    auto samples = std::make_shared<Samples>();
+    std::vector<LoadingStep> steps;
+    auto draw = [&steps, samples](const char* program, const engine::BlendFunc& blend,
+                                  engine::Texture2D* Samples::*texture)
+    {
+        steps.push_back(
+            [samples, program, blend, texture]
+            {
+                engine::Director::getInstance()->getRenderer()->prepareDraw(
+                    engine::GLProgramCache::getInstance()->getGLProgram(program), blend,
+                    texture != nullptr ? (*samples).*texture : nullptr);
+                return true;
+            });
+    };
+    // A node drawn its own way is drawn as a speck for a frame under the picture, a frame drawn whole, as
+    // one drawn in part leaves out what the picture hides.
+    auto speck = [this, &steps](std::function<engine::Node*()> make)
+    {
+        steps.push_back(
+            [this, make = std::move(make), node = static_cast<engine::Node*>(nullptr)]() mutable
+            {
+                if (node == nullptr)
+                {
+                    node = make();
+                    if (node == nullptr)
+                    {
+                        return true;
+                    }
+                    addChild(node, -1);
+                    engine::Director::getInstance()->getRenderer()->forgetScreenFrames();
+                    return false;
+                }
+                node->removeFromParent();
+                return true;
+            });
+    };
+    using engine::BlendFunc;
+    using engine::GLProgram;
+    // The title: the fade's colour layer, then the clear of frames drawn in part, and sprites: white ones
+    // (by the texture-only program) opaque and blended, faded or tinted ones, the smooth sheet's and labels.
+    speck([] { return engine::LayerColor::create(engine::Color4B::WHITE, 1.0f, 1.0f); });
+    steps.push_back(
+        []
+        {
+            engine::Director::getInstance()->getRenderer()->prepareBoxClear();
+            return true;
+        });
+    draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP, BlendFunc::DISABLE, &Samples::pixelArt);
+    draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP, BlendFunc::ALPHA_PREMULTIPLIED, &Samples::pixelArt);
+    draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, BlendFunc::ALPHA_PREMULTIPLIED,
+         &Samples::pixelArt);
+    draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP, BlendFunc::ALPHA_PREMULTIPLIED, &Samples::smooth);
+    draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, BlendFunc::ALPHA_PREMULTIPLIED,
+         &Samples::label);
+    // The temple and the map: white labels, tinted opaque sprites, the particles' glow, sheets and tile
+    // layers drawn as batches (white opaque tiles by the texture-only program) and the map's dots.
+    draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP, BlendFunc::ALPHA_PREMULTIPLIED, &Samples::label);
+    draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, BlendFunc::DISABLE, &Samples::pixelArt);
+    draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, BlendFunc::ADDITIVE, &Samples::smooth);
+    draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR, BlendFunc::ALPHA_PREMULTIPLIED, &Samples::pixelArt);
+    draw(GLProgram::SHADER_NAME_POSITION_TEXTURE, BlendFunc::DISABLE, &Samples::tiles);
+    speck(
+        []
+        {
+            engine::DrawNode* dots = engine::DrawNode::create();
+            if (dots != nullptr)
+            {
+                dots->drawDot(engine::Vec2(1.0f, 1.0f), 1.0f, engine::Color4F::WHITE);
+            }
+            return dots;
+        });
+    return steps;
 }
 
 void CSplashScene::finishSetUp()
@@ -270,17 +365,53 @@ void CSplashScene::finishSetUp()
     server->updateInterstitialFrequency();
 }
 
+void CSplashScene::runSteps()
+{
+    // Most steps take a few milliseconds, and a frame a step left most of each frame idle: steps go on
+    // while the frame has spent less than its share on them. The picture is drawn again between frames. A
+    // run that repeats itself takes one a frame.
+    const auto start = std::chrono::steady_clock::now();
+    while (mNextStep < mSteps.size())
+    {
+        if (!mSteps[mNextStep]())
+        {
+            // The step waits for the loader: the frame builds a state instead, unless it makes a large
+            // picture a texture (a sheet the size of the screen twice over takes some 30 ms).
+            if (engine::Director::getInstance()->getTextureCache()->getNextUploadPixels() <=
+                kSmallUploadPixels)
+            {
+                runWarmUp();
+            }
+            return;
+        }
+        ++mNextStep;
+        if (!gDecodeAhead || std::chrono::steady_clock::now() - start >= gStepTime)
+        {
+            return;
+        }
+    }
+}
+
+void CSplashScene::runWarmUp()
+{
+    if (mNextWarmUp < mWarmUps.size() && mWarmUps[mNextWarmUp]())
+    {
+        ++mNextWarmUp;
+    }
+}
+
 void CSplashScene::update(float dt)
 {
     if (mLoading)
     {
-        // One step a frame: the picture is drawn again between them.
         if (mNextStep < mSteps.size())
         {
-            if (mSteps[mNextStep]())
-            {
-                ++mNextStep;
-            }
+            runSteps();
+            return;
+        }
+        if (mNextWarmUp < mWarmUps.size())
+        {
+            runWarmUp();
             return;
         }
         finishSetUp();

@@ -9,9 +9,9 @@
 #include <vector>
 
 // The first scene: shows the start-up picture, loads everything the game needs (sheets and textures, master
-// data, save data, sounds and volumes) a step a frame while the picture stays drawn, signs in to the game
-// server, asks for the interstitial frequency, then fades to the title. Nothing it does can stop the game: a
-// server that does not answer is left to answer later, or never.
+// data, save data, sounds and volumes) in steps between frames while the picture stays drawn, signs in to the
+// game server, asks for the interstitial frequency, then fades to the title. Nothing it does can stop the
+// game: a server that does not answer is left to answer later, or never.
 class CSplashScene : public CBaseScene
 {
 public:
@@ -41,21 +41,36 @@ public:
     // a frame; a sheet's step waits for its picture, at most the frames given here, then loads it itself.
     static std::vector<LoadingStep> makeLoadingSteps(bool decodeAhead);
     static void setDecodeWaitFrames(unsigned frames);
-    // Off for a run that must repeat itself frame for frame: a thread's timing then decides no frame.
+    // Off for a run that must repeat itself frame for frame: a thread's timing, or the clock's, then
+    // decides no frame, and the steps go one a frame.
     static void setDecodeAhead(bool decodeAhead);
+    // Otherwise steps go on in a frame until they have taken this long (10 ms), or one is not yet done.
+    static void setStepTime(double seconds);
     // Every step at once; the start-up benchmark runs it on its own.
     static void loadGameResources();
 
     // The loading steps run so far, and how many there are (0 until the set-up has begun).
     size_t getLoadingStepsDone() const { return mNextStep; }
     size_t getLoadingStepCount() const { return mSteps.size(); }
+    // The same of the warm-ups.
+    size_t getWarmUpsDone() const { return mNextWarmUp; }
+    size_t getWarmUpCount() const { return mWarmUps.size(); }
 
 private:
     void setUp();
+    void runSteps();
+    // A software rasterizer builds the code of each state a draw is made in at its first draw, tens of
+    // milliseconds a state, in whatever frame that is: the title's fade, the temple's, the map's. The
+    // warm-ups have those the title, the temple and the map draw in first built while the splash shows, in
+    // the frames where a step waits for the loader and then, those left, one a frame before the title.
+    std::vector<LoadingStep> makeWarmUps();
+    void runWarmUp();
     void finishSetUp();
 
     CTimer mShowTimer;
     std::vector<LoadingStep> mSteps;
     size_t mNextStep = 0;
+    std::vector<LoadingStep> mWarmUps;
+    size_t mNextWarmUp = 0;
     bool mLoading = false;
 };

@@ -1,6 +1,8 @@
 #include "engine/director/Director.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/FrameDamage.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/DrawNode.h"
@@ -544,6 +546,70 @@ TEST_F(PartialFrames, AChangeWhollyUnderAnOpaquePictureDrawsNothing)
     below->setPositionX(48.5f);
     app->stepFrames(1);
     EXPECT_FALSE(renderer->getRedrawnBoxes().empty());
+}
+
+// Draws prepared between frames leave no pixel, and the frames after them draw as before, in part and
+// whole: what they set goes through the state cache. The blended sprite is drawn last and, in the frames
+// drawn in part, first: the state it needs is the one the cache last knew.
+TEST_F(PartialFrames, PreparedDrawsLeaveFramesAsTheyWere)
+{
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(engine::LayerColor::create(Color4B(40, 30, 20, 255)));
+    engine::DrawNode* drawing = engine::DrawNode::create();
+    drawing->drawDot(Vec2(150, 220), 12, Color4F(0.2f, 0.6f, 0.9f, 0.7f));
+    scene->addChild(drawing, 1);
+    engine::Label* label = engine::Label::createWithSystemFont("准备", "", 20);
+    label->setPosition(Vec2(150, 180));
+    scene->addChild(label, 1);
+    engine::Sprite* opaque = engine::Sprite::createWithTexture(opaqueTexture());
+    opaque->setScale(4);
+    opaque->setPosition(Vec2(150, 130));
+    scene->addChild(opaque, 1);
+    engine::Sprite* blended = engine::Sprite::createWithTexture(checkerTexture(30));
+    blended->setScale(3);
+    blended->setPosition(Vec2(48, 64));
+    scene->addChild(blended, 2);
+    Director* director = Director::getInstance();
+    engine::Renderer* renderer = director->getRenderer();
+    show(scene);
+    app->stepFrames(3);
+    const std::vector<uint8_t> before = readFrame();
+
+    engine::GLProgramCache* programs = engine::GLProgramCache::getInstance();
+    engine::Texture2D* other = checkerTexture(200);
+    other->retain();
+    auto prepareAll = [&]
+    {
+        for (const char* program : {engine::GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP,
+                                    engine::GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR,
+                                    engine::GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR})
+        {
+            for (const engine::BlendFunc& blend : {engine::BlendFunc::ADDITIVE, engine::BlendFunc::DISABLE})
+            {
+                renderer->prepareDraw(programs->getGLProgram(program), blend, nullptr);
+                renderer->prepareDraw(programs->getGLProgram(program), blend, other);
+            }
+        }
+        renderer->prepareBoxClear();
+    };
+    prepareAll();
+    app->stepFrames(1);
+    EXPECT_TRUE(renderer->getRedrawnBoxes().empty());
+    EXPECT_TRUE(before == readFrame());
+
+    // Away and back.
+    blended->setPositionX(60);
+    app->stepFrames(1);
+    prepareAll();
+    blended->setPositionX(48);
+    app->stepFrames(1);
+    EXPECT_FALSE(renderer->getRedrawnBoxes().empty());
+    EXPECT_TRUE(before == readFrame());
+    prepareAll();
+    renderer->forgetScreenFrames();
+    app->stepFrames(1);
+    EXPECT_TRUE(before == readFrame());
+    other->release();
 }
 
 // Changes scattered over the window, each in a box of its own, over things that reach every box: a tile

@@ -87,10 +87,12 @@ TEST_F(AppLifecycleTest, LaunchClearsLeftoverNotificationsBeforeAnyDataAndRunsTh
     EXPECT_NE(running<CSplashScene>(), nullptr);
 }
 
-// The start-up picture is on screen before any of the loading, and the loading goes a part a frame with the
-// picture drawn again between the parts: no frame waits for the whole of it.
+// The start-up picture is on screen before any of the loading, and the loading goes in parts with the
+// picture drawn again between them: no frame waits for the whole of it. With no time for more, a part is a
+// step.
 TEST_F(AppLifecycleTest, TheSplashIsDrawnBeforeTheLoadingAndAgainBetweenItsSteps)
 {
+    CSplashScene::setStepTime(0.0);
     // Nothing loaded by an earlier test in this process.
     engine::SpriteFrameCache::destroyInstance();
     delete TSingleton<CSavedataUtility>::mpInstance;
@@ -103,11 +105,13 @@ TEST_F(AppLifecycleTest, TheSplashIsDrawnBeforeTheLoadingAndAgainBetweenItsSteps
         bool sheets;
         bool masterData;
         size_t steps;
+        size_t warmUps;
         int64_t drawCalls;
         std::vector<uint8_t> corner;
     };
     std::vector<SplashFrame> frames;
     size_t stepCount = 0;
+    size_t warmUpCount = 0;
     engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
     engine::EventListenerCustom* listener = events->addCustomEventListener(
         engine::Director::EVENT_AFTER_DRAW,
@@ -120,13 +124,16 @@ TEST_F(AppLifecycleTest, TheSplashIsDrawnBeforeTheLoadingAndAgainBetweenItsSteps
                 app->readPixels(0, 0, 2, 2, corner);
                 frames.push_back({sheets->getSpriteFrameByName("chara_100_0_0.png") != nullptr,
                                   TSingleton<CDatabase>::mpInstance != nullptr, splash->getLoadingStepsDone(),
+                                  splash->getWarmUpsDone(),
                                   engine::Director::getInstance()->getRenderer()->getDrawnBatches(), corner});
                 stepCount = splash->getLoadingStepCount();
+                warmUpCount = splash->getWarmUpCount();
             }
         });
     launch();
     const bool reached = reach<CTitleScene>();
     events->removeEventListener(listener);
+    CSplashScene::setStepTime(0.01);
     ASSERT_TRUE(reached);
 
     ASSERT_FALSE(frames.empty());
@@ -143,6 +150,9 @@ TEST_F(AppLifecycleTest, TheSplashIsDrawnBeforeTheLoadingAndAgainBetweenItsSteps
     }
     EXPECT_EQ(frames.back().steps, stepCount);
     EXPECT_TRUE(frames.back().masterData);
+    // The states the title draws in are built before it comes.
+    EXPECT_GT(warmUpCount, 0u);
+    EXPECT_EQ(frames.back().warmUps, warmUpCount);
     // Something besides the picture is drawn on some frame of the splash (a colour layer, so the fade to the
     // title does not build the first one's shader); hidden under the picture, it leaves the picture as it
     // was.
@@ -151,6 +161,56 @@ TEST_F(AppLifecycleTest, TheSplashIsDrawnBeforeTheLoadingAndAgainBetweenItsSteps
                             { return frame.drawCalls > frames.front().drawCalls; }));
     EXPECT_TRUE(std::all_of(frames.begin(), frames.end(),
                             [&](const SplashFrame& frame) { return frame.corner == frames.front().corner; }));
+}
+
+// Quick steps share a frame while it has time for them: the loading takes fewer frames than it has steps,
+// and it is all done, the warm-ups too, before the title.
+TEST_F(AppLifecycleTest, TheSplashRunsQuickStepsTogether)
+{
+    engine::SpriteFrameCache::destroyInstance();
+    delete TSingleton<CSavedataUtility>::mpInstance;
+    TSingleton<CSavedataUtility>::mpInstance = nullptr;
+    delete TSingleton<CDatabase>::mpInstance;
+    TSingleton<CDatabase>::mpInstance = nullptr;
+    CSplashScene::setStepTime(1.0);
+
+    std::vector<size_t> stepsDone;
+    size_t stepCount = 0;
+    size_t warmUpsDone = 0;
+    size_t warmUpCount = 0;
+    engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
+    engine::EventListenerCustom* listener =
+        events->addCustomEventListener(engine::Director::EVENT_AFTER_DRAW,
+                                       [&](engine::EventCustom*)
+                                       {
+                                           if (CSplashScene* splash = running<CSplashScene>())
+                                           {
+                                               stepsDone.push_back(splash->getLoadingStepsDone());
+                                               stepCount = splash->getLoadingStepCount();
+                                               warmUpsDone = splash->getWarmUpsDone();
+                                               warmUpCount = splash->getWarmUpCount();
+                                           }
+                                       });
+    launch();
+    const bool reached = reach<CTitleScene>();
+    events->removeEventListener(listener);
+    CSplashScene::setStepTime(0.01);
+    ASSERT_TRUE(reached);
+
+    ASSERT_FALSE(stepsDone.empty());
+    EXPECT_EQ(stepsDone.back(), stepCount);
+    size_t framesWithSteps = 0;
+    size_t most = 0;
+    for (size_t i = 1; i < stepsDone.size(); ++i)
+    {
+        const size_t done = stepsDone[i] - stepsDone[i - 1];
+        framesWithSteps += done > 0 ? 1 : 0;
+        most = std::max(most, done);
+    }
+    EXPECT_GE(most, 2u);
+    EXPECT_LT(framesWithSteps, stepCount);
+    EXPECT_GT(warmUpCount, 0u);
+    EXPECT_EQ(warmUpsDone, warmUpCount);
 }
 
 // The first frame waits for no more picture than it shows: the start-up picture of its own, not a sheet the
