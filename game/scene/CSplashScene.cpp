@@ -45,14 +45,15 @@ std::string pictureOfSheet(const std::string& sheet)
     return sheet.substr(0, sheet.rfind('.')) + ".png";
 }
 
-// A texture of opaque white, filtered as a pixel-art sheet (sharp) or as a label (smooth); null when it
-// cannot be made.
-engine::Texture2D* makeSampleTexture(int width, int height, bool sharp)
+// A texture of opaque white, filtered as a pixel-art sheet (sharp) or as a label (smooth), with colour or
+// coverage alone (a glyph sheet); null when it cannot be made.
+engine::Texture2D* makeSampleTexture(int width, int height, bool sharp,
+                                     engine::PixelFormat format = engine::PixelFormat::RGBA8888)
 {
-    const std::vector<uint8_t> white(static_cast<size_t>(width * height * 4), 255);
+    const size_t texelBytes = format == engine::PixelFormat::A8 ? 1 : 4;
+    const std::vector<uint8_t> white(static_cast<size_t>(width * height) * texelBytes, 255);
     auto* texture = new engine::Texture2D();
-    if (!texture->initWithData(white.data(), static_cast<ssize_t>(white.size()),
-                               engine::PixelFormat::RGBA8888, width, height,
+    if (!texture->initWithData(white.data(), static_cast<ssize_t>(white.size()), format, width, height,
                                engine::Size(static_cast<float>(width), static_cast<float>(height))))
     {
         texture->release();
@@ -260,21 +261,22 @@ void CSplashScene::setUp()
     scheduleUpdate();
 }
 
-std::vector<CSplashScene::LoadingStep> CSplashScene::makeWarmUps()
+std::vector<CSplashScene::WarmUp> CSplashScene::makeWarmUps()
 {
-    // A state's code depends on the program, the blending, the texture's filtering and which of its sides
-    // are powers of two: small textures made like the pixel-art sheets (sharp), the map's tiles
-    // (sharp, one side of any length), the smooth sheet and the labels (smooth, sides of any length) stand
-    // in for the real ones, which are still being decoded.
+    // A state's code depends on the program, the blending, the texture's format and filtering and which of
+    // its sides are powers of two: small textures made like the pixel-art sheets (sharp), the map's tiles
+    // (sharp, one side of any length), the smooth sheet, the labels drawn as pictures (smooth, sides of any
+    // length) and the font's glyph sheet (coverage alone) stand in for the real ones, still being decoded.
     struct Samples
     {
         engine::Texture2D* pixelArt = makeSampleTexture(2, 2, true);
         engine::Texture2D* tiles = makeSampleTexture(2, 3, true);
         engine::Texture2D* smooth = makeSampleTexture(2, 2, false);
         engine::Texture2D* label = makeSampleTexture(3, 3, false);
+        engine::Texture2D* glyphs = makeSampleTexture(2, 2, false, engine::PixelFormat::A8);
         ~Samples()
         {
-            for (engine::Texture2D* texture : {pixelArt, tiles, smooth, label})
+            for (engine::Texture2D* texture : {pixelArt, tiles, smooth, label, glyphs})
             {
                 if (texture != nullptr)
                 {
@@ -284,52 +286,52 @@ std::vector<CSplashScene::LoadingStep> CSplashScene::makeWarmUps()
         }
     };
     auto samples = std::make_shared<Samples>();
-    std::vector<LoadingStep> steps;
+    std::vector<WarmUp> steps;
     auto draw = [&steps, samples](const char* program, const engine::BlendFunc& blend,
                                   engine::Texture2D* Samples::*texture)
     {
-        steps.push_back(
-            [samples, program, blend, texture]
-            {
-                engine::Director::getInstance()->getRenderer()->prepareDraw(
-                    engine::GLProgramCache::getInstance()->getGLProgram(program), blend,
-                    texture != nullptr ? (*samples).*texture : nullptr);
-                return true;
-            });
+        steps.push_back({[samples, program, blend, texture]
+                         {
+                             engine::Director::getInstance()->getRenderer()->prepareDraw(
+                                 engine::GLProgramCache::getInstance()->getGLProgram(program), blend,
+                                 texture != nullptr ? (*samples).*texture : nullptr);
+                             return true;
+                         },
+                         false});
     };
     // A node drawn its own way is drawn as a speck for a frame under the picture, a frame drawn whole, as
     // one drawn in part leaves out what the picture hides.
     auto speck = [this, &steps](std::function<engine::Node*()> make)
     {
-        steps.push_back(
-            [this, make = std::move(make), node = static_cast<engine::Node*>(nullptr)]() mutable
-            {
-                if (node == nullptr)
-                {
-                    node = make();
-                    if (node == nullptr)
-                    {
-                        return true;
-                    }
-                    addChild(node, -1);
-                    engine::Director::getInstance()->getRenderer()->forgetScreenFrames();
-                    return false;
-                }
-                node->removeFromParent();
-                return true;
-            });
+        steps.push_back({[this, make = std::move(make), node = static_cast<engine::Node*>(nullptr)]() mutable
+                         {
+                             if (node == nullptr)
+                             {
+                                 node = make();
+                                 if (node == nullptr)
+                                 {
+                                     return true;
+                                 }
+                                 addChild(node, -1);
+                                 engine::Director::getInstance()->getRenderer()->forgetScreenFrames();
+                                 return false;
+                             }
+                             node->removeFromParent();
+                             return true;
+                         },
+                         true});
     };
     using engine::BlendFunc;
     using engine::GLProgram;
     // The title: the fade's colour layer, then the clear of frames drawn in part, and sprites: white ones
     // (by the texture-only program) opaque and blended, faded or tinted ones, the smooth sheet's and labels.
     speck([] { return engine::LayerColor::create(engine::Color4B::WHITE, 1.0f, 1.0f); });
-    steps.push_back(
-        []
-        {
-            engine::Director::getInstance()->getRenderer()->prepareBoxClear();
-            return true;
-        });
+    steps.push_back({[]
+                     {
+                         engine::Director::getInstance()->getRenderer()->prepareBoxClear();
+                         return true;
+                     },
+                     false});
     draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP, BlendFunc::DISABLE, &Samples::pixelArt);
     draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP, BlendFunc::ALPHA_PREMULTIPLIED, &Samples::pixelArt);
     draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, BlendFunc::ALPHA_PREMULTIPLIED,
@@ -337,9 +339,11 @@ std::vector<CSplashScene::LoadingStep> CSplashScene::makeWarmUps()
     draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP, BlendFunc::ALPHA_PREMULTIPLIED, &Samples::smooth);
     draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, BlendFunc::ALPHA_PREMULTIPLIED,
          &Samples::label);
-    // The temple and the map: white labels, tinted opaque sprites, the particles' glow, sheets and tile
-    // layers drawn as batches (white opaque tiles by the texture-only program) and the map's dots.
+    // The temple and the map: white labels, labels of the font's glyph sheet, tinted opaque sprites, the
+    // particles' glow, sheets and tile layers drawn as batches (white opaque tiles by the texture-only
+    // program) and the map's dots.
     draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP, BlendFunc::ALPHA_PREMULTIPLIED, &Samples::label);
+    draw(GLProgram::SHADER_NAME_LABEL_NORMAL, BlendFunc::ALPHA_NON_PREMULTIPLIED, &Samples::glyphs);
     draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, BlendFunc::DISABLE, &Samples::pixelArt);
     draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, BlendFunc::ADDITIVE, &Samples::smooth);
     draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR, BlendFunc::ALPHA_PREMULTIPLIED, &Samples::pixelArt);
@@ -394,9 +398,22 @@ void CSplashScene::runSteps()
 
 void CSplashScene::runWarmUp()
 {
-    if (mNextWarmUp < mWarmUps.size() && mWarmUps[mNextWarmUp]())
+    if (mNextWarmUp < mWarmUps.size() && mWarmUps[mNextWarmUp].run())
     {
         ++mNextWarmUp;
+    }
+}
+
+void CSplashScene::runWarmUpsTogether()
+{
+    while (mNextWarmUp < mWarmUps.size())
+    {
+        const bool speck = mWarmUps[mNextWarmUp].speck;
+        runWarmUp();
+        if (speck)
+        {
+            return;
+        }
     }
 }
 
@@ -404,6 +421,11 @@ void CSplashScene::update(float dt)
 {
     if (mLoading)
     {
+        if (!gDecodeAhead && mNextWarmUp < mWarmUps.size())
+        {
+            runWarmUpsTogether();
+            return;
+        }
         if (mNextStep < mSteps.size())
         {
             runSteps();

@@ -63,14 +63,22 @@ private:
     // milliseconds a state, in whatever frame that is: the title's fade, the temple's, the map's. The
     // warm-ups have those the title, the temple and the map draw in first built while the splash shows, in
     // the frames where a step waits for the loader and then, those left, one a frame before the title.
-    std::vector<LoadingStep> makeWarmUps();
+    struct WarmUp
+    {
+        LoadingStep run;
+        bool speck; // drawn for a frame, taken away on the next; else a draw of nothing, needing no frame
+    };
+    std::vector<WarmUp> makeWarmUps();
     void runWarmUp();
+    // A run that repeats itself does them first, where no frame waits on time: each speck in two frames of
+    // its own, the draws of nothing at once.
+    void runWarmUpsTogether();
     void finishSetUp();
 
     CTimer mShowTimer;
     std::vector<LoadingStep> mSteps;
     size_t mNextStep = 0;
-    std::vector<LoadingStep> mWarmUps;
+    std::vector<WarmUp> mWarmUps;
     size_t mNextWarmUp = 0;
     bool mLoading = false;
 };

@@ -687,6 +687,8 @@ TEST_F(TileCullingTest, CullingAllocatesNothingInAStandingFrame)
         app.stepFrames(10);
         return counter.count();
     };
+    // What the first frames drawn in part build once (the boxes' clear) is not counted.
+    allocationsOfTenFrames(false);
     const long all = allocationsOfTenFrames(false);
     EXPECT_EQ(allocationsOfTenFrames(true), all);
 }
