@@ -45,15 +45,14 @@ std::string pictureOfSheet(const std::string& sheet)
     return sheet.substr(0, sheet.rfind('.')) + ".png";
 }
 
-// A texture of opaque white, filtered as a pixel-art sheet (sharp) or as a label (smooth), with colour or
-// coverage alone (a glyph sheet); null when it cannot be made.
-engine::Texture2D* makeSampleTexture(int width, int height, bool sharp,
-                                     engine::PixelFormat format = engine::PixelFormat::RGBA8888)
+// A texture of opaque white, filtered as a pixel-art sheet (sharp) or as a label (smooth); null when it
+// cannot be made.
+engine::Texture2D* makeSampleTexture(int width, int height, bool sharp)
 {
-    const size_t texelBytes = format == engine::PixelFormat::A8 ? 1 : 4;
-    const std::vector<uint8_t> white(static_cast<size_t>(width * height) * texelBytes, 255);
+    const std::vector<uint8_t> white(static_cast<size_t>(width * height) * 4, 255);
     auto* texture = new engine::Texture2D();
-    if (!texture->initWithData(white.data(), static_cast<ssize_t>(white.size()), format, width, height,
+    if (!texture->initWithData(white.data(), static_cast<ssize_t>(white.size()),
+                               engine::PixelFormat::RGBA8888, width, height,
                                engine::Size(static_cast<float>(width), static_cast<float>(height))))
     {
         texture->release();
@@ -265,18 +264,17 @@ std::vector<CSplashScene::WarmUp> CSplashScene::makeWarmUps()
 {
     // A state's code depends on the program, the blending, the texture's format and filtering and which of
     // its sides are powers of two: small textures made like the pixel-art sheets (sharp), the map's tiles
-    // (sharp, one side of any length), the smooth sheet, the labels drawn as pictures (smooth, sides of any
-    // length) and the font's glyph sheet (coverage alone) stand in for the real ones, still being decoded.
+    // (sharp, one side of any length), the smooth sheet and the labels drawn as pictures (smooth, sides of
+    // any length) stand in for the real ones, which are still being decoded.
     struct Samples
     {
         engine::Texture2D* pixelArt = makeSampleTexture(2, 2, true);
         engine::Texture2D* tiles = makeSampleTexture(2, 3, true);
         engine::Texture2D* smooth = makeSampleTexture(2, 2, false);
         engine::Texture2D* label = makeSampleTexture(3, 3, false);
-        engine::Texture2D* glyphs = makeSampleTexture(2, 2, false, engine::PixelFormat::A8);
         ~Samples()
         {
-            for (engine::Texture2D* texture : {pixelArt, tiles, smooth, label, glyphs})
+            for (engine::Texture2D* texture : {pixelArt, tiles, smooth, label})
             {
                 if (texture != nullptr)
                 {
@@ -339,11 +337,11 @@ std::vector<CSplashScene::WarmUp> CSplashScene::makeWarmUps()
     draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP, BlendFunc::ALPHA_PREMULTIPLIED, &Samples::smooth);
     draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, BlendFunc::ALPHA_PREMULTIPLIED,
          &Samples::label);
-    // The temple and the map: white labels, labels of the font's glyph sheet, tinted opaque sprites, the
-    // particles' glow, sheets and tile layers drawn as batches (white opaque tiles by the texture-only
-    // program) and the map's dots.
+    // The temple and the map: white labels, tinted opaque sprites, the particles' glow, sheets and tile
+    // layers drawn as batches (white opaque tiles by the texture-only program) and the map's dots. (The
+    // labels of the font's glyph sheet are left to the temple: their program's first draw, some 70 ms,
+    // would be the longest frame of the splash.)
     draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP, BlendFunc::ALPHA_PREMULTIPLIED, &Samples::label);
-    draw(GLProgram::SHADER_NAME_LABEL_NORMAL, BlendFunc::ALPHA_NON_PREMULTIPLIED, &Samples::glyphs);
     draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, BlendFunc::DISABLE, &Samples::pixelArt);
     draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, BlendFunc::ADDITIVE, &Samples::smooth);
     draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR, BlendFunc::ALPHA_PREMULTIPLIED, &Samples::pixelArt);
