@@ -54,6 +54,26 @@ protected:
 
     std::string userFile() const { return app->writablePath() + "user.dat"; }
 
+    // Nothing loaded by an earlier test in this process.
+    static void forgetLoadedData()
+    {
+        engine::SpriteFrameCache::destroyInstance();
+        delete TSingleton<CSavedataUtility>::mpInstance;
+        TSingleton<CSavedataUtility>::mpInstance = nullptr;
+        delete TSingleton<CDatabase>::mpInstance;
+        TSingleton<CDatabase>::mpInstance = nullptr;
+    }
+
+    // Launches and runs to the title, the splash's steps going on in a frame for that long.
+    bool launchToTheTitle(double stepTime)
+    {
+        CSplashScene::setStepTime(stepTime);
+        launch();
+        const bool reached = reach<CTitleScene>();
+        CSplashScene::setStepTime(0.01);
+        return reached;
+    }
+
     static std::vector<int> scheduledTags()
     {
         std::vector<int> tags;
@@ -92,13 +112,7 @@ TEST_F(AppLifecycleTest, LaunchClearsLeftoverNotificationsBeforeAnyDataAndRunsTh
 // step.
 TEST_F(AppLifecycleTest, TheSplashIsDrawnBeforeTheLoadingAndAgainBetweenItsSteps)
 {
-    CSplashScene::setStepTime(0.0);
-    // Nothing loaded by an earlier test in this process.
-    engine::SpriteFrameCache::destroyInstance();
-    delete TSingleton<CSavedataUtility>::mpInstance;
-    TSingleton<CSavedataUtility>::mpInstance = nullptr;
-    delete TSingleton<CDatabase>::mpInstance;
-    TSingleton<CDatabase>::mpInstance = nullptr;
+    forgetLoadedData();
 
     struct SplashFrame
     {
@@ -130,10 +144,8 @@ TEST_F(AppLifecycleTest, TheSplashIsDrawnBeforeTheLoadingAndAgainBetweenItsSteps
                 warmUpCount = splash->getWarmUpCount();
             }
         });
-    launch();
-    const bool reached = reach<CTitleScene>();
+    const bool reached = launchToTheTitle(0.0);
     events->removeEventListener(listener);
-    CSplashScene::setStepTime(0.01);
     ASSERT_TRUE(reached);
 
     ASSERT_FALSE(frames.empty());
@@ -167,12 +179,7 @@ TEST_F(AppLifecycleTest, TheSplashIsDrawnBeforeTheLoadingAndAgainBetweenItsSteps
 // and it is all done, the warm-ups too, before the title.
 TEST_F(AppLifecycleTest, TheSplashRunsQuickStepsTogether)
 {
-    engine::SpriteFrameCache::destroyInstance();
-    delete TSingleton<CSavedataUtility>::mpInstance;
-    TSingleton<CSavedataUtility>::mpInstance = nullptr;
-    delete TSingleton<CDatabase>::mpInstance;
-    TSingleton<CDatabase>::mpInstance = nullptr;
-    CSplashScene::setStepTime(1.0);
+    forgetLoadedData();
 
     std::vector<size_t> stepsDone;
     size_t stepCount = 0;
@@ -191,10 +198,8 @@ TEST_F(AppLifecycleTest, TheSplashRunsQuickStepsTogether)
                                                warmUpCount = splash->getWarmUpCount();
                                            }
                                        });
-    launch();
-    const bool reached = reach<CTitleScene>();
+    const bool reached = launchToTheTitle(1.0);
     events->removeEventListener(listener);
-    CSplashScene::setStepTime(0.01);
     ASSERT_TRUE(reached);
 
     ASSERT_FALSE(stepsDone.empty());
