@@ -36,6 +36,7 @@ std::optional<uint32_t> gFixedSeed;
 // cannot hold the splash.
 unsigned gDecodeWaitFrames = 120;
 bool gDecodeAhead = true;
+// A decoded picture this small becomes a texture in about a millisecond.
 constexpr int64_t kSmallUploadPixels = 256 * 256;
 // Well inside a frame at 60 frames a second, beside the splash's own drawing (nothing, as it stays still).
 std::chrono::steady_clock::duration gStepTime = std::chrono::milliseconds(10);
