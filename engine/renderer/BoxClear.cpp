@@ -102,10 +102,15 @@ void BoxClear::prepare()
     }
     const GLfloat point[6] = {0, 0, 0, 0, 0, 0};
     GL::useProgram(_program);
+    drawTriangles(point, 3);
+}
+
+void BoxClear::drawTriangles(const GLfloat* corners, GLsizei count)
+{
     GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, point);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, corners);
+    glDrawArrays(GL_TRIANGLES, 0, count);
 }
 
 bool BoxClear::clear(const std::vector<PixelBox>& boxes, const int viewport[4])
@@ -134,10 +139,7 @@ bool BoxClear::clear(const std::vector<PixelBox>& boxes, const int viewport[4])
     glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
     GL::useProgram(_program);
     glUniform4fv(_colourLocation, 1, colour);
-    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, _corners.data());
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(_corners.size() / 2));
+    drawTriangles(_corners.data(), static_cast<GLsizei>(_corners.size() / 2));
     return true;
 }
 

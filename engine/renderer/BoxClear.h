@@ -31,6 +31,8 @@ public:
 
 private:
     bool build();
+    // Corners in device coordinates, two floats each, by the program in use.
+    void drawTriangles(const GLfloat* corners, GLsizei count);
 
     GLuint _program = 0;
     GLint _colourLocation = -1;

@@ -38,8 +38,13 @@ unsigned gDecodeWaitFrames = 120;
 bool gDecodeAhead = true;
 // A decoded picture this small becomes a texture in about a millisecond.
 constexpr int64_t kSmallUploadPixels = 256 * 256;
-// Well inside a frame at 60 frames a second, beside the splash's own drawing (nothing, as it stays still).
-std::chrono::steady_clock::duration gStepTime = std::chrono::milliseconds(10);
+std::chrono::steady_clock::duration clockTime(double seconds)
+{
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds));
+}
+
+std::chrono::steady_clock::duration gStepTime = clockTime(CSplashScene::kStepTime);
 
 std::string pictureOfSheet(const std::string& sheet)
 {
@@ -127,8 +132,7 @@ void CSplashScene::setDecodeWaitFrames(unsigned frames)
 
 void CSplashScene::setStepTime(double seconds)
 {
-    gStepTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(seconds));
+    gStepTime = clockTime(seconds);
 }
 
 void CSplashScene::setDecodeAhead(bool decodeAhead)

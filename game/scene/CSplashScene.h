@@ -44,7 +44,10 @@ public:
     // Off for a run that must repeat itself frame for frame: a thread's timing, or the clock's, then
     // decides no frame, and the steps go one a frame.
     static void setDecodeAhead(bool decodeAhead);
-    // Otherwise steps go on in a frame until they have taken this long (10 ms), or one is not yet done.
+    // Otherwise steps go on in a frame until they have taken this long, or one is not yet done: by default
+    // well inside a frame at 60 frames a second, beside the splash's own drawing (nothing, as it stays
+    // still).
+    static constexpr double kStepTime = 0.010;
     static void setStepTime(double seconds);
     // Every step at once; the start-up benchmark runs it on its own.
     static void loadGameResources();

@@ -70,7 +70,7 @@ protected:
         CSplashScene::setStepTime(stepTime);
         launch();
         const bool reached = reach<CTitleScene>();
-        CSplashScene::setStepTime(0.01);
+        CSplashScene::setStepTime(CSplashScene::kStepTime);
         return reached;
     }
 
