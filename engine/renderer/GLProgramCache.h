@@ -25,7 +25,6 @@ public:
         kShaderType_PositionColor,
         kShaderType_PositionColor_noMVP,
         kShaderType_PositionTexture,
-        kShaderType_PositionTexture_noMVP,
         kShaderType_PositionTexture_uColor,
         kShaderType_PositionTextureA8Color,
         kShaderType_Position_uColor,
@@ -40,6 +39,8 @@ public:
         kShaderType_3DPositionNormal,
         kShaderType_3DPositionNormalTex,
         kShaderType_3DSkinPositionNormalTex,
+        // Added after the others, so that their numbers stand.
+        kShaderType_PositionTexture_noMVP,
         kShaderType_MAX,
     };
 

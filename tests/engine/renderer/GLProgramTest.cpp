@@ -64,6 +64,48 @@ TEST_F(GLProgramTest, EveryBuiltInProgramCompilesAndLinks)
     }
 }
 
+// The type numbers are the documented ones: a program added later takes a number after them, never one of
+// theirs.
+TEST_F(GLProgramTest, TypeNumbersNameTheirPrograms)
+{
+    const struct
+    {
+        int type;
+        const char* key;
+    } kTypes[] = {
+        {0, GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR},
+        {1, GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP},
+        {2, GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST},
+        {3, GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV},
+        {4, GLProgram::SHADER_NAME_POSITION_COLOR},
+        {5, GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP},
+        {6, GLProgram::SHADER_NAME_POSITION_TEXTURE},
+        {7, GLProgram::SHADER_NAME_POSITION_TEXTURE_U_COLOR},
+        {8, GLProgram::SHADER_NAME_POSITION_TEXTURE_A8_COLOR},
+        {9, GLProgram::SHADER_NAME_POSITION_U_COLOR},
+        {10, GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR},
+        {11, GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_NORMAL},
+        {12, GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_GLOW},
+        {13, GLProgram::SHADER_NAME_LABEL_NORMAL},
+        {14, GLProgram::SHADER_NAME_LABEL_OUTLINE},
+        {15, GLProgram::SHADER_3D_POSITION},
+        {16, GLProgram::SHADER_3D_POSITION_TEXTURE},
+        {17, GLProgram::SHADER_3D_SKINPOSITION_TEXTURE},
+        {18, GLProgram::SHADER_3D_POSITION_NORMAL},
+        {19, GLProgram::SHADER_3D_POSITION_NORMAL_TEXTURE},
+        {20, GLProgram::SHADER_3D_SKINPOSITION_NORMAL_TEXTURE},
+        {21, GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP},
+    };
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    ASSERT_EQ(GLProgramCache::kShaderType_MAX, 22);
+    for (const auto& row : kTypes)
+    {
+        GLProgram* byType = cache->getBuiltInGLProgram(row.type);
+        ASSERT_NE(byType, nullptr) << "type " << row.type;
+        EXPECT_EQ(byType, cache->getGLProgram(row.key)) << "type " << row.type << " " << row.key;
+    }
+}
+
 TEST_F(GLProgramTest, UnknownTypeBuildsNothing)
 {
     auto* program = new GLProgram();
