@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 #ifndef GL_BGRA
 #define GL_BGRA 0x80E1
@@ -34,22 +35,13 @@ namespace engine
 namespace
 {
 
-// Commands name textures by their GL name; this finds what each name holds now. GL names are small
-// numbers handed out from the bottom.
-std::vector<uint32_t>& contentVersionsByName()
+// Commands name textures by their GL name; this finds the texture that holds each name now. GLES promises
+// nothing about the size of names, so they are keys, not places.
+std::unordered_map<GLuint, const Texture2D*>& texturesByName()
 {
-    static std::vector<uint32_t> versions;
-    return versions;
-}
-
-void noteContentVersionOfName(GLuint name, uint32_t version)
-{
-    if (name == 0)
-        return;
-    std::vector<uint32_t>& versions = contentVersionsByName();
-    if (name >= versions.size())
-        versions.resize(std::max<size_t>(name + 1, versions.size() * 2), 0);
-    versions[name] = version;
+    // Never destroyed: textures held by other statics may outlive any static here.
+    static auto* textures = new std::unordered_map<GLuint, const Texture2D*>();
+    return *textures;
 }
 
 } // namespace
@@ -333,6 +325,7 @@ Texture2D::~Texture2D()
     }
     if (_name != 0)
     {
+        texturesByName().erase(_name);
         GL::deleteTexture(_name);
     }
 }
@@ -405,11 +398,15 @@ bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat
 
     if (_name != 0)
     {
+        texturesByName().erase(_name);
         GL::deleteTexture(_name);
         _name = 0;
     }
     glGenTextures(1, &_name);
-    noteContentVersionOfName(_name, _contentVersion);
+    if (_name != 0)
+    {
+        texturesByName()[_name] = this;
+    }
     GL::bindTexture2D(_name);
 
     if (mipmapsNum == 1)
@@ -642,13 +639,13 @@ void Texture2D::moveContentVersion()
     // version.
     static uint32_t s_lastContentVersion = 0;
     _contentVersion = ++s_lastContentVersion;
-    noteContentVersionOfName(_name, _contentVersion);
 }
 
 uint32_t Texture2D::getContentVersionOf(GLuint name)
 {
-    const std::vector<uint32_t>& versions = contentVersionsByName();
-    return name < versions.size() ? versions[name] : 0;
+    const std::unordered_map<GLuint, const Texture2D*>& textures = texturesByName();
+    const auto found = textures.find(name);
+    return found != textures.end() ? found->second->_contentVersion : 0;
 }
 
 void Texture2D::forgetOpaqueTexels()

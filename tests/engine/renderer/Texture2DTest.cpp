@@ -202,6 +202,43 @@ TEST_F(Texture2DTest, UpdateStaysInsideTheTexture)
     texture->release();
 }
 
+// Commands know a texture by its GL name only; a name given again after its texture went must not read as
+// the old texture's content.
+TEST_F(Texture2DTest, ContentVersionsFollowTheTextureHoldingAName)
+{
+    const uint8_t pixels[4] = {1, 2, 3, 4};
+    auto* first = new Texture2D();
+    ASSERT_TRUE(first->initWithData(pixels, sizeof(pixels), PF::RGBA8888, 1, 1, Size(1, 1)));
+    const GLuint name = first->getName();
+    const uint32_t firstVersion = first->getContentVersion();
+    EXPECT_NE(firstVersion, 0u);
+    EXPECT_EQ(Texture2D::getContentVersionOf(name), firstVersion);
+    ASSERT_TRUE(first->updateWithData(pixels, 0, 0, 1, 1));
+    EXPECT_NE(first->getContentVersion(), firstVersion);
+    EXPECT_EQ(Texture2D::getContentVersionOf(name), first->getContentVersion());
+    const uint32_t lastOfFirst = first->getContentVersion();
+    first->release();
+    EXPECT_EQ(Texture2D::getContentVersionOf(name), 0u);
+
+    // The driver hands freed names out again: whichever name the next texture gets, its version is new.
+    auto* second = new Texture2D();
+    ASSERT_TRUE(second->initWithData(pixels, sizeof(pixels), PF::RGBA8888, 1, 1, Size(1, 1)));
+    EXPECT_EQ(Texture2D::getContentVersionOf(second->getName()), second->getContentVersion());
+    EXPECT_NE(second->getContentVersion(), firstVersion);
+    EXPECT_NE(second->getContentVersion(), lastOfFirst);
+    // Made again in place, it lets its old name go.
+    const GLuint oldName = second->getName();
+    ASSERT_TRUE(second->initWithData(pixels, sizeof(pixels), PF::RGBA8888, 1, 1, Size(1, 1)));
+    if (second->getName() != oldName)
+    {
+        EXPECT_EQ(Texture2D::getContentVersionOf(oldName), 0u);
+    }
+    EXPECT_EQ(Texture2D::getContentVersionOf(second->getName()), second->getContentVersion());
+    second->release();
+    EXPECT_EQ(Texture2D::getContentVersionOf(0), 0u);
+    EXPECT_EQ(Texture2D::getContentVersionOf(0xFFFFFFF0u), 0u);
+}
+
 TEST_F(Texture2DTest, FilterChangesReachGLOnce)
 {
     const uint8_t pixels[4] = {};
