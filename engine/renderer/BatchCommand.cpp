@@ -44,8 +44,8 @@ void BatchCommand::execute()
     if (shader == programs->getBuiltInGLProgram(GLProgramCache::kShaderType_PositionTextureColor) &&
         _textureAtlas->areQuadsWhite())
     {
-        if (GLProgram* textureOnly =
-                programs->getBuiltInGLProgram(GLProgramCache::kShaderType_PositionTexture))
+        GLProgram* textureOnly = programs->getBuiltInGLProgram(GLProgramCache::kShaderType_PositionTexture);
+        if (textureOnly != nullptr && textureOnly->isLinked())
         {
             shader = textureOnly;
         }

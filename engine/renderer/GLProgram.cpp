@@ -226,6 +226,7 @@ bool GLProgram::link()
     if (_program == 0)
     {
         log("GLProgram: cannot link: the program was not initialised");
+        _linked = false;
         return false;
     }
     bindPredefinedVertexAttribs();
@@ -234,6 +235,7 @@ bool GLProgram::link()
     GLint status = GL_FALSE;
     glGetProgramiv(_program, GL_LINK_STATUS, &status);
     const bool linked = status == GL_TRUE;
+    _linked = linked;
     if (!linked)
     {
         log("GLProgram: ERROR: Failed to link program %u: %s", _program, programLog(_program).c_str());

@@ -160,6 +160,8 @@ public:
     bool updateUniformLocation(GLint location, const GLvoid* data, unsigned int bytes);
 
     GLuint getProgram() const { return _program; }
+    // Whether the last link() made a program that can draw.
+    bool isLinked() const { return _linked; }
     GLint getBuiltinUniformLocation(int which) const { return _builtInUniforms[which]; }
     const std::unordered_map<std::string, Uniform>& getUserUniforms() const { return _userUniforms; }
     const std::unordered_map<std::string, VertexAttrib>& getVertexAttribs() const { return _vertexAttribs; }
@@ -197,6 +199,7 @@ protected:
     std::unordered_map<std::string, VertexAttrib> _vertexAttribs;
     std::unordered_map<GLint, std::vector<uint8_t>> _hashForUniforms;
     Director* _director;
+    bool _linked = false;
 };
 
 } // namespace engine

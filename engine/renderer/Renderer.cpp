@@ -684,8 +684,12 @@ bool Renderer::drawsWithSpriteProgram(const MaterialCommand* command)
         GLProgramCache* programs = GLProgramCache::getInstance();
         _spriteProgram =
             programs->getBuiltInGLProgram(GLProgramCache::kShaderType_PositionTextureColor_noMVP);
-        _textureOnlyState = GLProgramState::getOrCreateWithGLProgram(
-            programs->getBuiltInGLProgram(GLProgramCache::kShaderType_PositionTexture_noMVP));
+        // Where the texture-only program does not build, white runs draw with the sprites' own.
+        GLProgram* textureOnly =
+            programs->getBuiltInGLProgram(GLProgramCache::kShaderType_PositionTexture_noMVP);
+        _textureOnlyState = textureOnly != nullptr && textureOnly->isLinked()
+                                ? GLProgramState::getOrCreateWithGLProgram(textureOnly)
+                                : nullptr;
         if (_textureOnlyState != nullptr)
         {
             _textureOnlyState->retain();

@@ -144,14 +144,19 @@ void main()
 )";
 
 // Its own sampler, highp: the texel stays in 32-bit floats instead of a 16-bit round trip that gives the same
-// bytes anyway (nothing multiplies it), a tenth less work per pixel on a software rasterizer. An unset sampler
-// reads texture unit 0, where u_Texture0 is.
+// bytes anyway (nothing multiplies it), a tenth less work per pixel on a software rasterizer. A fragment
+// stage without highp, and desktop GLSL, take the default sampler. An unset sampler reads texture unit 0,
+// where u_Texture0 is.
 const char* const positionTextureFrag = R"(
 #ifdef GL_ES
 precision lowp float;
 #endif
 
+#if defined(GL_ES) && defined(GL_FRAGMENT_PRECISION_HIGH)
 uniform highp sampler2D u_texture;
+#else
+uniform sampler2D u_texture;
+#endif
 varying vec2 v_texCoord;
 
 void main()

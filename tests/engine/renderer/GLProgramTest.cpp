@@ -5,6 +5,7 @@
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLProgramStateCache.h"
+#include "engine/renderer/Shaders.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,37 @@ TEST_F(GLProgramTest, TypeNumbersNameTheirPrograms)
         GLProgram* byType = cache->getBuiltInGLProgram(row.type);
         ASSERT_NE(byType, nullptr) << "type " << row.type;
         EXPECT_EQ(byType, cache->getGLProgram(row.key)) << "type " << row.type << " " << row.key;
+    }
+}
+
+// A fragment stage without highp leaves GL_FRAGMENT_PRECISION_HIGH undefined and refuses the qualifier. This
+// driver has highp, so such a stage is played: the macro's name taken out of the source, and highp made a
+// word that does not compile.
+TEST_F(GLProgramTest, FragmentSourcesBuildOnAStageWithoutHighp)
+{
+    const struct
+    {
+        const char* name;
+        const char* vertex;
+        const char* fragment;
+    } kPrograms[] = {
+        {"texture only", shaders::positionTextureVert, shaders::positionTextureFrag},
+        {"sprites", shaders::positionTextureColorNoMvpVert, shaders::positionTextureColorFrag},
+    };
+    for (const auto& program : kPrograms)
+    {
+        std::string fragment = std::string("#define highp no_highp_in_this_stage\n") + program.fragment;
+        const std::string macro = "GL_FRAGMENT_PRECISION_HIGH";
+        for (size_t at = fragment.find(macro); at != std::string::npos; at = fragment.find(macro, at))
+        {
+            fragment.replace(at, macro.size(), "NO_FRAGMENT_PRECISION_HIGH");
+        }
+        GLProgram* built = buildProgram(program.vertex, fragment.c_str());
+        EXPECT_NE(built, nullptr) << program.name;
+        if (built != nullptr)
+        {
+            built->release();
+        }
     }
 }
 

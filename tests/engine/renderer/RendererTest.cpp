@@ -4,11 +4,13 @@
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/GroupCommand.h"
 #include "engine/renderer/QuadCommand.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/Shaders.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/renderer/TrianglesCommand.h"
@@ -139,6 +141,32 @@ TEST_F(RendererTest, QuadsOfOneMaterialShareOneDraw)
     EXPECT_EQ(inside.g, 0);
     const qxtest::Rgba8 outside = qxtest::RenderTestContext::pixelAt(56, 32);
     EXPECT_EQ(outside.r, 0);
+}
+
+// White sprite runs draw with the texture-only program; where that program does not build (a driver that
+// refuses its source), they draw with the sprites' own.
+TEST_F(RendererTest, WhiteRunsKeepTheSpriteProgramWhereTheTextureOnlyOneDoesNotBuild)
+{
+    GLProgramCache* programs = GLProgramCache::getInstance();
+    GLProgram* textureOnly = programs->getBuiltInGLProgram(GLProgramCache::kShaderType_PositionTexture_noMVP);
+    ASSERT_NE(textureOnly, nullptr);
+    GL::useProgram(0);
+    EXPECT_FALSE(textureOnly->initWithByteArrays(shaders::positionTextureNoMvpVert, "void main() { oops }"));
+    EXPECT_FALSE(textureOnly->link());
+
+    V3F_C4B_T2F_Quad quad = makeQuad(-1, -1, 0, 1);
+    QuadCommand command;
+    initSprite(command, &quad, 1);
+    renderer->addCommand(&command);
+    renderer->render();
+    const qxtest::Rgba8 inside = qxtest::RenderTestContext::pixelAt(8, 32);
+    EXPECT_EQ(inside.r, 255);
+    EXPECT_EQ(inside.a, 255);
+
+    // Built again for whatever runs next in this process.
+    EXPECT_TRUE(
+        programs->loadDefaultGLProgram(textureOnly, GLProgramCache::kShaderType_PositionTexture_noMVP));
+    GL::useProgram(0);
 }
 
 TEST_F(RendererTest, CustomCommandSplitsTheBatch)
