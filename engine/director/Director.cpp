@@ -271,12 +271,12 @@ void Director::setDepthTest(bool on)
     if (on)
     {
         glClearDepthf(1.0f);
-        glEnable(GL_DEPTH_TEST);
+        GL::setDepthTest(true);
         glDepthFunc(GL_LEQUAL);
     }
     else
     {
-        glDisable(GL_DEPTH_TEST);
+        GL::setDepthTest(false);
     }
 }
 

@@ -24,6 +24,8 @@ GLint s_activeTexture = -1;
 GLint s_boundTextures[kMaxTextureUnits] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 uint32_t s_attributeFlags = 0;
 GLuint s_boundVAO = 0;
+// -1: not known, asked of GL when next needed.
+int s_depthTest = -1;
 
 } // namespace
 
@@ -39,6 +41,7 @@ void invalidateStateCache()
     s_blendSource = -1;
     s_blendDest = -1;
     s_boundVAO = 0;
+    s_depthTest = -1;
 }
 
 void useProgram(GLuint program)
@@ -76,6 +79,32 @@ void setBlending(GLenum sfactor, GLenum dfactor)
 bool isBlending()
 {
     return s_blending;
+}
+
+void setDepthTest(bool on)
+{
+    if (s_depthTest == (on ? 1 : 0))
+    {
+        return;
+    }
+    s_depthTest = on ? 1 : 0;
+    if (on)
+    {
+        glEnable(GL_DEPTH_TEST);
+    }
+    else
+    {
+        glDisable(GL_DEPTH_TEST);
+    }
+}
+
+bool isDepthTesting()
+{
+    if (s_depthTest < 0)
+    {
+        s_depthTest = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE ? 1 : 0;
+    }
+    return s_depthTest == 1;
 }
 
 void blendFunc(GLenum sfactor, GLenum dfactor)

@@ -41,6 +41,11 @@ void bindTexture2D(GLuint textureId);
 void bindTexture2DN(GLuint textureUnit, GLuint textureId);
 void deleteTexture(GLuint textureId);
 
+// The depth test, switched through here by everyone who switches it: asking GL (glIsEnabled) may wait for
+// the driver's queue of commands. Asked of GL once after invalidateStateCache.
+void setDepthTest(bool on);
+bool isDepthTesting();
+
 // Does nothing unless shareable vertex array objects are supported.
 void bindVAO(GLuint vaoId);
 // Unbinds the VAO, then enables and disables arrays 0 to 15 to match the mask (only the changed ones).

@@ -143,9 +143,9 @@ void MeshCommand::applyRenderState()
     }
     // Depth test and writes that were on before the mesh (the director's depth test, the renderer's
     // transparent pass) are not recorded, so restoring does not switch them off behind their owner's back.
-    if (_depthTestEnabled && !s_depthTestEnabled && !glIsEnabled(GL_DEPTH_TEST))
+    if (_depthTestEnabled && !s_depthTestEnabled && !GL::isDepthTesting())
     {
-        glEnable(GL_DEPTH_TEST);
+        GL::setDepthTest(true);
         s_depthTestEnabled = true;
     }
     if (_depthWriteEnabled && !s_depthWriteEnabled)
@@ -169,7 +169,7 @@ void MeshCommand::restoreRenderState()
     }
     if (s_depthTestEnabled)
     {
-        glDisable(GL_DEPTH_TEST);
+        GL::setDepthTest(false);
         s_depthTestEnabled = false;
     }
     if (s_depthWriteEnabled)

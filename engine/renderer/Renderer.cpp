@@ -379,9 +379,9 @@ void Renderer::drawQueues()
     if (!_transparentCommands.empty())
     {
         std::sort(_transparentCommands.begin(), _transparentCommands.end(), greaterOrder);
-        glEnable(GL_DEPTH_TEST);
+        GL::setDepthTest(true);
         visitTransparentRenderQueue(_transparentCommands);
-        glDisable(GL_DEPTH_TEST);
+        GL::setDepthTest(false);
     }
 }
 

@@ -383,7 +383,7 @@ void LayerColor::onDraw(const Mat4& transform, uint32_t /*flags*/)
     // A layer that cannot change a pixel is not drawn: on a software renderer its quad would still be a
     // blended pass over the screen, and its first draw a shader compile. As a clipper's shape, or with depth
     // testing on, it marks buffers other than the colour and is drawn.
-    if (changesNoPixel() && StencilClipping::getCurrentLayer() < 0 && glIsEnabled(GL_DEPTH_TEST) == GL_FALSE)
+    if (changesNoPixel() && StencilClipping::getCurrentLayer() < 0 && !GL::isDepthTesting())
     {
         return;
     }

@@ -5,6 +5,7 @@
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
+#include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
@@ -540,7 +541,7 @@ bool TMXLayer::canBeCovered() const
     return dynamic_cast<const TMXTiledMap*>(_parent) != nullptr && _globalZOrder == 0.0f &&
            drawsWithTheBuiltInProgram(*this) && getTexture() != nullptr &&
            static_cast<size_t>(_textureAtlas->getTotalQuads()) == _atlasIndexArray.size() &&
-           glIsEnabled(GL_DEPTH_TEST) == GL_FALSE;
+           !GL::isDepthTesting();
 }
 
 bool TMXLayer::coversTilesOf(const TMXLayer& below) const

@@ -69,6 +69,10 @@ extern "C"
         {
             qxtest::glCalls().enableBlend++;
         }
+        if (cap == GL_DEPTH_TEST)
+        {
+            qxtest::glCalls().enableDepthTest++;
+        }
         real(cap);
     }
 
@@ -79,7 +83,18 @@ extern "C"
         {
             qxtest::glCalls().disableBlend++;
         }
+        if (cap == GL_DEPTH_TEST)
+        {
+            qxtest::glCalls().disableDepthTest++;
+        }
         real(cap);
+    }
+
+    GLboolean glIsEnabled(GLenum cap)
+    {
+        static auto real = next<GLboolean (*)(GLenum)>("glIsEnabled");
+        qxtest::glCalls().isEnabled++;
+        return real(cap);
     }
 
     void glActiveTexture(GLenum texture)

@@ -21,6 +21,10 @@ struct GLCallLog
     int blendFunc = 0;
     int enableBlend = 0;
     int disableBlend = 0;
+    // glEnable / glDisable of GL_DEPTH_TEST, and every glIsEnabled (not in glCalls()).
+    int enableDepthTest = 0;
+    int disableDepthTest = 0;
+    int isEnabled = 0;
     int activeTexture = 0;
     int bindTexture = 0;
     int texParameteri = 0;

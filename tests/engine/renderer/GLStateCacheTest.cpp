@@ -52,6 +52,32 @@ TEST_F(GLStateCacheTest, BlendOffAndOn)
     EXPECT_EQ(qxtest::glCalls().blendFunc, 1);
 }
 
+// Asking GL whether it depth-tests can wait for the driver's queue: asked once, then known from the switches.
+TEST_F(GLStateCacheTest, DepthTestIsAskedOfGLOnceThenKnown)
+{
+    glEnable(GL_DEPTH_TEST);
+    qxtest::glCalls().reset();
+    EXPECT_TRUE(GL::isDepthTesting());
+    EXPECT_TRUE(GL::isDepthTesting());
+    EXPECT_EQ(qxtest::glCalls().isEnabled, 1);
+
+    GL::setDepthTest(false);
+    GL::setDepthTest(false);
+    EXPECT_FALSE(GL::isDepthTesting());
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    GL::setDepthTest(true);
+    EXPECT_TRUE(GL::isDepthTesting());
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_EQ(qxtest::glCalls().disableDepthTest, 1);
+    EXPECT_EQ(qxtest::glCalls().enableDepthTest, 1);
+    EXPECT_EQ(qxtest::glCalls().isEnabled, 3);
+
+    // A switch behind the cache's back is seen once the cache is told to forget.
+    glDisable(GL_DEPTH_TEST);
+    GL::invalidateStateCache();
+    EXPECT_FALSE(GL::isDepthTesting());
+}
+
 TEST_F(GLStateCacheTest, OnlyChangedAttributeArraysAreSwitched)
 {
     GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION);

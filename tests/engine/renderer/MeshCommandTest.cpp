@@ -70,7 +70,7 @@ protected:
     {
         ASSERT_TRUE(qxtest::RenderTestContext::ensure());
         qxtest::RenderTestContext::clear();
-        glDisable(GL_DEPTH_TEST);
+        GL::setDepthTest(false);
         glDepthMask(GL_TRUE);
         glDisable(GL_CULL_FACE);
         MeshCommand::setSceneLights({});
@@ -82,7 +82,7 @@ protected:
         // Depth written by a test would hide what later tests draw at the same depth.
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_DEPTH_TEST);
+        GL::setDepthTest(false);
         MeshCommand::setSceneLights({});
         for (GLProgramState* state : _states)
             state->release();
@@ -239,13 +239,13 @@ TEST_F(MeshCommandTest, DepthStateRestoredToWhatItWas)
     EXPECT_EQ(writing, GL_FALSE);
 
     // On before (the director's depth test, the transparent pass): left on.
-    glEnable(GL_DEPTH_TEST);
+    GL::setDepthTest(true);
     glDepthMask(GL_TRUE);
     command.execute();
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     glGetBooleanv(GL_DEPTH_WRITEMASK, &writing);
     EXPECT_EQ(writing, GL_TRUE);
-    glDisable(GL_DEPTH_TEST);
+    GL::setDepthTest(false);
 }
 
 TEST_F(MeshCommandTest, RendererDrawsRunsAndSingles)
