@@ -6,6 +6,15 @@
 namespace engine
 {
 
+// A point in clip space, its depth left out: what says where it lands on screen (x / w, y / w) and whether
+// it lies in front of the eye (w > 0).
+template <typename T> struct ClipPoint
+{
+    T x;
+    T y;
+    T w;
+};
+
 // 4x4 float matrix, column-major: element (row r, column c) is m[c * 4 + r]; translation in m[12..14].
 class Mat4
 {
@@ -43,6 +52,12 @@ public:
     void transformVector(const Vec4& vector, Vec4* dst) const;
     // As (x, y, z, 1), in place.
     void transformPoint(Vec3* point) const { transformVector(point->x, point->y, point->z, 1.0f, point); }
+    // Where (x, y, z, 1) lands in clip space when this takes positions there; summed in T's precision.
+    template <typename T> ClipPoint<T> toClip(T x, T y, T z) const
+    {
+        return {m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13],
+                m[3] * x + m[7] * y + m[11] * z + m[15]};
+    }
 
     float determinant() const;
     // In place; false (matrix unchanged) when the determinant is too close to zero.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/math/Mat4.h"
 #include "engine/renderer/FrameDamage.h"
 
 #include <cmath>
@@ -18,6 +19,7 @@ struct DeviceBox
     float y1 = -std::numeric_limits<float>::infinity();
 
     // A corner in clip coordinates.
+    void add(const ClipPoint<float>& corner) { add(corner.x, corner.y, corner.w); }
     void add(float x, float y, float w)
     {
         if (!(w > 0.0f))

@@ -80,17 +80,12 @@ bool DrawFootprint::mixDrawing(const GLProgram& program, const BlendFunc& blend,
     return true;
 }
 
-void DrawFootprint::addClipPoint(float x, float y, float w)
+void DrawFootprint::addClipPoint(const ClipPoint<float>& clip)
 {
+    float sx = 0.0f;
+    float sy = 0.0f;
     // At or behind the eye the point has no place on screen: the command may reach anywhere.
-    if (!(w > 1e-6f))
-    {
-        _everywhere = true;
-        return;
-    }
-    const float sx = _viewport[0] + (x / w * 0.5f + 0.5f) * _viewport[2];
-    const float sy = _viewport[1] + (y / w * 0.5f + 0.5f) * _viewport[3];
-    if (!std::isfinite(sx) || !std::isfinite(sy))
+    if (!toWindow(clip, sx, sy))
     {
         _everywhere = true;
         return;
@@ -113,14 +108,11 @@ void DrawFootprint::addPoints(const Mat4& modelView, const float* first, size_t 
 {
     Mat4 mvp = *_projection;
     mvp.multiply(modelView);
-    const float* m = mvp.m;
     const auto* bytes = reinterpret_cast<const unsigned char*>(first);
     for (size_t i = 0; i < count; ++i)
     {
         const auto* p = reinterpret_cast<const float*>(bytes + i * stride);
-        const float z = components > 2 ? p[2] : 0.0f;
-        addClipPoint(m[0] * p[0] + m[4] * p[1] + m[8] * z + m[12], m[1] * p[0] + m[5] * p[1] + m[9] * z + m[13],
-                     m[3] * p[0] + m[7] * p[1] + m[11] * z + m[15]);
+        addClipPoint(mvp.toClip(p[0], p[1], components > 2 ? p[2] : 0.0f));
     }
 }
 
@@ -136,18 +128,14 @@ void DrawFootprint::addBox(const Mat4& modelView, const float low[3], const floa
     addPoints(modelView, corners[0], sizeof(corners[0]), 8, 3);
 }
 
-bool DrawFootprint::toWindow(const Mat4& modelViewProjection, const float point[3], float& x, float& y) const
+bool DrawFootprint::toWindow(const ClipPoint<float>& clip, float& x, float& y) const
 {
-    const float* m = modelViewProjection.m;
-    const float cx = m[0] * point[0] + m[4] * point[1] + m[8] * point[2] + m[12];
-    const float cy = m[1] * point[0] + m[5] * point[1] + m[9] * point[2] + m[13];
-    const float w = m[3] * point[0] + m[7] * point[1] + m[11] * point[2] + m[15];
-    if (!(w > 1e-6f))
+    if (!(clip.w > 1e-6f))
     {
         return false;
     }
-    x = _viewport[0] + (cx / w * 0.5f + 0.5f) * _viewport[2];
-    y = _viewport[1] + (cy / w * 0.5f + 0.5f) * _viewport[3];
+    x = _viewport[0] + (clip.x / clip.w * 0.5f + 0.5f) * _viewport[2];
+    y = _viewport[1] + (clip.y / clip.w * 0.5f + 0.5f) * _viewport[3];
     return std::isfinite(x) && std::isfinite(y);
 }
 
@@ -159,7 +147,7 @@ void DrawFootprint::setOpaqueQuad(const Mat4& modelView, const float corners[4][
     float y[4];
     for (int i = 0; i < 4; ++i)
     {
-        if (!toWindow(mvp, corners[i], x[i], y[i]))
+        if (!toWindow(mvp.toClip(corners[i][0], corners[i][1], corners[i][2]), x[i], y[i]))
         {
             return;
         }

@@ -63,9 +63,9 @@ public:
 
 private:
     friend class FrameDamage;
-    void addClipPoint(float x, float y, float w);
+    void addClipPoint(const ClipPoint<float>& clip);
     // Window coordinates of a point, false at or behind the eye.
-    bool toWindow(const Mat4& modelViewProjection, const float point[3], float& x, float& y) const;
+    bool toWindow(const ClipPoint<float>& clip, float& x, float& y) const;
 
     XXH3_state_t _state;
     const Mat4* _projection = nullptr;

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/platform/GLDrawArea.h"
+#include "engine/platform/GLDriver.h"
 #include "engine/renderer/BatchCommand.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/GLExtensions.h"
@@ -40,13 +41,6 @@ constexpr int kMaxGroupDepth = 64;
 // About a thousand sprites per slice: fewer flushes cost the driver's threads their head start, more
 // cost its per-flush set-up (measured with Mesa's llvmpipe).
 constexpr int kSoftwareFlushTriangles = 2048;
-
-bool isSoftwareRasterizer()
-{
-    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    return name != nullptr &&
-           (std::strstr(name, "llvmpipe") != nullptr || std::strstr(name, "softpipe") != nullptr);
-}
 
 // Slices pay only where the rasterizer has threads of its own, drawing one slice while the next is set up.
 // Without them (LP_NUM_THREADS=0, as the GL surfaces set it) every flush is one more pass over the frame's
@@ -191,7 +185,7 @@ void Renderer::initGLView()
         glext::load();
     }
     setupBuffer();
-    if (isSoftwareRasterizer() && rasterizerHasThreads())
+    if (GL::isSoftwareRasterizer() && rasterizerHasThreads())
     {
         setFlushInterval(kSoftwareFlushTriangles);
     }

@@ -11,7 +11,7 @@ namespace
 {
 
 // Where the quad lands: nowhere when its corners all coincide.
-bool placeQuad(const V3F_C4B_T2F_Quad& quad, const float* m, DeviceBox& box)
+bool placeQuad(const V3F_C4B_T2F_Quad& quad, const Mat4& modelViewProjection, DeviceBox& box)
 {
     const Vec3* corners[4] = {&quad.bl.vertices, &quad.br.vertices, &quad.tl.vertices, &quad.tr.vertices};
     if (*corners[0] == *corners[1] && *corners[0] == *corners[2] && *corners[0] == *corners[3])
@@ -20,9 +20,7 @@ bool placeQuad(const V3F_C4B_T2F_Quad& quad, const float* m, DeviceBox& box)
     }
     for (const Vec3* p : corners)
     {
-        box.add(m[0] * p->x + m[4] * p->y + m[8] * p->z + m[12],
-                m[1] * p->x + m[5] * p->y + m[9] * p->z + m[13],
-                m[3] * p->x + m[7] * p->y + m[11] * p->z + m[15]);
+        box.add(modelViewProjection.toClip(p->x, p->y, p->z));
     }
     return true;
 }
@@ -66,7 +64,7 @@ void VisibleQuads::draw(TextureAtlas& atlas, const Mat4& modelViewProjection, co
             _boxIndices.insert(_boxIndices.end(), &_indices[q * 6], &_indices[q * 6] + 6);
         }
     }
-    upload(_boxBuffer, _boxCapacity, _boxIndices);
+    uploadIndices(_boxBuffer, _boxCapacity, _boxIndices);
     atlas.drawIndexedQuads(_boxBuffer, _boxIndices.data(), static_cast<ssize_t>(_boxIndices.size()));
 }
 
@@ -86,7 +84,7 @@ void VisibleQuads::findList(const TextureAtlas& atlas, const Mat4& modelViewProj
     {
         DeviceBox box;
         if ((static_cast<size_t>(q) < _covered.size() && _covered[static_cast<size_t>(q)] != 0) ||
-            !placeQuad(quads[q], modelViewProjection.m, box) || !viewport.reaches(box))
+            !placeQuad(quads[q], modelViewProjection, box) || !viewport.reaches(box))
         {
             continue;
         }
@@ -100,10 +98,10 @@ void VisibleQuads::findList(const TextureAtlas& atlas, const Mat4& modelViewProj
                                  static_cast<GLushort>(first + 1)};
         _indices.insert(_indices.end(), six, six + 6);
     }
-    upload(_indexBuffer, _bufferCapacity, _indices);
+    uploadIndices(_indexBuffer, _bufferCapacity, _indices);
 }
 
-void VisibleQuads::upload(GLuint& buffer, size_t& capacity, const std::vector<GLushort>& indices)
+void uploadIndices(GLuint& buffer, size_t& capacity, const std::vector<GLushort>& indices)
 {
     if (indices.empty())
     {

@@ -13,6 +13,10 @@ namespace engine
 
 class TextureAtlas;
 
+// Puts the indices into the element buffer (made on first use), whose room grows with the list and is
+// otherwise reused. Binds no vertex array object and leaves no element buffer bound.
+void uploadIndices(GLuint& buffer, size_t& capacity, const std::vector<GLushort>& indices);
+
 // The quads of a texture atlas that one batch hands the driver: those that can reach the clip volume, less
 // those their owner marks as covered (painted over later, pixel for pixel), as one list of indices in the
 // atlas's order, drawn with one call. On a software rasterizer every quad handed over costs its set-up even
@@ -42,8 +46,6 @@ public:
 
 private:
     void findList(const TextureAtlas& atlas, const Mat4& modelViewProjection);
-    // Into the buffer, whose room grows with the list.
-    static void upload(GLuint& buffer, size_t& capacity, const std::vector<GLushort>& indices);
 
     std::vector<uint8_t> _covered;
     std::vector<GLushort> _indices;

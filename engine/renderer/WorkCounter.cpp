@@ -23,12 +23,7 @@ constexpr double kLeastW = 1e-6;
 // A triangle cut by the eye's plane and the four sides of the box has at most eight corners.
 constexpr int kMaxCorners = 16;
 
-struct Homogeneous
-{
-    double x;
-    double y;
-    double w;
-};
+using Homogeneous = ClipPoint<double>;
 
 struct Point
 {
@@ -215,7 +210,7 @@ public:
              const Mat4& positionToClip)
         : _bytes(static_cast<const unsigned char*>(positions.data)),
           _stride(static_cast<size_t>(positions.stride)), _components(positions.components == 2 ? 2 : 3),
-          _indices(indices), _first(first), _m(positionToClip.m)
+          _indices(indices), _first(first), _positionToClip(positionToClip)
     {
     }
 
@@ -225,11 +220,7 @@ public:
         const size_t vertex = _indices != nullptr ? _indices[_first + i] : static_cast<size_t>(_first + i);
         float p[3] = {0.0f, 0.0f, 0.0f};
         std::memcpy(p, _bytes + vertex * _stride, sizeof(float) * static_cast<size_t>(_components));
-        const double x = p[0];
-        const double y = p[1];
-        const double z = p[2];
-        return {_m[0] * x + _m[4] * y + _m[8] * z + _m[12], _m[1] * x + _m[5] * y + _m[9] * z + _m[13],
-                _m[3] * x + _m[7] * y + _m[11] * z + _m[15]};
+        return _positionToClip.toClip<double>(p[0], p[1], p[2]);
     }
 
 private:
@@ -238,7 +229,7 @@ private:
     int _components;
     const GLushort* _indices;
     GLint _first;
-    const float* _m;
+    const Mat4& _positionToClip;
 };
 
 double coveredArea(GLenum mode, const Vertices& vertices, GLsizei count, const TriangleArea& area)

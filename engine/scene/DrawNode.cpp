@@ -9,6 +9,7 @@
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/VisibleQuads.h"
 #include "engine/renderer/WorkCounter.h"
 
 #include <algorithm>
@@ -103,6 +104,13 @@ DrawNode::~DrawNode()
     releaseBuffer(_triangles, _usesVAO);
     releaseBuffer(_points, _usesVAO);
     releaseBuffer(_lines, _usesVAO);
+    for (GLuint buffer : {_indexBuffer, _boxIndexBuffer})
+    {
+        if (buffer != 0)
+        {
+            glDeleteBuffers(1, &buffer);
+        }
+    }
     if (_usesVAO && _glReady)
     {
         GL::bindVAO(0);
@@ -495,12 +503,25 @@ void DrawNode::onDraw(const Mat4& transform, uint32_t /*flags*/)
     {
         findVisibleRuns(modelViewProjection);
     }
-    prepareBuffer(_triangles, _usesVAO, GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
     const std::vector<GLushort>& indices = indicesForBox(director->getRenderer());
+    // Sent before the vertex array object is bound: the upload unbinds it.
+    const bool whole = &indices == &_visibleIndices;
+    if (!whole)
+    {
+        uploadIndices(_boxIndexBuffer, _boxIndexCapacity, indices);
+    }
+    else if (!_indexBufferCurrent)
+    {
+        uploadIndices(_indexBuffer, _indexCapacity, indices);
+        _indexBufferCurrent = true;
+    }
+    prepareBuffer(_triangles, _usesVAO, GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
     if (!indices.empty())
     {
         const auto count = static_cast<GLsizei>(indices.size());
-        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, indices.data());
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, whole ? _indexBuffer : _boxIndexBuffer);
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, nullptr);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         countDraw(GL_TRIANGLES, _triangles, indices.data(), 0, count);
     }
     for (const TriangleRun& run : _visibleRuns)
@@ -539,10 +560,10 @@ void DrawNode::findVisibleRuns(const Mat4& modelViewProjection)
     _visibleRunsVertices = _triangles.count;
     _visibleRuns.clear();
     _visibleIndices.clear();
+    _indexBufferCurrent = false;
     // Up to 16-bit indices the kept triangles go in one indexed draw, a corner shared with the triangle
     // before (a quad's two halves) shaded once; larger nodes draw their runs of kept triangles.
     const bool indexed = _triangles.count <= kMaxIndexedVertices;
-    const float* m = modelViewProjection.m;
     // A triangle is left out only when all three corners lie beyond one side of the clip volume, with room
     // to spare for the driver's own rounding; anything else is drawn as before.
     constexpr float kSpare = 1.001f;
@@ -550,24 +571,20 @@ void DrawNode::findVisibleRuns(const Mat4& modelViewProjection)
     int previous = -1;
     for (int first = 0; first + 3 <= _triangles.count; first += 3)
     {
-        float clip[3][3];
+        ClipPoint<float> clip[3];
         int beyond[4] = {0, 0, 0, 0};
         bool behind = false;
         for (int corner = 0; corner < 3; ++corner)
         {
             const Vec2& p = _triangles.vertices[first + corner].vertices;
-            const float x = m[0] * p.x + m[4] * p.y + m[12];
-            const float y = m[1] * p.x + m[5] * p.y + m[13];
-            const float w = m[3] * p.x + m[7] * p.y + m[15];
-            clip[corner][0] = x;
-            clip[corner][1] = y;
-            clip[corner][2] = w;
-            behind = behind || !(w > 0.0f);
-            const float edge = w * kSpare;
-            beyond[0] += x > edge;
-            beyond[1] += x < -edge;
-            beyond[2] += y > edge;
-            beyond[3] += y < -edge;
+            const ClipPoint<float> c = modelViewProjection.toClip(p.x, p.y, 0.0f);
+            clip[corner] = c;
+            behind = behind || !(c.w > 0.0f);
+            const float edge = c.w * kSpare;
+            beyond[0] += c.x > edge;
+            beyond[1] += c.x < -edge;
+            beyond[2] += c.y > edge;
+            beyond[3] += c.y < -edge;
         }
         const bool hidden = !behind && (beyond[0] == 3 || beyond[1] == 3 || beyond[2] == 3 || beyond[3] == 3);
         if (hidden)
@@ -581,9 +598,9 @@ void DrawNode::findVisibleRuns(const Mat4& modelViewProjection)
                 _visibleIndices.push_back(static_cast<GLushort>(sharedCorner(previous, first + corner)));
             }
             DeviceBox box;
-            for (const float* corner : clip)
+            for (const ClipPoint<float>& corner : clip)
             {
-                box.add(corner[0], corner[1], corner[2]);
+                box.add(corner);
             }
             _visibleBoxes.push_back(box);
             previous = first;

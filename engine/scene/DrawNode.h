@@ -134,6 +134,12 @@ private:
     // Where each indexed triangle lands, and a box's share of the indices.
     std::vector<DeviceBox> _visibleBoxes;
     std::vector<GLushort> _boxIndices;
+    // The visible indices in an element buffer, sent when they change; a box's share in one of its own.
+    GLuint _indexBuffer = 0;
+    size_t _indexCapacity = 0;
+    bool _indexBufferCurrent = false;
+    GLuint _boxIndexBuffer = 0;
+    size_t _boxIndexCapacity = 0;
     Mat4 _visibleRunsMatrix;
     // The triangles' bounds, for the version they were found at.
     uint64_t _boundsVersion = 0;

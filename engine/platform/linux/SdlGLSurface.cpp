@@ -1,6 +1,7 @@
 #include "engine/platform/linux/SdlGLSurface.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/GLDriver.h"
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
@@ -90,9 +91,7 @@ bool SdlGLSurface::openThroughEitherDriver(const std::string& title, int width, 
         SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, throughEgl);
         if (open(title, width, height))
         {
-            const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-            const bool software = renderer != nullptr &&
-                                  (std::strstr(renderer, "llvmpipe") != nullptr || std::strstr(renderer, "softpipe") != nullptr);
+            const bool software = GL::isSoftwareRasterizer();
             const bool throughGlx = std::strcmp(throughEgl, "0") == 0;
             _probesLeft = software && throughGlx ? kProbedFrames : 0;
             if (software && throughGlx)

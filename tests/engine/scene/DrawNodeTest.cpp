@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 using namespace engine;
@@ -309,6 +311,64 @@ TEST_F(DrawNodeTest, DrawsWithoutVertexArrayObjects)
 
     Director::getInstance()->replaceScene(Scene::create());
     app->stepFrames(2);
+    glext::bindVertexArray = savedBind;
+}
+
+// Runs its function inside the frame, drawn before nodes above it.
+class FrameProbe : public Node
+{
+public:
+    static FrameProbe* create(std::function<void()> function)
+    {
+        auto* probe = new FrameProbe();
+        probe->_command.func = std::move(function);
+        probe->autorelease();
+        return probe;
+    }
+
+    void draw(Renderer* renderer, const Mat4& /*transform*/, uint32_t /*flags*/) override
+    {
+        _command.init(_globalZOrder);
+        renderer->addCommand(&_command);
+    }
+
+private:
+    CustomCommand _command;
+};
+
+// Without vertex array objects the element buffer binding is everyone's: the renderer's batches leave theirs
+// bound. A node's indices must not be read from whatever is bound.
+TEST_F(DrawNodeTest, IndicesAreItsOwnWhateverElementBufferIsLeftBound)
+{
+    GL::bindVAO(0);
+    const auto savedBind = glext::bindVertexArray;
+    glext::bindVertexArray = nullptr;
+    ASSERT_FALSE(glext::useVertexArrayObjects());
+
+    GLuint stray = 0;
+    glGenBuffers(1, &stray);
+    const std::vector<GLushort> zeros(4096, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stray);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(zeros.size() * sizeof(GLushort)),
+                 zeros.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+
+    Scene* scene = Scene::create();
+    scene->addChild(FrameProbe::create([stray] { glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stray); }), 0);
+    DrawNode* node = DrawNode::create();
+    node->drawDot(Vec2(40, 40), 10, kRedF);
+    node->drawDot(Vec2(120, 120), 10, kGreenF);
+    scene->addChild(node, 1);
+    Director::getInstance()->runWithScene(scene);
+    app->stepFrames(2);
+    EXPECT_TRUE(PixelNear(app->pixelAt(40, 40), kRed));
+    EXPECT_TRUE(PixelNear(app->pixelAt(120, 120), kGreen));
+    EXPECT_TRUE(PixelNear(app->pixelAt(80, 80), kBlack));
+
+    Director::getInstance()->replaceScene(Scene::create());
+    app->stepFrames(2);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &stray);
     glext::bindVertexArray = savedBind;
 }
 
