@@ -31,18 +31,14 @@
 #include "game/hud/CCockpit.h"
 #include "game/hud/CCockpitLayer.h"
 #include "game/map/CMapScene.h"
-#include "game/map/CNewComboWindow.h"
 #include "game/savedata/CSavedataTime.h"
 #include "game/savedata/CSavedataUtility.h"
 #include "game/scene/CSplashScene.h"
 #include "game/scene/CTitleScene.h"
-#include "game/talk/CTalkWindow.h"
-#include "game/talk/CTalkWindowLayer.h"
 #include "game/temple/CTempleScene.h"
 #include "game/ui/CBaseScene.h"
-#include "game/ui/CLevelUpWindow.h"
-#include "game/ui/CMessageWindow.h"
 #include "shell/platform/PlatformServices.h"
+#include "tests/support/GameReading.h"
 
 #include <benchmark/benchmark.h>
 #include <valgrind/callgrind.h>
@@ -53,7 +49,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,27 +105,6 @@ const char* nameOf(Screen screen)
 template <class T> T* running()
 {
     return dynamic_cast<T*>(engine::Director::getInstance()->getRunningScene());
-}
-
-// The first T anywhere in the running scene that shows (it and every parent visible).
-template <class T> T* shownInRunning()
-{
-    T* found = nullptr;
-    std::function<void(engine::Node*)> visit = [&](engine::Node* node)
-    {
-        if (found != nullptr || !node->isVisible())
-            return;
-        if (auto* hit = dynamic_cast<T*>(node))
-        {
-            found = hit;
-            return;
-        }
-        for (engine::Node* child : node->getChildren())
-            visit(child);
-    };
-    if (engine::Scene* scene = engine::Director::getInstance()->getRunningScene())
-        visit(scene);
-    return found;
 }
 
 int measuredFrames()
@@ -247,8 +221,7 @@ private:
     // A tap on a node's middle, as a finger gives it: down, a frame, up, a frame.
     void tapNode(engine::Node* node)
     {
-        const engine::Size size = node->getContentSize();
-        const engine::Vec2 at = node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+        const engine::Vec2 at = qxtest::tapPointOf(node);
         // Design points are surface pixels (640 wide on a 640 x 960 surface); touches count from the top.
         const EAGLTouch touch = mHost->touchAtPixel(7, at.x, float(kHeight) - at.y);
         mHost->touchesBegan({touch});
@@ -399,9 +372,8 @@ private:
         return nullptr;
     }
 
-    // Reads on as a player would until nothing has asked for the player for a second: a talk goes on once
-    // its line is typed out; a message page, a level-up or announcement window or an open HUD menu is looked
-    // at for a moment, then tapped on or closed.
+    // Reads on as the playthroughs' player does until nothing has asked for the player for a second; an open
+    // HUD menu is looked at for a moment too, then closed.
     bool readAll(const char* where)
     {
         constexpr int kQuiet = 60;
@@ -412,34 +384,13 @@ private:
         {
             mHost->stepFrames(1, kStep);
             ++idle;
-            engine::Node* tap = nullptr;
-            int look = 10;
-            if (CTalkWindow* talk = shownInRunning<CTalkWindow>())
-            {
-                look = 2;
-                if (talk->getState() == CTalkWindow::State::Waiting)
-                    tap = talk->getLayer()->mpNextButton;
-            }
-            else if (CMessageWindow* message = shownInRunning<CMessageWindow>())
-            {
-                CMessageWindowLayer* layout = message->getLayout();
-                if (!message->allPagesShown())
-                    tap = layout->getWindowLayer();
-                else if (message->hasAddedButton())
-                    tap = layout->getAddedButton();
-                else
-                    tap = layout->getCancelButton();
-            }
-            else if (CLevelUpWindow* levelUp = shownInRunning<CLevelUpWindow>())
-                tap = levelUp->getLayout()->getCloseButton();
-            else if (CNewComboWindow* announcement = shownInRunning<CNewComboWindow>())
-                tap = announcement->getLayer()->getCloseButton();
-            else
+            const qxtest::ReadersTap next = qxtest::readersNextTap();
+            engine::Node* tap = next.node;
+            const int look = next.look;
+            if (tap == nullptr && !next.talking)
                 tap = menuCloseButton();
 
-            auto* scene = dynamic_cast<CBaseScene*>(engine::Director::getInstance()->getRunningScene());
-            const bool asking = tap != nullptr || shownInRunning<CTalkWindow>() != nullptr ||
-                                scene == nullptr || scene->isCelebrationBusy();
+            const bool asking = tap != nullptr || qxtest::readerIsAsked();
             calm = asking ? 0 : calm + 1;
             if (calm >= kQuiet)
             {

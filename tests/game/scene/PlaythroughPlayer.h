@@ -33,6 +33,7 @@
 #include "game/ui/CLevelUpWindow.h"
 #include "game/ui/CMessageWindow.h"
 #include "game/ui/UiTestSupport.h"
+#include "support/GameReading.h"
 
 #include <SDL.h>
 
@@ -97,8 +98,7 @@ protected:
     // Taps a button of a layout where it shows.
     void tapNode(engine::Node* node)
     {
-        const engine::Size size = node->getContentSize();
-        const engine::Vec2 at = node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+        const engine::Vec2 at = qxtest::tapPointOf(node);
         tap(at.x, at.y);
     }
 
@@ -122,26 +122,7 @@ protected:
         input.handleEvent(event, 640, 960);
     }
 
-    // The first T anywhere in the running scene that shows (it and every parent visible).
-    template <class T> static T* shownInRunning()
-    {
-        T* found = nullptr;
-        std::function<void(engine::Node*)> visit = [&](engine::Node* node)
-        {
-            if (found != nullptr || !node->isVisible())
-                return;
-            if (auto* hit = dynamic_cast<T*>(node))
-            {
-                found = hit;
-                return;
-            }
-            for (engine::Node* child : node->getChildren())
-                visit(child);
-        };
-        if (engine::Scene* scene = engine::Director::getInstance()->getRunningScene())
-            visit(scene);
-        return found;
-    }
+    template <class T> static T* shownInRunning() { return qxtest::shownInRunning<T>(); }
 
     // Plays on as a player reading every line would, until `done`: talks go on with their next button once
     // typed out, message pages with a tap, then their second button (or the only one), level-up windows
@@ -156,36 +137,18 @@ protected:
                 return true;
             app->stepFrames(1, kReadStep);
             ++idle;
-            // A talk goes on once its line is typed out; anything else is looked at for a moment first.
-            if (CTalkWindow* talk = shownInRunning<CTalkWindow>())
+            const qxtest::ReadersTap next = qxtest::readersNextTap();
+            if (next.talking || next.node != nullptr)
             {
-                if (idle >= 2 && talk->getState() == CTalkWindow::State::Waiting)
+                if (next.node != nullptr && idle >= next.look)
                 {
-                    tapNode(talk->getLayer()->mpNextButton);
+                    tapNode(next.node);
                     idle = 0;
                 }
                 continue;
             }
             if (idle < 10)
                 continue;
-            if (CMessageWindow* message = shownInRunning<CMessageWindow>())
-            {
-                tapNode(uitest::readersNextTap(message));
-                idle = 0;
-                continue;
-            }
-            if (CNewComboWindow* announcement = shownInRunning<CNewComboWindow>())
-            {
-                tapNode(announcement->getLayer()->getCloseButton());
-                idle = 0;
-                continue;
-            }
-            if (CLevelUpWindow* levelUp = shownInRunning<CLevelUpWindow>())
-            {
-                tapNode(levelUp->getLayout()->getCloseButton());
-                idle = 0;
-                continue;
-            }
             if (CNameEntryWindow* entry = shownInRunning<CNameEntryWindow>())
             {
                 CNameEntryWindowLayer* layout = entry->getLayout();
@@ -219,11 +182,7 @@ protected:
         return playOn(
             [&]
             {
-                auto* scene = dynamic_cast<CBaseScene*>(engine::Director::getInstance()->getRunningScene());
-                const bool asking = scene == nullptr || scene->isCelebrationBusy() ||
-                                    shownInRunning<CTalkWindow>() || shownInRunning<CMessageWindow>() ||
-                                    shownInRunning<CLevelUpWindow>() || shownInRunning<CNewComboWindow>();
-                calm = asking ? 0 : calm + 1;
+                calm = qxtest::readerIsAsked() ? 0 : calm + 1;
                 return calm >= quiet;
             },
             "", frames);

@@ -14,6 +14,7 @@
 #include "game/ui/CBaseScene.h"
 #include "game/ui/CInstantMessageWindow.h"
 #include "game/ui/CMessageWindow.h"
+#include "support/GameReading.h"
 #include "support/GameSaveFixture.h"
 
 #include <string>
@@ -235,16 +236,6 @@ inline std::vector<std::string> toasts()
     return texts;
 }
 
-// Where a player reading a message window taps next: its page until every page has shown, then the added
-// button when there is one, else the only one.
-inline engine::Node* readersNextTap(CMessageWindow* window)
-{
-    CMessageWindowLayer* layout = window->getLayout();
-    if (!window->allPagesShown())
-        return layout->getWindowLayer();
-    if (window->hasAddedButton())
-        return layout->getAddedButton();
-    return layout->getCancelButton();
-}
+using qxtest::readersNextTap;
 
 } // namespace uitest
