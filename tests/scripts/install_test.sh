@@ -17,12 +17,14 @@ export QX_SETTING_GameServerURL="https://127.0.0.1:9" QX_SETTING_ConfigHostURL="
 unset QX_RESOURCE_ROOT QX_SETTINGS_FILE
 
 stage=$tmp/stage
-prefix=/usr
+# Not /usr, where the font's link is relative and so leads nowhere inside the scratch folder.
+prefix=/opt/quorax
 DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 ||
     fail "install failed: $(cat "$tmp/install.log")"
 root=$stage$prefix
 [ -x "$root/$bindir/quorax" ] || fail "no program in $bindir"
 [ -n "$(ls -A "$root/$datadir" 2>/dev/null)" ] || fail "no resources in $datadir"
+[ -e "$root/$datadir/PixelMplus10-Regular.ttf" ] || fail "the text font's link leads nowhere"
 
 desktop=$root/share/applications/$app_id.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate refused $desktop"
