@@ -1,8 +1,7 @@
 # Removes what a build's install rules put under a prefix (`make uninstall`):
 #   cmake -DQX_BUILD=<build folder> -DQX_PREFIX=<prefix> [-DQX_DESTDIR=<staging folder>] -P Uninstall.cmake
 # The rules run again into a scratch folder to list the files, so no record of the earlier install is needed
-# and the same PREFIX and DESTDIR are given as to it. Each file listed is removed, then the game's own folders
-# (its resources and documents) where that leaves them empty; folders other programs share stay.
+# and the same PREFIX and DESTDIR are given as to it.
 foreach(required QX_BUILD QX_PREFIX)
   if(NOT DEFINED ${required} OR "${${required}}" STREQUAL "")
     message(FATAL_ERROR "Uninstall.cmake needs -D${required}=...")
@@ -30,17 +29,20 @@ foreach(file ${listed})
   endif()
 endforeach()
 
-load_cache("${build}" READ_WITH_PREFIX cache_ QX_INSTALL_DATADIR CMAKE_PROJECT_NAME)
-foreach(own "${cache_QX_INSTALL_DATADIR}" "share/doc/${cache_CMAKE_PROJECT_NAME}")
-  if(NOT IS_DIRECTORY "${target}/${own}")
-    continue()
+# Then the folders those files were in, deepest first, where that leaves them empty (rmdir keeps any that
+# still hold something); the prefix's own folders (games/, bin/, share/, share/man/) stay.
+set(folders "")
+foreach(file ${listed})
+  get_filename_component(folder "${file}" DIRECTORY)
+  while(folder MATCHES "/" AND NOT folder STREQUAL "share/man")
+    list(APPEND folders "${folder}")
+    get_filename_component(folder "${folder}" DIRECTORY)
+  endwhile()
+endforeach()
+list(REMOVE_DUPLICATES folders)
+list(SORT folders ORDER DESCENDING)
+foreach(folder ${folders})
+  if(IS_DIRECTORY "${target}/${folder}" AND NOT IS_SYMLINK "${target}/${folder}")
+    execute_process(COMMAND rmdir "${target}/${folder}" OUTPUT_QUIET ERROR_QUIET)
   endif()
-  # Deepest first; rmdir leaves a folder that still holds anything.
-  file(GLOB_RECURSE folders LIST_DIRECTORIES true "${target}/${own}/*")
-  list(SORT folders ORDER DESCENDING)
-  foreach(folder ${folders} "${target}/${own}")
-    if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
-      execute_process(COMMAND rmdir "${folder}" OUTPUT_QUIET ERROR_QUIET)
-    endif()
-  endforeach()
 endforeach()

@@ -71,5 +71,7 @@ cmake -DQX_BUILD="$build" -DQX_PREFIX="$prefix" -DQX_DESTDIR="$stage" -P "$unins
     fail "uninstall failed: $(cat "$tmp/uninstall.log")"
 left=$(find "$stage" ! -type d)
 [ -z "$left" ] || fail "the uninstall left files behind: $left"
-[ ! -e "$root/$datadir" ] || fail "the uninstall left the resources' folder"
+# Only the prefix's own folders stay, which were there before an install into a real prefix.
+folders=$(cd "$root" && find . -mindepth 1 -type d | sort | tr '\n' ' ')
+[ "$folders" = "./$bindir ./share ./share/man " ] || fail "the uninstall left folders: $folders"
 echo "installed, checked, ran and removed"
