@@ -8,7 +8,7 @@ CTEST_ARGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: setup run build test fuzz bench clean contact-sheets screens areas
+.PHONY: setup run build test fuzz bench clean contact-sheets screens areas install uninstall deb
 
 setup:
 	@bash scripts/setup
@@ -21,6 +21,21 @@ build: setup $(RELEASE_DIR)/build.ninja
 
 run: build
 	./$(RELEASE_DIR)/shell/quorax $(ARGS)
+
+# The release build installed under PREFIX (inside DESTDIR when set, a staging folder as packagers use), and
+# removed again with the same PREFIX and DESTDIR.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
+
+uninstall: build
+	cmake -DQX_BUILD=$(RELEASE_DIR) -DQX_PREFIX="$(PREFIX)" -DQX_DESTDIR="$(DESTDIR)" -P dist/Uninstall.cmake
+
+# The Debian package of the same files under /usr: build/release/deb/quorax_<version>_amd64.deb, checked by lintian.
+deb: build
+	rm -f $(RELEASE_DIR)/deb/quorax_*.deb
+	cd $(RELEASE_DIR) && cpack -G DEB
+	lintian --fail-on error $(RELEASE_DIR)/deb/quorax_*_amd64.deb
 
 bench: build
 	@for b in $(RELEASE_DIR)/bench/bench_*; do echo "== $$b"; $$b; done

@@ -8,6 +8,7 @@
 #include "engine/platform/GLView.h"
 #include "engine/platform/PlatformPaths.h"
 #include "engine/platform/PlatformSettings.h"
+#include "engine/platform/linux/ChildEnvironment.h"
 #include "engine/platform/linux/PlatformHost.h"
 #include "engine/renderer/WorkCounter.h"
 #include "engine/scene/Scene.h"
@@ -58,13 +59,17 @@ struct Arguments
     // Where a line per presented frame goes (seconds since the process started, the running scene); empty
     // for nowhere.
     std::string frameLog;
+    // Print the usage or the version and stop.
+    bool help = false;
+    bool version = false;
 };
 
-void printUsage()
+void printUsage(FILE* to)
 {
-    std::fprintf(stderr,
+    std::fprintf(to,
                  "usage: quorax [--frames N] [--headless] [--checksum] [--dump-frame FILE] [--step SECONDS] "
-                 "[--seed N] [--stats SECONDS] [--frame-log FILE]\n");
+                 "[--seed N] [--stats SECONDS] [--frame-log FILE]\n"
+                 "       quorax --help | --version\n");
 }
 
 bool parseArguments(int argc, char** argv, Arguments& out)
@@ -136,6 +141,14 @@ bool parseArguments(int argc, char** argv, Arguments& out)
         else if (argument == "--checksum")
         {
             out.checksum = true;
+        }
+        else if (argument == "--help" || argument == "-h")
+        {
+            out.help = true;
+        }
+        else if (argument == "--version")
+        {
+            out.version = true;
         }
         else
         {
@@ -336,12 +349,32 @@ int main(int argc, char** argv)
     Arguments arguments;
     if (!parseArguments(argc, argv, arguments))
     {
-        printUsage();
+        printUsage(stderr);
         return 2;
+    }
+    if (arguments.help)
+    {
+        printUsage(stdout);
+        return 0;
+    }
+    if (arguments.version)
+    {
+        std::printf("quorax %s\n", QX_VERSION);
+        return 0;
     }
     if (!engine::PlatformPaths::createFolders())
     {
         engine::log("quorax: the writable and caches folders cannot be created");
+    }
+
+    // The window's class (X11) and application id (Wayland) name the desktop entry, so that the desktop
+    // shows the window under the entry's name and icon; the programs the game starts do not inherit them.
+    for (const char* name : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"})
+    {
+        if (std::getenv(name) == nullptr)
+        {
+            engine::ChildEnvironment::setForThisProcess(name, QX_APP_ID);
+        }
     }
 
     engine::PlatformHost::Options options;

@@ -6,8 +6,8 @@ namespace engine
 {
 
 // Where the stand-ins for the bundle, Documents and Caches live. Every path ends with '/'.
-// - resource root: the built assets folder next to the executable ("<exe dir>/assets/"), or
-//   QX_RESOURCE_ROOT, or whatever the program sets;
+// - resource root: QX_RESOURCE_ROOT, else the built assets folder beside the executable, else the installed
+//   resources relative to it (see `findResourceRoot`), or whatever the program sets;
 // - writable path: $XDG_DATA_HOME/quorax/, else ~/.local/share/quorax/;
 // - caches path: $XDG_CACHE_HOME/quorax/, else ~/.cache/quorax/.
 // The writable and caches folders are created by `createFolders` (at start) and by their setters.
@@ -29,6 +29,11 @@ public:
 
     // Back to the defaults from the environment (tests).
     static void reset();
+
+    // The resource root of a program in `programFolder` (ending in '/'): "assets/" beside it (the build),
+    // else `installed` relative to it when that is a folder (an install, wherever its prefix was moved), else
+    // "assets/" beside it, where the errors of the missing files then point.
+    static std::string findResourceRoot(const std::string& programFolder, const std::string& installed);
 
     // The folder holding the running executable, with '/' at the end; empty when it cannot be found.
     static std::string getExecutableFolder();

@@ -25,7 +25,7 @@ constexpr Default kDefaults[] = {
     {kServerSalt, "q7XvR2kPz9NtL4m"},
     {kServerTimeout, "20"},
     {kServerCAFile, ""},
-    {kAppVersion, "1.0.0"},
+    {kAppVersion, QX_VERSION},
     {kStoreAppId, "900000000"},
     {kSupportMail, "support@quorax.invalid"},
     {kMakerSiteURL, "https://quorax.invalid"},

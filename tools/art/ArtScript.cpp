@@ -811,7 +811,7 @@ bool ArtScript::drawOutline(Canvas& canvas, const Words& a, size_t& j)
 
 bool ArtScript::drawScale(Canvas& canvas, const Words& a, size_t& j)
 {
-    if (a.size() != 2 || !toInt(a[1], canvas.scale) || canvas.scale < 1 || canvas.scale > 8)
+    if (a.size() != 2 || !toInt(a[1], canvas.scale) || canvas.scale < 1 || canvas.scale > 16)
         return canvas.bad(j);
     return true;
 }

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#ifndef QX_INSTALLED_RESOURCES
+#error "QX_INSTALLED_RESOURCES: the installed resources relative to the installed program, set by the build"
+#endif
+
 namespace engine
 {
 
@@ -31,6 +35,24 @@ std::string withSlash(std::string path)
 bool isAbsolute(const std::string& path)
 {
     return !path.empty() && path[0] == '/';
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat info{};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// "/usr/games/" + "../share/games/quorax/" as "/usr/share/games/quorax/", for the logs' sake; the folder
+// came from /proc/self/exe, so it holds no links to resolve.
+std::string joinRelative(std::string folder, std::string relative)
+{
+    while (relative.compare(0, 3, "../") == 0 && folder.size() > 1 && isAbsolute(folder))
+    {
+        folder.resize(folder.rfind('/', folder.size() - 2) + 1);
+        relative.erase(0, 3);
+    }
+    return withSlash(folder + relative);
 }
 
 std::string homeFolder()
@@ -84,7 +106,8 @@ Paths& paths()
         else
         {
             const std::string folder = PlatformPaths::getExecutableFolder();
-            values.resourceRoot = (folder.empty() ? std::string("./") : folder) + "assets/";
+            values.resourceRoot = PlatformPaths::findResourceRoot(folder.empty() ? std::string("./") : folder,
+                                                                  QX_INSTALLED_RESOURCES);
         }
         values.writable = xdgFolder("XDG_DATA_HOME", ".local/share/");
         values.caches = xdgFolder("XDG_CACHE_HOME", ".cache/");
@@ -150,6 +173,18 @@ bool PlatformPaths::createFolders()
 void PlatformPaths::reset()
 {
     paths() = Paths();
+}
+
+std::string PlatformPaths::findResourceRoot(const std::string& programFolder, const std::string& installed)
+{
+    const std::string folder = withSlash(programFolder);
+    const std::string built = folder + "assets/";
+    if (isFolder(built) || installed.empty())
+    {
+        return built;
+    }
+    const std::string root = isAbsolute(installed) ? withSlash(installed) : joinRelative(folder, installed);
+    return isFolder(root) ? root : built;
 }
 
 std::string PlatformPaths::getExecutableFolder()

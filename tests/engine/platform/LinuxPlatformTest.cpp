@@ -109,6 +109,40 @@ TEST(PlatformPathsTest, ResourceRootDefaultsToAssetsNextToTheExecutable)
     EXPECT_EQ(engine::PlatformPaths::getResourceRoot(), "/srv/res/");
 }
 
+TEST(PlatformPathsTest, ResourceRootFromTheProgramsFolderInTheBuildOrAnInstall)
+{
+    qxtest::TemporaryFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string t = folder.path();
+    // A build: "assets/" beside the program. An install (Debian's games layout): the program in games/, the
+    // resources in share/games/quorax/. A tree with both reads the build's. A tree with neither points at the
+    // build's place, where the missing files are then reported.
+    for (const char* made : {"build/assets", "usr/games", "usr/share/games/quorax", "both/games/assets",
+                             "both/share/games/quorax", "none/games", "lib/games", "opt/x"})
+    {
+        ASSERT_TRUE(engine::PlatformPaths::makeFolders(t + made));
+    }
+    const struct
+    {
+        std::string program;
+        std::string installed;
+        std::string root;
+    } cases[] = {
+        {t + "build/", "../share/games/quorax/", t + "build/assets/"},
+        {t + "usr/games/", "../share/games/quorax/", t + "usr/share/games/quorax/"},
+        {t + "usr/games", "../share/games/quorax", t + "usr/share/games/quorax/"},
+        {t + "both/games/", "../share/games/quorax/", t + "both/games/assets/"},
+        {t + "none/games/", "../share/games/quorax/", t + "none/games/assets/"},
+        {t + "usr/games/", "", t + "usr/games/assets/"},
+        {t + "lib/games/", t + "opt/x", t + "opt/x/"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(engine::PlatformPaths::findResourceRoot(c.program, c.installed), c.root)
+            << c.program << " + " << c.installed;
+    }
+}
+
 TEST(PlatformPathsTest, FoldersAreCreatedAndRelativePathsRefused)
 {
     EnvironmentGuard guard({"XDG_DATA_HOME", "XDG_CACHE_HOME"});

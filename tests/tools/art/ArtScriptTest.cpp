@@ -64,6 +64,16 @@ TEST(ArtScript, DrawingCommandsClipAtTheEdgesAndScaleLast)
     EXPECT_EQ(a.at(0, 0), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(a.at(7, 7), kBlue);
     EXPECT_EQ(a.at(6, 6), a.at(7, 7)); // each source pixel becomes a 2 x 2 block
+
+    // Up to 16: the program's 32-pixel icon at 512.
+    ASSERT_TRUE(script.loadText("image b.png 2 1\n  dot 1 0 #0000ff\n  scale 16\nend\n", "t.art", error))
+        << error;
+    const tools::Image& b = imageNamed(script, "b.png");
+    ASSERT_EQ(b.width(), 32);
+    ASSERT_EQ(b.height(), 16);
+    EXPECT_EQ(b.at(15, 15), kClear);
+    EXPECT_EQ(b.at(16, 0), kBlue);
+    EXPECT_EQ(b.at(31, 15), kBlue);
 }
 
 TEST(ArtScript, OutlineRingsTheShapeAndShadeLightsItFromTheTopLeft)
@@ -141,6 +151,7 @@ TEST(ArtScript, FaultsNameTheFileAndLine)
         {"image a.png 2 2\n  fill q\nend\n", "t.art:2:", "bad drawing command"},
         {"image a.png 0 2\nend\n", "t.art:1:", "image NAME"},
         {"image a.png 4096 4096\n  scale 2\nend\n", "t.art:1:", "larger than"},
+        {"image a.png 2 2\n  scale 17\nend\n", "t.art:2:", "bad drawing command"},
         {"character 3 hair=x\n", "t.art:1:", "body="},
         {"character 3 body=none\n", "t.art:1:", "no grid none_up"},
         {"include /nonexistent/x.art\n", "t.art:1:", "cannot read"},

@@ -1,0 +1,48 @@
+# Removes what a build's install rules put under a prefix (`make uninstall`):
+#   cmake -DQX_BUILD=<build folder> -DQX_PREFIX=<prefix> [-DQX_DESTDIR=<staging folder>] -P Uninstall.cmake
+# The rules run again into a scratch folder to list the files, so no record of the earlier install is needed
+# and the same PREFIX and DESTDIR are given as to it.
+foreach(required QX_BUILD QX_PREFIX)
+  if(NOT DEFINED ${required} OR "${${required}}" STREQUAL "")
+    message(FATAL_ERROR "Uninstall.cmake needs -D${required}=...")
+  endif()
+endforeach()
+if(NOT IS_ABSOLUTE "${QX_PREFIX}")
+  message(FATAL_ERROR "the prefix must be an absolute path, not ${QX_PREFIX}")
+endif()
+get_filename_component(build "${QX_BUILD}" ABSOLUTE)
+set(scratch "${build}/uninstall-scratch")
+file(REMOVE_RECURSE "${scratch}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env "DESTDIR=${scratch}" ${CMAKE_COMMAND} --install "${build}" --prefix "${QX_PREFIX}"
+                OUTPUT_QUIET RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "listing the installed files failed (is ${build} built?)")
+endif()
+set(listed_root "${scratch}${QX_PREFIX}")
+file(GLOB_RECURSE listed LIST_DIRECTORIES false RELATIVE "${listed_root}" "${listed_root}/*")
+file(REMOVE_RECURSE "${scratch}")
+set(target "${QX_DESTDIR}${QX_PREFIX}")
+foreach(file ${listed})
+  if(EXISTS "${target}/${file}" OR IS_SYMLINK "${target}/${file}")
+    message(STATUS "Removing: ${target}/${file}")
+    file(REMOVE "${target}/${file}")
+  endif()
+endforeach()
+
+# Then the folders those files were in, deepest first, where that leaves them empty (rmdir keeps any that
+# still hold something); the prefix's own folders (games/, bin/, share/, share/man/) stay.
+set(folders "")
+foreach(file ${listed})
+  get_filename_component(folder "${file}" DIRECTORY)
+  while(folder MATCHES "/" AND NOT folder STREQUAL "share/man")
+    list(APPEND folders "${folder}")
+    get_filename_component(folder "${folder}" DIRECTORY)
+  endwhile()
+endforeach()
+list(REMOVE_DUPLICATES folders)
+list(SORT folders ORDER DESCENDING)
+foreach(folder ${folders})
+  if(IS_DIRECTORY "${target}/${folder}" AND NOT IS_SYMLINK "${target}/${folder}")
+    execute_process(COMMAND rmdir "${target}/${folder}" OUTPUT_QUIET ERROR_QUIET)
+  endif()
+endforeach()
