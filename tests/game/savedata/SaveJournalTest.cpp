@@ -317,6 +317,7 @@ TEST_F(SaveJournalTest, AJournalOfASaveWhoseFilesWereAllWrittenChangesNothing)
         EXPECT_EQ(readFile(path("account.dat")), account);
         EXPECT_FALSE(exists(savejournal::kFileName));
         EXPECT_TRUE(mReports.empty());
+        EXPECT_FALSE(logged("finished")) << "no save needed finishing";
         engine::UserDefault::destroyInstance();
     }
 }
