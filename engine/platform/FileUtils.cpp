@@ -585,10 +585,13 @@ void removeOldTemporaries(const std::string& folder, const std::string& name)
 
 } // namespace
 
-FileUtils::ReadResult FileUtils::readRegularFile(const std::string& fullPath, std::string& out,
-                                                 size_t maxSize)
+FileUtils::ReadResult FileUtils::readRegularFile(const std::string& fullPath, std::string& out, size_t maxSize,
+                                                 Links links)
 {
-    const int fd = ::open(fullPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK the open of a FIFO waits for a writer that may never come; for a regular file it
+    // changes nothing, and anything else is refused below.
+    const int fd = ::open(fullPath.c_str(),
+                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == Links::Refuse ? O_NOFOLLOW : 0));
     if (fd < 0)
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     struct stat info;
@@ -712,13 +715,18 @@ std::string FileUtils::moveAside(const std::string& fullPath, const std::string&
         // A file system without no-replace renames: look first, then rename.
         struct stat info;
         if (::lstat(target.c_str(), &info) == 0)
+        {
+            errno = EEXIST;
             continue;
+        }
         if (std::rename(fullPath.c_str(), target.c_str()) == 0)
             return target;
         break;
     }
+    const int error = errno;
     engine::log("FileUtils: cannot keep %s aside: %s", fullPath.c_str(),
-                errno == EEXIST ? "every copy name is taken" : std::strerror(errno));
+                error == EEXIST ? "every copy name is taken" : std::strerror(error));
+    errno = error;
     return std::string();
 }
 

@@ -94,17 +94,25 @@ public:
         Missing,
         Failed,
     };
+    // Whether a symbolic link in place of the file is read through or refused (Failed).
+    enum class Links
+    {
+        Follow,
+        Refuse,
+    };
     // Reads a whole regular file of at most `maxSize` bytes (saves, settings: files this program wrote).
     // Missing when nothing is there; Failed for anything else that stops it (not a regular file, too large,
-    // no access, a read error). `out` holds the contents only on Ok.
-    static ReadResult readRegularFile(const std::string& fullPath, std::string& out, size_t maxSize);
+    // no access, a read error). A FIFO or a device in its place is refused without waiting on it. `out`
+    // holds the contents only on Ok.
+    static ReadResult readRegularFile(const std::string& fullPath, std::string& out, size_t maxSize,
+                                      Links links = Links::Follow);
 
     // Names for copies kept aside: "<fullPath><suffix>" for n = 1, then "<fullPath><suffix>2", ... up to
     // kMaxAsideCopies. A kept copy is never replaced by a later one.
     static constexpr unsigned kMaxAsideCopies = 9999;
     static std::string asideName(const std::string& fullPath, const std::string& suffix, unsigned n);
     // Renames `fullPath` to the first aside name that is free. The name used, or "" (with a log line) when
-    // the rename fails or every name is taken.
+    // the rename fails or every name is taken (errno then EEXIST).
     static std::string moveAside(const std::string& fullPath, const std::string& suffix);
 
     // True when a name taken from a data file stays inside the folder it is resolved against: not empty,

@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a save journal: each input is either refused or read whole, and a journal that
 // reads is exactly the bytes its entries write again (one form per journal, so nothing is read that a save
-// did not write).
+// did not write); one of the release before, which is written in the current form, reads again as the
+// same entries.
 #include "game/savedata/SaveJournal.h"
 
 #include <cstddef>
@@ -19,7 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         return 0;
     }
-    if (entries.empty() || savejournal::encode(entries) != bytes)
+    const std::string written = savejournal::encode(entries);
+    savejournal::Entries again;
+    const bool releaseBefore = bytes.compare(0, 12, "qxjournal 1 ") == 0;
+    if (entries.empty() || (releaseBefore ? savejournal::decode(written, again) != nullptr || again != entries
+                                          : written != bytes))
     {
         __builtin_trap();
     }

@@ -33,6 +33,17 @@
 #include <utility>
 #include <vector>
 
+namespace
+{
+
+std::string writableFolder()
+{
+    const engine::FileUtils* files = engine::FileUtils::getInstance();
+    return files ? files->getWritablePath() : std::string();
+}
+
+} // namespace
+
 CSavedata::CSavedata()
 {
     createParts();
@@ -156,7 +167,12 @@ bool CSavedata::saveTogether(const std::vector<CSavedataBase*>& sections)
         engine::log("Savedata: not saved, nothing was loaded yet");
         return false;
     }
-    return writeSections(sections, false);
+    const bool result = writeSections(sections, false);
+    if (result)
+    {
+        reportSavedataSaved();
+    }
+    return result;
 }
 
 bool CSavedata::writeSections(const std::vector<CSavedataBase*>& sections, bool force)
@@ -177,27 +193,49 @@ bool CSavedata::writeSections(const std::vector<CSavedataBase*>& sections, bool 
     {
         return result;
     }
-    // One flush for all, and before any file: the copy read first is never older than a file.
-    if (!CSavedataBase::flushUserDefaults())
+    const auto failAll = [&staged]
     {
-        engine::log("Savedata: not saved: the user-defaults store cannot be written");
         for (const auto& pair : staged)
         {
             pair.first->markFailed();
         }
         return false;
-    }
-    // A journal on disk (a save that could not write every file) is replaced: what it held for a section
-    // not staged now is in that section's file already, or the section would still be dirty.
-    const bool journaled = staged.size() > 1 || journalOnDisk();
-    if (journaled && !writeJournal(staged))
+    };
+    // One flush for all, and before any file: the copy read first is never older than a file.
+    if (!CSavedataBase::flushUserDefaults())
     {
-        return false;
+        engine::log("Savedata: not saved: the user-defaults store cannot be written");
+        return failAll();
+    }
+    // A journal on disk (a save that could not write every file) is replaced, never dropped: what it holds
+    // for a file still behind goes into this save's journal and is written with it, or a kill (or a section
+    // left out here) would leave that earlier save half applied.
+    savejournal::Entries carried;
+    const bool journalLeft = journalOnDisk();
+    if (journalLeft && !takeOverLeftJournal(staged, carried))
+    {
+        return failAll();
+    }
+    const bool journaled = staged.size() + carried.size() > 1 || journalLeft;
+    if (journaled && !writeJournal(staged, carried))
+    {
+        return failAll();
     }
     bool allWritten = true;
     for (const auto& [section, text] : staged)
     {
         allWritten = section->finishSave(text) && allWritten;
+    }
+    const std::string folder = writableFolder();
+    for (const savejournal::Entry& entry : carried)
+    {
+        errno = 0;
+        if (!engine::FileUtils::writeFileAtomically(folder + entry.name, entry.text.data(),
+                                                    entry.text.size()))
+        {
+            reportSavedataSaveError(entry.name, getSaveFailureCause(errno));
+            allWritten = false;
+        }
     }
     // While a file is behind, the journal stays for the next load to finish the save.
     if (journaled && allWritten && !savejournal::remove())
@@ -214,36 +252,124 @@ bool CSavedata::journalOnDisk() const
     return !path.empty() && ::lstat(path.c_str(), &info) == 0;
 }
 
-bool CSavedata::writeJournal(const std::vector<std::pair<CSavedataBase*, std::string>>& staged)
+savejournal::Found CSavedata::readJournal(savejournal::Entries& entries, const char*& why)
 {
-    const auto fail = [&](const char* why)
+    const savejournal::Found found = savejournal::read(entries, why);
+    if (found != savejournal::Found::Whole)
     {
-        engine::log("Savedata: not saved: %s", why);
-        for (const auto& pair : staged)
-        {
-            pair.first->markFailed();
-        }
-        return false;
-    };
-    errno = 0;
-    if (mJournalToMoveAside && journalOnDisk() &&
-        engine::FileUtils::moveAside(savejournal::path(), savejournal::kAsideSuffix).empty())
-    {
-        reportSavedataSaveError(savejournal::kFileName, getSaveFailureCause(errno));
-        return fail("the unreadable save journal in the way cannot be kept aside");
+        return found;
     }
-    mJournalToMoveAside = false;
+    std::map<std::string, CSavedataBase*> byName;
+    for (int i = 0; i < kSectionCount; ++i)
+    {
+        byName[sectionAt(i)->getFileName()] = sectionAt(i);
+    }
+    for (const auto& pair : mMaps)
+    {
+        byName[pair.second->getFileName()] = pair.second;
+    }
+    byName[mpAccount->getFileName()] = mpAccount;
+    for (const savejournal::Entry& entry : entries)
+    {
+        const auto section = byName.find(entry.name);
+        if (section == byName.end())
+        {
+            why = "it names a section this game does not have";
+        }
+        else if (!section->second->isOwnText(entry.text))
+        {
+            why = "it holds another section's text under a section's name";
+        }
+        if (why)
+        {
+            entries.clear();
+            return savejournal::Found::Refused;
+        }
+    }
+    return found;
+}
+
+bool CSavedata::keepRefusedJournalAside(const char* why)
+{
+    if (mRefusedJournalReplaceable)
+    {
+        return true;
+    }
+    errno = 0;
+    const std::string kept = engine::FileUtils::moveAside(savejournal::path(), savejournal::kAsideSuffix);
+    const int error = errno;
+    // With every name taken, thousands of refused journals are kept already; one more tells nothing new,
+    // and trying every name again at each save would hold every save back.
+    mRefusedJournalReplaceable = kept.empty() && error == EEXIST;
+    engine::log("Savedata: the save journal is refused: %s; %s", why,
+                !kept.empty() ? ("kept as " + kept).c_str()
+                : mRefusedJournalReplaceable
+                    ? "every name for a kept copy is taken: the next save replaces it"
+                    : "it cannot be kept aside");
+    errno = error;
+    return !kept.empty() || mRefusedJournalReplaceable;
+}
+
+bool CSavedata::takeOverLeftJournal(const std::vector<std::pair<CSavedataBase*, std::string>>& staged,
+                                    savejournal::Entries& carried)
+{
+    savejournal::Entries left;
+    const char* why = nullptr;
+    switch (readJournal(left, why))
+    {
+    case savejournal::Found::None:
+        return true;
+    case savejournal::Found::Refused:
+    case savejournal::Found::Unreadable:
+        if (keepRefusedJournalAside(why))
+        {
+            return true;
+        }
+        reportSavedataSaveError(savejournal::kFileName, getSaveFailureCause(errno));
+        engine::log("Savedata: not saved: the refused save journal in the way cannot be kept aside");
+        return false;
+    case savejournal::Found::Whole:
+        break;
+    }
+    std::set<std::string> written;
+    for (const auto& pair : staged)
+    {
+        written.insert(pair.first->getFileName());
+    }
+    const std::string folder = writableFolder();
+    for (savejournal::Entry& entry : left)
+    {
+        if (!written.count(entry.name) &&
+            savejournal::stateOf(entry, folder) == savejournal::FileState::Behind)
+        {
+            carried.push_back(std::move(entry));
+        }
+    }
+    return true;
+}
+
+bool CSavedata::writeJournal(const std::vector<std::pair<CSavedataBase*, std::string>>& staged,
+                             const savejournal::Entries& carried)
+{
+    const std::string folder = writableFolder();
     savejournal::Entries entries;
-    entries.reserve(staged.size());
+    entries.reserve(staged.size() + carried.size());
     for (const auto& [section, text] : staged)
     {
-        entries.emplace_back(section->getFileName(), text);
+        entries.push_back({section->getFileName(), text, std::string()});
+    }
+    entries.insert(entries.end(), carried.begin(), carried.end());
+    // What each file holds now: a load finishes this save only over files as it found them.
+    for (savejournal::Entry& entry : entries)
+    {
+        entry.before = folder.empty() ? std::string() : savejournal::fileStamp(folder + entry.name);
     }
     errno = 0;
     if (!savejournal::write(entries))
     {
         reportSavedataSaveError(savejournal::kFileName, getSaveFailureCause(errno));
-        return fail("the save journal cannot be written");
+        engine::log("Savedata: not saved: the save journal cannot be written");
+        return false;
     }
     return true;
 }
@@ -300,56 +426,51 @@ std::map<std::string, std::string> CSavedata::rollJournalForward(bool& refused)
     std::map<std::string, std::string> behind;
     savejournal::Entries entries;
     const char* why = nullptr;
-    const savejournal::Found found = savejournal::read(entries, why);
-    if (found == savejournal::Found::None)
+    switch (readJournal(entries, why))
     {
+    case savejournal::Found::None:
         return behind;
-    }
-    if (found == savejournal::Found::Whole)
-    {
-        std::set<std::string> names;
-        for (int i = 0; i < kSectionCount; ++i)
-        {
-            names.insert(sectionAt(i)->getFileName());
-        }
-        for (const auto& pair : mMaps)
-        {
-            names.insert(pair.second->getFileName());
-        }
-        names.insert(mpAccount->getFileName());
-        for (const auto& entry : entries)
-        {
-            if (!names.count(entry.first))
-            {
-                why = "it names a section this game does not have";
-            }
-        }
-    }
-    if (why)
-    {
-        const std::string kept = engine::FileUtils::moveAside(savejournal::path(), savejournal::kAsideSuffix);
-        mJournalToMoveAside = kept.empty();
-        engine::log("Savedata: the save journal is refused: %s; %s; the sections are read without it", why,
-                    kept.empty() ? "it cannot be kept aside" : ("kept as " + kept).c_str());
+    case savejournal::Found::Refused:
+    case savejournal::Found::Unreadable:
+        keepRefusedJournalAside(why);
+        engine::log("Savedata: the sections are read without the refused save journal");
         reportSavedataLoadError(savejournal::kFileName, "1");
         refused = true;
         return behind;
+    case savejournal::Found::Whole:
+        break;
     }
     // The save it holds was interrupted (or its files were all written and the journal not yet removed):
-    // each file takes its text, unless it holds it already.
-    const std::string folder = engine::FileUtils::getInstance()->getWritablePath();
-    for (const auto& [name, text] : entries)
+    // each file it had yet to write takes its text.
+    const std::string folder = writableFolder();
+    size_t written = 0;
+    size_t newer = 0;
+    for (const savejournal::Entry& entry : entries)
     {
-        std::string current;
-        const bool upToDate = engine::FileUtils::readRegularFile(folder + name, current, text.size()) ==
-                                  engine::FileUtils::ReadResult::Ok &&
-                              current == text;
-        errno = 0;
-        if (!upToDate && !engine::FileUtils::writeFileAtomically(folder + name, text.data(), text.size()))
+        switch (savejournal::stateOf(entry, folder))
         {
-            reportSavedataSaveError(name, getSaveFailureCause(errno));
-            behind.emplace(name, text);
+        case savejournal::FileState::UpToDate:
+            continue;
+        case savejournal::FileState::Newer:
+            ++newer;
+            continue;
+        case savejournal::FileState::Behind:
+            break;
         }
+        errno = 0;
+        if (engine::FileUtils::writeFileAtomically(folder + entry.name, entry.text.data(), entry.text.size()))
+        {
+            ++written;
+            continue;
+        }
+        reportSavedataSaveError(entry.name, getSaveFailureCause(errno));
+        behind.emplace(entry.name, entry.text);
+    }
+    if (newer > 0)
+    {
+        engine::log(
+            "Savedata: the save journal leaves %zu section file(s) as they are: they were written after it",
+            newer);
     }
     if (!behind.empty())
     {
@@ -358,8 +479,10 @@ std::map<std::string, std::string> CSavedata::rollJournalForward(bool& refused)
                     behind.size());
         return behind;
     }
-    engine::log("Savedata: the save journal of an interrupted save was finished (%zu sections)",
-                entries.size());
+    if (written > 0)
+    {
+        engine::log("Savedata: the save journal of an interrupted save was finished (%zu sections)", written);
+    }
     if (!savejournal::remove())
     {
         engine::log("Savedata: the finished save journal cannot be removed");

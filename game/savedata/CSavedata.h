@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/savedata/SaveJournal.h"
+
 #include <map>
 #include <string>
 #include <utility>
@@ -43,7 +45,9 @@ public:
     // when any could not be written (those stay dirty). The user-defaults store is flushed once, before any
     // file is replaced; then, when more than one file is to be replaced, the save journal (SaveJournal.h),
     // removed once every file is written. A journal that cannot be written fails the save before any file
-    // is replaced.
+    // is replaced. A journal left by an earlier save that could not write every file is replaced by this
+    // save's, which takes over each text of it whose file is still behind and writes that file too.
+    // A save that wrote everything it had to ends a run of failures (reportSavedataSaved).
     virtual bool save(bool force);
     // Writes those of the sections that are dirty as save does, as one: one flush of the store and, for
     // more than one file, the journal. For one change of the game that spans sections (an order given:
@@ -93,11 +97,23 @@ private:
     // The sections' dirty ones (all when forced) written as one save; false when any could not be.
     bool writeSections(const std::vector<CSavedataBase*>& sections, bool force);
     bool journalOnDisk() const;
+    // The journal on disk; Refused (why saying why) also when it is whole but names a section this game
+    // does not have or holds a text under another section's name.
+    savejournal::Found readJournal(savejournal::Entries& entries, const char*& why);
+    // Keeps a refused journal aside. When every name for a kept copy is taken it is left to be replaced
+    // by the next save's journal, which is decided once for the run. False when it stays in the way.
+    bool keepRefusedJournalAside(const char* why);
+    // The entries of a journal left on disk whose files are still behind and that the save does not
+    // write anew; false (the failure reported) when a refused journal is in the way.
+    bool takeOverLeftJournal(const std::vector<std::pair<CSavedataBase*, std::string>>& staged,
+                             savejournal::Entries& carried);
     // False (the sections marked failed, the failure reported) when the journal cannot be written.
-    bool writeJournal(const std::vector<std::pair<CSavedataBase*, std::string>>& staged);
-    // Finishes the save a journal on disk holds; a journal that is not whole or not this game's is refused
-    // (reported and kept aside). The texts of the files that could not take theirs (the journal then
-    // stays), by file name.
+    bool writeJournal(const std::vector<std::pair<CSavedataBase*, std::string>>& staged,
+                      const savejournal::Entries& carried);
+    // Finishes the save a journal on disk holds: each file its save had yet to write takes its text; a
+    // file written after the journal is left as it is. A journal that is not whole or not this game's is
+    // refused (reported and kept aside). The texts of the files that could not take theirs (the journal
+    // then stays), by file name.
     std::map<std::string, std::string> rollJournalForward(bool& refused);
     // The sixteen sections in their fixed order.
     CSavedataBase* sectionAt(int index) const;
@@ -124,6 +140,6 @@ private:
     bool mLoaded = false;
     bool mSectionKeptDefaults = false;
     bool mAccountLoaded = false;
-    // A refused journal could not be kept aside at load: no journal may replace it until it is.
-    bool mJournalToMoveAside = false;
+    // Every name for a kept copy of a refused journal is taken: the next save's journal replaces it.
+    bool mRefusedJournalReplaceable = false;
 };

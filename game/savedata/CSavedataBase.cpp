@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 namespace
@@ -48,6 +49,18 @@ std::string firstToken(const std::string& text)
         ++end;
     }
     return text.substr(begin, end - begin);
+}
+
+// A key as keyWithId writes it without its "_<id>"; any other key as it is.
+std::string withoutRecordId(const std::string& key)
+{
+    const size_t mark = key.rfind('_');
+    if (mark == std::string::npos || mark + 1 == key.size() ||
+        key.find_first_not_of("0123456789", mark + 1) != std::string::npos)
+    {
+        return key;
+    }
+    return key.substr(0, mark);
 }
 
 const picojson::value* findValue(const CSavedataBase::FieldMap& fields, const std::string& key)
@@ -176,6 +189,24 @@ std::string CSavedataBase::makeStoredText()
     FieldMap fields;
     writeFields(fields);
     return savedatatext::encode(fields);
+}
+
+bool CSavedataBase::isOwnText(const std::string& text)
+{
+    FieldMap fields;
+    if (savedatatext::decode(text, fields) != savedatatext::DecodeResult::Ok)
+    {
+        return false;
+    }
+    FieldMap own;
+    writeFields(own);
+    std::unordered_set<std::string> names;
+    for (const auto& pair : own)
+    {
+        names.insert(withoutRecordId(pair.first));
+    }
+    return std::all_of(fields.begin(), fields.end(),
+                       [&names](const auto& pair) { return names.count(withoutRecordId(pair.first)) != 0; });
 }
 
 bool CSavedataBase::stageSave(bool force, std::string& text, bool& ok)

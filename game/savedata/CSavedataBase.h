@@ -137,6 +137,9 @@ public:
 
     // The stored text of the current fields (what save writes in both places).
     std::string makeStoredText();
+    // Whether a stored text reads as this section's: every key it holds is one the section writes (a
+    // record's key with any id), so that another section's text is never taken for it.
+    bool isOwnText(const std::string& text);
 
     // The two halves of a save, for the container, which flushes the user-defaults store once for many
     // sections. stageSave: whether the section must be written; if so, its text is set in the

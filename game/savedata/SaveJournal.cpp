@@ -16,11 +16,11 @@ namespace savejournal
 namespace
 {
 
-constexpr const char* kHeader = "qxjournal 1 ";
+constexpr const char* kHeader = "qxjournal 2 ";
+// The release before's journal, whose entries do not say what their files held.
+constexpr const char* kHeaderWithoutBefore = "qxjournal 1 ";
 constexpr const char* kTrailer = "end ";
-// Far above a whole save (its map sections are about 100 KB each); what a section file may be at most.
-constexpr size_t kMaxJournalSize = 256 * 1024 * 1024;
-constexpr size_t kMaxTextSize = 64 * 1024 * 1024;
+constexpr const char* kAnyFile = "any";
 constexpr size_t kMaxEntries = 1024;
 constexpr size_t kMaxNameSize = 64;
 
@@ -35,11 +35,18 @@ uint64_t checksumOf(const char* bytes, size_t size)
     return hash;
 }
 
+constexpr size_t kHashDigits = 16;
+
 std::string checksumText(const std::string& bytes, size_t size)
 {
-    char text[17];
+    char text[kHashDigits + 1];
     std::snprintf(text, sizeof text, "%016" PRIx64, checksumOf(bytes.data(), size));
     return text;
+}
+
+bool isStamp(const std::string& word)
+{
+    return word.size() == kHashDigits && word.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 bool isNameChar(char ch)
@@ -90,7 +97,8 @@ public:
         return separator(end);
     }
 
-    bool name(std::string& out)
+    // A word of name characters, then `end`.
+    bool name(std::string& out, char end = ' ')
     {
         const size_t start = mAt;
         while (mAt < mBytes.size() && mAt - start <= kMaxNameSize && isNameChar(mBytes[mAt]))
@@ -102,7 +110,7 @@ public:
             return false;
         }
         out = mBytes.substr(start, mAt - start);
-        return separator(' ');
+        return separator(end);
     }
 
     bool bytes(size_t size, std::string& out)
@@ -136,10 +144,11 @@ private:
 std::string encode(const Entries& entries)
 {
     std::string bytes = kHeader + std::to_string(entries.size()) + "\n";
-    for (const auto& [name, text] : entries)
+    for (const Entry& entry : entries)
     {
-        bytes += name + " " + std::to_string(text.size()) + "\n";
-        bytes += text;
+        bytes += entry.name + " " + std::to_string(entry.text.size()) + " " +
+                 (entry.before.empty() ? kAnyFile : entry.before) + "\n";
+        bytes += entry.text;
         bytes += '\n';
     }
     const size_t body = bytes.size();
@@ -152,7 +161,9 @@ const char* decode(const std::string& bytes, Entries& entries)
     entries.clear();
     Reader reader(bytes);
     size_t count = 0;
-    if (!reader.literal(kHeader) || !reader.number(kMaxEntries, '\n', count) || count == 0)
+    const bool withBefore = reader.literal(kHeader);
+    if ((!withBefore && !reader.literal(kHeaderWithoutBefore)) || !reader.number(kMaxEntries, '\n', count) ||
+        count == 0)
     {
         return "it is no save journal or its start is torn";
     }
@@ -160,18 +171,27 @@ const char* decode(const std::string& bytes, Entries& entries)
     std::set<std::string> names;
     for (size_t i = 0; i < count; ++i)
     {
-        std::string name;
-        std::string text;
+        Entry entry;
         size_t size = 0;
-        if (!reader.name(name) || !reader.number(kMaxTextSize, '\n', size) || !reader.bytes(size, text))
+        if (!reader.name(entry.name) || !reader.number(kMaxTextSize, withBefore ? ' ' : '\n', size) ||
+            (withBefore && !reader.name(entry.before, '\n')) || !reader.bytes(size, entry.text))
         {
             return "it is torn";
         }
-        if (!names.insert(name).second)
+        // One form per journal: what a file held is written one way only.
+        if (entry.before == kAnyFile)
+        {
+            entry.before.clear();
+        }
+        else if (withBefore && entry.before != kNoFile && !isStamp(entry.before))
+        {
+            return "it is torn";
+        }
+        if (!names.insert(entry.name).second)
         {
             return "it names a section twice";
         }
-        read.emplace_back(std::move(name), std::move(text));
+        read.push_back(std::move(entry));
     }
     const size_t body = reader.position();
     if (!reader.literal(kTrailer) || !reader.literal((checksumText(bytes, body) + "\n").c_str()) ||
@@ -179,10 +199,10 @@ const char* decode(const std::string& bytes, Entries& entries)
     {
         return "it is torn (its checksum does not match)";
     }
-    for (const auto& entry : read)
+    for (const Entry& entry : read)
     {
         savedatatext::FieldMap fields;
-        if (savedatatext::decode(entry.second, fields) != savedatatext::DecodeResult::Ok)
+        if (savedatatext::decode(entry.text, fields) != savedatatext::DecodeResult::Ok)
         {
             return "it holds a text that is no section";
         }
@@ -225,7 +245,9 @@ Found read(Entries& entries, const char*& why)
         return Found::None;
     }
     std::string bytes;
-    switch (engine::FileUtils::readRegularFile(target, bytes, kMaxJournalSize))
+    // Only what a save wrote here is applied: never a file a link leads to, elsewhere.
+    switch (
+        engine::FileUtils::readRegularFile(target, bytes, kMaxJournalSize, engine::FileUtils::Links::Refuse))
     {
     case engine::FileUtils::ReadResult::Missing:
         return Found::None;
@@ -250,17 +272,57 @@ bool updateEntry(const std::string& fileName, const std::string& text)
     }
     for (Entry& entry : entries)
     {
-        if (entry.first == fileName)
+        if (entry.name == fileName)
         {
-            if (entry.second == text)
+            if (entry.text == text)
             {
                 return true;
             }
-            entry.second = text;
+            // The file is about to be replaced: a kill before that leaves it as it is now.
+            entry.text = text;
+            entry.before = fileStamp(engine::FileUtils::getInstance()->getWritablePath() + fileName);
             return write(entries);
         }
     }
     return true;
+}
+
+std::string fileStamp(const std::string& fullPath)
+{
+    std::string bytes;
+    switch (engine::FileUtils::readRegularFile(fullPath, bytes, kMaxTextSize))
+    {
+    case engine::FileUtils::ReadResult::Missing:
+        return kNoFile;
+    case engine::FileUtils::ReadResult::Failed:
+        return std::string();
+    case engine::FileUtils::ReadResult::Ok:
+        break;
+    }
+    return checksumText(bytes, bytes.size());
+}
+
+FileState stateOf(const Entry& entry, const std::string& folder)
+{
+    const std::string file = folder + entry.name;
+    std::string current;
+    switch (engine::FileUtils::readRegularFile(file, current, kMaxTextSize))
+    {
+    case engine::FileUtils::ReadResult::Ok:
+        if (current == entry.text)
+        {
+            return FileState::UpToDate;
+        }
+        return entry.before.empty() || entry.before == checksumText(current, current.size())
+                   ? FileState::Behind
+                   : FileState::Newer;
+    case engine::FileUtils::ReadResult::Missing:
+        return entry.before.empty() || entry.before == kNoFile ? FileState::Behind : FileState::Newer;
+    case engine::FileUtils::ReadResult::Failed:
+        break;
+    }
+    // What cannot be read cannot be told newer; the save's write (or its failure) says what it is.
+    return FileState::Behind;
 }
 
 } // namespace savejournal

@@ -12,19 +12,45 @@
 // one is; a load that finds it finishes the save first (CSavedata::load). So the files read as the state
 // before a save or after it, never a mix.
 //
+// It finishes only the save it was written for: with each text it keeps what that file held when it was
+// written (a hash of its bytes, or that there was none), and a file that holds neither that nor the
+// journal's text was written after it (by an earlier release, which knows no journal, or put back from a
+// copy) and is left as it is.
+//
 // On disk, "savedata.journal" in the writable folder:
-//   "qxjournal 1 <count>\n", then per section "<file name> <length>\n<text>\n", then
+//   "qxjournal 2 <count>\n", then per section "<file name> <length> <before>\n<text>\n", then
 //   "end <checksum>\n": 16 lowercase hex digits of the 64-bit FNV-1a hash of every byte before "end".
-// Anything else (torn, foreign, a name twice, a text that is no section) is refused whole.
+// <before> is the hash of the file's bytes in the same form, "none" for no file, or "any" when not known.
+// A journal of the release before ("qxjournal 1", entries without <before>) reads with every <before> not
+// known. Anything else (torn, foreign, a name twice, a text that is no section) is refused whole.
 namespace savejournal
 {
 
 constexpr const char* kFileName = "savedata.journal";
 // What a refused journal is kept aside as (".bad", then ".bad2", ...), as a section's unreadable text is.
 constexpr const char* kAsideSuffix = ".bad";
+// What <before> holds for a file that was not there.
+constexpr const char* kNoFile = "none";
+// The largest section text and journal read. With the game's nine maps and every number at its largest, a
+// map section (the largest) is about 46 KB and a journal of every section about 450 KB; these leave some
+// twenty times that for the data to grow and still keep a hostile file from taking much memory.
+constexpr size_t kMaxTextSize = 1024 * 1024;
+constexpr size_t kMaxJournalSize = 8 * 1024 * 1024;
 
-// A section's file name and the stored text its file is to hold.
-using Entry = std::pair<std::string, std::string>;
+// A section's file name, the stored text its file is to hold and what the file held when the journal
+// was written: a stamp (fileStamp), or empty when not known (a journal of the release before), which
+// every file matches.
+struct Entry
+{
+    std::string name;
+    std::string text;
+    std::string before = std::string();
+
+    bool operator==(const Entry& other) const
+    {
+        return name == other.name && text == other.text && before == other.before;
+    }
+};
 using Entries = std::vector<Entry>;
 
 std::string encode(const Entries& entries);
@@ -45,9 +71,23 @@ enum class Found
     None,
     Whole,
     Refused,    // why says why
-    Unreadable, // not a regular file, too large or no access
+    Unreadable, // not a regular file (a link, a FIFO, a folder), too large or no access
 };
 Found read(Entries& entries, const char*& why);
+
+// What a file holds now, as an entry's <before>: the hash of its bytes, kNoFile, or empty when it cannot
+// be read.
+std::string fileStamp(const std::string& fullPath);
+
+// Where an entry's file stands: it holds the entry's text, the journal's save has yet to write it, or it
+// was written after the journal and is not the journal's to change.
+enum class FileState
+{
+    UpToDate,
+    Behind,
+    Newer,
+};
+FileState stateOf(const Entry& entry, const std::string& folder);
 
 // Before one section's file is replaced on its own: a journal still on disk (its save could not write
 // every file) that names the section takes the new text first, or a later load would bring the file back

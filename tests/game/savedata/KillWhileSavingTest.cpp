@@ -143,9 +143,9 @@ TEST_P(KillWhileSavingTest, EverySectionIsOldOrNewAfterAKillAtAnyMoment)
                 savejournal::Entries entries;
                 ASSERT_EQ(savejournal::decode(readFile(path(name)), entries), nullptr)
                     << "after kill " << kill;
-                for (const auto& [file, text] : entries)
-                    ASSERT_TRUE(known.count(file) && known.at(file).count(text))
-                        << "journal's " << file << " after kill " << kill;
+                for (const savejournal::Entry& entry : entries)
+                    ASSERT_TRUE(known.count(entry.name) && known.at(entry.name).count(entry.text))
+                        << "journal's " << entry.name << " after kill " << kill;
                 continue;
             }
             ASSERT_TRUE(known.count(name)) << "unexpected file " << name;

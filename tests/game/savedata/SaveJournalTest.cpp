@@ -5,6 +5,9 @@
 #include "engine/platform/UserDefault.h"
 #include "game/savedata/CSavedata.h"
 #include "game/savedata/CSavedataAccount.h"
+#include "game/savedata/CSavedataItem.h"
+#include "game/savedata/CSavedataLog.h"
+#include "game/savedata/CSavedataOrder.h"
 #include "game/savedata/CSavedataQuest.h"
 #include "game/savedata/CSavedataRummyMission.h"
 #include "game/savedata/CSavedataTemple.h"
@@ -13,7 +16,10 @@
 #include "RulesTestSupport.h"
 #include "SavedataTestSupport.h"
 
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,6 +108,63 @@ protected:
         return changes;
     }
 
+    // Every regular file of the folder, by name.
+    std::map<std::string, std::string> snapshot() const
+    {
+        std::map<std::string, std::string> files;
+        if (DIR* dir = ::opendir(path("").c_str()))
+        {
+            while (const dirent* entry = ::readdir(dir))
+            {
+                if (entry->d_type == DT_REG)
+                    files[entry->d_name] = readFile(path(entry->d_name));
+            }
+            ::closedir(dir);
+        }
+        return files;
+    }
+
+    // The folder as it was, and no store of this process's left to reach the disk.
+    void restore(const std::map<std::string, std::string>& files)
+    {
+        engine::UserDefault::destroyInstance();
+        for (const auto& [name, bytes] : snapshot())
+            ::unlink(path(name).c_str());
+        for (const auto& [name, bytes] : files)
+            writeFile(path(name), bytes);
+    }
+
+    // Runs `act` in a child process, which ends as a kill would on entering its change numbered killAt (a
+    // rename or removal, counted from where the act arms the hook). True when it was killed, false when it
+    // went through.
+    bool runKilled(const std::function<void(const std::function<void()>& arm)>& act, size_t killAt)
+    {
+        constexpr int kKilled = 17;
+        constexpr int kFinished = 18;
+        engine::UserDefault::destroyInstance();
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            size_t change = 0;
+            act(
+                [&]
+                {
+                    engine::FileUtils::setChangeHook(
+                        [&](const std::string&)
+                        {
+                            if (change++ == killAt)
+                                ::_exit(kKilled);
+                        });
+                });
+            ::_exit(kFinished);
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == kKilled || WEXITSTATUS(status) == kFinished))
+            << "status " << status;
+        return WIFEXITED(status) && WEXITSTATUS(status) == kKilled;
+    }
+
     std::vector<std::string> mLog;
 };
 
@@ -109,7 +172,9 @@ protected:
 // end, a name twice, a text that is no section or a file that is no journal, and it is refused.
 TEST_F(SaveJournalTest, AJournalReadsOnlyWholeAndAsWritten)
 {
-    const Entries written = {{"user.dat", userWith(7)}, {"temple.dat", templeWith(1)}};
+    const Entries written = {{"user.dat", userWith(7), "0123456789abcdef"},
+                             {"temple.dat", templeWith(1), savejournal::kNoFile},
+                             {"spare.dat", userWith(8), ""}};
     const std::string bytes = savejournal::encode(written);
     Entries read;
     ASSERT_EQ(savejournal::decode(bytes, read), nullptr);
@@ -138,7 +203,10 @@ TEST_F(SaveJournalTest, AJournalReadsOnlyWholeAndAsWritten)
         {"no entry", savejournal::encode({})},
         {"a name with a folder", savejournal::encode({{"../user.dat", userWith(7)}})},
         {"a section's text", userWith(7)},
-        {"another version", "qxjournal 2" + bytes.substr(std::string("qxjournal 1").size())},
+        {"another version", "qxjournal 3" + bytes.substr(std::string("qxjournal 2").size())},
+        {"what a file held in no known form",
+         savejournal::encode({{"user.dat", userWith(7), "0123456789ABCDEF"}})},
+        {"what a file held, cut short", savejournal::encode({{"user.dat", userWith(7), "0123456789abcde"}})},
         {"a count with a leading zero", "qxjournal 1 01\n"},
         {"a length past the end", "qxjournal 1 1\nuser.dat 99999\nabc\nend 0000000000000000\n"},
     };
@@ -249,6 +317,7 @@ TEST_F(SaveJournalTest, AJournalOfASaveWhoseFilesWereAllWrittenChangesNothing)
         EXPECT_EQ(readFile(path("account.dat")), account);
         EXPECT_FALSE(exists(savejournal::kFileName));
         EXPECT_TRUE(mReports.empty());
+        EXPECT_FALSE(logged("finished")) << "no save needed finishing";
         engine::UserDefault::destroyInstance();
     }
 }
@@ -415,7 +484,8 @@ TEST_F(SaveJournalTest, ASectionSavedOnItsOwnKeepsALeftJournalUpToDate)
     Entries entries;
     const char* why = nullptr;
     ASSERT_EQ(savejournal::read(entries, why), savejournal::Found::Whole);
-    EXPECT_EQ(entries[0], (savejournal::Entry{"user.dat", readFile(path("user.dat"))}));
+    EXPECT_EQ(entries[0].name, "user.dat");
+    EXPECT_EQ(entries[0].text, readFile(path("user.dat")));
     {
         // A kill now, and the store lost.
         loseTheStore();
@@ -428,6 +498,301 @@ TEST_F(SaveJournalTest, ASectionSavedOnItsOwnKeepsALeftJournalUpToDate)
     ASSERT_EQ(::rmdir(blocker.c_str()), 0);
     EXPECT_TRUE(data.save(false));
     EXPECT_FALSE(exists(savejournal::kFileName));
+}
+
+// A save left a journal behind, by either way there is: a save whose temple.dat could not be written, its
+// obstacle gone since; or a load that could not finish the journal, its obstacle still there. Then an order
+// is given (its reward, the order, the items and the tally saved together, without the temple) and killed
+// on entering each change of that save. With the store kept or lost, the files read as one save every
+// time: the earlier save whole (the temple at priority 1), and the order's either whole or not at all.
+TEST_F(SaveJournalTest, AGroupSaveOverALeftJournalReadsAsOneSaveAfterAKillAtAnyStep)
+{
+    {
+        CSavedata data;
+        ASSERT_TRUE(data.load());
+        ASSERT_TRUE(data.save(true));
+    }
+    const std::map<std::string, std::string> saved = snapshot();
+    const auto blockTemple = [this]
+    { return ::mkdir(engine::FileUtils::temporaryName(path("temple.dat")).c_str(), 0700) == 0; };
+    const struct
+    {
+        const char* what;
+        std::function<void(CSavedata&)> leaveJournal;
+    } ways[] = {
+        {"left by a save that could not write every file",
+         [&](CSavedata& data)
+         {
+             if (!data.load())
+                 ::_exit(2);
+             data.getSavedataUser()->setWing(5);
+             data.getSavedataTemple()->setPriority(1);
+             if (!blockTemple() || data.save(false) ||
+                 ::rmdir(engine::FileUtils::temporaryName(path("temple.dat")).c_str()) != 0)
+                 ::_exit(3);
+         }},
+        {"that a load could not finish",
+         [&](CSavedata& data)
+         {
+             engine::UserDefault::destroyInstance();
+             ::unlink(engine::UserDefault::getStoreFilePath().c_str());
+             writeFile(path(savejournal::kFileName),
+                       savejournal::encode({{"user.dat", userWith(5)}, {"temple.dat", templeWith(1)}}));
+             if (!blockTemple() || !data.load() || data.getSavedataTemple()->getPriority() != 1)
+                 ::_exit(3);
+         }},
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.what);
+        const auto giveAnOrder = [&](const std::function<void()>& arm)
+        {
+            CSavedata data;
+            way.leaveJournal(data);
+            if (!std::filesystem::exists(path(savejournal::kFileName)))
+                ::_exit(4);
+            arm();
+            data.getSavedataUser()->setWing(6);
+            data.getSavedataLog()->setOrder(1);
+            data.saveTogether({data.getSavedataUser(), data.getSavedataOrder(), data.getSavedataItem(),
+                               data.getSavedataLog()});
+        };
+        size_t changes = 0;
+        for (restore(saved); runKilled(giveAnOrder, changes); restore(saved))
+            ++changes;
+        EXPECT_GE(changes, 3u);
+        for (const bool storeLost : {false, true})
+        {
+            for (size_t killAt = 0; killAt <= changes; ++killAt)
+            {
+                SCOPED_TRACE((killAt < changes ? "killed on entering change " + std::to_string(killAt)
+                                               : std::string("not killed")) +
+                             (storeLost ? ", the store then lost" : ", the store kept"));
+                restore(saved);
+                EXPECT_EQ(runKilled(giveAnOrder, killAt), killAt < changes);
+                if (storeLost)
+                    loseTheStore();
+                for (int start = 0; start < 2; ++start)
+                {
+                    CSavedata data;
+                    data.load();
+                    const uint32_t wings = data.getSavedataUser()->getWing();
+                    const uint32_t orders = data.getSavedataLog()->getOrder();
+                    EXPECT_EQ(data.getSavedataTemple()->getPriority(), 1u) << "start " << start;
+                    EXPECT_TRUE((wings == 5 && orders == 0) || (wings == 6 && orders == 1))
+                        << "start " << start << ": " << wings << " feathers, " << orders << " orders";
+                    if (killAt == changes)
+                        EXPECT_EQ(wings, 6u);
+                    engine::UserDefault::destroyInstance();
+                }
+            }
+        }
+    }
+}
+
+// A save that wrote everything it had to ends a run of failures, whether it wrote every dirty section or
+// some saved together: the next failure is told again.
+TEST_F(SaveJournalTest, AGroupSaveThatWorksEndsARunOfFailures)
+{
+    CSavedata data;
+    ASSERT_TRUE(data.load());
+    ASSERT_TRUE(data.save(true));
+    const std::string blocker = engine::FileUtils::temporaryName(path("user.dat"));
+    for (uint32_t wings = 1; wings <= 2; ++wings)
+    {
+        ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+        data.getSavedataUser()->setWing(wings);
+        EXPECT_FALSE(data.save(false));
+        EXPECT_FALSE(data.save(false));
+        EXPECT_EQ(mSaveReports.size(), wings) << "told once a run";
+        ASSERT_EQ(::rmdir(blocker.c_str()), 0);
+        data.getSavedataTemple()->setPriority(wings);
+        EXPECT_TRUE(data.saveTogether({data.getSavedataUser(), data.getSavedataTemple()}));
+    }
+}
+
+// A journal whose removal failed stays behind after its save wrote every file; files written after it (by
+// an earlier release, which knows no journal, or put back from a copy of the folder) are not its to change:
+// the next start leaves them and the journal's own as they are, with or without the store, and logs no
+// save finished.
+TEST_F(SaveJournalTest, FilesWrittenAfterAJournalAreNotRolledBack)
+{
+    const std::string earlier = templeWith(2);
+    {
+        CSavedata data;
+        ASSERT_TRUE(data.load());
+        data.getSavedataTemple()->setPriority(3);
+        ASSERT_TRUE(data.save(true));
+    }
+    const std::map<std::string, std::string> saved = snapshot();
+    const struct
+    {
+        const char* what;
+        std::string user;
+        std::string temple;
+    } cases[] = {
+        {"an earlier release's save", userWith(500), ""},
+        {"a copy from before an earlier save put back", userWith(1), earlier},
+    };
+    for (const auto& c : cases)
+    {
+        for (const bool storeLost : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.what) + (storeLost ? ", the store lost" : ", the store kept"));
+            restore(saved);
+            // Killed on entering the journal's removal: every file written, the journal left.
+            const auto saveTwo = [&](const std::function<void()>& arm)
+            {
+                CSavedata data;
+                if (!data.load())
+                    ::_exit(2);
+                arm();
+                data.getSavedataUser()->setWing(9999);
+                data.getSavedataTemple()->setPriority(1);
+                data.save(false);
+            };
+            ASSERT_TRUE(runKilled(saveTwo, 4));
+            ASSERT_TRUE(exists(savejournal::kFileName));
+            ASSERT_EQ(readFile(path("user.dat")), userWith(9999));
+            writeFile(path("user.dat"), c.user);
+            if (!c.temple.empty())
+                writeFile(path("temple.dat"), c.temple);
+            const std::string temple = readFile(path("temple.dat"));
+            engine::UserDefault::destroyInstance();
+            if (storeLost)
+                loseTheStore();
+            mLog.clear();
+            {
+                CSavedata data;
+                data.load();
+            }
+            EXPECT_EQ(readFile(path("user.dat")), c.user);
+            EXPECT_EQ(readFile(path("temple.dat")), temple);
+            EXPECT_FALSE(logged("finished"));
+            loseTheStore();
+            CSavedata data;
+            EXPECT_TRUE(data.load());
+            EXPECT_EQ(data.getSavedataUser()->makeStoredText(), c.user);
+            EXPECT_EQ(data.getSavedataTemple()->makeStoredText(), temple);
+            engine::UserDefault::destroyInstance();
+        }
+    }
+}
+
+// A journal of the release before, whose entries do not say what their files held, still finishes its
+// save.
+TEST_F(SaveJournalTest, AJournalOfTheReleaseBeforeStillFinishesItsSave)
+{
+    savedWithoutStore(7);
+    const std::string user = userWith(42);
+    std::string bytes = "qxjournal 1 1\nuser.dat " + std::to_string(user.size()) + "\n" + user + "\n";
+    uint64_t hash = 14695981039346656037ull;
+    for (const char ch : bytes)
+        hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
+    char sum[17];
+    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(hash));
+    bytes += "end " + std::string(sum) + "\n";
+    Entries read;
+    ASSERT_EQ(savejournal::decode(bytes, read), nullptr);
+    EXPECT_EQ(read, (Entries{{"user.dat", user, ""}}));
+    writeFile(path(savejournal::kFileName), bytes);
+    CSavedata data;
+    EXPECT_TRUE(data.load());
+    EXPECT_EQ(data.getSavedataUser()->getWing(), 42u);
+    EXPECT_EQ(readFile(path("user.dat")), user);
+    EXPECT_FALSE(exists(savejournal::kFileName));
+}
+
+// What is not a save journal written here is refused without waiting on it and without applying anything
+// it leads to: a FIFO (which no writer opens), a link to a whole journal outside the folder, an entry whose
+// name is user.dat and whose text is the temple's; and a FIFO in user.dat's place. The load returns (the
+// alarm is far beyond any load), reports, keeps the thing aside and reads the files as they are.
+TEST_F(SaveJournalTest, WhatIsNoJournalWrittenHereIsRefusedWithoutWaitingOnIt)
+{
+    const std::string outside = mFolder.path() + "elsewhere.journal";
+    const struct
+    {
+        const char* what;
+        std::function<void()> place;
+        const char* refused;
+        uint32_t wings;
+    } cases[] = {
+        {"a FIFO as the journal", [&] { ASSERT_EQ(::mkfifo(path(savejournal::kFileName).c_str(), 0600), 0); },
+         savejournal::kFileName, 7},
+        {"a link to a journal outside the folder",
+         [&]
+         {
+             writeFile(outside,
+                       savejournal::encode({{"user.dat", userWith(42)}, {"temple.dat", templeWith(1)}}));
+             ASSERT_EQ(::symlink(outside.c_str(), path(savejournal::kFileName).c_str()), 0);
+         },
+         savejournal::kFileName, 7},
+        {"the temple's text under user.dat",
+         [&] {
+             writeFile(path(savejournal::kFileName), savejournal::encode({{"user.dat", templeWith(1)}}));
+         },
+         savejournal::kFileName, 7},
+        {"a FIFO as user.dat",
+         [&]
+         {
+             ASSERT_EQ(::unlink(path("user.dat").c_str()), 0);
+             ASSERT_EQ(::mkfifo(path("user.dat").c_str(), 0600), 0);
+         },
+         "user.dat", 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        savedWithoutStore(7);
+        const std::string temple = readFile(path("temple.dat"));
+        c.place();
+        mReports.clear();
+        {
+            ::alarm(600);
+            CSavedata data;
+            EXPECT_FALSE(data.load());
+            ::alarm(0);
+            EXPECT_EQ(data.getSavedataUser()->getWing(), c.wings);
+            EXPECT_EQ(data.getSavedataTemple()->getPriority(), 0u);
+        }
+        EXPECT_EQ(mReports, (std::vector<std::pair<std::string, std::string>>{{c.refused, "1"}}));
+        EXPECT_EQ(readFile(path("temple.dat")), temple);
+        const std::string aside = path(std::string(c.refused) + ".bad");
+        struct stat info;
+        ASSERT_EQ(::lstat(aside.c_str(), &info), 0);
+        EXPECT_FALSE(S_ISREG(info.st_mode) && std::string(c.what).find("FIFO") != std::string::npos);
+        ASSERT_EQ(::unlink(aside.c_str()), 0);
+        EXPECT_FALSE(exists(savejournal::kFileName));
+        ::unlink(outside.c_str());
+        loseTheStore();
+    }
+}
+
+// A refused journal that cannot be kept aside because every name for a kept copy is taken is decided on
+// once: the saves of the run go on (the first one's journal replaces it), and every kept copy stays.
+TEST_F(SaveJournalTest, ARefusedJournalWithEveryAsideNameTakenDoesNotHoldSavesBack)
+{
+    savedWithoutStore(7);
+    for (unsigned n = 1; n <= engine::FileUtils::kMaxAsideCopies; ++n)
+        writeFile(engine::FileUtils::asideName(path(savejournal::kFileName), savejournal::kAsideSuffix, n),
+                  "x");
+    writeFile(path(savejournal::kFileName), "qxjournal 2 torn");
+    CSavedata data;
+    EXPECT_FALSE(data.load());
+    EXPECT_EQ(data.getSavedataUser()->getWing(), 7u);
+    EXPECT_TRUE(logged("every name for a kept copy is taken"));
+    for (uint32_t wings = 8; wings <= 9; ++wings)
+    {
+        data.getSavedataUser()->setWing(wings);
+        data.getSavedataTemple()->setPriority(wings - 7);
+        EXPECT_TRUE(data.save(false));
+        EXPECT_FALSE(exists(savejournal::kFileName));
+        EXPECT_EQ(readFile(path("user.dat")), data.getSavedataUser()->makeStoredText());
+    }
+    EXPECT_TRUE(mSaveReports.empty());
+    EXPECT_EQ(readFile(engine::FileUtils::asideName(path(savejournal::kFileName), savejournal::kAsideSuffix,
+                                                    engine::FileUtils::kMaxAsideCopies)),
+              "x");
 }
 
 // A game as the release saves it, before and past the basic tutorial, with nothing interrupted.
