@@ -278,16 +278,17 @@ std::vector<CSplashScene::WarmUp> CSplashScene::makeWarmUps()
     // A state's code depends on the program, the blending, the texture's format and filtering and which of
     // its sides are powers of two: small textures made like the pixel-art sheets (sharp), the map's tiles
     // (sharp, one side of any length), the smooth sheet and the labels drawn as pictures (smooth, sides of
-    // any length) stand in for the real ones, which are still being decoded.
+    // any length, or as wide as a power of two) stand in for the real ones, which are still being decoded.
     struct Samples
     {
         engine::Texture2D* pixelArt = makeSampleTexture(2, 2, true);
         engine::Texture2D* tiles = makeSampleTexture(2, 3, true);
         engine::Texture2D* smooth = makeSampleTexture(2, 2, false);
         engine::Texture2D* label = makeSampleTexture(3, 3, false);
+        engine::Texture2D* wideLabel = makeSampleTexture(4, 3, false);
         ~Samples()
         {
-            for (engine::Texture2D* texture : {pixelArt, tiles, smooth, label})
+            for (engine::Texture2D* texture : {pixelArt, tiles, smooth, label, wideLabel})
             {
                 if (texture != nullptr)
                 {
@@ -372,11 +373,12 @@ std::vector<CSplashScene::WarmUp> CSplashScene::makeWarmUps()
     draw(sprite, blended, &Samples::pixelArt, kTinted, kBlended);
     draw(sprite, blended, &Samples::smooth, kWhite, kBlended);
     draw(sprite, blended, &Samples::label, kTinted, kBlended);
-    // The temple and the map: white labels, tinted opaque sprites, the particles' glow, sheets and tile
-    // layers drawn as batches (opaque white tiles) and the map's dots. (The labels of the font's glyph sheet
-    // are left to the temple: their program's first draw, some 70 ms, would be the longest frame of the
-    // splash.)
+    // The temple and the map: white labels, tinted ones as wide as a power of two, tinted opaque sprites,
+    // the particles' glow, sheets and tile layers drawn as batches (opaque white tiles) and the map's dots.
+    // (The labels of the font's glyph sheet are left to the temple: their program's first draw, some 70 ms,
+    // would be the longest frame of the splash.)
     draw(sprite, blended, &Samples::label, kWhite, kBlended);
+    draw(sprite, blended, &Samples::wideLabel, kTinted, kBlended);
     draw(sprite, blended, &Samples::pixelArt, kTinted, kOpaque);
     draw(sprite, BlendFunc::ADDITIVE, &Samples::smooth, kTinted, kBlended);
     draw(batch, blended, &Samples::pixelArt, kTinted, kBlended);

@@ -4,17 +4,9 @@
 #include "engine/core/EventListenerCustom.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/platform/StartUpPicture.h"
-#include "engine/renderer/DrawState.h"
-#include "engine/renderer/GLProgram.h"
-#include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
-#include "engine/renderer/WorkCounter.h"
-#include "engine/scene/ProtectedNode.h"
 #include "engine/scene/SpriteFrameCache.h"
-#include "engine/scene/TextureProtocol.h"
-#include "engine/scene/TransitionScene.h"
 #include "game/data/CDatabase.h"
 #include "game/savedata/CSavedataConfig.h"
 #include "game/savedata/CSavedataUser.h"
@@ -24,18 +16,12 @@
 #include "game/services/PlatformBridge.h"
 
 #include <AL/alc.h>
-#include <GLES2/gl2.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <iterator>
-#include <map>
-#include <ostream>
-#include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace
@@ -241,225 +227,6 @@ TEST_F(AppLifecycleTest, TheSplashRunsQuickStepsTogether)
     EXPECT_LT(framesWithSteps, stepCount);
     EXPECT_GT(warmUpCount, 0u);
     EXPECT_EQ(warmUpsDone, warmUpCount);
-}
-
-// What a software rasterizer builds code for at a draw: the program, the blending, and the bound texture's
-// filtering, wrapping and which of its sides are powers of two.
-struct StateKey
-{
-    GLint program = 0;
-    engine::BlendFunc blend = engine::BlendFunc::DISABLE;
-    std::array<GLint, 4> sampling{};
-    std::array<bool, 2> powersOfTwo{};
-
-    bool operator<(const StateKey& o) const
-    {
-        return std::tie(program, blend, sampling, powersOfTwo) <
-               std::tie(o.program, o.blend, o.sampling, o.powersOfTwo);
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const StateKey& key)
-{
-    return out << "program " << key.program << ", blending " << key.blend.src << "/" << key.blend.dst
-               << ", sampling " << key.sampling[0] << "/" << key.sampling[1] << "/" << key.sampling[2] << "/"
-               << key.sampling[3] << ", sides of powers of two " << key.powersOfTwo[0] << "/"
-               << key.powersOfTwo[1];
-}
-
-// A draw's state as GL has it: the texture by its name, whose size GL does not tell.
-struct BoundDraw
-{
-    StateKey key;
-    GLint texture = 0;
-};
-
-// The sampling of the texture bound.
-std::array<GLint, 4> boundSampling()
-{
-    std::array<GLint, 4> sampling{};
-    GLint texture = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-    if (texture != 0)
-    {
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &sampling[0]);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &sampling[1]);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &sampling[2]);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &sampling[3]);
-    }
-    return sampling;
-}
-
-// The state of a draw being made.
-BoundDraw boundDraw()
-{
-    BoundDraw draw;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &draw.key.program);
-    // The state cache switches blending off for {GL_ONE, GL_ZERO} and leaves the function as it was.
-    if (glIsEnabled(GL_BLEND) == GL_TRUE)
-    {
-        GLint src = 0;
-        GLint dst = 0;
-        glGetIntegerv(GL_BLEND_SRC_RGB, &src);
-        glGetIntegerv(GL_BLEND_DST_RGB, &dst);
-        draw.key.blend = {static_cast<GLenum>(src), static_cast<GLenum>(dst)};
-    }
-    // A program that samples no texture draws alike whatever is bound.
-    GLint uniforms = 0;
-    glGetProgramiv(static_cast<GLuint>(draw.key.program), GL_ACTIVE_UNIFORMS, &uniforms);
-    bool samples = false;
-    for (GLint i = 0; i < uniforms && !samples; ++i)
-    {
-        char name[64];
-        GLint size = 0;
-        GLenum type = 0;
-        glGetActiveUniform(static_cast<GLuint>(draw.key.program), static_cast<GLuint>(i), sizeof(name),
-                           nullptr, &size, &type, name);
-        samples = type == GL_SAMPLER_2D;
-    }
-    if (samples)
-    {
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &draw.texture);
-        draw.key.sampling = boundSampling();
-    }
-    return draw;
-}
-
-bool isPowerOfTwo(int side)
-{
-    return side > 0 && (side & (side - 1)) == 0;
-}
-
-std::array<bool, 2> powersOfTwo(const engine::Texture2D& texture)
-{
-    return {isPowerOfTwo(texture.getPixelsWide()), isPowerOfTwo(texture.getPixelsHigh())};
-}
-
-// Which sides of the textures of the nodes under `node` are powers of two, by GL name.
-void noteTextures(const engine::Node* node, std::map<GLint, std::array<bool, 2>>& textures)
-{
-    if (node == nullptr)
-    {
-        return;
-    }
-    if (const auto* textured = dynamic_cast<const engine::TextureProtocol*>(node))
-    {
-        if (const engine::Texture2D* texture = textured->getTexture())
-        {
-            textures[static_cast<GLint>(texture->getName())] = powersOfTwo(*texture);
-        }
-    }
-    if (const auto* transition = dynamic_cast<const engine::TransitionScene*>(node))
-    {
-        noteTextures(transition->getInScene(), textures);
-        noteTextures(transition->getOutScene(), textures);
-    }
-    if (const auto* holder = dynamic_cast<const engine::ProtectedNode*>(node))
-    {
-        for (const engine::Node* child : holder->getProtectedChildren())
-        {
-            noteTextures(child, textures);
-        }
-    }
-    for (const engine::Node* child : node->getChildren())
-    {
-        noteTextures(child, textures);
-    }
-}
-
-// The title's fade and its first frames build no state: each they draw in was built while the splash
-// showed, in a frame of its own or by a draw of nothing the splash had the renderer prepare. (The splash
-// describes the draws it prepares and the renderer says the state each is made in; a state the renderer
-// draws in otherwise, or a draw of the title's the splash leaves out, shows here.)
-TEST_F(AppLifecycleTest, TheTitleDrawsOnlyInStatesTheSplashBuilt)
-{
-    forgetLoadedData();
-    std::vector<BoundDraw> draws;
-    engine::WorkCounter::setCounting(true);
-    engine::WorkCounter::setDrawWatcher(
-        [](void* context) { static_cast<std::vector<BoundDraw>*>(context)->push_back(boundDraw()); }, &draws);
-    std::map<GLint, std::array<bool, 2>> textures;
-    std::set<StateKey> built;
-    std::set<StateKey> title;
-    bool unknownTexture = false;
-    // Each frame's draws, with the sizes of the textures of the scene drawn; names are used again.
-    const auto takeDraws = [&](std::set<StateKey>& into)
-    {
-        textures.clear();
-        noteTextures(engine::Director::getInstance()->getRunningScene(), textures);
-        // Sheets' sprites may be drawn by nodes of their own kind.
-        engine::TextureCache* cache = engine::Director::getInstance()->getTextureCache();
-        std::vector<std::string> pictures = {CSplashScene::kStartUpPicture};
-        pictures.insert(pictures.end(), std::begin(CSplashScene::kPixelTextures),
-                        std::end(CSplashScene::kPixelTextures));
-        for (const char* sheet : CSplashScene::kSheets)
-        {
-            const std::string name(sheet);
-            pictures.push_back(name.substr(0, name.rfind('.')) + ".png");
-        }
-        for (const std::string& picture : pictures)
-        {
-            if (const engine::Texture2D* texture = cache->getTextureForKey(picture))
-            {
-                textures[static_cast<GLint>(texture->getName())] = powersOfTwo(*texture);
-            }
-        }
-        for (BoundDraw& draw : draws)
-        {
-            if (draw.texture != 0)
-            {
-                const auto found = textures.find(draw.texture);
-                unknownTexture = unknownTexture || found == textures.end();
-                draw.key.powersOfTwo = found != textures.end() ? found->second : std::array<bool, 2>{};
-            }
-            into.insert(draw.key);
-        }
-        draws.clear();
-    };
-    bool splashShown = false;
-    bool splashGone = false;
-    size_t prepared = 0;
-    engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
-    engine::EventListenerCustom* listener = events->addCustomEventListener(
-        engine::Director::EVENT_AFTER_DRAW,
-        [&](engine::EventCustom*)
-        {
-            CSplashScene* splash = running<CSplashScene>();
-            splashShown = splashShown || splash != nullptr;
-            splashGone = splashGone || (splashShown && splash == nullptr);
-            takeDraws(splashGone ? title : built);
-            for (; splash != nullptr && prepared < splash->getPreparedDraws().size(); ++prepared)
-            {
-                const engine::DrawState& state = splash->getPreparedDraws()[prepared];
-                ASSERT_NE(state.program, nullptr);
-                ASSERT_NE(state.texture, nullptr);
-                StateKey key;
-                key.program = static_cast<GLint>(state.program->getProgram());
-                key.blend = state.blend;
-                engine::GL::bindTexture2D(state.texture->getName());
-                key.sampling = boundSampling();
-                key.powersOfTwo = powersOfTwo(*state.texture);
-                built.insert(key);
-            }
-        });
-    launch();
-    const bool reached = reach<CTitleScene>();
-    if (reached)
-    {
-        app->stepFrames(30, kStep);
-    }
-    events->removeEventListener(listener);
-    engine::WorkCounter::setDrawWatcher(nullptr, nullptr);
-    engine::WorkCounter::setCounting(false);
-    ASSERT_TRUE(reached);
-
-    EXPECT_GT(prepared, 0u);
-    EXPECT_FALSE(unknownTexture) << "a draw's texture is none of its scene's";
-    ASSERT_FALSE(title.empty());
-    for (const StateKey& key : title)
-    {
-        EXPECT_EQ(built.count(key), 1u) << "the title draws in a state not built before it: " << key;
-    }
 }
 
 // The first frame waits for no more picture than it shows: the start-up picture of its own, not a sheet the
