@@ -1,5 +1,6 @@
 #include "engine/renderer/BatchCommand.h"
 
+#include "engine/renderer/DrawState.h"
 #include "engine/renderer/FrameDamage.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
@@ -32,31 +33,37 @@ void BatchCommand::init(float globalOrder, GLProgram* shader, const BlendFunc& b
     _mv = modelViewTransform;
 }
 
+GLProgram* BatchCommand::whiteStandIn(GLProgram* shader)
+{
+    // White quads multiply by one: the texture-only program draws the same bytes for less per pixel.
+    GLProgramCache* programs = GLProgramCache::getInstance();
+    if (shader == nullptr ||
+        shader != programs->getBuiltInGLProgram(GLProgramCache::kShaderType_PositionTextureColor))
+    {
+        return nullptr;
+    }
+    // Where the texture-only program did not build (no highp sampler), the sprites' own program draws them.
+    GLProgram* textureOnly = programs->getBuiltInGLProgram(GLProgramCache::kShaderType_PositionTexture);
+    return (textureOnly != nullptr && textureOnly->isLinked()) ? textureOnly : nullptr;
+}
+
 void BatchCommand::execute()
 {
     if (_shader == nullptr || _textureAtlas == nullptr)
     {
         return;
     }
-    // White quads multiply by one: the texture-only program draws the same bytes for less per pixel.
-    GLProgramCache* programs = GLProgramCache::getInstance();
     GLProgram* shader = _shader;
-    if (shader == programs->getBuiltInGLProgram(GLProgramCache::kShaderType_PositionTextureColor) &&
-        _textureAtlas->areQuadsWhite())
+    if (GLProgram* standIn = whiteStandIn(_shader); standIn != nullptr && _textureAtlas->areQuadsWhite())
     {
-        GLProgram* textureOnly = programs->getBuiltInGLProgram(GLProgramCache::kShaderType_PositionTexture);
-        if (textureOnly != nullptr && textureOnly->isLinked())
-        {
-            shader = textureOnly;
-        }
+        shader = standIn;
     }
     shader->use();
     shader->setUniformsForBuiltins(_mv);
     GL::bindTexture2D(_textureID);
-    // Blending opaque texels at full alpha changes nothing, and costs a software rasterizer dearly.
-    const bool blends =
-        _blendType == BlendFunc::ALPHA_PREMULTIPLIED || _blendType == BlendFunc::ALPHA_NON_PREMULTIPLIED;
-    const BlendFunc blend = blends && _textureAtlas->areQuadsOpaque() ? BlendFunc::DISABLE : _blendType;
+    const BlendFunc opaqueBlend = blendOfOpaqueDraw(_blendType);
+    const BlendFunc blend =
+        opaqueBlend != _blendType && _textureAtlas->areQuadsOpaque() ? opaqueBlend : _blendType;
     GL::blendFunc(blend.src, blend.dst);
     if (_filter != nullptr)
     {

@@ -34,6 +34,9 @@ public:
     void init(float globalOrder, GLProgram* shader, const BlendFunc& blendType, TextureAtlas* textureAtlas,
               const Mat4& modelViewTransform, QuadFilter* filter = nullptr);
     void execute();
+    // The program a batch of `shader` whose quads are all opaque white is drawn with instead; null when
+    // it has none.
+    static GLProgram* whiteStandIn(GLProgram* shader);
     // What the frame's damage pass keys the batch by and places it with.
     void describe(class DrawFootprint& footprint) const;
 

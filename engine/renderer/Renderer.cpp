@@ -669,10 +669,11 @@ void Renderer::addToRuns(std::vector<MaterialRun>& runs, const MaterialCommand* 
 bool Renderer::drawsWithSpriteProgram(const MaterialCommand* command)
 {
     const GLProgramState* state = command->getGLProgramState();
-    if (state == nullptr)
-    {
-        return false;
-    }
+    return state != nullptr && whiteRunState(state->getGLProgram()) != nullptr;
+}
+
+GLProgramState* Renderer::whiteRunState(const GLProgram* program)
+{
     if (_spriteProgram == nullptr)
     {
         GLProgramCache* programs = GLProgramCache::getInstance();
@@ -689,7 +690,24 @@ bool Renderer::drawsWithSpriteProgram(const MaterialCommand* command)
             _textureOnlyState->retain();
         }
     }
-    return _textureOnlyState != nullptr && state->getGLProgram() == _spriteProgram;
+    return program == _spriteProgram ? _textureOnlyState : nullptr;
+}
+
+DrawState Renderer::getDrawState(const DrawDescription& draw)
+{
+    DrawState state{draw.program, draw.opaque ? blendOfOpaqueDraw(draw.blend) : draw.blend, draw.texture};
+    if (draw.white && draw.program != nullptr)
+    {
+        if (GLProgramState* runs = whiteRunState(draw.program))
+        {
+            state.program = runs->getGLProgram();
+        }
+        else if (GLProgram* batch = BatchCommand::whiteStandIn(draw.program))
+        {
+            state.program = batch;
+        }
+    }
+    return state;
 }
 
 void Renderer::prepareDraw(GLProgram* program, const BlendFunc& blend, Texture2D* texture)

@@ -5,6 +5,7 @@
 #include "engine/math/Vertex.h"
 #include "engine/renderer/BoxClear.h"
 #include "engine/renderer/ClipWindow.h"
+#include "engine/renderer/DrawState.h"
 #include "engine/renderer/FrameDamage.h"
 #include "engine/renderer/RenderCommand.h"
 
@@ -120,6 +121,10 @@ public:
     void prepareDraw(GLProgram* program, const BlendFunc& blend, Texture2D* texture);
     // The clear of the boxes of a frame drawn in part.
     void prepareBoxClear();
+    // The state a draw so described is made in, with the stand-ins the renderer and the batches choose: the
+    // texture-only programs for white vertices (the sprite program's runs, a batch's quads), no blending
+    // for the opaque samples of a sprite or a batch. What a loading screen prepares for a later scene.
+    DrawState getDrawState(const DrawDescription& draw);
 
     int64_t getDrawnBatches() const { return _drawnBatches; }
     void addDrawnBatches(int64_t number) { _drawnBatches += number; }
@@ -197,6 +202,8 @@ private:
     // Whether the command draws with the plain sprite program, which a white run may swap for the
     // texture-only one.
     bool drawsWithSpriteProgram(const MaterialCommand* command);
+    // The state a white run of that program is drawn with instead; null when it has none.
+    GLProgramState* whiteRunState(const GLProgram* program);
     bool processTrianglesCommand(TrianglesCommand* command);
     void visitGroup(RenderCommand* command, int depth);
     // Draws the run of mesh commands starting at `first` in that bucket; returns the index of its last.

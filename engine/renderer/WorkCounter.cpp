@@ -16,6 +16,8 @@ namespace
 
 FrameWork s_frame;
 Mat4 s_drawTransform;
+void (*s_drawWatcher)(void*) = nullptr;
+void* s_drawWatcherContext = nullptr;
 
 // Below this w a vertex is behind the eye (or on its plane): the triangle is cut there first, as GL's near
 // clipping would, so that the division stays finite.
@@ -312,6 +314,10 @@ const Mat4& WorkCounter::getDrawTransform()
 void WorkCounter::countDraw(GLenum mode, const DrawnPositions& positions, const GLushort* indices,
                             GLint first, GLsizei count, const Mat4& positionToClip)
 {
+    if (s_drawWatcher != nullptr)
+    {
+        s_drawWatcher(s_drawWatcherContext);
+    }
     ++s_frame.draws;
     if ((mode != GL_TRIANGLES && mode != GL_TRIANGLE_STRIP && mode != GL_TRIANGLE_FAN) ||
         positions.data == nullptr)
@@ -332,6 +338,12 @@ void WorkCounter::countDraw(GLenum mode, const DrawnPositions& positions, const 
     {
         s_frame.blendedPixels += pixels;
     }
+}
+
+void WorkCounter::setDrawWatcher(void (*watcher)(void* context), void* context)
+{
+    s_drawWatcher = watcher;
+    s_drawWatcherContext = context;
 }
 
 void WorkCounter::countClear(GLbitfield mask)

@@ -66,6 +66,9 @@ public:
     // (data null), only the draw.
     static void countDraw(GLenum mode, const DrawnPositions& positions, const GLushort* indices, GLint first,
                           GLsizei count, const Mat4& positionToClip);
+    // Called at each counted draw, before its count, in the GL state the draw is made in: what a test
+    // reads that state with. Null: none.
+    static void setDrawWatcher(void (*watcher)(void* context), void* context);
     // After a glClear with that mask; nothing while not counting.
     static void countClear(GLbitfield mask);
     // A clear of that many colour pixels drawn as rectangles.

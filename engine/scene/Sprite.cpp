@@ -4,6 +4,7 @@
 #include "engine/actions/AnimationCache.h"
 #include "engine/director/Director.h"
 #include "engine/platform/Image.h"
+#include "engine/renderer/DrawState.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/Renderer.h"
@@ -655,7 +656,8 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 
 BlendFunc Sprite::blendForDraw()
 {
-    if (_blendFunc != BlendFunc::ALPHA_PREMULTIPLIED && _blendFunc != BlendFunc::ALPHA_NON_PREMULTIPLIED)
+    const BlendFunc opaqueBlend = blendOfOpaqueDraw(_blendFunc);
+    if (opaqueBlend == _blendFunc)
     {
         return _blendFunc;
     }
@@ -674,7 +676,7 @@ BlendFunc Sprite::blendForDraw()
         _opaqueCorners[1] = _quad.br.texCoords;
         _opaque = _texture->isOpaqueUnder(_quad);
     }
-    return _opaque ? BlendFunc::DISABLE : _blendFunc;
+    return _opaque ? opaqueBlend : _blendFunc;
 }
 
 // --- colour --------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/director/Director.h"
+#include "engine/renderer/DrawState.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Renderer.h"
@@ -45,6 +46,7 @@ std::chrono::steady_clock::duration clockTime(double seconds)
 }
 
 std::chrono::steady_clock::duration gStepTime = clockTime(CSplashScene::kStepTime);
+CSplashScene::Clock gClock = std::chrono::steady_clock::now;
 
 std::string pictureOfSheet(const std::string& sheet)
 {
@@ -133,6 +135,11 @@ void CSplashScene::setDecodeWaitFrames(unsigned frames)
 void CSplashScene::setStepTime(double seconds)
 {
     gStepTime = clockTime(seconds);
+}
+
+void CSplashScene::setClock(Clock clock)
+{
+    gClock = clock != nullptr ? clock : std::chrono::steady_clock::now;
 }
 
 void CSplashScene::setDecodeAhead(bool decodeAhead)
@@ -259,6 +266,7 @@ void CSplashScene::setUp()
 {
     mSteps = makeLoadingSteps(gDecodeAhead);
     mNextStep = 0;
+    mPreparedDraws.clear();
     mWarmUps = makeWarmUps();
     mNextWarmUp = 0;
     mLoading = true;
@@ -270,16 +278,17 @@ std::vector<CSplashScene::WarmUp> CSplashScene::makeWarmUps()
     // A state's code depends on the program, the blending, the texture's format and filtering and which of
     // its sides are powers of two: small textures made like the pixel-art sheets (sharp), the map's tiles
     // (sharp, one side of any length), the smooth sheet and the labels drawn as pictures (smooth, sides of
-    // any length) stand in for the real ones, which are still being decoded.
+    // any length, or as wide as a power of two) stand in for the real ones, which are still being decoded.
     struct Samples
     {
         engine::Texture2D* pixelArt = makeSampleTexture(2, 2, true);
         engine::Texture2D* tiles = makeSampleTexture(2, 3, true);
         engine::Texture2D* smooth = makeSampleTexture(2, 2, false);
         engine::Texture2D* label = makeSampleTexture(3, 3, false);
+        engine::Texture2D* wideLabel = makeSampleTexture(4, 3, false);
         ~Samples()
         {
-            for (engine::Texture2D* texture : {pixelArt, tiles, smooth, label})
+            for (engine::Texture2D* texture : {pixelArt, tiles, smooth, label, wideLabel})
             {
                 if (texture != nullptr)
                 {
@@ -290,14 +299,33 @@ std::vector<CSplashScene::WarmUp> CSplashScene::makeWarmUps()
     };
     auto samples = std::make_shared<Samples>();
     std::vector<WarmUp> steps;
-    auto draw = [&steps, samples](const char* program, const engine::BlendFunc& blend,
-                                  engine::Texture2D* Samples::*texture)
+    // A draw is described as the node holds it (its program and blending, whether its vertices are white
+    // and its samples opaque); the renderer says which program and blending it is then made in.
+    enum Colour
     {
-        steps.push_back({[samples, program, blend, texture]
+        kWhite,
+        kTinted, // or faded
+    };
+    enum Alpha
+    {
+        kOpaque,
+        kBlended,
+    };
+    auto draw = [this, &steps, samples](const char* program, const engine::BlendFunc& blend,
+                                        engine::Texture2D* Samples::*texture, Colour colour, Alpha alpha)
+    {
+        steps.push_back({[this, samples, program, blend, texture, colour, alpha]
                          {
-                             engine::Director::getInstance()->getRenderer()->prepareDraw(
-                                 engine::GLProgramCache::getInstance()->getGLProgram(program), blend,
-                                 texture != nullptr ? (*samples).*texture : nullptr);
+                             engine::Renderer* renderer = engine::Director::getInstance()->getRenderer();
+                             engine::DrawDescription described;
+                             described.program = engine::GLProgramCache::getInstance()->getGLProgram(program);
+                             described.blend = blend;
+                             described.texture = (*samples).*texture;
+                             described.white = colour == kWhite;
+                             described.opaque = alpha == kOpaque;
+                             const engine::DrawState state = renderer->getDrawState(described);
+                             renderer->prepareDraw(state.program, state.blend, state.texture);
+                             mPreparedDraws.push_back(state);
                              return true;
                          },
                          false});
@@ -326,8 +354,13 @@ std::vector<CSplashScene::WarmUp> CSplashScene::makeWarmUps()
     };
     using engine::BlendFunc;
     using engine::GLProgram;
+    // Sprites and labels drawn as pictures have the sprite program, sheets and tile layers drawn as batches
+    // the one with the transform.
+    const char* const sprite = GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP;
+    const char* const batch = GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR;
+    const BlendFunc& blended = BlendFunc::ALPHA_PREMULTIPLIED;
     // The title: the fade's colour layer, then the clear of frames drawn in part, and sprites: white ones
-    // (by the texture-only program) opaque and blended, faded or tinted ones, the smooth sheet's and labels.
+    // opaque and blended, faded or tinted ones, the smooth sheet's and labels.
     speck([] { return engine::LayerColor::create(engine::Color4B::WHITE, 1.0f, 1.0f); });
     steps.push_back({[]
                      {
@@ -335,22 +368,21 @@ std::vector<CSplashScene::WarmUp> CSplashScene::makeWarmUps()
                          return true;
                      },
                      false});
-    draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP, BlendFunc::DISABLE, &Samples::pixelArt);
-    draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP, BlendFunc::ALPHA_PREMULTIPLIED, &Samples::pixelArt);
-    draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, BlendFunc::ALPHA_PREMULTIPLIED,
-         &Samples::pixelArt);
-    draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP, BlendFunc::ALPHA_PREMULTIPLIED, &Samples::smooth);
-    draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, BlendFunc::ALPHA_PREMULTIPLIED,
-         &Samples::label);
-    // The temple and the map: white labels, tinted opaque sprites, the particles' glow, sheets and tile
-    // layers drawn as batches (white opaque tiles by the texture-only program) and the map's dots. (The
-    // labels of the font's glyph sheet are left to the temple: their program's first draw, some 70 ms,
+    draw(sprite, blended, &Samples::pixelArt, kWhite, kOpaque);
+    draw(sprite, blended, &Samples::pixelArt, kWhite, kBlended);
+    draw(sprite, blended, &Samples::pixelArt, kTinted, kBlended);
+    draw(sprite, blended, &Samples::smooth, kWhite, kBlended);
+    draw(sprite, blended, &Samples::label, kTinted, kBlended);
+    // The temple and the map: white labels, tinted ones as wide as a power of two, tinted opaque sprites,
+    // the particles' glow, sheets and tile layers drawn as batches (opaque white tiles) and the map's dots.
+    // (The labels of the font's glyph sheet are left to the temple: their program's first draw, some 70 ms,
     // would be the longest frame of the splash.)
-    draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_NO_MVP, BlendFunc::ALPHA_PREMULTIPLIED, &Samples::label);
-    draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, BlendFunc::DISABLE, &Samples::pixelArt);
-    draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, BlendFunc::ADDITIVE, &Samples::smooth);
-    draw(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR, BlendFunc::ALPHA_PREMULTIPLIED, &Samples::pixelArt);
-    draw(GLProgram::SHADER_NAME_POSITION_TEXTURE, BlendFunc::DISABLE, &Samples::tiles);
+    draw(sprite, blended, &Samples::label, kWhite, kBlended);
+    draw(sprite, blended, &Samples::wideLabel, kTinted, kBlended);
+    draw(sprite, blended, &Samples::pixelArt, kTinted, kOpaque);
+    draw(sprite, BlendFunc::ADDITIVE, &Samples::smooth, kTinted, kBlended);
+    draw(batch, blended, &Samples::pixelArt, kTinted, kBlended);
+    draw(batch, blended, &Samples::tiles, kWhite, kOpaque);
     speck(
         []
         {
@@ -377,7 +409,7 @@ void CSplashScene::runSteps()
     // Most steps take a few milliseconds, and a frame a step left most of each frame idle: steps go on
     // while the frame has spent less than its share on them. The picture is drawn again between frames. A
     // run that repeats itself takes one a frame.
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = gClock();
     while (mNextStep < mSteps.size())
     {
         if (!mSteps[mNextStep]())
@@ -392,7 +424,7 @@ void CSplashScene::runSteps()
             return;
         }
         ++mNextStep;
-        if (!gDecodeAhead || std::chrono::steady_clock::now() - start >= gStepTime)
+        if (!gDecodeAhead || gClock() - start >= gStepTime)
         {
             return;
         }

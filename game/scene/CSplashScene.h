@@ -1,8 +1,10 @@
 #pragma once
 
+#include "engine/renderer/DrawState.h"
 #include "game/common/CTimer.h"
 #include "game/ui/CBaseScene.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,6 +51,9 @@ public:
     // still).
     static constexpr double kStepTime = 0.010;
     static void setStepTime(double seconds);
+    // The clock that time is read from (null: the steady clock); a test's moves as it says.
+    using Clock = std::chrono::steady_clock::time_point (*)();
+    static void setClock(Clock clock);
     // Every step at once; the start-up benchmark runs it on its own.
     static void loadGameResources();
 
@@ -58,6 +63,8 @@ public:
     // The same of the warm-ups.
     size_t getWarmUpsDone() const { return mNextWarmUp; }
     size_t getWarmUpCount() const { return mWarmUps.size(); }
+    // The states of the draws of nothing made so far, as the renderer gave them.
+    const std::vector<engine::DrawState>& getPreparedDraws() const { return mPreparedDraws; }
 
 private:
     void setUp();
@@ -83,5 +90,6 @@ private:
     size_t mNextStep = 0;
     std::vector<WarmUp> mWarmUps;
     size_t mNextWarmUp = 0;
+    std::vector<engine::DrawState> mPreparedDraws;
     bool mLoading = false;
 };

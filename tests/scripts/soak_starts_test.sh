@@ -16,8 +16,8 @@ cat >"$tmp/game" <<'GAME'
 [ -f "$XDG_DATA_HOME/quorax/save.dat" ] || { echo "no copy of the save"; exit 3; }
 case "$XDG_DATA_HOME" in
 */1/data) echo "clean" ;;
-*/2/data) echo "ignores the stop"; trap '' TERM; sleep 30 ;;
-*/3/data) echo "ends on the stop"; sleep 30 ;;
+*/2/data) echo "ignores the stop"; trap '' TERM; sleep 60 ;;
+*/3/data) echo "ends on the stop"; sleep 60 ;;
 */4/data) echo "killed at once"; kill -KILL $$ ;;
 */5/data) echo "a fault"; exit 3 ;;
 esac
@@ -36,14 +36,16 @@ CP
 chmod +x "$tmp/bin/cp"
 
 # --- every way a start ends, in one run ---
-output=$(bash "$soak" -n 5 -j 5 -t 1 -k 2 -g "$tmp/game" -s "$tmp/save" -o "$tmp/ends" 2>&1)
+# The limit tells the starts that end by themselves from the hung ones: far more than a start of the
+# stand-in takes however loaded the machine.
+output=$(bash "$soak" -n 5 -j 5 -t 10 -k 1 -g "$tmp/game" -s "$tmp/save" -o "$tmp/ends" 2>&1)
 status=$?
 echo "$output"
 [ "$status" = 1 ] || fail "a run with failed starts exited with $status"
 expected=(
     "soak: 4 of 5 starts failed (2 of them hung):"
-    "  start 2: hung: still running at 1 s, ignored the stop and was killed (status 137), log $tmp/ends/2/log: ignores the stop"
-    "  start 3: hung: still running at 1 s, ended on the stop (status 124), log $tmp/ends/3/log: ends on the stop"
+    "  start 2: hung: still running at 10 s, ignored the stop and was killed (status 137), log $tmp/ends/2/log: ignores the stop"
+    "  start 3: hung: still running at 10 s, ended on the stop (status 124), log $tmp/ends/3/log: ends on the stop"
     "  start 5: ended with status 3, log $tmp/ends/5/log: a fault"
 )
 for line in "${expected[@]}"; do

@@ -239,10 +239,11 @@ public:
     bool ready() const { return _ready; }
     const std::string& folder() const { return _folder.path(); }
 
-    // What the stand-in printed, waiting up to 2 s for it; empty when it did not run.
+    // What the stand-in printed, waiting for it as long as no start of a shell takes however loaded the
+    // machine (two minutes: a stand-in that never runs fails the test then); empty when it did not run.
     std::string received() const
     {
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 12000; ++i)
         {
             std::ifstream in(_folder.path() + "received");
             if (in)

@@ -18,6 +18,7 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -64,13 +65,16 @@ protected:
         TSingleton<CDatabase>::mpInstance = nullptr;
     }
 
-    // Launches and runs to the title, the splash's steps going on in a frame for that long.
-    bool launchToTheTitle(double stepTime)
+    // Launches and runs to the title, the splash's steps going on in a frame for that long, read on that
+    // clock (null: the steady clock).
+    bool launchToTheTitle(double stepTime, CSplashScene::Clock clock = nullptr)
     {
         CSplashScene::setStepTime(stepTime);
+        CSplashScene::setClock(clock);
         launch();
         const bool reached = reach<CTitleScene>();
         CSplashScene::setStepTime(CSplashScene::kStepTime);
+        CSplashScene::setClock(nullptr);
         return reached;
     }
 
@@ -175,8 +179,9 @@ TEST_F(AppLifecycleTest, TheSplashIsDrawnBeforeTheLoadingAndAgainBetweenItsSteps
                             [&](const SplashFrame& frame) { return frame.corner == frames.front().corner; }));
 }
 
-// Quick steps share a frame while it has time for them: the loading takes fewer frames than it has steps,
-// and it is all done, the warm-ups too, before the title.
+// Quick steps share a frame while it has time for them, and no more: on a clock that moves 4 ms at each
+// reading, a frame of 10 ms runs at most three. The loading takes fewer frames than it has steps, and it is
+// all done, the warm-ups too, before the title.
 TEST_F(AppLifecycleTest, TheSplashRunsQuickStepsTogether)
 {
     forgetLoadedData();
@@ -198,7 +203,12 @@ TEST_F(AppLifecycleTest, TheSplashRunsQuickStepsTogether)
                                                warmUpCount = splash->getWarmUpCount();
                                            }
                                        });
-    const bool reached = launchToTheTitle(1.0);
+    const bool reached = launchToTheTitle(0.010,
+                                          []
+                                          {
+                                              static std::chrono::steady_clock::time_point now;
+                                              return now += std::chrono::milliseconds(4);
+                                          });
     events->removeEventListener(listener);
     ASSERT_TRUE(reached);
 
@@ -213,6 +223,7 @@ TEST_F(AppLifecycleTest, TheSplashRunsQuickStepsTogether)
         most = std::max(most, done);
     }
     EXPECT_GE(most, 2u);
+    EXPECT_LE(most, 3u);
     EXPECT_LT(framesWithSteps, stepCount);
     EXPECT_GT(warmUpCount, 0u);
     EXPECT_EQ(warmUpsDone, warmUpCount);
