@@ -92,6 +92,7 @@ quit_game() {
 # The client area: sets x y w h (absolute).
 geometry() {
     local info
+    kill -0 "$game" 2>/dev/null || fail "the game ended: $(tail -n 20 "$tmp/game.log")"
     info=$(xwininfo -id "$window")
     x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
     y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
