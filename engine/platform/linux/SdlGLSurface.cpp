@@ -150,7 +150,6 @@ bool SdlGLSurface::openThroughEitherDriver(const std::string& title, int width, 
             findContextPath();
             const bool throughGlx = _throughGlx;
             _probesLeft = software && throughGlx && _bufferAge < 0 ? kProbedFrames : 0;
-            _probeAfterResize = _probesLeft > 0;
             if (software && throughGlx)
             {
                 findCopySubBuffer();
@@ -307,14 +306,10 @@ void SdlGLSurface::present()
     _limited = false;
     if (_windowResized.exchange(false))
     {
-        // The driver takes the new size at one of the next swaps: no probe judges those.
+        // The driver takes the new size at one of the next swaps: no probe judges those. (Once judged, a
+        // driver's way of swapping stays: reading a window back while it changes size could crash Mesa's
+        // software driver, so the probe is not run again.)
         _framesSinceResize = 0;
-        if (_probeAfterResize && _bufferAge < 0)
-        {
-            // New buffers may keep frames otherwise than the ones probed.
-            _keepsFrames = false;
-            _probesLeft = kProbedFrames;
-        }
     }
     else if (_framesSinceResize < kFramesSettling)
     {
@@ -418,6 +413,31 @@ void SdlGLSurface::findContextPath()
         _bufferAge >= 0 ? "the driver tells the back buffer's age" : "the driver tells no buffer age");
 }
 
+bool SdlGLSurface::drawableIs(int width, int height) const
+{
+    // The X server's size of the window, which the driver's buffers follow, against SDL's, which follows it
+    // only once the window system's event is read: reading back between the two is not safe.
+    using CurrentDisplay = void* (*)();
+    using CurrentDrawable = unsigned long (*)();
+    using QueryDrawable = void (*)(void* display, unsigned long drawable, int attribute, unsigned int* value);
+    static const auto display =
+        reinterpret_cast<CurrentDisplay>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
+    static const auto drawable =
+        reinterpret_cast<CurrentDrawable>(SDL_GL_GetProcAddress("glXGetCurrentDrawable"));
+    static const auto query = reinterpret_cast<QueryDrawable>(SDL_GL_GetProcAddress("glXQueryDrawable"));
+    if (display == nullptr || drawable == nullptr || query == nullptr)
+    {
+        return false;
+    }
+    constexpr int kGlxWidth = 0x801D;
+    constexpr int kGlxHeight = 0x801E;
+    unsigned int drawableWidth = 0;
+    unsigned int drawableHeight = 0;
+    query(display(), drawable(), kGlxWidth, &drawableWidth);
+    query(display(), drawable(), kGlxHeight, &drawableHeight);
+    return static_cast<int>(drawableWidth) == width && static_cast<int>(drawableHeight) == height;
+}
+
 int SdlGLSurface::queryBufferAge() const
 {
     if (_eglSurface != nullptr)
@@ -504,11 +524,8 @@ void SdlGLSurface::presentProbing()
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
     const int width = getWidth();
     const int height = getHeight();
-    const bool judged = _framesSinceResize >= kFramesSettling;
-    if (judged)
-    {
-        --_probesLeft;
-    }
+    --_probesLeft;
+    const bool judged = _framesSinceResize >= kFramesSettling && drawableIs(width, height);
     const bool read = judged && framebuffer == 0 && readPixels(0, 0, width, height, _probeBefore);
     SDL_GL_SwapWindow(_window);
     if (!read || getWidth() != width || getHeight() != height || _windowResized ||

@@ -44,8 +44,8 @@ public:
     bool makeCurrent() override;
     void present() override;
     // Whether the back buffer holds the frame last shown: by the driver's buffer age where it tells one, else
-    // by a probe of the first frames after the window's making or resizing; never for the frame after the
-    // window was resized, exposed, or put in or out of full screen.
+    // by a probe of the first frames; never for the frame after the window was resized, exposed, or put in or
+    // out of full screen.
     bool keepsFrames() const override;
     void limitNextPresent(const std::vector<GL::PixelRect>& changed) override;
     int getWidth() const override;
@@ -96,10 +96,12 @@ private:
     // where the driver does not tell.
     int queryBufferAge() const;
 
+    // Whether the GLX drawable in use is width x height in the X server.
+    bool drawableIs(int width, int height) const;
+
     // Frames left to probe; none where the driver tells the buffer's age, or unless the context is Mesa's
     // software driver through GLX, whose swap copies its one back buffer to the window.
     int _probesLeft = 0;
-    bool _probeAfterResize = false;
     int _framesSinceResize = 0;
     bool _keepsFrames = false;
     // The probe's two frames, kept while it runs.
