@@ -155,6 +155,8 @@ frame=$(xwininfo -id "$window" -frame 2>/dev/null | sed -n 's/.*Absolute upper-l
 [ $(( w * 3 - h * 2 )) -le 3 ] && [ $(( h * 2 - w * 3 )) -le 3 ] || fail "the window ${w}x${h} is not 2:3"
 [ "$h" -lt 768 ] || fail "the window leaves no room for its title bar"
 shows_picture laptop_1366x768_title
+# What the player sees: the whole screen, the window's frame with it.
+import -window root "$out/laptop_1366x768_screen.png" || fail "no screenshot of the screen"
 tap_design "$start_x" "$start_y"
 wait_for started || fail "a tap on the start button's scaled place did not start the game"
 quit_game
