@@ -1,6 +1,7 @@
-// The process entry: opens a 640 x 960 window when a display is available (the headless surface otherwise),
-// hands its view to the director and runs the game's application object until the window closes or the
-// process is told to stop; the background pass (saves, notifications) is the last thing the game does.
+// The process entry: opens a window for the 640 x 960 screen when a display is available (fitted to the
+// display, or as the player last left it; the headless surface otherwise), hands its view to the director and
+// runs the game's application object until the window closes or the process is told to stop; the background
+// pass (saves, notifications) is the last thing the game does.
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
@@ -8,6 +9,7 @@
 #include "engine/platform/GLView.h"
 #include "engine/platform/PlatformPaths.h"
 #include "engine/platform/PlatformSettings.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/platform/linux/ChildEnvironment.h"
 #include "engine/platform/linux/PlatformHost.h"
 #include "engine/renderer/WorkCounter.h"
@@ -59,16 +61,27 @@ struct Arguments
     // Where a line per presented frame goes (seconds since the process started, the running scene); empty
     // for nowhere.
     std::string frameLog;
+    // The window's client size asked for (0 x 0: as last left, else fitted to the display), full screen.
+    int windowWidth = 0;
+    int windowHeight = 0;
+    bool fullScreen = false;
     // Print the usage or the version and stop.
     bool help = false;
     bool version = false;
 };
 
+// Where the window's size and full screen are kept between runs: the player's user defaults.
+constexpr const char* kWindowWidthKey = "WindowWidth";
+constexpr const char* kWindowHeightKey = "WindowHeight";
+constexpr const char* kWindowFullScreenKey = "WindowFullScreen";
+// A window no larger than this each way is asked for (a 16K display).
+constexpr long kLargestWindow = 16384;
+
 void printUsage(FILE* to)
 {
     std::fprintf(to,
                  "usage: quorax [--frames N] [--headless] [--checksum] [--dump-frame FILE] [--step SECONDS] "
-                 "[--seed N] [--stats SECONDS] [--frame-log FILE]\n"
+                 "[--seed N] [--stats SECONDS] [--frame-log FILE] [--fullscreen] [--window WIDTHxHEIGHT]\n"
                  "       quorax --help | --version\n");
 }
 
@@ -125,6 +138,29 @@ bool parseArguments(int argc, char** argv, Arguments& out)
                 return false;
             }
             out.statsPeriod = period;
+        }
+        else if (argument == "--window" && i + 1 < argc)
+        {
+            const char* text = argv[++i];
+            char* end = nullptr;
+            errno = 0;
+            const long width = std::strtol(text, &end, 10);
+            const bool separated =
+                errno == 0 && end != text && end != nullptr && (*end == 'x' || *end == 'X');
+            const char* second = separated ? end + 1 : "";
+            const long height = separated ? std::strtol(second, &end, 10) : 0;
+            if (!separated || errno != 0 || end == second || *end != '\0' || width < 1 || height < 1 ||
+                width > kLargestWindow || height > kLargestWindow)
+            {
+                std::fprintf(stderr, "quorax: --window needs a size such as 640x960\n");
+                return false;
+            }
+            out.windowWidth = static_cast<int>(width);
+            out.windowHeight = static_cast<int>(height);
+        }
+        else if (argument == "--fullscreen")
+        {
+            out.fullScreen = true;
         }
         else if (argument == "--headless")
         {
@@ -382,6 +418,23 @@ int main(int argc, char** argv)
     options.height = 960;
     options.kind = arguments.headless ? engine::PlatformHost::SurfaceKind::Headless
                                       : engine::PlatformHost::SurfaceKind::Auto;
+    const bool mayWindow = !arguments.headless && engine::PlatformSettings::hasDisplay();
+    if (mayWindow)
+    {
+        // A size on the command line stands for this run; otherwise the window opens as it was left.
+        engine::UserDefault* defaults = engine::UserDefault::getInstance();
+        const bool asked = arguments.windowWidth > 0;
+        options.windowWidth = asked ? arguments.windowWidth : defaults->getIntegerForKey(kWindowWidthKey, 0);
+        options.windowHeight =
+            asked ? arguments.windowHeight : defaults->getIntegerForKey(kWindowHeightKey, 0);
+        options.fullScreen =
+            arguments.fullScreen || (!asked && defaults->getIntegerForKey(kWindowFullScreenKey, 0) != 0);
+        if (options.windowWidth < 1 || options.windowHeight < 1 || options.windowWidth > kLargestWindow ||
+            options.windowHeight > kLargestWindow)
+        {
+            options.windowWidth = options.windowHeight = 0;
+        }
+    }
     // The splash's own picture, as a phone shows the launch image while the app loads.
     options.startUpPicture = CSplashScene::kStartUpPicture;
     std::unique_ptr<engine::PlatformHost> host = engine::PlatformHost::create(options);
@@ -478,6 +531,17 @@ int main(int argc, char** argv)
     // A stop signal or the end of a counted run: the game saves as on entering the background (closing
     // the window has done so already).
     application->applicationWillTerminate();
+    int windowWidth = 0;
+    int windowHeight = 0;
+    bool fullScreen = false;
+    if (host->windowState(windowWidth, windowHeight, fullScreen) && windowWidth > 0 && windowHeight > 0)
+    {
+        engine::UserDefault* defaults = engine::UserDefault::getInstance();
+        defaults->setIntegerForKey(kWindowWidthKey, windowWidth);
+        defaults->setIntegerForKey(kWindowHeightKey, windowHeight);
+        defaults->setIntegerForKey(kWindowFullScreenKey, fullScreen ? 1 : 0);
+        defaults->flush();
+    }
     if (arguments.checksum)
     {
         std::printf("frame checksum: %016" PRIx64 "\n", lastFrame.empty() ? 0 : checksumOf(lastFrame));

@@ -584,7 +584,7 @@ void Director::drawScene()
 
     if (WorkCounter::isCounting())
     {
-        const Size target = _openGLView != nullptr ? _openGLView->getFrameSize() : Size();
+        const Size target = _openGLView != nullptr ? _openGLView->getFramebufferSize() : Size();
         WorkCounter::beginFrame(static_cast<int>(target.width), static_cast<int>(target.height));
     }
     if (_nextScene != nullptr)
@@ -599,7 +599,7 @@ void Director::drawScene()
                              (_runningScene == nullptr || _runningScene->getCameras().size() <= 1);
     if (drawnInPart)
     {
-        const Size frame = _openGLView->getFrameSize();
+        const Size frame = _openGLView->getFramebufferSize();
         _renderer->beginScreenFrame(true, static_cast<int>(frame.width), static_cast<int>(frame.height));
     }
     else
@@ -607,7 +607,7 @@ void Director::drawScene()
         Renderer::clearFramebuffer();
         if (_renderer != nullptr)
         {
-            const Size frame = _openGLView != nullptr ? _openGLView->getFrameSize() : Size();
+            const Size frame = _openGLView != nullptr ? _openGLView->getFramebufferSize() : Size();
             _renderer->drawsWholeFrame(static_cast<int>(frame.width), static_cast<int>(frame.height));
         }
     }

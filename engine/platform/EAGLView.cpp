@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/GLViewImpl.h"
 #include "engine/platform/PlatformSettings.h"
 #include "engine/platform/linux/GLSurface.h"
 
@@ -172,6 +173,12 @@ void EAGLView::layoutSubviews()
     // A resized surface is never shown empty.
     if (isDirectorsView(this))
     {
+        // The game's picture moves and scales with the surface; its design stays.
+        if (auto* glView =
+                dynamic_cast<engine::GLViewImpl*>(engine::Director::getInstance()->getOpenGLView()))
+        {
+            glView->fitFrameToSurface();
+        }
         engine::Director::getInstance()->drawScene();
     }
 }

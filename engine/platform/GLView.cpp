@@ -101,6 +101,12 @@ void GLView::setFrameSize(float width, float height)
     _designResolutionSize = _screenSize = Size(width, height);
 }
 
+void GLView::placeFrame(const Vec2& origin, const Size& framebuffer)
+{
+    _frameOrigin = origin;
+    _framebufferSize = framebuffer;
+}
+
 void GLView::setFrameZoomFactor(float)
 {
 }
@@ -183,8 +189,9 @@ void GLView::updateDesignResolutionSize()
 
     const float viewPortWidth = _designResolutionSize.width * _scaleX;
     const float viewPortHeight = _designResolutionSize.height * _scaleY;
-    _viewPortRect.setRect((_screenSize.width - viewPortWidth) / 2, (_screenSize.height - viewPortHeight) / 2,
-                          viewPortWidth, viewPortHeight);
+    _viewPortRect.setRect(_frameOrigin.x + (_screenSize.width - viewPortWidth) / 2,
+                          _frameOrigin.y + (_screenSize.height - viewPortHeight) / 2, viewPortWidth,
+                          viewPortHeight);
 
     // Only the Director's own view decides its window size; a view not (yet) attached leaves it alone.
     Director* director = Director::getInstance();

@@ -53,6 +53,16 @@ public:
 
     virtual const Size& getFrameSize() const;
     virtual void setFrameSize(float width, float height);
+    // A frame smaller than the framebuffer it is drawn on (a window of another shape than the screen the game
+    // was made for shows that screen with bars): the frame's lower-left corner in framebuffer pixels and the
+    // framebuffer's size. The viewport moves with the frame; touches arrive in framebuffer pixels. Until set,
+    // the frame is the whole framebuffer.
+    void placeFrame(const Vec2& origin, const Size& framebuffer);
+    const Vec2& getFrameOrigin() const { return _frameOrigin; }
+    const Size& getFramebufferSize() const
+    {
+        return _framebufferSize.width > 0 ? _framebufferSize : _screenSize;
+    }
     virtual void setFrameZoomFactor(float zoomFactor);
     virtual float getFrameZoomFactor() const { return 1.0f; }
     virtual int getRetinaFactor() const { return 1; }
@@ -103,6 +113,8 @@ protected:
 
     Size _screenSize;
     Size _designResolutionSize;
+    Vec2 _frameOrigin;
+    Size _framebufferSize;
     Rect _viewPortRect;
     std::string _viewName;
     float _scaleX = 1.0f;

@@ -104,7 +104,40 @@ bool GLViewImpl::initWithEAGLView(EAGLView* eaglView)
     }
     _eaglview = eaglView;
     setFrameSize(static_cast<float>(eaglView->getWidth()), static_cast<float>(eaglView->getHeight()));
+    _screen = WindowFit::PixelSize{eaglView->getWidth(), eaglView->getHeight()};
     return true;
+}
+
+void GLViewImpl::setScreenSize(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+    {
+        return;
+    }
+    _screen = WindowFit::PixelSize{width, height};
+    fitFrameToSurface();
+}
+
+void GLViewImpl::fitFrameToSurface()
+{
+    if (!_eaglview)
+    {
+        return;
+    }
+    const engine::Size surface = _eaglview->surfaceSize();
+    const WindowFit::PixelBox picture = WindowFit::pictureIn(
+        WindowFit::PixelSize{static_cast<int>(surface.width), static_cast<int>(surface.height)}, _screen);
+    _screenSize = Size(static_cast<float>(picture.width), static_cast<float>(picture.height));
+    // In GL's framebuffer coordinates, from the bottom left.
+    placeFrame(Vec2(static_cast<float>(picture.x),
+                    surface.height - static_cast<float>(picture.y) - static_cast<float>(picture.height)),
+               surface);
+    if (_resolutionPolicy == ResolutionPolicy::UNKNOWN)
+    {
+        _designResolutionSize = _screenSize;
+        return;
+    }
+    updateDesignResolutionSize();
 }
 
 void GLViewImpl::resetToSurface()
@@ -112,9 +145,11 @@ void GLViewImpl::resetToSurface()
     _scaleX = _scaleY = 1.0f;
     _resolutionPolicy = ResolutionPolicy::UNKNOWN;
     _viewPortRect = Rect();
+    placeFrame(Vec2(), Size());
     if (_eaglview)
     {
         setFrameSize(static_cast<float>(_eaglview->getWidth()), static_cast<float>(_eaglview->getHeight()));
+        _screen = WindowFit::PixelSize{_eaglview->getWidth(), _eaglview->getHeight()};
     }
 }
 
@@ -145,7 +180,13 @@ bool GLViewImpl::initWithRect(const std::string&, const Rect& rect)
     {
         return false;
     }
-    return initWithEAGLView(_ownedView.get());
+    if (!initWithEAGLView(_ownedView.get()))
+    {
+        return false;
+    }
+    // The window may have opened at another size than the screen's.
+    setScreenSize(width, height);
+    return true;
 }
 
 void GLViewImpl::end()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/platform/GLView.h"
+#include "engine/platform/WindowFit.h"
 
 #include <memory>
 #include <string>
@@ -58,6 +59,13 @@ public:
     // size, scales 1, no policy, no viewport.
     void resetToSurface();
 
+    // The screen the game is drawn for, in pixels (the surface's size when the view was made, until set): a
+    // surface of another shape shows it whole, centred, with bars. The frame is placed again at once.
+    void setScreenSize(int width, int height);
+    // The surface changed size: the frame becomes the largest rectangle of the screen's shape on it (see
+    // WindowFit::pictureIn), and the design resolution and its policy are applied again.
+    void fitFrameToSurface();
+
     ~GLViewImpl() override;
 
 protected:
@@ -67,6 +75,7 @@ protected:
     bool initWithFullScreen(const std::string& viewName);
 
     EAGLView* _eaglview = nullptr;
+    WindowFit::PixelSize _screen;
     // Set only when this view made its own surface.
     std::unique_ptr<EAGLView> _ownedView;
 };

@@ -61,7 +61,11 @@ bool PlatformHost::init(const Options& options)
         {
             picture = StartUpPicture::load(options.startUpPicture, options.width, options.height);
         }
-        surface = SdlGLSurface::create(options.title, options.width, options.height, picture);
+        SdlGLSurface::WindowRequest request;
+        request.width = options.windowWidth;
+        request.height = options.windowHeight;
+        request.fullScreen = options.fullScreen;
+        surface = SdlGLSurface::create(options.title, options.width, options.height, picture, request);
         if (!surface && options.kind == SurfaceKind::Window)
         {
             return false;
@@ -91,6 +95,21 @@ bool PlatformHost::init(const Options& options)
     }
     // The host keeps the GL view alive even if the Director lets it go (a purge ends it).
     _glView->retain();
+    _glView->setScreenSize(options.width, options.height);
+    return true;
+}
+
+bool PlatformHost::windowState(int& width, int& height, bool& fullScreen) const
+{
+    const auto* window = dynamic_cast<const SdlGLSurface*>(getSurface());
+    if (window == nullptr)
+    {
+        return false;
+    }
+    const SdlGLSurface::WindowRequest state = window->windowState();
+    width = state.width;
+    height = state.height;
+    fullScreen = state.fullScreen;
     return true;
 }
 

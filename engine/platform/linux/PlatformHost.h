@@ -31,8 +31,15 @@ public:
 
     struct Options
     {
+        // The screen the game is drawn for, in pixels; a window of another size shows it scaled, with bars
+        // where the shapes differ.
         int width = 640;
         int height = 960;
+        // The window's client size asked for (0 x 0: fitted to the display, see SdlGLSurface::create) and
+        // whether it opens full screen.
+        int windowWidth = 0;
+        int windowHeight = 0;
+        bool fullScreen = false;
         SurfaceKind kind = SurfaceKind::Auto;
         std::string title = "quorax";
         // A picture file the window shows from its making until the first frame (see StartUpPicture.h);
@@ -66,6 +73,10 @@ public:
     GLSurface* getSurface() const;
     EAGLView* getView() const { return _view.get(); }
     GLViewImpl* getGLView() const { return _glView; }
+
+    // The window's last size out of full screen and whether it is full screen, for the next start; false
+    // headless.
+    bool windowState(int& width, int& height, bool& fullScreen) const;
 
     // When the window showed the start-up picture; false when it did not (headless, or no picture).
     bool startUpPictureShownAt(std::chrono::steady_clock::time_point& when) const;

@@ -2,15 +2,21 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/GLDriver.h"
+#include "engine/platform/WindowFit.h"
 
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace engine
 {
@@ -22,10 +28,43 @@ namespace
 // that is not, this many at most.
 constexpr int kProbedFrames = 120;
 
+// Swaps after a resize before a probe judges one again.
+constexpr int kFramesSettling = 2;
+
+// GLX_EXT_buffer_age's attribute (its header is the desktop GL one).
+constexpr int kGlxBackBufferAge = 0x20F4;
+
+// The smallest window: a quarter of the screen's size each way.
+constexpr int kMinimumShare = 4;
+
+// The X server's resources (what xrdb loaded: Xft.dpi among them), or empty without an X display.
+std::string desktopResources()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+    {
+        return {};
+    }
+    const char* resources = XResourceManagerString(display);
+    std::string text = resources != nullptr ? resources : "";
+    XCloseDisplay(display);
+    return text;
+}
+
+WindowFit::PixelSize usableArea(SDL_Rect& bounds)
+{
+    if (SDL_GetDisplayUsableBounds(0, &bounds) != 0 && SDL_GetDisplayBounds(0, &bounds) != 0)
+    {
+        bounds = SDL_Rect{0, 0, 0, 0};
+    }
+    return WindowFit::PixelSize{bounds.w, bounds.h};
+}
+
 } // namespace
 
 std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int width, int height,
-                                                   const std::vector<uint32_t>& startUpPicture)
+                                                   const std::vector<uint32_t>& startUpPicture,
+                                                   const WindowRequest& request)
 {
     if (width <= 0 || height <= 0)
     {
@@ -55,10 +94,24 @@ std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
+    // The window's size before its frame is known; fitToDisplay cuts it down once it is.
+    SDL_Rect usable;
+    const WindowFit::PixelSize room = usableArea(usable);
+    const std::string resources = desktopResources();
+    const int scale = WindowFit::desktopScale(std::getenv("GDK_SCALE"), resources.c_str());
+    const WindowFit::PixelSize opening =
+        WindowFit::windowSize(WindowFit::PixelSize{width, height}, room, scale,
+                              WindowFit::PixelSize{request.width, request.height});
+    const int screenWidth = width;
+    const int screenHeight = height;
+    width = opening.width;
+    height = opening.height;
+
     // Making a GL window loads the GL driver first (with Mesa's software driver, LLVM): a large part of the
     // start-up. The picture goes up before that, in a window without GL, and the GL window is then made on
     // the same window-system window; where that fails, the window is made afresh with GL.
-    if (!startUpPicture.empty() && !surface->showStartUpPicture(title, width, height, startUpPicture))
+    if (!startUpPicture.empty() &&
+        !surface->showStartUpPicture(title, width, height, screenWidth, screenHeight, startUpPicture))
     {
         surface->closeStartUpPicture();
     }
@@ -72,6 +125,7 @@ std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int
     {
         return nullptr;
     }
+    surface->fitToDisplay(screenWidth, screenHeight, request);
     SDL_AddEventWatch(&SdlGLSurface::watchWindow, surface.get());
     // Text input runs only while the view holds the keyboard.
     SDL_StopTextInput();
@@ -92,8 +146,9 @@ bool SdlGLSurface::openThroughEitherDriver(const std::string& title, int width, 
         if (open(title, width, height))
         {
             const bool software = GL::isSoftwareRasterizer();
-            const bool throughGlx = std::strcmp(throughEgl, "0") == 0;
-            _probesLeft = software && throughGlx ? kProbedFrames : 0;
+            findContextPath();
+            const bool throughGlx = _throughGlx;
+            _probesLeft = software && throughGlx && _bufferAge < 0 ? kProbedFrames : 0;
             if (software && throughGlx)
             {
                 findCopySubBuffer();
@@ -104,8 +159,8 @@ bool SdlGLSurface::openThroughEitherDriver(const std::string& title, int width, 
     return false;
 }
 
-bool SdlGLSurface::showStartUpPicture(const std::string& title, int width, int height,
-                                      const std::vector<uint32_t>& picture)
+bool SdlGLSurface::showStartUpPicture(const std::string& title, int windowWidth, int windowHeight, int width,
+                                      int height, const std::vector<uint32_t>& picture)
 {
     // Only X11 lets SDL wrap a window it made without GL in a GL window (a foreign window).
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -116,14 +171,24 @@ bool SdlGLSurface::showStartUpPicture(const std::string& title, int width, int h
     // SDL's accelerated framebuffer would draw the picture through a GL renderer: the very load it is to
     // come before.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    _pictureWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                      height, SDL_WINDOW_SHOWN);
+    _pictureWindow =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth,
+                         windowHeight, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     SDL_Surface* target = _pictureWindow ? SDL_GetWindowSurface(_pictureWindow) : nullptr;
     SDL_Surface* source =
         target ? SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(picture.data()), width, height, 32,
                                                     width * 4, SDL_PIXELFORMAT_RGB888)
                : nullptr;
-    const bool shown = source && SDL_BlitSurface(source, nullptr, target, nullptr) == 0 &&
+    // Placed as the game's picture will be.
+    const WindowFit::PixelBox place = target
+                                          ? WindowFit::pictureIn(WindowFit::PixelSize{target->w, target->h},
+                                                                 WindowFit::PixelSize{width, height})
+                                          : WindowFit::PixelBox{};
+    SDL_Rect box{place.x, place.y, place.width, place.height};
+    const bool same = target && box.w == width && box.h == height;
+    const bool shown = source && SDL_FillRect(target, nullptr, 0) == 0 &&
+                       (same ? SDL_BlitSurface(source, nullptr, target, &box)
+                             : SDL_BlitScaled(source, nullptr, target, &box)) == 0 &&
                        SDL_UpdateWindowSurface(_pictureWindow) == 0;
     SDL_FreeSurface(source);
     if (!shown)
@@ -161,8 +226,9 @@ bool SdlGLSurface::open(const std::string& title, int width, int height)
     }
     else
     {
-        _window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                   height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+        _window = SDL_CreateWindow(
+            title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+            SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     }
     if (!_window)
     {
@@ -220,21 +286,43 @@ bool SdlGLSurface::makeCurrent()
     return SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(_context)) == 0;
 }
 
+bool SdlGLSurface::keepsFrames() const
+{
+    if (_windowDamaged)
+    {
+        return false;
+    }
+    return _bufferAge >= 0 ? _bufferAge == 1 : _keepsFrames && _probesLeft == 0;
+}
+
 void SdlGLSurface::present()
 {
     if (!_window)
     {
         return;
     }
+    const bool limited = _limited;
+    _limited = false;
+    if (_windowResized.exchange(false))
+    {
+        // The driver takes the new size at one of the next swaps: no probe judges those. (Once judged, a
+        // driver's way of swapping stays: reading a window back while it changes size could crash Mesa's
+        // software driver, so the probe is not run again.)
+        _framesSinceResize = 0;
+    }
+    else if (_framesSinceResize < kFramesSettling)
+    {
+        ++_framesSinceResize;
+    }
     if (_probesLeft > 0)
     {
+        _windowDamaged = false;
         presentProbing();
         return;
     }
-    const bool limited = _limited;
-    _limited = false;
-    // A window the window system has drawn over, or resized, takes the whole frame.
-    if (limited && _keepsFrames && _copySubBuffer != nullptr && !_windowDamaged.exchange(false))
+    // A frame drawn in part reaches the window as its boxes, unless the window system has drawn over the
+    // window or resized it since the frame began: that frame is swapped whole and the next drawn whole.
+    if (limited && _copySubBuffer != nullptr && !_windowDamaged)
     {
         if (_changed.size() <= kMaxCopiedRects)
         {
@@ -242,6 +330,8 @@ void SdlGLSurface::present()
             {
                 _copySubBuffer(_display, _drawable, rect.x, rect.y, rect.width, rect.height);
             }
+            // The back buffer is untouched: it still holds the frame shown.
+            _bufferAge = _bufferAge >= 0 ? 1 : -1;
             return;
         }
         // Each copy waits on the window system (tens of microseconds; the whole swap of a 640x960 window
@@ -255,23 +345,122 @@ void SdlGLSurface::present()
             x1 = std::max(x1, rect.x + rect.width);
             y1 = std::max(y1, rect.y + rect.height);
         }
-        int width = 0;
-        int height = 0;
-        SDL_GL_GetDrawableSize(_window, &width, &height);
-        if (int64_t{x1 - x0} * (y1 - y0) * 4 <= int64_t{width} * height)
+        if (int64_t{x1 - x0} * (y1 - y0) * 4 <= int64_t{getWidth()} * getHeight())
         {
             _copySubBuffer(_display, _drawable, x0, y0, x1 - x0, y1 - y0);
+            _bufferAge = _bufferAge >= 0 ? 1 : -1;
             return;
         }
     }
-    _windowDamaged = false;
+    // Only a frame drawn whole clears the damage: one drawn in part before it came still needs its whole
+    // successor.
+    if (!limited)
+    {
+        _windowDamaged = false;
+    }
     SDL_GL_SwapWindow(_window);
+    if (_bufferAge >= 0)
+    {
+        _bufferAge = queryBufferAge();
+    }
 }
 
 void SdlGLSurface::limitNextPresent(const std::vector<GL::PixelRect>& changed)
 {
     _changed = changed;
     _limited = true;
+}
+
+void SdlGLSurface::findContextPath()
+{
+    _throughGlx = false;
+    _bufferAge = -1;
+    _glxQueryDrawable = nullptr;
+    _eglDisplay = nullptr;
+    _eglSurface = nullptr;
+    // The context in use says which way it was made, whatever the hints asked for.
+    if (eglGetCurrentContext() != EGL_NO_CONTEXT)
+    {
+        EGLDisplay display = eglGetCurrentDisplay();
+        const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+        if (extensions != nullptr && std::strstr(extensions, "EGL_EXT_buffer_age") != nullptr)
+        {
+            _eglDisplay = display;
+            _eglSurface = eglGetCurrentSurface(EGL_DRAW);
+        }
+    }
+    else
+    {
+        using CurrentContext = void* (*)();
+        auto current = reinterpret_cast<CurrentContext>(SDL_GL_GetProcAddress("glXGetCurrentContext"));
+        _throughGlx = current != nullptr && current() != nullptr;
+        auto currentDisplay = reinterpret_cast<CurrentContext>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
+        using QueryExtensions = const char* (*)(void* display, int screen);
+        auto query = reinterpret_cast<QueryExtensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+        void* display = _throughGlx && currentDisplay != nullptr ? currentDisplay() : nullptr;
+        const char* extensions = display != nullptr && query != nullptr ? query(display, 0) : nullptr;
+        if (extensions != nullptr && std::strstr(extensions, "GLX_EXT_buffer_age") != nullptr)
+        {
+            _glxQueryDrawable = reinterpret_cast<GlxQueryDrawable>(SDL_GL_GetProcAddress("glXQueryDrawable"));
+        }
+    }
+    if (_eglSurface != nullptr || _glxQueryDrawable != nullptr)
+    {
+        _bufferAge = std::max(queryBufferAge(), 0);
+    }
+    log("SdlGLSurface: the context was made through %s; %s", _throughGlx ? "GLX" : "EGL",
+        _bufferAge >= 0 ? "the driver tells the back buffer's age" : "the driver tells no buffer age");
+}
+
+bool SdlGLSurface::drawableIs(int width, int height) const
+{
+    // The X server's size of the window, which the driver's buffers follow, against SDL's, which follows it
+    // only once the window system's event is read: reading back between the two is not safe.
+    using CurrentDisplay = void* (*)();
+    using CurrentDrawable = unsigned long (*)();
+    using QueryDrawable = void (*)(void* display, unsigned long drawable, int attribute, unsigned int* value);
+    static const auto display =
+        reinterpret_cast<CurrentDisplay>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
+    static const auto drawable =
+        reinterpret_cast<CurrentDrawable>(SDL_GL_GetProcAddress("glXGetCurrentDrawable"));
+    static const auto query = reinterpret_cast<QueryDrawable>(SDL_GL_GetProcAddress("glXQueryDrawable"));
+    if (display == nullptr || drawable == nullptr || query == nullptr)
+    {
+        return false;
+    }
+    constexpr int kGlxWidth = 0x801D;
+    constexpr int kGlxHeight = 0x801E;
+    unsigned int drawableWidth = 0;
+    unsigned int drawableHeight = 0;
+    query(display(), drawable(), kGlxWidth, &drawableWidth);
+    query(display(), drawable(), kGlxHeight, &drawableHeight);
+    return static_cast<int>(drawableWidth) == width && static_cast<int>(drawableHeight) == height;
+}
+
+int SdlGLSurface::queryBufferAge() const
+{
+    if (_eglSurface != nullptr)
+    {
+        EGLint age = 0;
+        return eglQuerySurface(_eglDisplay, _eglSurface, EGL_BUFFER_AGE_EXT, &age) == EGL_TRUE ? age : 0;
+    }
+    if (_glxQueryDrawable != nullptr)
+    {
+        using CurrentDisplay = void* (*)();
+        using CurrentDrawable = unsigned long (*)();
+        static const auto display =
+            reinterpret_cast<CurrentDisplay>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
+        static const auto drawable =
+            reinterpret_cast<CurrentDrawable>(SDL_GL_GetProcAddress("glXGetCurrentDrawable"));
+        if (display == nullptr || drawable == nullptr)
+        {
+            return 0;
+        }
+        unsigned int age = 0;
+        _glxQueryDrawable(display(), drawable(), kGlxBackBufferAge, &age);
+        return static_cast<int>(age);
+    }
+    return -1;
 }
 
 void SdlGLSurface::findCopySubBuffer()
@@ -296,47 +485,64 @@ void SdlGLSurface::findCopySubBuffer()
 
 int SdlGLSurface::watchWindow(void* surface, SDL_Event* event)
 {
-    if (event->type == SDL_WINDOWEVENT)
+    if (event->type != SDL_WINDOWEVENT)
     {
-        switch (event->window.event)
+        return 0;
+    }
+    auto* self = static_cast<SdlGLSurface*>(surface);
+    switch (event->window.event)
+    {
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        self->_windowResized = true;
+        if (SDL_Window* window = self->eventsWindow())
         {
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_RESIZED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            static_cast<SdlGLSurface*>(surface)->_windowDamaged = true;
-            break;
-        default:
-            break;
+            const uint32_t flags = SDL_GetWindowFlags(window);
+            if ((flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0)
+            {
+                SDL_GetWindowSize(window, &self->_windowedWidth, &self->_windowedHeight);
+            }
         }
+        self->_windowDamaged = true;
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        self->_windowDamaged = true;
+        break;
+    default:
+        break;
     }
     return 0;
 }
 
 void SdlGLSurface::presentProbing()
 {
-    --_probesLeft;
     GLint framebuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-    std::vector<uint8_t> before;
-    std::vector<uint8_t> after;
-    const bool read = framebuffer == 0 && readPixels(0, 0, getWidth(), getHeight(), before);
+    const int width = getWidth();
+    const int height = getHeight();
+    --_probesLeft;
+    const bool judged = _framesSinceResize >= kFramesSettling && drawableIs(width, height);
+    const bool read = judged && framebuffer == 0 && readPixels(0, 0, width, height, _probeBefore);
     SDL_GL_SwapWindow(_window);
-    if (!read || !readPixels(0, 0, getWidth(), getHeight(), after))
+    if (!read || getWidth() != width || getHeight() != height || _windowResized ||
+        !readPixels(0, 0, width, height, _probeAfter))
     {
         return;
     }
-    const auto* pixels = reinterpret_cast<const uint32_t*>(before.data());
-    const size_t count = before.size() / 4;
+    const auto* pixels = reinterpret_cast<const uint32_t*>(_probeBefore.data());
+    const size_t count = _probeBefore.size() / 4;
     const bool oneColour = std::all_of(pixels, pixels + count, [&](uint32_t pixel) { return pixel == pixels[0]; });
     if (oneColour)
     {
         return;
     }
-    _keepsFrames = before == after;
+    _keepsFrames = _probeBefore == _probeAfter;
     _probesLeft = 0;
+    std::vector<uint8_t>().swap(_probeBefore);
+    std::vector<uint8_t>().swap(_probeAfter);
     log("SdlGLSurface: swaps %s the frame; %s", _keepsFrames ? "keep" : "do not keep",
         _keepsFrames ? "frames redraw only what changed" : "every frame is drawn whole");
 }
@@ -345,7 +551,12 @@ int SdlGLSurface::getWidth() const
 {
     int width = 0;
     int height = 0;
-    if (_window)
+    if (_pictureWindow)
+    {
+        // The GL window made on it is not told of resizes; X11's window coordinates are pixels.
+        SDL_GetWindowSize(_pictureWindow, &width, &height);
+    }
+    else if (_window)
     {
         SDL_GL_GetDrawableSize(_window, &width, &height);
     }
@@ -356,11 +567,108 @@ int SdlGLSurface::getHeight() const
 {
     int width = 0;
     int height = 0;
-    if (_window)
+    if (_pictureWindow)
+    {
+        SDL_GetWindowSize(_pictureWindow, &width, &height);
+    }
+    else if (_window)
     {
         SDL_GL_GetDrawableSize(_window, &width, &height);
     }
     return height;
+}
+
+void SdlGLSurface::getWindowSize(int& width, int& height) const
+{
+    width = 0;
+    height = 0;
+    if (SDL_Window* window = eventsWindow())
+    {
+        SDL_GetWindowSize(window, &width, &height);
+    }
+}
+
+void SdlGLSurface::setFullScreen(bool fullScreen)
+{
+    SDL_Window* window = eventsWindow();
+    if (window == nullptr || fullScreen == isFullScreen())
+    {
+        return;
+    }
+    if (SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    {
+        log("SdlGLSurface: full screen %s failed: %s", fullScreen ? "on" : "off", SDL_GetError());
+    }
+    _windowDamaged = true;
+    _windowResized = true;
+}
+
+bool SdlGLSurface::isFullScreen() const
+{
+    SDL_Window* window = eventsWindow();
+    return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+SdlGLSurface::WindowRequest SdlGLSurface::windowState() const
+{
+    WindowRequest state;
+    state.width = _windowedWidth;
+    state.height = _windowedHeight;
+    state.fullScreen = isFullScreen();
+    return state;
+}
+
+void SdlGLSurface::fitToDisplay(int screenWidth, int screenHeight, const WindowRequest& request)
+{
+    SDL_Window* window = eventsWindow();
+    if (window == nullptr)
+    {
+        return;
+    }
+    SDL_SetWindowMinimumSize(window, std::max(1, screenWidth / kMinimumShare),
+                             std::max(1, screenHeight / kMinimumShare));
+    SDL_Rect usable;
+    const WindowFit::PixelSize area = usableArea(usable);
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    // The window manager has framed the window while the GL driver loaded; SDL reads the frame's size from
+    // the events that say so (they stay queued for the input).
+    SDL_PumpEvents();
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0)
+    {
+        top = left = bottom = right = 0;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if (area.width > 0 && area.height > 0)
+    {
+        const WindowFit::PixelSize room{area.width - left - right, area.height - top - bottom};
+        if (width > room.width || height > room.height)
+        {
+            // The size chosen without the frame: the same rule again with it.
+            const WindowFit::PixelSize asked = request.width > 0 && request.height > 0
+                                                   ? WindowFit::PixelSize{width, height}
+                                                   : WindowFit::PixelSize{};
+            const std::string resources = desktopResources();
+            const WindowFit::PixelSize fitted = WindowFit::windowSize(
+                WindowFit::PixelSize{screenWidth, screenHeight}, room,
+                WindowFit::desktopScale(std::getenv("GDK_SCALE"), resources.c_str()), asked);
+            width = fitted.width;
+            height = fitted.height;
+            SDL_SetWindowSize(window, width, height);
+        }
+        SDL_SetWindowPosition(window, usable.x + left + std::max(0, (room.width - width) / 2),
+                              usable.y + top + std::max(0, (room.height - height) / 2));
+    }
+    _windowedWidth = width;
+    _windowedHeight = height;
+    if (request.fullScreen)
+    {
+        setFullScreen(true);
+    }
 }
 
 uint32_t SdlGLSurface::getWindowId() const

@@ -14,23 +14,39 @@ union SDL_Event;
 namespace engine
 {
 
+// What the player asked of the window: its client size (0 x 0: fitted to the display) and full screen.
+struct SdlWindowRequest
+{
+    int width = 0;
+    int height = 0;
+    bool fullScreen = false;
+};
+
 // The surface of interactive runs: an SDL window with an OpenGL ES 2.0 context (RGBA8, 24-bit depth,
 // 8-bit stencil) whose own framebuffer is the default one.
 class SdlGLSurface : public GLSurface
 {
 public:
+    using WindowRequest = SdlWindowRequest;
+
+    // A resizable window for a screen of width x height pixels. It opens at the size asked, cut down to the
+    // display's usable area less the window's frame; without one, at the screen's size times the desktop's
+    // whole scale where that fits, else at the largest size of the screen's shape that fits (see WindowFit).
     // Null (with a log line) when SDL's video cannot start or no ES 2.0 context can be made. With a start-up
     // picture (width x height, rows top first, 0x00RRGGBB) the window shows it before the GL driver loads,
     // where the window system lets a GL context be made on a window drawn without one (X11); elsewhere the
     // window shows the first frame drawn.
     static std::unique_ptr<SdlGLSurface> create(const std::string& title, int width, int height,
-                                                const std::vector<uint32_t>& startUpPicture = {});
+                                                const std::vector<uint32_t>& startUpPicture = {},
+                                                const WindowRequest& request = {});
     ~SdlGLSurface() override;
 
     bool makeCurrent() override;
     void present() override;
-    // Only where a probe of the first frames saw a swap keep the back buffer's pixels.
-    bool keepsFrames() const override { return _keepsFrames; }
+    // Whether the back buffer holds the frame last shown: by the driver's buffer age where it tells one, else
+    // by a probe of the first frames; never for the frame after the window was resized, exposed, or put in or
+    // out of full screen.
+    bool keepsFrames() const override;
     void limitNextPresent(const std::vector<GL::PixelRect>& changed) override;
     int getWidth() const override;
     int getHeight() const override;
@@ -41,6 +57,15 @@ public:
     // The window that receives the window system's events: the start-up picture's, when the GL window is
     // made on it.
     uint32_t getWindowId() const;
+    // The window's size in SDL's window coordinates (which mouse events use).
+    void getWindowSize(int& width, int& height) const;
+
+    // Full screen at the desktop's resolution (no mode change), or back to the window's last size.
+    void setFullScreen(bool fullScreen);
+    bool isFullScreen() const;
+    // What the next start should open: the window's last size out of full screen, and whether it is full
+    // screen now.
+    WindowRequest windowState() const;
 
     // When the start-up picture was shown; false when it was not.
     bool startUpPictureShownAt(std::chrono::steady_clock::time_point& when) const;
@@ -53,18 +78,43 @@ private:
     bool open(const std::string& title, int width, int height);
     // `open` through GLX, else through EGL.
     bool openThroughEitherDriver(const std::string& title, int width, int height);
-    // A window without GL, drawn through SDL's software framebuffer.
-    bool showStartUpPicture(const std::string& title, int width, int height,
-                            const std::vector<uint32_t>& picture);
+    // A window without GL of windowWidth x windowHeight, drawn through SDL's software framebuffer with the
+    // picture (width x height) placed as the game's will be.
+    bool showStartUpPicture(const std::string& title, int windowWidth, int windowHeight, int width,
+                            int height, const std::vector<uint32_t>& picture);
     void closeStartUpPicture();
+    // The window that SDL hands the window system's events and sizes to.
+    SDL_Window* eventsWindow() const { return _pictureWindow ? _pictureWindow : _window; }
+    // Once the window is shown and its frame known: cut down to the display's usable area and centred in it.
+    void fitToDisplay(int screenWidth, int screenHeight, const WindowRequest& request);
     // Swaps, reading the frame back before and after: equal pixels (of a frame that is not one colour, which
     // any buffer could hold) show that the swap copies the back buffer and keeps it.
     void presentProbing();
+    // Which way the context in use was made (GLX or EGL), and its buffer-age query where it has one.
+    void findContextPath();
+    // The age of the back buffer now to be drawn (1: it holds the frame last shown; 0: nothing known), or -1
+    // where the driver does not tell.
+    int queryBufferAge() const;
 
-    // Frames left to probe; none unless the context is Mesa's software driver through GLX, whose swap copies
-    // its one back buffer to the window.
+    // Whether the GLX drawable in use is width x height in the X server.
+    bool drawableIs(int width, int height) const;
+
+    // Frames left to probe; none where the driver tells the buffer's age, or unless the context is Mesa's
+    // software driver through GLX, whose swap copies its one back buffer to the window.
     int _probesLeft = 0;
+    int _framesSinceResize = 0;
     bool _keepsFrames = false;
+    // The probe's two frames, kept while it runs.
+    std::vector<uint8_t> _probeBefore;
+    std::vector<uint8_t> _probeAfter;
+    bool _throughGlx = false;
+    // The back buffer's age after the last present; -1 where the driver has no buffer age.
+    int _bufferAge = -1;
+    using GlxQueryDrawable = void (*)(void* display, unsigned long drawable, int attribute,
+                                      unsigned int* value);
+    GlxQueryDrawable _glxQueryDrawable = nullptr;
+    void* _eglDisplay = nullptr;
+    void* _eglSurface = nullptr;
 
     // Copies rectangles of the back buffer to the window (GLX_MESA_copy_sub_buffer): where frames are kept,
     // a present shows only what changed. Null where GLX does not offer it.
@@ -76,8 +126,13 @@ private:
     std::vector<GL::PixelRect> _changed;
     // Beyond this many changed boxes a present copies the box around them, or swaps.
     static constexpr size_t kMaxCopiedRects = 4;
-    // Set by the window system's events (an exposure, a resize): the next present is whole.
+    // Set by the window system's events (an exposure, a resize, full screen): the next frame is drawn and
+    // presented whole.
     std::atomic<bool> _windowDamaged{true};
+    std::atomic<bool> _windowResized{false};
+    // The window's last size out of full screen, in window coordinates.
+    int _windowedWidth = 0;
+    int _windowedHeight = 0;
     static int watchWindow(void* surface, SDL_Event* event);
     void findCopySubBuffer();
 

@@ -1,8 +1,11 @@
 #include "engine/platform/linux/SdlInput.h"
 
+#include "engine/director/Director.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/EAGLView.h"
+#include "engine/platform/GLView.h"
 #include "engine/platform/NotificationCenter.h"
+#include "engine/platform/linux/SdlGLSurface.h"
 
 #include <SDL.h>
 
@@ -17,18 +20,46 @@ bool SdlInput::pump()
     {
         return !_quit;
     }
-    int width = 0;
-    int height = 0;
-    if (SDL_Window* window = SDL_GL_GetCurrentWindow())
-    {
-        SDL_GetWindowSize(window, &width, &height);
-    }
+    SdlGLSurface* surface = _view ? dynamic_cast<SdlGLSurface*>(_view->context()) : nullptr;
     SDL_Event event;
     while (SDL_PollEvent(&event))
     {
+        // Read again each event: a resize changes it between two.
+        int width = 0;
+        int height = 0;
+        if (surface != nullptr)
+        {
+            surface->getWindowSize(width, height);
+        }
+        else if (SDL_Window* window = SDL_GL_GetCurrentWindow())
+        {
+            SDL_GetWindowSize(window, &width, &height);
+        }
         handleEvent(event, width, height);
     }
     return !_quit;
+}
+
+bool SdlInput::handleWindowKey(const SDL_Event& event)
+{
+    SdlGLSurface* surface = dynamic_cast<SdlGLSurface*>(_view->context());
+    if (surface == nullptr || event.key.repeat != 0)
+    {
+        return false;
+    }
+    const SDL_Keycode key = event.key.keysym.sym;
+    const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+    if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)))
+    {
+        surface->setFullScreen(!surface->isFullScreen());
+        return true;
+    }
+    if (key == SDLK_ESCAPE && surface->isFullScreen())
+    {
+        surface->setFullScreen(false);
+        return true;
+    }
+    return false;
 }
 
 void SdlInput::enterBackground()
@@ -72,8 +103,29 @@ void SdlInput::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
         touch.x = windowWidth > 0 ? x / static_cast<float>(windowWidth) * bounds.size.width : x;
         touch.y = windowHeight > 0 ? y / static_cast<float>(windowHeight) * bounds.size.height : y;
     };
+    // The game's picture in view points (origin top left): the whole view unless the window's shape leaves
+    // bars beside or above it.
+    Rect picture(0, 0, bounds.size.width, bounds.size.height);
+    GLView* glView = Director::getInstance()->getOpenGLView();
+    if (glView != nullptr && glView->getEAGLView() == _view && _view->getContentScaleFactor() > 0.0f)
+    {
+        const float scale = _view->getContentScaleFactor();
+        const Size& frame = glView->getFrameSize();
+        const Vec2& origin = glView->getFrameOrigin();
+        const float framebufferHeight = glView->getFramebufferSize().height;
+        picture = Rect(origin.x / scale, (framebufferHeight - origin.y - frame.height) / scale,
+                       frame.width / scale, frame.height / scale);
+    }
+    // A tap on a bar does nothing.
+    auto onPicture = [&](const EAGLTouch& touch)
+    {
+        return touch.x >= picture.getMinX() && touch.x < picture.getMaxX() && touch.y >= picture.getMinY() &&
+               touch.y < picture.getMaxY();
+    };
+    // Through the picture's centre.
     auto mirrorOf = [&](const EAGLTouch& touch) {
-        return EAGLTouch{kMirrorTouchId, bounds.size.width - touch.x, bounds.size.height - touch.y};
+        return EAGLTouch{kMirrorTouchId, 2.0f * picture.getMidX() - touch.x,
+                         2.0f * picture.getMidY() - touch.y};
     };
 
     switch (event.type)
@@ -122,7 +174,11 @@ void SdlInput::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
         touch.y = event.tfinger.y * bounds.size.height;
         if (event.type == SDL_FINGERDOWN)
         {
-            _view->touchesBegan(&touch, 1);
+            // A finger put down on a bar is never tracked; its moves and lift go nowhere.
+            if (onPicture(touch))
+            {
+                _view->touchesBegan(&touch, 1);
+            }
         }
         else if (event.type == SDL_FINGERMOTION)
         {
@@ -143,6 +199,10 @@ void SdlInput::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
         }
         EAGLTouch touches[2] = {{kMouseTouchId, 0, 0}, {kMirrorTouchId, 0, 0}};
         toPoint(static_cast<float>(event.button.x), static_cast<float>(event.button.y), touches[0]);
+        if (!onPicture(touches[0]))
+        {
+            break;
+        }
         _mouseDown = true;
         _mirrorDown = (SDL_GetModState() & KMOD_CTRL) != 0;
         if (_mirrorDown)
@@ -199,6 +259,10 @@ void SdlInput::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
         }
         EAGLTouch touches[2] = {{kMouseTouchId, 0, 0}, {kMirrorTouchId, 0, 0}};
         toPoint(static_cast<float>(event.wheel.mouseX), static_cast<float>(event.wheel.mouseY), touches[0]);
+        if (!onPicture(touches[0]))
+        {
+            break;
+        }
         touches[1].x = touches[0].x + kWheelPinchSpan;
         touches[1].y = touches[0].y;
         _view->touchesBegan(touches, 2);
@@ -231,7 +295,7 @@ void SdlInput::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
         }
         break;
     case SDL_KEYDOWN:
-        if (!_view->isFirstResponder())
+        if (handleWindowKey(event) || !_view->isFirstResponder())
         {
             break;
         }

@@ -9,8 +9,9 @@ namespace engine
 {
 
 // Turns SDL events into what the view and the application expect: finger events and the mouse (one finger;
-// with Ctrl held, a second finger mirrored through the window centre, for pinching; each wheel notch a short
-// two-finger pinch around the pointer, spreading for wheel up) become touch batches;
+// with Ctrl held, a second finger mirrored through the game's picture's centre, for pinching; each wheel
+// notch a short two-finger pinch around the pointer, spreading for wheel up) become touch batches, none that
+// starts on the bars beside the picture; F11 and Alt+Enter switch full screen, Escape leaves it;
 // text input, composition and Backspace go to the view while it holds the keyboard; window events become
 // the application's background and foreground notices; closing the window runs the background pass, then
 // asks the loop to quit.
@@ -37,6 +38,8 @@ public:
     bool isInBackground() const { return _background; }
 
 private:
+    // F11, Alt+Enter, Escape in full screen: true when the key was the window's.
+    bool handleWindowKey(const SDL_Event& event);
     void enterBackground();
     void enterForeground();
 

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -136,6 +137,51 @@ TEST_F(SdlInputTest, CtrlDragAddsAMirroredSecondFingerForPinching)
     EXPECT_EQ(seen[1].point, engine::Vec2(440, 560)); // through the centre (320, 480)
     EXPECT_NE(seen[0].slot, seen[1].slot);
     EXPECT_EQ(seen[3].phase, "ended");
+}
+
+// A square window over the 640 x 960 screen: the picture stands between bars (532 x 798 pixels from (134, 1)
+// of the 800 x 800 surface, the window 400 x 400 points).
+class SdlInputBarsTest : public SdlInputTest
+{
+protected:
+    void SetUp() override
+    {
+        SdlInputTest::SetUp();
+        ASSERT_TRUE(app->host().reset(800, 800));
+        app->glView().setScreenSize(640, 960);
+        app->setDesignResolution(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
+    }
+    void sendSquare(engine::SdlInput& input, const SDL_Event& event) { input.handleEvent(event, 400, 400); }
+};
+
+TEST_F(SdlInputBarsTest, TapsOnBarsDoNothingAndTapsOnThePictureLandWhereDrawn)
+{
+    engine::SdlInput input(&app->view());
+    for (const auto& [x, y] : {std::pair{20, 200}, std::pair{380, 200}, std::pair{66, 10}})
+    {
+        sendSquare(input, mouse(SDL_MOUSEBUTTONDOWN, x, y));
+        sendSquare(input, mouse(SDL_MOUSEMOTION, 200, 200));
+        sendSquare(input, mouse(SDL_MOUSEBUTTONUP, 200, 200));
+    }
+    EXPECT_TRUE(seen.empty()) << seen.size() << " touches from taps on the bars";
+    sendSquare(input, mouse(SDL_MOUSEBUTTONDOWN, 200, 200));
+    sendSquare(input, mouse(SDL_MOUSEBUTTONUP, 200, 200));
+    ASSERT_EQ(seen.size(), 2u);
+    // The window's middle is the design's.
+    EXPECT_NEAR(seen[0].point.x, 320.0f, 0.5f);
+    EXPECT_NEAR(seen[0].point.y, 480.0f, 0.5f);
+}
+
+TEST_F(SdlInputBarsTest, CtrlDragMirrorsThroughThePicturesCentre)
+{
+    engine::SdlInput input(&app->view());
+    SDL_SetModState(KMOD_LCTRL);
+    sendSquare(input, mouse(SDL_MOUSEBUTTONDOWN, 100, 100));
+    SDL_SetModState(KMOD_NONE);
+    sendSquare(input, mouse(SDL_MOUSEBUTTONUP, 100, 100));
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_NEAR((seen[0].point.x + seen[1].point.x) / 2, 320.0f, 0.5f);
+    EXPECT_NEAR((seen[0].point.y + seen[1].point.y) / 2, 480.0f, 0.5f);
 }
 
 TEST_F(SdlInputTest, WheelPinchesAroundThePointer)

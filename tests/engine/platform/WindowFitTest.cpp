@@ -1,0 +1,194 @@
+#include "engine/platform/WindowFit.h"
+
+#include "support/HeadlessApp.h"
+
+#include "engine/core/EventListenerTouch.h"
+#include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
+#include "engine/platform/GLViewImpl.h"
+#include "engine/platform/Touch.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+using engine::WindowFit::PixelBox;
+using engine::WindowFit::PixelSize;
+
+constexpr PixelSize kScreen{640, 960};
+
+struct PictureCase
+{
+    const char* name;
+    PixelSize area;
+    PixelBox picture;
+};
+
+class PictureInTest : public ::testing::TestWithParam<PictureCase>
+{
+};
+
+TEST_P(PictureInTest, IsTheLargestBoxOfTheScreensShapeCentred)
+{
+    const PictureCase& c = GetParam();
+    const PixelBox picture = engine::WindowFit::pictureIn(c.area, kScreen);
+    EXPECT_EQ(picture.x, c.picture.x);
+    EXPECT_EQ(picture.y, c.picture.y);
+    EXPECT_EQ(picture.width, c.picture.width);
+    EXPECT_EQ(picture.height, c.picture.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Areas, PictureInTest,
+    ::testing::Values(PictureCase{"TheScreenItself", {640, 960}, {0, 0, 640, 960}},
+                      PictureCase{"TwiceTheScreen", {1280, 1920}, {0, 0, 1280, 1920}},
+                      PictureCase{"WiderBarsBeside", {690, 990}, {15, 0, 660, 990}},
+                      PictureCase{"SquareBarsBeside", {800, 800}, {134, 1, 532, 798}},
+                      PictureCase{"TallBarsAboveAndBelow", {500, 1100}, {0, 175, 500, 750}},
+                      PictureCase{"OddSizeLeavesAPixel", {641, 961}, {0, 0, 640, 960}},
+                      PictureCase{"FullHdScreen", {1920, 1080}, {600, 0, 720, 1080}},
+                      PictureCase{"SmallerThanOneStep", {1, 2}, {0, 0, 1, 2}},
+                      PictureCase{"Empty", {0, 0}, {0, 0, 0, 0}}),
+    [](const ::testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
+
+// Every picture size keeps the game's design 640 x 960 under the fixed-width policy: a frame whose float
+// arithmetic rounds up (26 x 39, 42 x 63, ...) would grow the design to 961 points and move every layout.
+TEST(PictureInKeepsTheDesign, AtEveryWidth)
+{
+    qxtest::HeadlessApp app(64, 96);
+    ASSERT_TRUE(app.ok());
+    engine::GLViewImpl& view = app.glView();
+    for (int width = 2; width <= 2600; ++width)
+    {
+        const PixelBox picture = engine::WindowFit::pictureIn(PixelSize{width, width * 2}, kScreen);
+        view.setFrameSize(static_cast<float>(picture.width), static_cast<float>(picture.height));
+        view.setDesignResolutionSize(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
+        ASSERT_EQ(view.getDesignResolutionSize().height, 960.0f)
+            << "picture " << picture.width << "x" << picture.height;
+        ASSERT_GE(picture.width, width - 2 * 8) << "the picture gave up too much of the area";
+    }
+}
+
+struct WindowCase
+{
+    const char* name;
+    PixelSize room;
+    int scale;
+    PixelSize asked;
+    PixelSize window;
+};
+
+class WindowSizeTest : public ::testing::TestWithParam<WindowCase>
+{
+};
+
+TEST_P(WindowSizeTest, FitsTheRoom)
+{
+    const WindowCase& c = GetParam();
+    const PixelSize window = engine::WindowFit::windowSize(kScreen, c.room, c.scale, c.asked);
+    EXPECT_EQ(window.width, c.window.width);
+    EXPECT_EQ(window.height, c.window.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, WindowSizeTest,
+    ::testing::Values(WindowCase{"RoomEnoughKeepsTheScreen", {1920, 1050}, 1, {}, {640, 960}},
+                      WindowCase{"LaptopWithTitleBar", {1366, 740}, 1, {}, {492, 738}},
+                      WindowCase{"ScaledDesktop", {3840, 2130}, 2, {}, {1280, 1920}},
+                      WindowCase{"ScaledTooLargeTakesTheLargestThatFits", {2560, 1410}, 2, {}, {940, 1410}},
+                      WindowCase{"ScaleLeftNothingThatFits", {1366, 740}, 2, {}, {492, 738}},
+                      WindowCase{"AskedSizeKept", {1920, 1050}, 1, {800, 800}, {800, 800}},
+                      WindowCase{"AskedSizeCutToTheDisplay", {1366, 740}, 1, {800, 1000}, {800, 740}},
+                      WindowCase{"NoDisplayKnown", {0, 0}, 1, {}, {640, 960}}),
+    [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+struct ScaleCase
+{
+    const char* name;
+    const char* gdkScale;
+    const char* resources;
+    int scale;
+};
+
+class DesktopScaleTest : public ::testing::TestWithParam<ScaleCase>
+{
+};
+
+TEST_P(DesktopScaleTest, ReadsTheDesktopsSetting)
+{
+    const ScaleCase& c = GetParam();
+    EXPECT_EQ(engine::WindowFit::desktopScale(c.gdkScale, c.resources), c.scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, DesktopScaleTest,
+    ::testing::Values(
+        ScaleCase{"Nothing", nullptr, nullptr, 1}, ScaleCase{"GdkScale", "2", nullptr, 2},
+        ScaleCase{"GdkScaleOverResources", "1", "Xft.dpi:\t192\n", 1},
+        ScaleCase{"GdkScaleNotANumber", "2x", "Xft.dpi:\t192\n", 2},
+        ScaleCase{"XftDpi192", nullptr, "Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n", 2},
+        ScaleCase{"XftDpiFractionalRoundsDown", nullptr, "Xft.dpi:\t144\n", 1},
+        ScaleCase{"XftDpiLastLineWithoutNewline", nullptr, "Xcursor.size:\t48\nXft.dpi:\t288", 3},
+        ScaleCase{"AnotherResourceEndingInDpi", nullptr, "Foo.Xft.dpi:\t192\n", 1},
+        ScaleCase{"XftDpiBelowOne", nullptr, "Xft.dpi:\t72\n", 1},
+        ScaleCase{"XftDpiGarbage", nullptr, "Xft.dpi:\tlots\n", 1}),
+    [](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
+
+// A surface of another shape than the screen: the frame is the picture in its middle, the design stays
+// 640 x 960, touches land on the picture where it is drawn, and the bars stay the clear colour.
+class PlacedFrameTest : public qxtest::HeadlessSceneTest
+{
+protected:
+    PlacedFrameTest() : HeadlessSceneTest(800, 800) {}
+};
+
+TEST_F(PlacedFrameTest, DrawsAndTouchesThePictureBetweenBars)
+{
+    engine::GLViewImpl& view = app->glView();
+    view.setScreenSize(640, 960);
+    app->setDesignResolution(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
+    EXPECT_EQ(view.getFrameSize(), engine::Size(532, 798));
+    EXPECT_EQ(view.getFramebufferSize(), engine::Size(800, 800));
+    EXPECT_EQ(view.getDesignResolutionSize(), engine::Size(640, 960));
+    EXPECT_EQ(engine::Director::getInstance()->getWinSize(), engine::Size(640, 960));
+    const engine::Rect& viewport = view.getViewPortRect();
+    EXPECT_FLOAT_EQ(viewport.origin.x, 134.0f);
+    EXPECT_FLOAT_EQ(viewport.origin.y, 1.0f);
+
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(engine::LayerColor::create(engine::Color4B(255, 0, 0, 255)));
+    engine::Director::getInstance()->runWithScene(scene);
+    app->stepFrames(3);
+    // Bars beside the picture, the picture's corners inside.
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(133, 400), {0, 0, 0, 255}, 0));
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(666, 400), {0, 0, 0, 255}, 0));
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(134, 1), {255, 0, 0, 255}, 0));
+    EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(665, 798), {255, 0, 0, 255}, 0));
+
+    // The picture's top-left pixel is the design's top left; its middle the design's middle.
+    std::vector<engine::Vec2> seen;
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&](engine::Touch* touch, engine::Event*)
+    {
+        seen.push_back(touch->getLocationInView());
+        return false;
+    };
+    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    app->touchesBegan({EAGLTouch{1, 134, 1}});
+    app->touchesEnded({EAGLTouch{1, 134, 1}});
+    app->touchesBegan({EAGLTouch{2, 400, 400}});
+    app->touchesEnded({EAGLTouch{2, 400, 400}});
+    engine::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NEAR(seen[0].x, 0.0f, 1e-3);
+    EXPECT_NEAR(seen[0].y, 0.0f, 1e-3);
+    EXPECT_NEAR(seen[1].x, 320.0f, 1.0f);
+    EXPECT_NEAR(seen[1].y, 480.0f, 1.5f);
+}
+
+} // namespace

@@ -1,0 +1,224 @@
+#!/bin/bash
+# The game's window on real displays (Xvfb with the openbox window manager): it opens inside a laptop's
+# screen with the whole 2:3 picture and a tap on the start button's scaled place starts the game; a 2x
+# desktop (Xft.dpi 192) opens it at twice the size; F11 fills the screen and back; square and tall windows
+# show the picture between bars with the buttons where they are drawn; size and full screen come back after a
+# restart; a still screen after a resize shows the whole picture. Every wait is on a condition, bounded far
+# beyond what load reaches. Screenshots go to the output folder (second argument).
+set -u
+quorax="$1"
+out="${2:-$PWD/window_fit_output}"
+mkdir -p "$out"
+
+fail() { echo "FAIL: $*"; exit 1; }
+skip() { echo "SKIP: $*"; exit 77; }
+for tool in Xvfb openbox xdotool xrdb xwininfo import convert; do
+    command -v "$tool" >/dev/null || fail "$tool not found (scripts/setup installs it)"
+done
+
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+printf 'leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libX11.so\nleak:libxcb.so\n' >"$tmp/lsan.supp"
+export LSAN_OPTIONS="suppressions=$tmp/lsan.supp:print_suppressions=0"
+export QX_SETTING_GameServerURL="https://127.0.0.1:9" QX_SETTING_ConfigHostURL="http://127.0.0.1:9"
+unset QX_HEADLESS GDK_SCALE
+
+# Polls a command every 0.2 s for up to 120 s.
+wait_for() {
+    local i
+    for i in $(seq 1 600); do
+        "$@" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# A display WIDTHxHEIGHT with openbox, and the X resources given (e.g. "Xft.dpi: 192").
+start_display() {
+    local size="$1" resources="${2:-}"
+    exec 5>"$tmp/displayfd"
+    # -noreset: the resources stay when xrdb, the first client, leaves.
+    Xvfb -displayfd 5 -noreset -screen 0 "${size}x24" -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+    local xvfb=$!
+    pids+=("$xvfb")
+    exec 5>&-
+    wait_for test -s "$tmp/displayfd" || skip "Xvfb cannot run here: $(cat "$tmp/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$tmp/displayfd")"
+    : >"$tmp/displayfd"
+    wait_for xwininfo -root >/dev/null 2>&1 || skip "Xvfb does not answer"
+    if [ -n "$resources" ]; then
+        echo "$resources" | xrdb -nocpp -merge || fail "xrdb could not set the resources"
+    fi
+    openbox >"$tmp/openbox.log" 2>&1 &
+    pids+=($!)
+    wait_for bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+        fail "openbox did not start: $(cat "$tmp/openbox.log")"
+    display_pids=("$xvfb" "$!")
+}
+
+stop_display() {
+    kill "${display_pids[@]}" 2>/dev/null
+    wait "${display_pids[@]}" 2>/dev/null
+}
+
+# Starts the game (arguments passed on) with the save folder of this test; sets $game and $window.
+start_game() {
+    : >"$tmp/frames.log"
+    "$quorax" --frame-log "$tmp/frames.log" "$@" >"$tmp/game.log" 2>&1 &
+    game=$!
+    pids+=("$game")
+    wait_for grep -q "Title: ready" "$tmp/game.log" || fail "the title never came: $(tail -n 20 "$tmp/game.log")"
+    window=""
+    wait_for find_window || fail "no game window"
+    # The first frames of the title are drawn.
+    wait_for grep -q "CTitleScene$" "$tmp/frames.log" || fail "no frame of the title"
+}
+find_window() { window=$(xdotool search --onlyvisible --name '^quorax$' 2>/dev/null | head -n1); [ -n "$window" ]; }
+
+quit_game() {
+    # A stop signal ends the game as closing its window does: the background pass, then the window's state kept.
+    kill -TERM "$game"
+    wait "$game"
+    local status=$?
+    [ "$status" = 0 ] || fail "the game exited with $status: $(tail -n 20 "$tmp/game.log")"
+}
+
+# The client area: sets x y w h (absolute).
+geometry() {
+    local info
+    kill -0 "$game" 2>/dev/null || fail "the game ended: $(tail -n 20 "$tmp/game.log")"
+    info=$(xwininfo -id "$window")
+    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    w=$(sed -n 's/.*Width: *//p' <<<"$info")
+    h=$(sed -n 's/.*Height: *//p' <<<"$info")
+}
+size_is() { geometry; [ "$w" = "$1" ] && [ "$h" = "$2" ]; }
+
+# The picture's place in the client (px py pw ph): the largest 2:3 box, centred.
+picture() {
+    geometry
+    local k=$(( w / 2 < h / 3 ? w / 2 : h / 3 ))
+    pw=$(( k * 2 )); ph=$(( k * 3 ))
+    px=$(( (w - pw) / 2 )); py=$(( (h - ph) / 2 ))
+}
+
+# Clicks at design point (dx, dy) of the 640x960 picture.
+tap_design() {
+    picture
+    local cx=$(( px + $1 * pw / 640 )) cy=$(( py + $2 * ph / 960 ))
+    xdotool mousemove --window "$window" "$cx" "$cy" click 1
+}
+
+# The share of the client's pixels that are pure black, in percent, and a screenshot into $out/$1.png.
+black_percent() {
+    geometry
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$tmp/shot.png" || fail "no screenshot"
+    cp "$tmp/shot.png" "$out/$1.png"
+    convert "$tmp/shot.png" -fill white +opaque black -fill black -opaque black -format '%[fx:int(100*(1-mean)+0.5)]' info:
+}
+
+# The client shows the whole picture and black bars only: its black share is the bars' (to a few percent:
+# the title has some black of its own) and a screenshot goes to $out/$1.png.
+shows_picture() {
+    picture
+    local bars=$(( 100 - (100 * pw * ph + w * h / 2) / (w * h) ))
+    local black
+    black=$(black_percent "$1")
+    echo "$1: ${w}x${h}, picture ${pw}x${ph}, ${black}% black, bars ${bars}%"
+    [ "$black" -ge $(( bars - 1 )) ] && [ "$black" -le $(( bars + 5 )) ] ||
+        fail "$1: ${black}% of the window is black where its bars are ${bars}%"
+}
+
+# The start button, in design points.
+start_x=320
+start_y=740
+
+started() { grep -q "CNameEntryScene" "$tmp/frames.log"; }
+
+export XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache"
+
+echo "== a 1366x768 laptop"
+start_display 1366x768
+start_game
+geometry
+echo "window at ${x},${y} size ${w}x${h}"
+frame=$(xwininfo -id "$window" -frame 2>/dev/null | sed -n 's/.*Absolute upper-left Y: *//p')
+[ "$y" -ge 0 ] && [ $(( y + h )) -le 768 ] && [ "$x" -ge 0 ] && [ $(( x + w )) -le 1366 ] ||
+    fail "the window ${w}x${h} at ${x},${y} leaves the 1366x768 screen"
+[ $(( w * 3 - h * 2 )) -le 3 ] && [ $(( h * 2 - w * 3 )) -le 3 ] || fail "the window ${w}x${h} is not 2:3"
+[ "$h" -lt 768 ] || fail "the window leaves no room for its title bar"
+shows_picture laptop_1366x768_title
+# What the player sees: the whole screen, the window's frame with it.
+import -window root "$out/laptop_1366x768_screen.png" || fail "no screenshot of the screen"
+tap_design "$start_x" "$start_y"
+wait_for started || fail "a tap on the start button's scaled place did not start the game"
+quit_game
+stop_display
+rm -rf "$XDG_DATA_HOME"
+
+echo "== a 3840x2160 display at a desktop scale of 2"
+start_display 3840x2160 "Xft.dpi: 192"
+start_game
+size_is 1280 1920 || fail "the window opened at ${w}x${h}, not 1280x1920"
+quit_game
+stop_display
+rm -rf "$XDG_DATA_HOME"
+
+echo "== resizes, full screen and back, and a restart"
+start_display 1920x1200
+start_game
+size_is 640 960 || fail "the window opened at ${w}x${h}, not 640x960 where it fits"
+# A resize and back, then a still title: the whole picture, not an empty back buffer.
+xdotool windowsize "$window" 690 990
+wait_for size_is 690 990 || fail "the window did not take 690x990"
+xdotool windowsize "$window" 640 960
+wait_for size_is 640 960 || fail "the window did not come back to 640x960"
+sleep 3
+shows_picture after_resize_640x960
+# F11 fills the screen, and again goes back.
+xdotool windowactivate --sync "$window" key F11
+wait_for size_is 1920 1200 || fail "F11 did not fill the screen (${w}x${h})"
+shows_picture full_screen_1920x1200
+xdotool key F11
+wait_for size_is 640 960 || fail "F11 did not go back to the window (${w}x${h})"
+# Alt+Enter the same; Escape leaves full screen.
+xdotool key alt+Return
+wait_for size_is 1920 1200 || fail "Alt+Enter did not fill the screen (${w}x${h})"
+xdotool key Escape
+wait_for size_is 640 960 || fail "Escape did not leave full screen (${w}x${h})"
+# A square window: bars beside the picture; a tap on a bar does nothing, the start button works.
+xdotool windowsize "$window" 800 800
+wait_for size_is 800 800 || fail "the window did not take 800x800"
+sleep 1
+shows_picture square_800x800
+xdotool mousemove --window "$window" 20 400 click 1
+sleep 1
+started && fail "a tap on a bar started the game"
+quit_game
+# Kept: the square size.
+start_game
+size_is 800 800 || fail "the size did not come back after a restart (${w}x${h})"
+# A tall window: bars above and below.
+xdotool windowsize "$window" 500 1100
+wait_for size_is 500 1100 || fail "the window did not take 500x1100"
+sleep 1
+shows_picture tall_500x1100
+tap_design "$start_x" "$start_y"
+wait_for started || fail "the start button did not start the game in a tall window"
+xdotool key F11
+wait_for size_is 1920 1200 || fail "F11 did not fill the screen (${w}x${h})"
+quit_game
+start_game
+size_is 1920 1200 || fail "full screen did not come back after a restart (${w}x${h})"
+xdotool key F11
+wait_for size_is 500 1100 || fail "leaving full screen did not give the kept window size (${w}x${h})"
+quit_game
+stop_display
+echo "the window fits, resizes, goes full screen, remembers, and taps land where drawn"
