@@ -4,6 +4,9 @@
 #include "engine/math/Vec2.h"
 #include "engine/math/Vec3.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace engine
 {
 
@@ -49,5 +52,31 @@ using V2F_C4B_T2F = TexturedVertex2D;
 static_assert(sizeof(TexturedVertex) == 24, "vertex layout is uploaded byte for byte");
 static_assert(sizeof(TexturedQuad) == 96, "quad layout is uploaded byte for byte");
 static_assert(sizeof(TexturedVertex2D) == 20, "vertex layout is uploaded byte for byte");
+
+// The four colour bytes of a vertex as one word. Words of many vertices ANDed together stay all ones
+// (0xffffffff) exactly when every vertex is opaque white, whose colour draws the texels as they are.
+inline uint32_t colourBits(const TexturedVertex& vertex)
+{
+    uint32_t word;
+    std::memcpy(&word, &vertex.colors, sizeof(word));
+    return word;
+}
+
+// The words of a quad's four corners ANDed together.
+inline uint32_t colourBits(const TexturedQuad& quad)
+{
+    return colourBits(quad.tl) & colourBits(quad.bl) & colourBits(quad.tr) & colourBits(quad.br);
+}
+
+inline bool isOpaqueWhite(const TexturedQuad& quad)
+{
+    return colourBits(quad) == ~uint32_t{0};
+}
+
+// Every corner at full alpha, whatever its colour.
+inline bool hasOpaqueCorners(const TexturedQuad& quad)
+{
+    return (quad.tl.colors.a & quad.bl.colors.a & quad.tr.colors.a & quad.br.colors.a) == 255;
+}
 
 } // namespace engine

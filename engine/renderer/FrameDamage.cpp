@@ -195,7 +195,6 @@ void FrameDamage::beginFrame(const Mat4& projection, const int viewport[4], int 
     _stateKey = XXH3_64bits_digest(state);
     _records.clear();
     _unknown = false;
-    _mainUnknown = false;
     _mainCount = 0;
     _boxes.assign(1, _whole);
 }
@@ -438,7 +437,6 @@ void FrameDamage::settleBoxes()
 const std::vector<PixelBox>& FrameDamage::finishFrame(bool kept)
 {
     _mainCount = _records.size();
-    _mainUnknown = _unknown;
     _boxes.clear();
     if (!kept || !_previousValid || _unknown || _stateKey != _previousStateKey)
     {
@@ -447,6 +445,9 @@ const std::vector<PixelBox>& FrameDamage::finishFrame(bool kept)
     }
     gatherChanged(_previous.data(), _previousMainCount, _records.data(), _records.size());
     addUnhidden();
+    // Later renders draw over the whole framebuffer, which must hold this frame's pixels below them there.
+    for (size_t k = _previousMainCount; k < _previous.size(); ++k)
+        addChanged(_previous[k].box);
     settleBoxes();
     // Past four fifths of the framebuffer's pixels, counting each box's cost, the whole frame is cheaper:
     // its clear is a fill, the boxes' one a drawn rectangle.
@@ -460,22 +461,31 @@ const std::vector<PixelBox>& FrameDamage::finishFrame(bool kept)
     return _boxes;
 }
 
-bool FrameDamage::endFrame()
+const std::vector<PixelBox>& FrameDamage::endFrame()
 {
-    bool lateAlike = true;
     if (!drawsWhole())
     {
-        lateAlike = _unknown == _mainUnknown &&
-                    std::equal(_records.begin() + static_cast<std::ptrdiff_t>(_mainCount), _records.end(),
-                               _previous.begin() + static_cast<std::ptrdiff_t>(_previousMainCount),
-                               _previous.end());
+        if (_unknown)
+        {
+            _boxes.assign(1, _whole);
+        }
+        else if (_records.size() > _mainCount)
+        {
+            // Each later command reached its box: what of it the boxes leave out is redrawn too.
+            for (size_t k = _mainCount; k < _records.size(); ++k)
+            {
+                if (!_records[k].box.empty())
+                    _boxes.push_back(_records[k].box);
+            }
+            makeDisjoint();
+        }
     }
     _previous.swap(_records);
     _records.clear();
     _previousMainCount = _mainCount;
     _previousStateKey = _stateKey;
-    _previousValid = !_unknown && lateAlike;
-    return lateAlike;
+    _previousValid = !_unknown;
+    return _boxes;
 }
 
 } // namespace engine

@@ -82,8 +82,13 @@ private:
 // command with no equal (same key, same box) in that frame's list. The lists are paired in order, an
 // unpaired command looked for a little way ahead in the other list; where no unpaired command reaches, the
 // same commands ran in the same order over the same pixels, so the kept pixels are right. The changed boxes
-// are gathered into a few boxes that never overlap, each drawn in a pass of its own (a pixel drawn twice
-// would be blended twice); past a third of the framebuffer the frame is drawn whole.
+// are gathered into a few boxes that never overlap (each command is drawn once in every box it reaches: a
+// pixel drawn twice would be blended twice); when they and their cost per box come to most of the
+// framebuffer, the frame is drawn whole.
+//
+// Commands described after the boxes are chosen (a later render of the frame) are drawn over the whole
+// framebuffer: what such commands drew in the frame before is among the boxes, so everywhere the
+// framebuffer then holds this frame's pixels below them.
 class FrameDamage
 {
 public:
@@ -105,9 +110,9 @@ public:
     // The box of the frame's command at that place in its list (in the order described).
     size_t getCommandCount() const { return _records.size(); }
     const PixelBox& getCommandBox(size_t index) const { return _records[index].box; }
-    // Ends the frame. Commands described after finishFrame were drawn under its box: false when they differ
-    // from the frame before's (then the pixels outside the box may be stale, and the next frame is whole).
-    bool endFrame();
+    // Ends the frame and returns the boxes it redrew: finishFrame's, and what of the boxes of commands
+    // described after it lies outside them (the whole framebuffer when one of those cannot say).
+    const std::vector<PixelBox>& endFrame();
     // The next frame is drawn whole.
     void forget() { _previousValid = false; }
 
@@ -155,7 +160,6 @@ private:
     uint64_t _previousStateKey = 0;
     bool _previousValid = false;
     bool _unknown = false;
-    bool _mainUnknown = false;
     std::vector<PixelBox> _boxes;
     std::vector<PixelBox> _settled;
     std::vector<PixelBox> _pieces;

@@ -322,32 +322,27 @@ void Renderer::render()
     }
     if (opensFrame)
     {
-        _passes = _damage.finishFrame(_screenKept);
+        _frameBoxes = _damage.finishFrame(_screenKept);
     }
 
-    if (_glViewAssigned && _screenFrame == ScreenFrame::Drawing && !_damage.drawsWhole())
+    if (_glViewAssigned && opensFrame && !_damage.drawsWhole())
     {
-        if (opensFrame)
-        {
-            clearPassBoxes();
-        }
+        clearBoxes();
         // One walk over the commands; each draw goes to every box it reaches, under that box's scissor. The
         // boxes never overlap, so each pixel still sees the commands in their order, and the driver's state
         // changes once a command instead of once a command and box.
         _boxProjection = Director::getInstance()->getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
         _boxWindows.clear();
-        for (const PixelBox& box : _passes)
+        for (const PixelBox& box : _frameBoxes)
         {
             _boxWindows.push_back(ClipWindow::ofPixels(box, _damage.viewport()));
         }
         static_assert(FrameDamage::kMaxBoxes < 64, "a box is a bit of a word");
-        _allBoxes = (uint64_t{1} << _passes.size()) - 1;
+        _allBoxes = (uint64_t{1} << _frameBoxes.size()) - 1;
         GL::setScissorTest(true);
         _scissored = true;
         _scissorBox = -1;
         _inBoxes = true;
-        // Only at the frame's first render are the described boxes the queued commands'.
-        _commandsDescribed = opensFrame;
         _describedCommand = 0;
         drawQueues();
         _inBoxes = false;
@@ -358,6 +353,13 @@ void Renderer::render()
         if (opensFrame)
         {
             clearFramebuffer();
+        }
+        else if (_scissored)
+        {
+            // A later render of a frame drawn in part draws over the whole framebuffer, which holds this
+            // frame's pixels below it everywhere (see FrameDamage).
+            GL::setScissorTest(false);
+            _scissored = false;
         }
         drawQueues();
     }
@@ -389,7 +391,7 @@ void Renderer::clearFramebuffer()
     WorkCounter::countClear(buffers);
 }
 
-void Renderer::clearPassBoxes()
+void Renderer::clearBoxes()
 {
     // Depth and stencil are left as they are where no depth test runs: nothing in a frame drawn in part reads
     // them (a stencil's user makes its frame whole). The boxes then take one draw.
@@ -397,11 +399,11 @@ void Renderer::clearPassBoxes()
     {
         GL::setScissorTest(false);
         GL::blendFunc(GL_ONE, GL_ZERO);
-        if (_boxClear.clear(_passes, _damage.viewport()))
+        if (_boxClear.clear(_frameBoxes, _damage.viewport()))
         {
             _lastMaterialID = 0;
             int64_t pixels = 0;
-            for (const PixelBox& box : _passes)
+            for (const PixelBox& box : _frameBoxes)
             {
                 pixels += box.area();
             }
@@ -409,7 +411,7 @@ void Renderer::clearPassBoxes()
             return;
         }
     }
-    for (const PixelBox& box : _passes)
+    for (const PixelBox& box : _frameBoxes)
     {
         GL::setScissorTest(true);
         GL::scissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
@@ -421,7 +423,7 @@ void Renderer::clearPassBoxes()
 void Renderer::drawsWholeFrame(int framebufferWidth, int framebufferHeight)
 {
     _damage.forget();
-    _passes.assign(1, PixelBox{0, 0, framebufferWidth, framebufferHeight});
+    _frameBoxes.assign(1, PixelBox{0, 0, framebufferWidth, framebufferHeight});
 }
 
 void Renderer::beginScreenFrame(bool kept, int framebufferWidth, int framebufferHeight)
@@ -474,10 +476,7 @@ void Renderer::endScreenFrame()
         GL::setScissorTest(false);
         _scissored = false;
     }
-    if (!_damage.endFrame())
-    {
-        log("Renderer: a later render of a frame drawn in part changed; the next frame is drawn whole");
-    }
+    _frameBoxes = _damage.endFrame();
     _screenFrame = ScreenFrame::None;
 }
 
@@ -838,15 +837,15 @@ void Renderer::visitRenderQueue(int queueID, int depth)
 
 uint64_t Renderer::boxesReachedByNextCommand()
 {
-    if (!_commandsDescribed || _describedCommand >= _damage.getCommandCount())
+    if (_describedCommand >= _damage.getCommandCount())
     {
         return _allBoxes;
     }
     const PixelBox& reach = _damage.getCommandBox(_describedCommand++);
     uint64_t boxes = 0;
-    for (size_t k = 0; k < _passes.size() && k < 64; ++k)
+    for (size_t k = 0; k < _frameBoxes.size() && k < 64; ++k)
     {
-        if (_passes[k].intersects(reach))
+        if (_frameBoxes[k].intersects(reach))
         {
             boxes |= uint64_t{1} << k;
         }
@@ -858,7 +857,7 @@ void Renderer::useBox(size_t box)
 {
     if (_scissorBox != static_cast<int>(box))
     {
-        const PixelBox& pixels = _passes[box];
+        const PixelBox& pixels = _frameBoxes[box];
         GL::scissor(pixels.x0, pixels.y0, pixels.x1 - pixels.x0, pixels.y1 - pixels.y0);
         _scissorBox = static_cast<int>(box);
     }
@@ -962,24 +961,6 @@ void Renderer::visitTransparentRenderQueue(const std::vector<RenderCommand*>& qu
     }
 }
 
-namespace
-{
-
-// The four colour bytes of a vertex as one word: 0xffffffff is opaque white.
-inline uint32_t colourWord(const V3F_C4B_T2F& vertex)
-{
-    uint32_t word;
-    std::memcpy(&word, &vertex.colors, sizeof(word));
-    return word;
-}
-
-inline uint32_t colourWords(const V3F_C4B_T2F_Quad& quad)
-{
-    return colourWord(quad.tl) & colourWord(quad.bl) & colourWord(quad.tr) & colourWord(quad.br);
-}
-
-} // namespace
-
 int Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, int quadCount, bool& white)
 {
     // One pass: each vertex is copied with its position already transformed; in a frame drawn in part, a
@@ -1001,7 +982,7 @@ int Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, int quadC
             place(in[q].bl, to.bl);
             place(in[q].tr, to.tr);
             place(in[q].br, to.br);
-            colours &= colourWords(in[q]);
+            colours &= colourBits(in[q]);
             if (!culls)
             {
                 ++kept;
@@ -1056,7 +1037,7 @@ bool Renderer::fillVerticesAndIndices(const TrianglesCommand* command)
     uint32_t colours = ~0u;
     for (int64_t v = 0; v < vertexCount; ++v)
     {
-        colours &= colourWord(destination[v]);
+        colours &= colourBits(destination[v]);
     }
 
     const unsigned short* indices = command->getIndices();

@@ -97,18 +97,19 @@ public:
 
     // A frame of the screen, whose clear is the renderer's: where the framebuffer kept the frame before
     // (`kept`), the first render of the frame draws only the boxes around what changed since, and nothing
-    // when nothing did. endScreenFrame ends it, before the present. A frame drawn otherwise (the caller
-    // clears with clearFramebuffer and draws whole) calls drawsWholeFrame instead.
+    // when nothing did; a later render of the frame draws over the whole framebuffer, and what it drew in
+    // the frame before is among the boxes. endScreenFrame ends it, before the present. A frame drawn
+    // otherwise (the caller clears with clearFramebuffer and draws whole) calls drawsWholeFrame instead.
     void beginScreenFrame(bool kept, int framebufferWidth, int framebufferHeight);
     void endScreenFrame();
     void drawsWholeFrame(int framebufferWidth, int framebufferHeight);
     // The next screen frame is drawn whole.
     void forgetScreenFrames() { _damage.forget(); }
-    // Clears colour, depth and stencil of what the viewport (and scissor box) covers.
+    // Clears colour, depth and stencil of the whole framebuffer, or of the scissor box while that test is on.
     static void clearFramebuffer();
-    // The boxes the last frame was drawn in: none when nothing changed, the whole framebuffer alone when
-    // the frame was drawn whole.
-    const std::vector<PixelBox>& getRedrawnBoxes() const { return _passes; }
+    // The boxes the last frame redrew: none when nothing changed, the whole framebuffer alone when the frame
+    // was drawn whole.
+    const std::vector<PixelBox>& getRedrawnBoxes() const { return _frameBoxes; }
     // Where what is drawn now can show: the viewport, or in a frame drawn in part the box being drawn in.
     // Commands that draw many primitives hand the driver only those that reach it.
     const ClipWindow& getBoxWindow() const { return _boxWindow; }
@@ -190,7 +191,7 @@ private:
     // Draws the queues as they stand (without emptying them).
     void drawQueues();
     // Clears the boxes of a frame drawn in part.
-    void clearPassBoxes();
+    void clearBoxes();
     void describeRenderQueue(int queueID, int depth);
     void describeMaterial(DrawFootprint& footprint, const MaterialCommand& command);
     void visitRenderQueue(int queueID, int depth);
@@ -304,12 +305,12 @@ private:
     // Whether a picture drawn without blending replaces every pixel it covers (no depth test).
     bool _opaqueHides = false;
     bool _scissored = false;
-    // The boxes the frame is drawn in (at most FrameDamage::kMaxBoxes); while drawing in them, those the
-    // current command reaches, the box the scissor holds, and the place in the described commands.
-    std::vector<PixelBox> _passes;
+    // The boxes the frame's first render draws in (at most FrameDamage::kMaxBoxes), and once the frame
+    // ended those it redrew; while drawing in them, those the current command reaches, the box the scissor
+    // holds, and the place in the described commands.
+    std::vector<PixelBox> _frameBoxes;
     std::vector<ClipWindow> _boxWindows;
     bool _inBoxes = false;
-    bool _commandsDescribed = false;
     uint64_t _allBoxes = 0;
     uint64_t _commandBoxes = 0;
     int _scissorBox = -1;

@@ -748,23 +748,14 @@ bool Texture2D::isOpaqueUnder(const V3F_C4B_T2F_Quad& quad) const
     {
         return false;
     }
-    int x0 = static_cast<int>(std::floor(u0 * wide));
-    int y0 = static_cast<int>(std::floor(v0 * high));
-    int x1 = static_cast<int>(std::ceil(u1 * wide));
-    int y1 = static_cast<int>(std::ceil(v1 * high));
-    if (_antialiasEnabled)
-    {
-        // Linear filtering reads a texel beyond each edge; at the texture's own edge a repeating texture
-        // would read the far side, so only a wholly opaque one is sure there.
-        if (x0 == 0 || y0 == 0 || x1 >= _pixelsWide || y1 >= _pixelsHigh)
-        {
-            return isOpaqueRegion(0, 0, _pixelsWide, _pixelsHigh);
-        }
-        --x0;
-        --y0;
-        ++x1;
-        ++y1;
-    }
+    // A sample at the quad's edge reads the texel beyond it, whatever the filtering: linear filtering always
+    // does, and nearest filtering where the quad's edge falls on a pixel centre (or the rasterizer's
+    // rounding of it puts one there), which places between pixels make happen. Beyond the texture's own
+    // edges a sample reads the edge texel: every texture clamps to its edges.
+    const int x0 = std::max(static_cast<int>(std::floor(u0 * wide)) - 1, 0);
+    const int y0 = std::max(static_cast<int>(std::floor(v0 * high)) - 1, 0);
+    const int x1 = std::min(static_cast<int>(std::ceil(u1 * wide)) + 1, _pixelsWide);
+    const int y1 = std::min(static_cast<int>(std::ceil(v1 * high)) + 1, _pixelsHigh);
     return isOpaqueRegion(x0, y0, x1, y1);
 }
 
@@ -775,7 +766,7 @@ void Texture2D::setAliasTexParameters()
         return;
     }
     _antialiasEnabled = false;
-    // The filtering decides which texels a quad samples, so what was found opaque under it.
+    // The filtering changes what a quad of the texture draws.
     moveContentVersion();
     if (_name == 0)
     {

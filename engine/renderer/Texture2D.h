@@ -94,8 +94,8 @@ public:
     // opaque, so that blending it changes nothing; false for an empty or outside rectangle and where the
     // texels are not known (a texture made otherwise than from an 8-bit RGBA or RGB image, or changed since).
     bool isOpaqueRegion(int x0, int y0, int x1, int y1) const;
-    // Whether every texel the quad's texture coordinates can sample, with this texture's filtering, is
-    // fully opaque.
+    // Whether every texel the quad's texture coordinates can sample, wherever the quad lands between pixels,
+    // is fully opaque: those under it and one beyond each of its edges.
     bool isOpaqueUnder(const V3F_C4B_T2F_Quad& quad) const;
     // Changes whenever the texels are made or replaced or the filtering changes, for those who keep what
     // isOpaqueUnder told them.

@@ -350,8 +350,7 @@ bool TextureAtlas::areQuadsOpaque()
         for (ssize_t q = 0; q < _totalQuads && _opaque; ++q)
         {
             const V3F_C4B_T2F_Quad& quad = _quads[q];
-            _opaque = (quad.tl.colors.a & quad.bl.colors.a & quad.tr.colors.a & quad.br.colors.a) == 255 &&
-                      _texture->isOpaqueUnder(quad);
+            _opaque = hasOpaqueCorners(quad) && _texture->isOpaqueUnder(quad);
         }
         _opaqueKnown = true;
         _opaqueVersion = _texture->getContentVersion();
@@ -367,12 +366,7 @@ bool TextureAtlas::areQuadsWhite()
         uint32_t colours = ~0u;
         for (ssize_t q = 0; q < _totalQuads; ++q)
         {
-            for (const V3F_C4B_T2F* vertex : {&_quads[q].tl, &_quads[q].bl, &_quads[q].tr, &_quads[q].br})
-            {
-                uint32_t word;
-                std::memcpy(&word, &vertex->colors, sizeof(word));
-                colours &= word;
-            }
+            colours &= colourBits(_quads[q]);
         }
         _white = colours == ~0u;
         _whiteKnown = true;

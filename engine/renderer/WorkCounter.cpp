@@ -44,6 +44,15 @@ struct Box
     double area() const { return (right - left) * (top - bottom); }
 };
 
+void cutToScissorBox(Box& box)
+{
+    const GL::PixelRect& scissor = GL::getScissorBox();
+    box.left = std::max(box.left, static_cast<double>(scissor.x));
+    box.bottom = std::max(box.bottom, static_cast<double>(scissor.y));
+    box.right = std::min(box.right, static_cast<double>(scissor.x) + scissor.width);
+    box.top = std::min(box.top, static_cast<double>(scissor.y) + scissor.height);
+}
+
 // The part of the target draws reach now: the viewport, cut to the scissor box while that test is on.
 bool reachedBox(Box& box)
 {
@@ -53,11 +62,7 @@ bool reachedBox(Box& box)
            static_cast<double>(viewport.y) + viewport.height};
     if (GL::isScissorTesting())
     {
-        const GL::PixelRect& scissor = GL::getScissorBox();
-        box.left = std::max(box.left, static_cast<double>(scissor.x));
-        box.bottom = std::max(box.bottom, static_cast<double>(scissor.y));
-        box.right = std::min(box.right, static_cast<double>(scissor.x) + scissor.width);
-        box.top = std::min(box.top, static_cast<double>(scissor.y) + scissor.height);
+        cutToScissorBox(box);
     }
     return box.right > box.left && box.top > box.bottom;
 }
@@ -348,13 +353,27 @@ void WorkCounter::setDrawWatcher(void (*watcher)(void* context), void* context)
 
 void WorkCounter::countClear(GLbitfield mask)
 {
+    countClear(mask, s_frame.targetWidth, s_frame.targetHeight);
+}
+
+void WorkCounter::countClear(GLbitfield mask, int framebufferWidth, int framebufferHeight)
+{
     if (!s_counting)
     {
         return;
     }
     ++s_frame.clears;
-    Box box{};
-    if ((mask & GL_COLOR_BUFFER_BIT) != 0 && reachedBox(box))
+    if ((mask & GL_COLOR_BUFFER_BIT) == 0)
+    {
+        return;
+    }
+    // glClear leaves the viewport aside: it reaches the whole framebuffer, or the scissor box within it.
+    Box box{0.0, 0.0, static_cast<double>(framebufferWidth), static_cast<double>(framebufferHeight)};
+    if (GL::isScissorTesting())
+    {
+        cutToScissorBox(box);
+    }
+    if (box.right > box.left && box.top > box.bottom)
     {
         s_frame.clearedPixels += static_cast<int64_t>(std::llround(box.area()));
     }

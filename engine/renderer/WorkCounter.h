@@ -22,7 +22,8 @@ struct FrameWork
     int64_t blendedPixels = 0;
     // Draws counted without their pixels: lines, points, and draws from vertices that only GL holds.
     int64_t drawsWithoutArea = 0;
-    // glClear calls, and the colour pixels they clear (the viewport, within the scissor box while on).
+    // glClear calls, and the colour pixels they clear: the whole framebuffer, or the scissor box within it
+    // while that test is on (a clear leaves the viewport aside).
     int64_t clears = 0;
     int64_t clearedPixels = 0;
     // The window's framebuffer.
@@ -69,8 +70,10 @@ public:
     // Called at each counted draw, before its count, in the GL state the draw is made in: what a test
     // reads that state with. Null: none.
     static void setDrawWatcher(void (*watcher)(void* context), void* context);
-    // After a glClear with that mask; nothing while not counting.
+    // After a glClear with that mask of the window's framebuffer (the frame's target), or of another
+    // framebuffer of that size; nothing while not counting.
     static void countClear(GLbitfield mask);
+    static void countClear(GLbitfield mask, int framebufferWidth, int framebufferHeight);
     // A clear of that many colour pixels drawn as rectangles.
     static void countClearedPixels(int64_t pixels);
 

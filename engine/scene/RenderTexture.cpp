@@ -63,6 +63,13 @@ Texture2D* newZeroedTexture(const unsigned char* zeroes, ssize_t length, Texture
     return texture;
 }
 
+// A clear of the framebuffer that draws into `texture`, which is as large as the texture.
+void countClearOf(const Texture2D* texture, GLbitfield mask)
+{
+    WorkCounter::countClear(mask, texture != nullptr ? texture->getPixelsWide() : 0,
+                            texture != nullptr ? texture->getPixelsHigh() : 0);
+}
+
 } // namespace
 
 RenderTexture::RenderTexture()
@@ -566,7 +573,7 @@ void RenderTexture::clearWithTextureCopy()
 {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _textureCopy->getName(), 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    WorkCounter::countClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    countClearOf(_texture, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _texture->getName(), 0);
 }
 
@@ -635,7 +642,7 @@ void RenderTexture::onClear()
     }
 
     glClear(_clearFlags);
-    WorkCounter::countClear(_clearFlags);
+    countClearOf(_texture, _clearFlags);
 
     if ((_clearFlags & GL_COLOR_BUFFER_BIT) != 0)
         glClearColor(oldColor[0], oldColor[1], oldColor[2], oldColor[3]);
@@ -651,7 +658,7 @@ void RenderTexture::onClearDepth()
     glGetFloatv(GL_DEPTH_CLEAR_VALUE, &oldDepth);
     glClearDepthf(_clearDepth);
     glClear(GL_DEPTH_BUFFER_BIT);
-    WorkCounter::countClear(GL_DEPTH_BUFFER_BIT);
+    countClearOf(_texture, GL_DEPTH_BUFFER_BIT);
     glClearDepthf(oldDepth);
 }
 
@@ -661,7 +668,7 @@ void RenderTexture::onClearStencil()
     glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &oldStencil);
     glClearStencil(_clearStencil);
     glClear(GL_STENCIL_BUFFER_BIT);
-    WorkCounter::countClear(GL_STENCIL_BUFFER_BIT);
+    countClearOf(_texture, GL_STENCIL_BUFFER_BIT);
     glClearStencil(oldStencil);
 }
 

@@ -661,7 +661,7 @@ BlendFunc Sprite::blendForDraw()
     {
         return _blendFunc;
     }
-    if ((_quad.tl.colors.a & _quad.bl.colors.a & _quad.tr.colors.a & _quad.br.colors.a) != 255)
+    if (!hasOpaqueCorners(_quad))
     {
         return _blendFunc;
     }

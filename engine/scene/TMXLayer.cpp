@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 namespace engine
@@ -31,19 +30,6 @@ namespace
 bool isOdd(float value)
 {
     return std::isfinite(value) && std::fmod(std::trunc(static_cast<double>(value)), 2.0) == 1.0;
-}
-
-// White at full alpha on all four corners: the quad draws its texels as they are.
-bool isOpaqueWhite(const V3F_C4B_T2F_Quad& quad)
-{
-    uint32_t colours = ~0u;
-    for (const V3F_C4B_T2F* vertex : {&quad.tl, &quad.bl, &quad.tr, &quad.br})
-    {
-        uint32_t word;
-        std::memcpy(&word, &vertex->colors, sizeof(word));
-        colours &= word;
-    }
-    return colours == ~0u;
 }
 
 bool samePlace(const V3F_C4B_T2F_Quad& a, const V3F_C4B_T2F_Quad& b)

@@ -1,4 +1,6 @@
+#include "engine/core/EventListenerCustom.h"
 #include "engine/director/Director.h"
+#include "engine/director/EventDispatcher.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/FrameDamage.h"
 #include "engine/renderer/GLProgram.h"
@@ -47,13 +49,26 @@ protected:
     static constexpr int kWidth = 200;
     static constexpr int kHeight = 100;
 
-    // One frame of those commands, under the 2D projection of the window (pixels to clip space).
-    const std::vector<PixelBox>& frame(const std::vector<Command>& commands, bool kept = true, uint64_t state = 0)
+    // One frame of those commands, under the 2D projection of the window (pixels to clip space). The
+    // commands of `later` are described after the boxes are chosen, as a later render's are; their boxes
+    // go into `redrawn`.
+    const std::vector<PixelBox>& frame(const std::vector<Command>& commands, bool kept = true,
+                                       uint64_t state = 0, const std::vector<Command>& later = {})
     {
         engine::Mat4 projection;
-        engine::Mat4::createOrthographicOffCenter(0, kWidth, 0, kHeight, -1, 1, &projection);
-        const int viewport[4] = {0, 0, kWidth, kHeight};
-        damage.beginFrame(projection, viewport, kWidth, kHeight, state);
+        engine::Mat4::createOrthographicOffCenter(0, static_cast<float>(width), 0, static_cast<float>(height),
+                                                  -1, 1, &projection);
+        const int viewport[4] = {0, 0, width, height};
+        damage.beginFrame(projection, viewport, width, height, state);
+        describe(commands);
+        boxes = damage.finishFrame(kept);
+        describe(later);
+        redrawn = damage.endFrame();
+        return boxes;
+    }
+
+    void describe(const std::vector<Command>& commands)
+    {
         for (const Command& command : commands)
         {
             engine::DrawFootprint& footprint = damage.beginCommand();
@@ -75,9 +90,21 @@ protected:
             }
             damage.endCommand();
         }
-        boxes = damage.finishFrame(kept);
-        EXPECT_TRUE(damage.endFrame());
-        return boxes;
+    }
+
+    static bool disjoint(const std::vector<PixelBox>& boxes)
+    {
+        for (size_t i = 0; i < boxes.size(); ++i)
+        {
+            for (size_t j = i + 1; j < boxes.size(); ++j)
+            {
+                if (boxes[i].intersects(boxes[j]))
+                {
+                    return false;
+                }
+            }
+        }
+        return true;
     }
 
     static int64_t coveredArea(const std::vector<PixelBox>& boxes)
@@ -129,8 +156,11 @@ protected:
     }
 
     static constexpr uint64_t kUnknown = ~uint64_t{0};
+    int width = kWidth;
+    int height = kHeight;
     FrameDamage damage;
     std::vector<PixelBox> boxes;
+    std::vector<PixelBox> redrawn;
 };
 
 TEST_F(Damage, TheFirstFrameAndFramesNotKeptAreWhole)
@@ -251,38 +281,90 @@ TEST_F(Damage, WhatALaterOpaquePictureAlikeInBothFramesPaintsOverNeedsNoDrawing)
 
 TEST_F(Damage, BoxesNeverOverlapAndStayFew)
 {
-    // Many small changes scattered over the frame, overlapping one another: a pixel in two passes would be
-    // blended twice.
-    std::vector<Command> before = {{1, 0, 0, 200, 100}};
+    // Crosses scattered over a large frame, each a bar across and a bar up, moved by a pixel: the two bars'
+    // boxes overlap but their union would take in far more, so they are cut apart, and the pieces, more
+    // than the renderer takes, are joined until few remain. A pixel in two boxes would be blended twice.
+    width = 1200;
+    height = 900;
+    constexpr int kCrosses = 30;
+    std::vector<Command> before = {{1, 0, 0, 1200, 900}};
     std::vector<Command> now = before;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < kCrosses; ++i)
     {
-        const float x = static_cast<float>((i * 37) % 180);
-        const float y = static_cast<float>((i * 23) % 85);
-        before.push_back({100u + i, x, y, x + 6, y + 4});
-        now.push_back({100u + i, x + 1, y + 1, x + 7, y + 5});
+        const float x = static_cast<float>(20 + (i * 373) % 1120);
+        const float y = static_cast<float>(20 + (i * 241) % 820);
+        const auto key = static_cast<uint64_t>(100 + 2 * i);
+        before.push_back({key, x, y + 18, x + 40, y + 22});
+        before.push_back({key + 1, x + 18, y, x + 22, y + 40});
+        now.push_back({key, x + 1, y + 19, x + 41, y + 23});
+        now.push_back({key + 1, x + 19, y + 1, x + 23, y + 41});
     }
     frame(before);
-    const std::vector<PixelBox> redrawn = frame(now);
-    ASSERT_FALSE(redrawn.empty());
-    if (damage.drawsWhole())
+    const std::vector<PixelBox> chosen = frame(now);
+    ASSERT_FALSE(chosen.empty());
+    ASSERT_FALSE(damage.drawsWhole()) << "the changes are drawn in boxes";
+    EXPECT_LE(chosen.size(), FrameDamage::kMaxBoxes);
+    EXPECT_TRUE(disjoint(chosen));
+    // Every pixel of every bar, where it was and where it is, is redrawn; a quarter of the frame is plenty
+    // for that.
+    for (const std::vector<Command>* list : {&before, &now})
     {
-        return;
-    }
-    EXPECT_LE(redrawn.size(), FrameDamage::kMaxBoxes);
-    for (size_t i = 0; i < redrawn.size(); ++i)
-    {
-        for (size_t j = i + 1; j < redrawn.size(); ++j)
+        for (size_t c = 1; c < list->size(); ++c)
         {
-            EXPECT_FALSE(redrawn[i].intersects(redrawn[j])) << i << " and " << j;
+            const Command& bar = (*list)[c];
+            for (int x = static_cast<int>(bar.x0); x < static_cast<int>(bar.x1); ++x)
+            {
+                for (int y = static_cast<int>(bar.y0); y < static_cast<int>(bar.y1); ++y)
+                {
+                    ASSERT_TRUE(covers(chosen, x, y)) << "bar " << c << " at " << x << "," << y;
+                }
+            }
         }
     }
-    for (int i = 0; i < 40; ++i)
-    {
-        const int x = (i * 37) % 180;
-        const int y = (i * 23) % 85;
-        EXPECT_TRUE(covers(redrawn, x + 3, y + 2)) << i;
-    }
+    EXPECT_LT(coveredArea(chosen) * 4, int64_t{1200} * 900);
+}
+
+// Commands of a later render come after the boxes are chosen, and are drawn over the whole framebuffer:
+// where they drew in the frame before is chosen from below, and where they draw now reaches the window.
+TEST_F(Damage, WhereLaterCommandsDrewIsRedrawnAndWhereTheyDrawReachesTheWindow)
+{
+    const std::vector<Command> scene = {{1, 0, 0, 200, 100}, {2, 10, 10, 20, 20}};
+    const Command late{50, 100, 40, 140, 80};
+    frame(scene, true, 0, {late});
+    EXPECT_TRUE(damage.drawsWhole());
+
+    frame(scene, true, 0, {late});
+    EXPECT_TRUE(covers(boxes, 120, 60)) << "a still later command is drawn again over a fresh below";
+    EXPECT_FALSE(covers(boxes, 15, 15));
+
+    frame(scene, true, 0, {{51, 100, 40, 140, 80}});
+    EXPECT_TRUE(covers(boxes, 120, 60)) << "its picture changed";
+
+    frame(scene, true, 0, {{51, 150, 40, 190, 80}});
+    EXPECT_TRUE(covers(boxes, 120, 60)) << "where it was";
+    EXPECT_FALSE(covers(boxes, 170, 60));
+    EXPECT_TRUE(covers(redrawn, 120, 60));
+    EXPECT_TRUE(covers(redrawn, 170, 60)) << "where it is";
+    EXPECT_TRUE(disjoint(redrawn));
+
+    // Over a change of the frame's own: each pixel in one box.
+    frame({{1, 0, 0, 200, 100}, {2, 150, 50, 170, 70}}, true, 0, {{51, 140, 40, 180, 80}});
+    EXPECT_TRUE(covers(redrawn, 175, 45));
+    EXPECT_TRUE(covers(redrawn, 160, 60));
+    EXPECT_TRUE(disjoint(redrawn));
+
+    frame(scene, true, 0, {});
+    EXPECT_TRUE(covers(boxes, 160, 60)) << "gone";
+    EXPECT_TRUE(frame(scene, true, 0, {}).empty());
+    EXPECT_TRUE(redrawn.empty());
+
+    // One that cannot say where it draws: the whole frame reaches the window, and the next frame is whole.
+    frame(scene, true, 0, {{kUnknown, 0, 0, 1, 1}});
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(redrawn.size(), 1u);
+    EXPECT_EQ(redrawn[0], damage.whole());
+    frame(scene, true, 0, {});
+    EXPECT_TRUE(damage.drawsWhole());
 }
 
 TEST_F(Damage, PointsBehindTheEyeReachEverywhere)
@@ -546,6 +628,95 @@ TEST_F(PartialFrames, AChangeWhollyUnderAnOpaquePictureDrawsNothing)
     below->setPositionX(48.5f);
     app->stepFrames(1);
     EXPECT_FALSE(renderer->getRedrawnBoxes().empty());
+}
+
+// A picture drawn after the scene by a later render of the frame, as a video view draws its frames: each
+// frame drawn in part shows what the same frame drawn whole shows, whether the picture, the scene below it,
+// or both change.
+TEST_F(PartialFrames, ALaterRenderShowsItsPictureInItsOwnFrame)
+{
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(engine::LayerColor::create(Color4B(40, 30, 20, 255)));
+    engine::Sprite* below = engine::Sprite::createWithTexture(checkerTexture(30));
+    below->setScale(3);
+    below->setPosition(Vec2(40, 60));
+    scene->addChild(below, 1);
+    engine::Texture2D* texture = checkerTexture(200);
+    engine::Sprite* late = engine::Sprite::createWithTexture(texture);
+    late->retain();
+    late->setScale(4);
+    late->setPosition(Vec2(120, 180));
+    bool lateShown = true;
+    Director* director = Director::getInstance();
+    engine::Renderer* renderer = director->getRenderer();
+    engine::EventListenerCustom* listener = director->getEventDispatcher()->addCustomEventListener(
+        Director::EVENT_AFTER_VISIT,
+        [&](engine::EventCustom*)
+        {
+            if (lateShown)
+            {
+                late->visit(renderer, engine::Mat4::IDENTITY, 0);
+            }
+        });
+    show(scene);
+    app->stepFrames(3);
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Step> steps = {
+        {"nothing changes", [] {}},
+        {"its texels change",
+         [&]
+         {
+             const uint8_t texels[2 * 2 * 4] = {255, 255, 255, 255, 0, 0,   0, 255,
+                                                255, 0,   255, 90,  0, 255, 0, 128};
+             texture->updateWithData(texels, 1, 1, 2, 2);
+         }},
+        {"its colour changes", [&] { late->setColor(engine::Color3B(255, 120, 0)); }},
+        {"it moves away", [&] { late->setPosition(Vec2(150, 40)); }},
+        {"it moves over a picture of the scene that moves",
+         [&]
+         {
+             late->setPosition(Vec2(45, 65));
+             below->setPosition(Vec2(50, 70));
+         }},
+        {"the scene below it changes", [&] { below->setColor(engine::Color3B(0, 200, 90)); }},
+        {"it hides", [&] { lateShown = false; }},
+        {"it shows again elsewhere",
+         [&]
+         {
+             lateShown = true;
+             late->setPosition(Vec2(100, 200));
+         }},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.apply();
+        app->stepFrames(1);
+        const std::vector<uint8_t> inPart = readFrame();
+        renderer->forgetScreenFrames();
+        app->stepFrames(1);
+        const std::vector<uint8_t> drawnWhole = readFrame();
+        ASSERT_EQ(inPart.size(), drawnWhole.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < inPart.size(); ++i)
+        {
+            differing += inPart[i] != drawnWhole[i] ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0u);
+        // Drawn in part again after the whole frame: the same.
+        app->stepFrames(1);
+        const PixelBox all{0, 0, kWidth, kHeight};
+        const std::vector<PixelBox> boxes = renderer->getRedrawnBoxes();
+        EXPECT_FALSE(boxes.size() == 1 && boxes[0] == all);
+        EXPECT_TRUE(readFrame() == drawnWhole);
+    }
+    director->getEventDispatcher()->removeEventListener(listener);
+    late->release();
 }
 
 // Draws prepared between frames leave no pixel, and the frames after them draw as before, in part and

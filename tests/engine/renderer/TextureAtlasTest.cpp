@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace engine;
 
 namespace
@@ -128,38 +130,68 @@ TEST_F(TextureAtlasTest, DrawsOnlyWhatIsInUse)
     EXPECT_EQ(qxtest::glCalls().drawElements.size(), 1u);
 }
 
-// Linear filtering reads a texel beyond the quad's edge: a quad over opaque texels beside a clear one is
-// opaque only while the texture is nearest-filtered, and the atlas's answer follows a change of filter.
-TEST(TextureAtlasOpaqueTest, TheAnswerFollowsTheTexturesFiltering)
+// A sample at a quad's edge can read the texel beyond it, whatever the filtering: nearest filtering too,
+// where the edge falls on a pixel centre. A quad is opaque only where those texels are, except beyond the
+// texture's own edges, where a sample reads the edge texel.
+TEST(TextureAtlasOpaqueTest, TheTexelBeyondEachEdgeCountsWhateverTheFiltering)
 {
     ASSERT_TRUE(qxtest::RenderTestContext::ensure());
-    // Four texels in a row, the last one clear.
-    const unsigned char texels[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 0, 0};
+    // Eight texels in a row, the sixth one clear.
+    unsigned char texels[8 * 4];
+    for (int x = 0; x < 8; ++x)
+    {
+        const unsigned char shade = x == 5 ? 0 : 255;
+        texels[x * 4 + 0] = shade;
+        texels[x * 4 + 1] = 0;
+        texels[x * 4 + 2] = 0;
+        texels[x * 4 + 3] = shade;
+    }
     auto* image = new Image();
-    ASSERT_TRUE(image->initWithRawData(texels, sizeof texels, 4, 1, 8));
+    ASSERT_TRUE(image->initWithRawData(texels, sizeof texels, 8, 1, 8));
     auto* texture = new Texture2D();
     ASSERT_TRUE(texture->initWithImage(image));
     image->release();
-    texture->setAliasTexParameters();
     auto* atlas = new TextureAtlas();
     ASSERT_TRUE(atlas->initWithTexture(texture, 1));
 
-    // Over the third texel, white at full alpha.
-    V3F_C4B_T2F_Quad quad{};
-    for (V3F_C4B_T2F* corner : {&quad.tl, &quad.bl, &quad.tr, &quad.br})
+    struct Case
     {
-        corner->colors = Color4B(255, 255, 255, 255);
-        corner->texCoords.v = corner == &quad.tl || corner == &quad.tr ? 0.0f : 1.0f;
-        corner->texCoords.u = corner == &quad.tl || corner == &quad.bl ? 0.5f : 0.75f;
+        const char* name;
+        int first; // the texels under the quad: [first, last)
+        int last;
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"two texels off the clear one", 2, 4, true},
+        {"the clear texel beyond its right edge", 3, 5, false},
+        {"the clear texel beyond its left edge", 6, 7, false},
+        {"over the clear texel", 5, 6, false},
+        {"at the texture's left edge", 0, 2, true},
+        {"at the texture's right edge", 7, 8, true},
+    };
+    for (const bool smooth : {false, true})
+    {
+        if (smooth)
+            texture->setAntiAliasTexParameters();
+        else
+            texture->setAliasTexParameters();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (smooth ? ", filtered linearly" : ", filtered nearest"));
+            V3F_C4B_T2F_Quad quad{};
+            for (V3F_C4B_T2F* corner : {&quad.tl, &quad.bl, &quad.tr, &quad.br})
+            {
+                corner->colors = Color4B(255, 255, 255, 255);
+                corner->texCoords.v = corner == &quad.tl || corner == &quad.tr ? 0.0f : 1.0f;
+                corner->texCoords.u =
+                    static_cast<float>(corner == &quad.tl || corner == &quad.bl ? c.first : c.last) / 8;
+            }
+            atlas->updateQuad(&quad, 0);
+            // Drawn once, so that the atlas no longer looks again for changed quads alone.
+            atlas->drawQuads();
+            EXPECT_EQ(atlas->areQuadsOpaque(), c.opaque);
+        }
     }
-    atlas->updateQuad(&quad, 0);
-    // Drawn once, so that the atlas no longer looks again for changed quads alone.
-    atlas->drawQuads();
-    EXPECT_TRUE(atlas->areQuadsOpaque());
-    texture->setAntiAliasTexParameters();
-    EXPECT_FALSE(atlas->areQuadsOpaque());
-    texture->setAliasTexParameters();
-    EXPECT_TRUE(atlas->areQuadsOpaque());
 
     atlas->release();
     texture->release();

@@ -233,21 +233,65 @@ TEST_F(WorkCounterTest, CountingAllocatesNothing)
     EXPECT_EQ(counter.count(), 0);
 }
 
+// A clear reaches the whole framebuffer, or the scissor box within it: the viewport plays no part.
 TEST_F(WorkCounterTest, ClearsCountTheirColourPixelsWithinTheScissorBox)
 {
-    WorkCounter::countClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    WorkCounter::countClear(GL_DEPTH_BUFFER_BIT);
-    GL::setScissorTest(true);
-    GL::scissor(0, 0, 10, 20);
+    struct Case
+    {
+        const char* name;
+        GLbitfield mask;
+        GL::PixelRect viewport;
+        bool scissored;
+        GL::PixelRect scissor;
+        int framebufferWidth; // 0: the frame's target
+        int framebufferHeight;
+        int64_t pixels;
+    };
+    constexpr GLbitfield kColour = GL_COLOR_BUFFER_BIT;
+    const GL::PixelRect window{0, 0, kSize, kSize};
+    const std::vector<Case> cases = {
+        {"colour and depth", kColour | GL_DEPTH_BUFFER_BIT, window, false, {}, 0, 0, kWhole},
+        {"depth alone", GL_DEPTH_BUFFER_BIT, window, false, {}, 0, 0, 0},
+        {"in a scissor box", kColour, window, true, {0, 0, 10, 20}, 0, 0, 200},
+        {"beside a smaller viewport", kColour, {8, 8, 16, 16}, false, {}, 0, 0, kWhole},
+        // Outside the viewport, partly outside the framebuffer.
+        {"in a scissor box elsewhere", kColour, {0, 0, 16, 16}, true, {40, 50, 40, 40}, 0, 0, 24 * 14},
+        {"of another framebuffer", kColour, {0, 0, 4, 4}, false, {}, 16, 8, 128},
+        {"in a scissor box of another framebuffer", kColour, {0, 0, 16, 8}, true, {10, 0, 20, 20}, 16, 8, 48},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WorkCounter::beginFrame(kSize, kSize);
+        GL::viewport(c.viewport.x, c.viewport.y, c.viewport.width, c.viewport.height);
+        GL::setScissorTest(c.scissored);
+        GL::scissor(c.scissor.x, c.scissor.y, c.scissor.width, c.scissor.height);
+        if (c.framebufferWidth == 0)
+        {
+            WorkCounter::countClear(c.mask);
+        }
+        else
+        {
+            WorkCounter::countClear(c.mask, c.framebufferWidth, c.framebufferHeight);
+        }
+        EXPECT_EQ(frame().clears, 1);
+        EXPECT_EQ(frame().clearedPixels, c.pixels);
+        EXPECT_EQ(frame().draws, 0);
+    }
+    GL::setScissorTest(false);
+    GL::viewport(0, 0, kSize, kSize);
+    WorkCounter::beginFrame(kSize, kSize);
     WorkCounter::countClear(GL_COLOR_BUFFER_BIT);
+    WorkCounter::countClear(GL_COLOR_BUFFER_BIT);
+    WorkCounter::countClear(GL_DEPTH_BUFFER_BIT);
     EXPECT_EQ(frame().clears, 3);
-    EXPECT_EQ(frame().clearedPixels, kWhole + 200);
-    EXPECT_EQ(frame().draws, 0);
+    EXPECT_EQ(frame().clearedPixels, 2 * kWhole);
 
     // Off, nothing is counted; a new frame starts from nothing.
     WorkCounter::setCounting(false);
     WorkCounter::countClear(GL_COLOR_BUFFER_BIT);
     EXPECT_EQ(frame().clears, 3);
+    EXPECT_EQ(frame().clearedPixels, 2 * kWhole);
     WorkCounter::beginFrame(32, 16);
     EXPECT_EQ(frame().clears, 0);
     EXPECT_EQ(frame().targetWidth, 32);

@@ -1,15 +1,19 @@
 #include "support/AllocationCounter.h"
 #include "support/HeadlessApp.h"
+#include "support/TempFolder.h"
 
 #include "engine/core/AutoreleasePool.h"
 #include "engine/director/Director.h"
+#include "engine/platform/Image.h"
 #include "engine/renderer/GLExtensions.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/renderer/WorkCounter.h"
+#include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/TMXLayer.h"
@@ -72,9 +76,9 @@ protected:
     }
     void TearDown() override { PoolManager::getInstance()->getCurrentPool()->clear(); }
 
-    TMXTiledMap* build(const std::string& xml)
+    TMXTiledMap* build(const std::string& xml, const std::string& resources = kFixtures)
     {
-        TMXTiledMap* tiled = TMXTiledMap::createWithXML(xml, kFixtures);
+        TMXTiledMap* tiled = TMXTiledMap::createWithXML(xml, resources);
         EXPECT_NE(tiled, nullptr);
         return tiled;
     }
@@ -356,8 +360,9 @@ TEST_F(TMXTiledMapTest, LayerOffsetsFollowTheOrientation)
 namespace
 {
 
-// cover_tiles.png: 8 x 8 tiles in one row of four: opaque red, opaque green, blue at half alpha, and
-// yellow with one transparent texel (column 3, row 3 from the top).
+// cover_tiles.png: 8 x 8 tiles in one row of four: opaque green, opaque red, blue at half alpha, and
+// yellow with one transparent texel (column 3, row 3 from the top). A sample can read a texel beyond a
+// tile's edge: only the green one, at the texture's edge beside the red one, is opaque wherever it lands.
 std::string coverTileset(int firstGid = 1)
 {
     return "<tileset firstgid=\"" + std::to_string(firstGid) +
@@ -365,8 +370,8 @@ std::string coverTileset(int firstGid = 1)
            "height=\"8\"/></tileset>";
 }
 
-constexpr uint32_t kRed = 1;
-constexpr uint32_t kGreen = 2;
+constexpr uint32_t kGreen = 1;
+constexpr uint32_t kRed = 2;
 constexpr uint32_t kHalfBlue = 3;
 constexpr uint32_t kHoledYellow = 4;
 
@@ -403,9 +408,9 @@ protected:
         TMXTiledMapTest::TearDown();
     }
 
-    TMXTiledMap* show(const std::string& xml, float scale = 2.0f)
+    TMXTiledMap* show(const std::string& xml, float scale = 2.0f, const std::string& resources = kFixtures)
     {
-        TMXTiledMap* tiled = build(xml);
+        TMXTiledMap* tiled = build(xml, resources);
         if (tiled == nullptr)
         {
             return nullptr;
@@ -490,6 +495,88 @@ TEST_F(TileCullingTest, OpaqueTilesOfALaterLayerHideTheTilesUnderThem)
     EXPECT_TRUE(qxtest::PixelNear(app.pixelAt(55, 57), PlatformHost::Pixel{255, 0, 0, 255}));
     EXPECT_TRUE(qxtest::PixelNear(app.pixelAt(51, 51), PlatformHost::Pixel{255, 255, 0, 255}));
     EXPECT_TRUE(qxtest::PixelNear(app.pixelAt(8, 8), PlatformHost::Pixel{255, 0, 0, 255}));
+}
+
+// A tile's edges may fall on pixel centres, or a rounding away from them: a sample there reads the texel
+// beyond the tile in the tileset. A layer of opaque tiles whose tileset is clear around them, moved by
+// fractions of a pixel as a scrolling map is, draws what blending draws: where such a sample is clear, the
+// picture below shows.
+TEST_F(TileCullingTest, OpaqueTilesAtAnyPlaceBetweenPixelsDrawWhatBlendingDraws)
+{
+    // 3 x 3 tiles of 8 x 8 texels: the middle one opaque, the ones around it clear.
+    constexpr int kSide = 24;
+    std::vector<unsigned char> texels(kSide * kSide * 4, 0);
+    for (int y = 8; y < 16; ++y)
+    {
+        for (int x = 8; x < 16; ++x)
+        {
+            unsigned char* texel = &texels[static_cast<size_t>(y * kSide + x) * 4];
+            texel[0] = static_cast<unsigned char>(100 + 15 * x);
+            texel[1] = 180;
+            texel[2] = static_cast<unsigned char>(40 + 20 * y);
+            texel[3] = 255;
+        }
+    }
+    TempFolder folder;
+    auto* image = new Image();
+    ASSERT_TRUE(image->initWithRawData(texels.data(), static_cast<ssize_t>(texels.size()), kSide, kSide, 8));
+    ASSERT_TRUE(image->saveToFile(folder.path() + "ringed.png", false));
+    image->release();
+    const std::string ringed = "<tileset firstgid=\"1\" name=\"r\" tilewidth=\"8\" tileheight=\"8\"><image "
+                               "source=\"ringed.png\" width=\"24\" height=\"24\"/></tileset>";
+    TMXTiledMap* tiled =
+        show(map(4, 4, 8, ringed + layer("ground", 4, 4, filled(16, 5))), 2.0f, folder.path());
+    ASSERT_NE(tiled, nullptr);
+    tiled->getParent()->addChild(LayerColor::create(Color4B(30, 60, 90, 255)), -1);
+
+    // Every sixteenth of a pixel each way, and a hair to either side of the half, where the tiles' edges
+    // fall on pixel centres.
+    std::vector<float> places;
+    for (int i = 0; i < 16; ++i)
+    {
+        places.push_back(static_cast<float>(i) / 16.0f);
+    }
+    for (float hair : {1.0f / 64, 1.0f / 256, 1.0f / 1024, 1.0f / 4096})
+    {
+        places.push_back(0.5f - hair);
+        places.push_back(0.5f + hair);
+    }
+    const auto drawAll = [&]
+    {
+        std::vector<std::vector<uint8_t>> frames;
+        for (float x : places)
+        {
+            for (float y : places)
+            {
+                tiled->setPosition(Vec2(x, y - 1.0f));
+                frames.push_back(drawFrame(tiled, true).bytes);
+            }
+        }
+        return frames;
+    };
+    const std::vector<std::vector<uint8_t>> asDrawn = drawAll();
+    // Without what the texture knows of its texels, the layer blends.
+    tiled->getLayer("ground")->getTexture()->noteTexelsDrawn();
+    const std::vector<std::vector<uint8_t>> blended = drawAll();
+    ASSERT_EQ(asDrawn.size(), blended.size());
+    int differing = 0;
+    for (size_t f = 0; f < asDrawn.size(); ++f)
+    {
+        if (asDrawn[f] == blended[f])
+        {
+            continue;
+        }
+        ++differing;
+        size_t at = 0;
+        while (at < asDrawn[f].size() && asDrawn[f][at] == blended[f][at])
+        {
+            ++at;
+        }
+        ADD_FAILURE() << "placed at " << places[f / places.size()] << ", " << places[f % places.size()]
+                      << " - 1: pixel " << at / 4 % 64 << "," << at / 4 / 64 << " has " << int{asDrawn[f][at]}
+                      << " in channel " << at % 4 << " for " << int{blended[f][at]};
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(TileCullingTest, TilesAreLeftDrawnWhereTheLaterLayerMightNotPaintOverThem)

@@ -225,6 +225,33 @@ TEST_F(VideoViewTest, PlaysTheVideoToCompletionAndReportsPlayingThenCompleted)
     EXPECT_EQ(owner.events, (std::vector<int>{0, 3, 0, 3}));
 }
 
+// The view draws after the scene, in a later render of the frame: each frame shows the picture uploaded for
+// it, in a frame drawn in part as in one drawn whole, never the one before.
+TEST_F(VideoViewTest, EachFrameShowsThePictureUploadedForIt)
+{
+    const PlatformHost::Pixel pictures[4] = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    UIVideoViewWrapperIos wrapper(&owner);
+    wrapper.setURL(UIVideoViewWrapperIos::kSourceFile, kVideo);
+    fillView(wrapper);
+    wrapper.play();
+    int checked = 0;
+    for (int frame = 0; frame < 60 && owner.events.size() < 2; ++frame)
+    {
+        app->stepFrames(1);
+        const int shown = wrapper.moviePlayer()->framesShown();
+        if (shown < 1 || shown > 4 || owner.events.size() >= 2)
+        {
+            continue;
+        }
+        EXPECT_TRUE(PixelNear(centre(), pictures[shown - 1], 8))
+            << "frame " << frame << ", picture " << shown;
+        ++checked;
+    }
+    EXPECT_EQ(wrapper.moviePlayer()->framesShown(), 4);
+    EXPECT_GT(checked, 20);
+}
+
 TEST_F(VideoViewTest, StopReportsStoppedAndNeverCompleted)
 {
     UIVideoViewWrapperIos wrapper(&owner);
