@@ -3,7 +3,7 @@
 # meet it: the desktop entry and the metainfo pass their validators, every icon is the size its folder names,
 # the manual page reads without warnings, and the program, its whole installed tree moved to another place,
 # run from a third folder with no access to the build's resources, draws the same frame as the build's program.
-# Then the uninstall takes away every file the install put there.
+# Then the uninstall takes away every file the install put there, and nothing of another program beside them.
 set -u
 build=$1 uninstall=$2 app_id=$3 version=$4 bindir=$5 datadir=$6
 tmp=$(mktemp -d)
@@ -19,6 +19,9 @@ unset QX_RESOURCE_ROOT QX_SETTINGS_FILE
 stage=$tmp/stage
 # Not /usr, where the font's link is relative and so leads nowhere inside the scratch folder.
 prefix=/opt/quorax
+# Another program's files in folders the install shares: the uninstall must leave them.
+mkdir -p "$stage$prefix/share/applications" "$stage$prefix/share/games"
+touch "$stage$prefix/share/applications/other.desktop" "$stage$prefix/share/games/other"
 DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 ||
     fail "install failed: $(cat "$tmp/install.log")"
 root=$stage$prefix
@@ -69,9 +72,10 @@ echo "installed: $installed_sum, built: $built_sum"
 mv "$tmp/moved" "$root"
 cmake -DQX_BUILD="$build" -DQX_PREFIX="$prefix" -DQX_DESTDIR="$stage" -P "$uninstall" >"$tmp/uninstall.log" 2>&1 ||
     fail "uninstall failed: $(cat "$tmp/uninstall.log")"
-left=$(find "$stage" ! -type d)
-[ -z "$left" ] || fail "the uninstall left files behind: $left"
-# Only the prefix's own folders stay, which were there before an install into a real prefix.
+left=$(cd "$root" && find . ! -type d | sort | tr '\n' ' ')
+[ "$left" = "./share/applications/other.desktop ./share/games/other " ] || fail "the uninstall left files: $left"
+# Only the prefix's own folders stay (there before an install into a real prefix), and those still in use.
 folders=$(cd "$root" && find . -mindepth 1 -type d | sort | tr '\n' ' ')
-[ "$folders" = "./$bindir ./share ./share/man " ] || fail "the uninstall left folders: $folders"
+[ "$folders" = "./$bindir ./share ./share/applications ./share/games ./share/man " ] ||
+    fail "the uninstall left folders: $folders"
 echo "installed, checked, ran and removed"
