@@ -83,8 +83,8 @@ private:
 // unpaired command looked for a little way ahead in the other list; where no unpaired command reaches, the
 // same commands ran in the same order over the same pixels, so the kept pixels are right. The changed boxes
 // are gathered into a few boxes that never overlap (each command is drawn once in every box it reaches: a
-// pixel drawn twice would be blended twice); when they and their cost per box come to most of the
-// framebuffer, the frame is drawn whole.
+// pixel drawn twice would be blended twice); when their pixels, with a cost for each box, come to four
+// fifths of the framebuffer's, the frame is drawn whole.
 //
 // Commands described after the boxes are chosen (a later render of the frame) are drawn over the whole
 // framebuffer: what such commands drew in the frame before is among the boxes, so everywhere the
