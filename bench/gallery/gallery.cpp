@@ -79,7 +79,8 @@ std::string tableOf(std::vector<Row> all)
     char line[256];
     for (const Row& row : all)
     {
-        std::snprintf(line, sizeof line, "| %s | %.0f | %.0f k | %.2f | %.0f k | %.1f %% | %.2f ms | %.2f ms |\n",
+        std::snprintf(line, sizeof line,
+                      "| %s | %.0f | %.0f k | %.2f | %.0f k | %.1f %% | %.2f ms | %.2f ms |\n",
                       row.name.c_str(), row.draws, row.pixels / 1000, row.overdraw, row.blended / 1000,
                       row.redrawnPct, row.partMs, row.wholeMs);
         out << line;
@@ -165,8 +166,8 @@ TEST_P(GalleryFrames, Measure)
     row.wholeMs = median(whole);
     std::printf("%s: draws %.1f pixels %.0f overdraw %.2f blended %.0f redrawn %.1f %% in part %.2f ms whole "
                 "%.2f ms\n",
-                row.name.c_str(), row.draws, row.pixels, row.overdraw, row.blended, row.redrawnPct, row.partMs,
-                row.wholeMs);
+                row.name.c_str(), row.draws, row.pixels, row.overdraw, row.blended, row.redrawnPct,
+                row.partMs, row.wholeMs);
     rows().push_back(row);
 }
 
