@@ -262,7 +262,7 @@ void FrameDamage::gatherChanged(const Record* before, size_t beforeCount, const 
     _occluders.clear();
     size_t i = 0;
     size_t j = 0;
-    while (i < beforeCount && j < nowCount)
+    while (i < beforeCount && j < nowCount && !_pastWhole)
     {
         if (before[i] == now[j])
         {
@@ -302,9 +302,9 @@ void FrameDamage::gatherChanged(const Record* before, size_t beforeCount, const 
             noteChanged(now, j++, false);
         }
     }
-    for (; i < beforeCount; ++i)
+    for (; i < beforeCount && !_pastWhole; ++i)
         noteChanged(before, i, true);
-    for (; j < nowCount; ++j)
+    for (; j < nowCount && !_pastWhole; ++j)
         noteChanged(now, j, false);
 }
 
@@ -313,6 +313,9 @@ void FrameDamage::noteChanged(const Record* list, size_t index, bool before)
     if (!list[index].box.empty())
     {
         _changed.push_back({list[index].box, before, index});
+        // With nothing to hide it later, a change found is drawn: its cells may already make the frame whole.
+        if (_cellsAsFound && !findChanged(list[index].box))
+            _pastWhole = true;
     }
 }
 
@@ -630,13 +633,18 @@ const std::vector<PixelBox>& FrameDamage::finishFrame(bool kept)
         _boxes.push_back(_whole);
         return _boxes;
     }
-    gatherChanged(_previous.data(), _previousMainCount, _records.data(), _records.size());
     _found.clear();
     _cellsCovered = 0;
     _cells.assign(static_cast<size_t>(cellsAcross(_whole.y1 - _whole.y0, kCell)) *
                       wordsPerRow(cellsAcross(_whole.x1 - _whole.x0, kCell)),
                   0);
-    if (!addUnhidden())
+    // Only a picture that paints over what is below, in both frames, hides a change.
+    _cellsAsFound =
+        std::none_of(_previous.begin(), _previous.begin() + static_cast<std::ptrdiff_t>(_previousMainCount),
+                     [](const Record& record) { return !record.opaque.empty(); });
+    _pastWhole = false;
+    gatherChanged(_previous.data(), _previousMainCount, _records.data(), _records.size());
+    if (_pastWhole || (!_cellsAsFound && !addUnhidden()))
     {
         _boxes.assign(1, _whole);
         return _boxes;

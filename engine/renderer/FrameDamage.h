@@ -180,6 +180,10 @@ private:
     std::vector<uint64_t> _cells;
     std::vector<uint64_t> _coarseCells;
     int64_t _cellsCovered = 0;
+    // Changes are counted in cells as the lists are paired (nothing can hide them), and they already make
+    // the frame whole.
+    bool _cellsAsFound = false;
+    bool _pastWhole = false;
     // Runs of set cells still growing downwards while boxes are read off a grid.
     struct Run
     {
