@@ -628,6 +628,13 @@ const std::vector<PixelBox>& FrameDamage::finishFrame(bool kept)
     _mainCount = _records.size();
     _mainUnknown = _unknown;
     _boxes.clear();
+    if (_restFrames > 0)
+    {
+        --_restFrames;
+        _rested = true;
+        _boxes.push_back(_whole);
+        return _boxes;
+    }
     if (!kept || !_previousValid || _unknown || _stateKey != _previousStateKey)
     {
         _boxes.push_back(_whole);
@@ -646,7 +653,7 @@ const std::vector<PixelBox>& FrameDamage::finishFrame(bool kept)
     gatherChanged(_previous.data(), _previousMainCount, _records.data(), _records.size());
     if (_pastWhole || (!_cellsAsFound && !addUnhidden()))
     {
-        _boxes.assign(1, _whole);
+        drawWholeForChanges();
         return _boxes;
     }
     if (_found.size() <= kPairedBoxes)
@@ -661,9 +668,21 @@ const std::vector<PixelBox>& FrameDamage::finishFrame(bool kept)
     }
     if (_boxes.empty() ? !_found.empty() : costsMoreThanWhole(costOf(_boxes), _whole))
     {
-        _boxes.assign(1, _whole);
+        drawWholeForChanges();
+        return _boxes;
     }
+    _busyFrames = 0;
     return _boxes;
+}
+
+void FrameDamage::drawWholeForChanges()
+{
+    _boxes.assign(1, _whole);
+    // One or two such frames rest nothing (a burst, and the frame that undoes it); more in a row rest 1, 3,
+    // 7, 15, then 30 frames: a swarm's frames are described about one in 16.
+    constexpr int kMostRestFrames = 30;
+    ++_busyFrames;
+    _restFrames = std::min((1 << std::max(std::min(_busyFrames - 2, 5), 0)) - 1, kMostRestFrames);
 }
 
 bool FrameDamage::endFrame()
@@ -680,7 +699,8 @@ bool FrameDamage::endFrame()
     _records.clear();
     _previousMainCount = _mainCount;
     _previousStateKey = _stateKey;
-    _previousValid = !_unknown && lateAlike;
+    _previousValid = !_unknown && lateAlike && !_rested;
+    _rested = false;
     return lateAlike;
 }
 

@@ -109,7 +109,16 @@ public:
     // from the frame before's (then the pixels outside the box may be stale, and the next frame is whole).
     bool endFrame();
     // The next frame is drawn whole.
-    void forget() { _previousValid = false; }
+    void forget()
+    {
+        _previousValid = false;
+        _busyFrames = 0;
+        _restFrames = 0;
+    }
+    // False for a frame drawn whole without its commands described: while frame after frame changes nearly
+    // all over, describing and pairing them would only add to whole frames, and is tried again ever less
+    // often.
+    bool describes() const { return _restFrames == 0; }
 
     const PixelBox& whole() const { return _whole; }
     // The frame's viewport (x, y, width, height).
@@ -151,6 +160,8 @@ private:
     void makeDisjoint();
     // Many changes: the boxes come from the grid of cells they cover, at the cell size that costs least.
     void settleByCells();
+    // The frame is whole by its changes: the frames after it may rest.
+    void drawWholeForChanges();
     // Sets the cells `box` covers, `cell` pixels a side, in `rows`; returns how many were not set before.
     int64_t markCells(const PixelBox& box, int cell, std::vector<uint64_t>& rows) const;
     // Appends the boxes that cover exactly the set cells (at most `limit`); false past it.
@@ -184,6 +195,10 @@ private:
     // the frame whole.
     bool _cellsAsFound = false;
     bool _pastWhole = false;
+    // Frames in a row whose changes made them whole, and the undescribed frames still to come after them.
+    int _busyFrames = 0;
+    int _restFrames = 0;
+    bool _rested = false;
     // Runs of set cells still growing downwards while boxes are read off a grid.
     struct Run
     {

@@ -31,7 +31,8 @@ protected:
         engine::Mat4::createOrthographicOffCenter(0, float(width), 0, float(height), -1, 1, &projection);
         const int viewport[4] = {0, 0, width, height};
         damage.beginFrame(projection, viewport, width, height, 0);
-        for (const Rect& command : commands)
+        // As the renderer does: a frame the damage sits out is not described.
+        for (const Rect& command : damage.describes() ? commands : std::vector<Rect>())
         {
             engine::DrawFootprint& footprint = damage.beginCommand();
             footprint.mixValue(command.key);
@@ -200,6 +201,53 @@ TEST_F(FrameDamageBoxes, ManyCommandsThatStayDrawNothing)
             {100u + uint64_t(i), float(i % 190), float(i % 90), float(i % 190) + 10, float(i % 90) + 10});
     frame(commands);
     EXPECT_TRUE(frame(commands).empty());
+}
+
+// Frames that change nearly all over, one after another, are drawn whole without being described, ever
+// longer; a burst costs nothing more, and once the changes stop, boxes come back soon.
+TEST_F(FrameDamageBoxes, FramesThatKeepChangingAllOverAreDrawnWholeUndescribedUntilTheyStop)
+{
+    const auto swarm = [](int frameNumber)
+    {
+        std::vector<Rect> commands = {{1, 0, 0, 200, 100}};
+        for (int i = 0; i < 100; ++i)
+        {
+            const float x = float((i * 37 + frameNumber * 3) % 180);
+            const float y = float((i * 23 + frameNumber * 2) % 85);
+            commands.push_back({100u + uint64_t(i), x, y, x + 20, y + 15});
+        }
+        return commands;
+    };
+    const std::vector<Rect> still = swarm(0);
+    const std::vector<Rect> burst = swarm(1);
+
+    frame(still);
+    frame(still);
+    frame(burst);
+    EXPECT_TRUE(damage.drawsWhole());
+    EXPECT_TRUE(damage.describes()) << "a burst rests nothing";
+    frame(still);
+    EXPECT_TRUE(damage.drawsWhole());
+    EXPECT_TRUE(damage.describes()) << "nor the frame that undoes it";
+    EXPECT_TRUE(frame(still).empty());
+
+    int described = 0;
+    for (int n = 1; n <= 100; ++n)
+    {
+        described += damage.describes();
+        frame(swarm(n));
+        EXPECT_TRUE(damage.drawsWhole()) << n;
+    }
+    EXPECT_LT(described, 20) << "a swarm's frames are mostly drawn whole undescribed";
+
+    int quietAfter = -1;
+    for (int n = 0; n < 40 && quietAfter < 0; ++n)
+    {
+        if (frame(still).empty())
+            quietAfter = n;
+    }
+    EXPECT_GE(quietAfter, 0) << "the frames never drew in part again";
+    EXPECT_LE(quietAfter, 32);
 }
 
 } // namespace
