@@ -37,19 +37,26 @@ int timedFrames()
     const char* frames = std::getenv("QX_GALLERY_FRAMES");
     return frames != nullptr && std::atoi(frames) >= 8 ? std::atoi(frames) : 120;
 }
-constexpr int kCountedFrames = 60;
+constexpr int kCountedFrames = 30;
 constexpr int kBlocks = 3;
 // Frames after a change of the way of drawing that are not timed: the first frame in part after whole
 // ones is whole.
 constexpr int kAfterSwitch = 2;
 
-struct Row
+// A frame's work in counts, averaged over the frames counted.
+struct Work
 {
-    std::string name;
     double draws = 0;
     double pixels = 0;
     double overdraw = 0;
     double blended = 0;
+};
+
+struct Row
+{
+    std::string name;
+    Work part;
+    Work whole;
     double redrawnPct = 0;
     double partMs = 0;
     double wholeMs = 0;
@@ -72,17 +79,25 @@ double median(std::vector<double> values)
 
 std::string tableOf(std::vector<Row> all)
 {
-    std::stable_sort(all.begin(), all.end(), [](const Row& a, const Row& b) { return a.pixels > b.pixels; });
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Row& a, const Row& b) {
+                         return a.part.pixels != b.part.pixels ? a.part.pixels > b.part.pixels
+                                                               : a.whole.pixels > b.whole.pixels;
+                     });
     std::ostringstream out;
-    out << "| screen | draws | pixels | overdraw | blended | redrawn | in part | whole |\n"
-        << "|---|---:|---:|---:|---:|---:|---:|---:|\n";
+    out << "| screen | draws | pixels | overdraw | blended | redrawn | whole: draws | pixels | overdraw | "
+           "blended "
+           "| ms in part | ms whole |\n"
+        << "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
     char line[256];
     for (const Row& row : all)
     {
         std::snprintf(line, sizeof line,
-                      "| %s | %.0f | %.0f k | %.2f | %.0f k | %.1f %% | %.2f ms | %.2f ms |\n",
-                      row.name.c_str(), row.draws, row.pixels / 1000, row.overdraw, row.blended / 1000,
-                      row.redrawnPct, row.partMs, row.wholeMs);
+                      "| %s | %.0f | %.0f k | %.2f | %.0f k | %.1f %% | %.0f | %.0f k | %.2f | %.0f k | %.2f "
+                      "| %.2f |\n",
+                      row.name.c_str(), row.part.draws, row.part.pixels / 1000, row.part.overdraw,
+                      row.part.blended / 1000, row.redrawnPct, row.whole.draws, row.whole.pixels / 1000,
+                      row.whole.overdraw, row.whole.blended / 1000, row.partMs, row.wholeMs);
         out << line;
     }
     return out.str();
@@ -130,18 +145,26 @@ TEST_P(GalleryFrames, Measure)
     Row row;
     row.name = screen.name;
     engine::WorkCounter::setCounting(true);
-    for (int frame = 0; frame < kCountedFrames; ++frame)
+    for (const bool inPart : {true, false})
     {
-        settle(1);
-        const engine::FrameWork& work = engine::WorkCounter::getFrame();
-        row.draws += double(work.draws) / kCountedFrames;
-        row.pixels += double(work.pixels) / kCountedFrames;
-        row.overdraw += work.overdraw() / kCountedFrames;
-        row.blended += double(work.blendedPixels) / kCountedFrames;
-        double redrawn = 0;
-        for (const engine::PixelBox& box : renderer->getRedrawnBoxes())
-            redrawn += double(box.area());
-        row.redrawnPct += 100.0 * redrawn / (double(Frame::kWidth) * Frame::kHeight) / kCountedFrames;
+        director->setFramesDrawnInPart(inPart);
+        settle(kAfterSwitch);
+        Work& work = inPart ? row.part : row.whole;
+        for (int frame = 0; frame < kCountedFrames; ++frame)
+        {
+            settle(1);
+            const engine::FrameWork& counted = engine::WorkCounter::getFrame();
+            work.draws += double(counted.draws) / kCountedFrames;
+            work.pixels += double(counted.pixels) / kCountedFrames;
+            work.overdraw += counted.overdraw() / kCountedFrames;
+            work.blended += double(counted.blendedPixels) / kCountedFrames;
+            if (!inPart)
+                continue;
+            double redrawn = 0;
+            for (const engine::PixelBox& box : renderer->getRedrawnBoxes())
+                redrawn += double(box.area());
+            row.redrawnPct += 100.0 * redrawn / (double(Frame::kWidth) * Frame::kHeight) / kCountedFrames;
+        }
     }
     engine::WorkCounter::setCounting(false);
 
@@ -164,10 +187,12 @@ TEST_P(GalleryFrames, Measure)
     director->setFramesDrawnInPart(true);
     row.partMs = median(part);
     row.wholeMs = median(whole);
-    std::printf("%s: draws %.1f pixels %.0f overdraw %.2f blended %.0f redrawn %.1f %% in part %.2f ms whole "
-                "%.2f ms\n",
-                row.name.c_str(), row.draws, row.pixels, row.overdraw, row.blended, row.redrawnPct,
-                row.partMs, row.wholeMs);
+    std::printf(
+        "%s: draws %.1f pixels %.0f overdraw %.2f blended %.0f redrawn %.1f %%; whole: draws %.1f pixels "
+        "%.0f overdraw %.2f blended %.0f; in part %.2f ms whole %.2f ms\n",
+        row.name.c_str(), row.part.draws, row.part.pixels, row.part.overdraw, row.part.blended,
+        row.redrawnPct, row.whole.draws, row.whole.pixels, row.whole.overdraw, row.whole.blended, row.partMs,
+        row.wholeMs);
     rows().push_back(row);
 }
 
