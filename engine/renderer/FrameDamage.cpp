@@ -681,8 +681,8 @@ void FrameDamage::drawWholeForChanges()
     // One or two such frames rest nothing (a burst, and the frame that undoes it); more in a row rest 1, 3,
     // 7, 15, then 30 frames: a swarm's frames are described about one in 16.
     constexpr int kMostRestFrames = 30;
-    ++_busyFrames;
-    _restFrames = std::min((1 << std::max(std::min(_busyFrames - 2, 5), 0)) - 1, kMostRestFrames);
+    _busyFrames = std::min(_busyFrames + 1, 7);
+    _restFrames = std::min((1 << std::max(_busyFrames - 2, 0)) - 1, kMostRestFrames);
 }
 
 bool FrameDamage::endFrame()
