@@ -249,7 +249,7 @@ void FrameDamage::gatherChanged(const Record* before, size_t beforeCount, const 
     _occluders.clear();
     size_t i = 0;
     size_t j = 0;
-    while (i < beforeCount && j < nowCount)
+    while (i < beforeCount && j < nowCount && !_pastWhole)
     {
         if (before[i] == now[j])
         {
@@ -289,9 +289,9 @@ void FrameDamage::gatherChanged(const Record* before, size_t beforeCount, const 
             noteChanged(now, j++, false);
         }
     }
-    for (; i < beforeCount; ++i)
+    for (; i < beforeCount && !_pastWhole; ++i)
         noteChanged(before, i, true);
-    for (; j < nowCount; ++j)
+    for (; j < nowCount && !_pastWhole; ++j)
         noteChanged(now, j, false);
 }
 
@@ -300,10 +300,13 @@ void FrameDamage::noteChanged(const Record* list, size_t index, bool before)
     if (!list[index].box.empty())
     {
         _changed.push_back({list[index].box, before, index});
+        // With nothing to hide it later, a change found is drawn: its cells may already make the frame whole.
+        if (_cellsAsFound && !findChanged(list[index].box))
+            _pastWhole = true;
     }
 }
 
-void FrameDamage::addUnhidden()
+bool FrameDamage::addUnhidden()
 {
     // A record alike in both frames, drawn after the changed one in its frame, that paints over whatever is
     // below, shows the same pixels in both frames wherever it paints: those need no drawing for the change.
@@ -326,8 +329,12 @@ void FrameDamage::addUnhidden()
                 break;
         }
         for (const PixelBox& piece : _pieces)
-            addChanged(piece);
+        {
+            if (!findChanged(piece))
+                return false;
+        }
     }
+    return true;
 }
 
 namespace
@@ -344,7 +351,176 @@ PixelBox unionOf(const PixelBox& a, const PixelBox& b)
 // this many pixels on a software rasterizer.
 constexpr int64_t kBoxCostPixels = 4000;
 
+// Past four fifths of the framebuffer's pixels, counting each box's cost, the whole frame is cheaper: its
+// clear is a fill, the boxes' one a drawn rectangle.
+bool costsMoreThanWhole(int64_t cost, const PixelBox& whole)
+{
+    return cost * 5 > whole.area() * 4;
+}
+
+int64_t costOf(const std::vector<PixelBox>& boxes)
+{
+    int64_t cost = 0;
+    for (const PixelBox& box : boxes)
+        cost += box.area() + kBoxCostPixels;
+    return cost;
+}
+
+// Changed pixels are counted as they are found in cells of this many pixels a side: a bound on how many
+// must be drawn that costs a few word operations per box, however many boxes there are.
+constexpr int kCell = 4;
+
+// Up to this many changed boxes are gathered by weighing pairs of boxes, which takes time growing with the
+// square of their number and more; beyond it, from the cells, in time growing with the boxes and the cells.
+constexpr size_t kPairedBoxes = FrameDamage::kMaxBoxes;
+
+int cellsAcross(int pixels, int cell)
+{
+    return (pixels + cell - 1) / cell;
+}
+
+size_t wordsPerRow(int columns)
+{
+    return static_cast<size_t>((columns + 63) / 64);
+}
+
+// The first column at or after `from` whose bit is `set`; `columns` when none.
+int findCell(const uint64_t* row, int from, int columns, bool set)
+{
+    while (from < columns)
+    {
+        const int word = from / 64;
+        uint64_t bits = set ? row[word] : ~row[word];
+        bits &= ~uint64_t{0} << (from % 64);
+        if (bits != 0)
+            return std::min(word * 64 + __builtin_ctzll(bits), columns);
+        from = (word + 1) * 64;
+    }
+    return columns;
+}
+
 } // namespace
+
+int64_t FrameDamage::markCells(const PixelBox& box, int cell, std::vector<uint64_t>& rows) const
+{
+    const size_t words = wordsPerRow(cellsAcross(_whole.x1 - _whole.x0, cell));
+    const int c0 = (box.x0 - _whole.x0) / cell;
+    const int c1 = cellsAcross(box.x1 - _whole.x0, cell);
+    const int r0 = (box.y0 - _whole.y0) / cell;
+    const int r1 = cellsAcross(box.y1 - _whole.y0, cell);
+    int64_t added = 0;
+    for (int r = r0; r < r1; ++r)
+    {
+        uint64_t* row = &rows[static_cast<size_t>(r) * words];
+        for (int word = c0 / 64; word <= (c1 - 1) / 64; ++word)
+        {
+            const int low = std::max(c0 - word * 64, 0);
+            const int high = std::min(c1 - word * 64, 64);
+            const uint64_t mask =
+                (high == 64 ? ~uint64_t{0} : (uint64_t{1} << high) - 1) & (~uint64_t{0} << low);
+            added += __builtin_popcountll(mask & ~row[word]);
+            row[word] |= mask;
+        }
+    }
+    return added;
+}
+
+bool FrameDamage::boxesOfCells(const std::vector<uint64_t>& rows, int cell, size_t limit,
+                               std::vector<PixelBox>& out)
+{
+    // Runs of set cells in a row that repeat exactly in the rows below grow into one box; any other run
+    // starts a box. Each cell is in one run and each run in one box: the boxes cover the cells, apart.
+    const int columns = cellsAcross(_whole.x1 - _whole.x0, cell);
+    const int rowCount = cellsAcross(_whole.y1 - _whole.y0, cell);
+    const size_t words = wordsPerRow(columns);
+    out.clear();
+    _runs.clear();
+    const auto close = [&](const Run& run, int row)
+    {
+        out.push_back(PixelBox{_whole.x0 + run.begin * cell, _whole.y0 + run.firstRow * cell,
+                               std::min(_whole.x0 + run.end * cell, _whole.x1),
+                               std::min(_whole.y0 + row * cell, _whole.y1)});
+        return out.size() <= limit;
+    };
+    for (int r = 0; r <= rowCount; ++r)
+    {
+        _nextRuns.clear();
+        size_t open = 0;
+        for (int begin = r < rowCount ? findCell(&rows[static_cast<size_t>(r) * words], 0, columns, true)
+                                      : columns;
+             begin < columns;)
+        {
+            const uint64_t* row = &rows[static_cast<size_t>(r) * words];
+            const int end = findCell(row, begin, columns, false);
+            for (; open < _runs.size() && _runs[open].begin < begin; ++open)
+            {
+                if (!close(_runs[open], r))
+                    return false;
+            }
+            if (open < _runs.size() && _runs[open].begin == begin && _runs[open].end == end)
+            {
+                _nextRuns.push_back(_runs[open++]);
+            }
+            else
+            {
+                if (open < _runs.size() && _runs[open].begin == begin && !close(_runs[open++], r))
+                    return false;
+                _nextRuns.push_back(Run{begin, end, r});
+            }
+            begin = findCell(row, end, columns, true);
+        }
+        for (; open < _runs.size(); ++open)
+        {
+            if (!close(_runs[open], r))
+                return false;
+        }
+        _runs.swap(_nextRuns);
+    }
+    return true;
+}
+
+void FrameDamage::settleByCells()
+{
+    // From the finest cells to coarser ones (fewer boxes, more pixels), the cheapest set of few enough boxes.
+    const int width = _whole.x1 - _whole.x0;
+    const int height = _whole.y1 - _whole.y0;
+    int64_t bestCost = INT64_MAX;
+    _boxes.clear();
+    for (int cell = kCell;; cell *= 2)
+    {
+        const std::vector<uint64_t>* rows = &_cells;
+        if (cell != kCell)
+        {
+            _coarseCells.assign(
+                static_cast<size_t>(cellsAcross(height, cell)) * wordsPerRow(cellsAcross(width, cell)), 0);
+            for (const PixelBox& box : _found)
+                markCells(box, cell, _coarseCells);
+            rows = &_coarseCells;
+        }
+        if (boxesOfCells(*rows, cell, kMaxBoxes, _settled))
+        {
+            const int64_t cost = costOf(_settled);
+            if (cost >= bestCost)
+                break;
+            bestCost = cost;
+            _boxes.swap(_settled);
+        }
+        if (cell >= width && cell >= height)
+            break;
+    }
+}
+
+bool FrameDamage::findChanged(const PixelBox& box)
+{
+    if (box.empty())
+        return true;
+    _found.push_back(box);
+    _cellsCovered += markCells(box, kCell, _cells);
+    // The cells hold every changed pixel and less than a cell more at each edge: past the whole frame's cost
+    // with them, the boxes would cost about as much, and the frame is drawn whole before they are sought.
+    return !costsMoreThanWhole(std::min(_cellsCovered * kCell * kCell, _whole.area()) + kBoxCostPixels,
+                               _whole);
+}
 
 void FrameDamage::addChanged(const PixelBox& box)
 {
@@ -438,27 +614,65 @@ const std::vector<PixelBox>& FrameDamage::finishFrame(bool kept)
 {
     _mainCount = _records.size();
     _boxes.clear();
+    if (_restFrames > 0)
+    {
+        --_restFrames;
+        _rested = true;
+        _boxes.push_back(_whole);
+        return _boxes;
+    }
     if (!kept || !_previousValid || _unknown || _stateKey != _previousStateKey)
     {
         _boxes.push_back(_whole);
         return _boxes;
     }
+    _found.clear();
+    _cellsCovered = 0;
+    _cells.assign(static_cast<size_t>(cellsAcross(_whole.y1 - _whole.y0, kCell)) *
+                      wordsPerRow(cellsAcross(_whole.x1 - _whole.x0, kCell)),
+                  0);
+    // Only a picture that paints over what is below, in both frames, hides a change.
+    _cellsAsFound =
+        std::none_of(_previous.begin(), _previous.begin() + static_cast<std::ptrdiff_t>(_previousMainCount),
+                     [](const Record& record) { return !record.opaque.empty(); });
+    _pastWhole = false;
     gatherChanged(_previous.data(), _previousMainCount, _records.data(), _records.size());
-    addUnhidden();
+    bool whole = _pastWhole || (!_cellsAsFound && !addUnhidden());
     // Later renders draw over the whole framebuffer, which must hold this frame's pixels below them there.
-    for (size_t k = _previousMainCount; k < _previous.size(); ++k)
-        addChanged(_previous[k].box);
-    settleBoxes();
-    // Past four fifths of the framebuffer's pixels, counting each box's cost, the whole frame is cheaper:
-    // its clear is a fill, the boxes' one a drawn rectangle.
-    int64_t cost = 0;
-    for (const PixelBox& box : _boxes)
-        cost += box.area() + kBoxCostPixels;
-    if (cost * 5 > _whole.area() * 4)
+    for (size_t k = _previousMainCount; k < _previous.size() && !whole; ++k)
+        whole = !findChanged(_previous[k].box);
+    if (whole)
     {
-        _boxes.assign(1, _whole);
+        drawWholeForChanges();
+        return _boxes;
     }
+    if (_found.size() <= kPairedBoxes)
+    {
+        for (const PixelBox& box : _found)
+            addChanged(box);
+        settleBoxes();
+    }
+    else
+    {
+        settleByCells();
+    }
+    if (_boxes.empty() ? !_found.empty() : costsMoreThanWhole(costOf(_boxes), _whole))
+    {
+        drawWholeForChanges();
+        return _boxes;
+    }
+    _busyFrames = 0;
     return _boxes;
+}
+
+void FrameDamage::drawWholeForChanges()
+{
+    _boxes.assign(1, _whole);
+    // One or two such frames rest nothing (a burst, and the frame that undoes it); more in a row rest 1, 3,
+    // 7, 15, then 30 frames: a swarm's frames are described about one in 16.
+    constexpr int kMostRestFrames = 30;
+    _busyFrames = std::min(_busyFrames + 1, 7);
+    _restFrames = std::min((1 << std::max(_busyFrames - 2, 0)) - 1, kMostRestFrames);
 }
 
 const std::vector<PixelBox>& FrameDamage::endFrame()
@@ -484,7 +698,8 @@ const std::vector<PixelBox>& FrameDamage::endFrame()
     _records.clear();
     _previousMainCount = _mainCount;
     _previousStateKey = _stateKey;
-    _previousValid = !_unknown;
+    _previousValid = !_unknown && !_rested;
+    _rested = false;
     return _boxes;
 }
 

@@ -114,7 +114,16 @@ public:
     // described after it lies outside them (the whole framebuffer when one of those cannot say).
     const std::vector<PixelBox>& endFrame();
     // The next frame is drawn whole.
-    void forget() { _previousValid = false; }
+    void forget()
+    {
+        _previousValid = false;
+        _busyFrames = 0;
+        _restFrames = 0;
+    }
+    // False for a frame drawn whole without its commands described: while frame after frame changes nearly
+    // all over, describing and pairing them would only add to whole frames, and is tried again ever less
+    // often.
+    bool describes() const { return _restFrames == 0; }
 
     const PixelBox& whole() const { return _whole; }
     // The frame's viewport (x, y, width, height).
@@ -145,12 +154,23 @@ private:
 
     void gatherChanged(const Record* before, size_t beforeCount, const Record* now, size_t nowCount);
     void noteChanged(const Record* list, size_t index, bool before);
-    // Adds what of each changed box no later occluder of both frames hides.
-    void addUnhidden();
+    // Finds what of each changed box no later occluder of both frames hides; false as soon as what is found
+    // covers so much that the frame is drawn whole.
+    bool addUnhidden();
+    // Keeps a changed box as found, and its cells; false once the cells found say the frame is drawn whole.
+    bool findChanged(const PixelBox& box);
     void addChanged(const PixelBox& box);
     // Cuts the boxes until none overlap, then merges until at most a few remain.
     void settleBoxes();
     void makeDisjoint();
+    // Many changes: the boxes come from the grid of cells they cover, at the cell size that costs least.
+    void settleByCells();
+    // The frame is whole by its changes: the frames after it may rest.
+    void drawWholeForChanges();
+    // Sets the cells `box` covers, `cell` pixels a side, in `rows`; returns how many were not set before.
+    int64_t markCells(const PixelBox& box, int cell, std::vector<uint64_t>& rows) const;
+    // Appends the boxes that cover exactly the set cells (at most `limit`); false past it.
+    bool boxesOfCells(const std::vector<uint64_t>& rows, int cell, size_t limit, std::vector<PixelBox>& out);
 
     DrawFootprint _footprint;
     Mat4 _projection;
@@ -170,6 +190,28 @@ private:
     std::vector<Record> _previous;
     std::vector<Changed> _changed;
     std::vector<Occluder> _occluders;
+    // The changed boxes as found, and the cells of kCell pixels they cover (a bit each, rows of words).
+    std::vector<PixelBox> _found;
+    std::vector<uint64_t> _cells;
+    std::vector<uint64_t> _coarseCells;
+    int64_t _cellsCovered = 0;
+    // Changes are counted in cells as the lists are paired (nothing can hide them), and they already make
+    // the frame whole.
+    bool _cellsAsFound = false;
+    bool _pastWhole = false;
+    // Frames in a row whose changes made them whole, and the undescribed frames still to come after them.
+    int _busyFrames = 0;
+    int _restFrames = 0;
+    bool _rested = false;
+    // Runs of set cells still growing downwards while boxes are read off a grid.
+    struct Run
+    {
+        int begin;
+        int end;
+        int firstRow;
+    };
+    std::vector<Run> _runs;
+    std::vector<Run> _nextRuns;
 };
 
 } // namespace engine

@@ -457,7 +457,10 @@ void Renderer::describeFrameStart()
     const uint64_t stateKey = XXH3_64bits(state, sizeof(state));
     const Mat4& projection = Director::getInstance()->getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
     _damage.beginFrame(projection, viewport, _framebufferWidth, _framebufferHeight, stateKey);
-    describeRenderQueue(0, 0);
+    if (_damage.describes())
+    {
+        describeRenderQueue(0, 0);
+    }
 }
 
 void Renderer::endScreenFrame()
