@@ -87,9 +87,9 @@ void BM_JournalOfFullGame(benchmark::State& state)
     for (unsigned mapNo = 1; mapNo <= qxbench::TemporaryGameWorld::kMapCount; ++mapNo)
     {
         CSavedataMap* map = game.data().getSavedataMap(mapNo);
-        entries.emplace_back(map->getFileName(), map->makeStoredText());
+        entries.push_back({map->getFileName(), map->makeStoredText()});
     }
-    entries.emplace_back("user.dat", game.data().getSavedataUser()->makeStoredText());
+    entries.push_back({"user.dat", game.data().getSavedataUser()->makeStoredText()});
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(savejournal::write(entries));
