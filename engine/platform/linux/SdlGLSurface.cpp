@@ -124,8 +124,8 @@ std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int
     {
         return nullptr;
     }
-    surface->fitToDisplay(screenWidth, screenHeight, request);
     SDL_AddEventWatch(&SdlGLSurface::watchWindow, surface.get());
+    surface->fitToDisplay(screenWidth, screenHeight, request);
     // Text input runs only while the view holds the keyboard.
     SDL_StopTextInput();
     // The frame pacer sets the rate; waiting for vsync as well could halve it.
@@ -224,6 +224,11 @@ bool SdlGLSurface::open(const std::string& title, int width, int height)
         // A GL window of SDL's own on the picture's X window; the picture's keeps the window and its events.
         SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
         _window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(info.info.x11.window));
+        int shownWidth = 0;
+        int shownHeight = 0;
+        SDL_GetWindowSize(_pictureWindow, &shownWidth, &shownHeight);
+        _sharedWidth = shownWidth;
+        _sharedHeight = shownHeight;
     }
     else
     {
@@ -496,12 +501,18 @@ int SdlGLSurface::watchWindow(void* surface, SDL_Event* event)
     case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         self->_windowResized = true;
+        // SDL hands the shared window-system window's events to either of its two windows on it.
+        if (self->_pictureWindow != nullptr && event->window.data1 > 0 && event->window.data2 > 0)
+        {
+            self->_sharedWidth = event->window.data1;
+            self->_sharedHeight = event->window.data2;
+        }
         if (SDL_Window* window = self->eventsWindow())
         {
             const uint32_t flags = SDL_GetWindowFlags(window);
             if ((flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0)
             {
-                SDL_GetWindowSize(window, &self->_windowedWidth, &self->_windowedHeight);
+                self->getWindowSize(self->_windowedWidth, self->_windowedHeight);
             }
         }
         self->_windowDamaged = true;
@@ -554,10 +565,10 @@ int SdlGLSurface::getWidth() const
     int height = 0;
     if (_pictureWindow)
     {
-        // The GL window made on it is not told of resizes; X11's window coordinates are pixels.
-        SDL_GetWindowSize(_pictureWindow, &width, &height);
+        // X11's window coordinates are pixels.
+        return _sharedWidth;
     }
-    else if (_window)
+    if (_window)
     {
         SDL_GL_GetDrawableSize(_window, &width, &height);
     }
@@ -570,9 +581,9 @@ int SdlGLSurface::getHeight() const
     int height = 0;
     if (_pictureWindow)
     {
-        SDL_GetWindowSize(_pictureWindow, &width, &height);
+        return _sharedHeight;
     }
-    else if (_window)
+    if (_window)
     {
         SDL_GL_GetDrawableSize(_window, &width, &height);
     }
@@ -583,9 +594,14 @@ void SdlGLSurface::getWindowSize(int& width, int& height) const
 {
     width = 0;
     height = 0;
-    if (SDL_Window* window = eventsWindow())
+    if (_pictureWindow)
     {
-        SDL_GetWindowSize(window, &width, &height);
+        width = _sharedWidth;
+        height = _sharedHeight;
+    }
+    else if (_window)
+    {
+        SDL_GetWindowSize(_window, &width, &height);
     }
 }
 
@@ -660,6 +676,11 @@ void SdlGLSurface::fitToDisplay(int screenWidth, int screenHeight, const WindowR
             width = fitted.width;
             height = fitted.height;
             SDL_SetWindowSize(window, width, height);
+            if (_pictureWindow)
+            {
+                _sharedWidth = width;
+                _sharedHeight = height;
+            }
         }
         SDL_SetWindowPosition(window, usable.x + left + std::max(0, (room.width - width) / 2),
                               usable.y + top + std::max(0, (room.height - height) / 2));

@@ -130,6 +130,10 @@ private:
     // presented whole.
     std::atomic<bool> _windowDamaged{true};
     std::atomic<bool> _windowResized{false};
+    // The size of the window-system window that the start-up picture's window and the GL window share, from
+    // the last resize either was told of.
+    std::atomic<int> _sharedWidth{0};
+    std::atomic<int> _sharedHeight{0};
     // The window's last size out of full screen, in window coordinates.
     int _windowedWidth = 0;
     int _windowedHeight = 0;
