@@ -328,7 +328,7 @@ void SdlGLSurface::present()
     }
     // A frame drawn in part reaches the window as its boxes, unless the window system has drawn over the
     // window or resized it since the frame began: that frame is swapped whole and the next drawn whole.
-    if (limited && _copySubBuffer != nullptr && !_windowDamaged)
+    if (limited && _copySubBuffer != nullptr && !_windowDamaged && !serverSizeChanged())
     {
         if (_changed.size() <= kMaxCopiedRects)
         {
@@ -416,6 +416,28 @@ void SdlGLSurface::findContextPath()
     }
     log("SdlGLSurface: the context was made through %s; %s", _throughGlx ? "GLX" : "EGL",
         _bufferAge >= 0 ? "the driver tells the back buffer's age" : "the driver tells no buffer age");
+}
+
+bool SdlGLSurface::serverSizeChanged()
+{
+    // The driver takes the window's size from the X server at each frame, SDL only once it reads the
+    // server's event: a copy of boxes laid out for the old size can reach past the driver's new buffer (an
+    // X error that ends the program). Such a frame is swapped whole and the next drawn whole.
+    Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    if (XGetGeometry(static_cast<Display*>(_display), _drawable, &root, &x, &y, &width, &height, &border,
+                     &depth) == 0 ||
+        static_cast<int>(width) != getWidth() || static_cast<int>(height) != getHeight())
+    {
+        _windowDamaged = true;
+        return true;
+    }
+    return false;
 }
 
 bool SdlGLSurface::drawableIs(int width, int height) const

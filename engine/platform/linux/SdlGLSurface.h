@@ -96,6 +96,9 @@ private:
     // where the driver does not tell.
     int queryBufferAge() const;
 
+    // Whether the X server's window is no longer the size SDL last told of (then the window counts as
+    // damaged).
+    bool serverSizeChanged();
     // Whether the GLX drawable in use is width x height in the X server.
     bool drawableIs(int width, int height) const;
 

@@ -128,12 +128,18 @@ black_percent() {
 }
 
 # The client shows the whole picture and black bars only: its black share is the bars' (to a few percent:
-# the title has some black of its own) and a screenshot goes to $out/$1.png.
+# the title has some black of its own) and a screenshot goes to $out/$1.png. An empty or stale back buffer
+# after a resize stays wrong (70 % black on the title), however long it is looked at.
+# The game may not have drawn at the new size yet: looked at again for up to a minute, far past any frame.
 shows_picture() {
-    picture
-    local bars=$(( 100 - (100 * pw * ph + w * h / 2) / (w * h) ))
-    local black
-    black=$(black_percent "$1")
+    local bars black i
+    for i in $(seq 1 120); do
+        picture
+        bars=$(( 100 - (100 * pw * ph + w * h / 2) / (w * h) ))
+        black=$(black_percent "$1")
+        [ "$black" -ge $(( bars - 1 )) ] && [ "$black" -le $(( bars + 5 )) ] && break
+        sleep 0.5
+    done
     echo "$1: ${w}x${h}, picture ${pw}x${ph}, ${black}% black, bars ${bars}%"
     [ "$black" -ge $(( bars - 1 )) ] && [ "$black" -le $(( bars + 5 )) ] ||
         fail "$1: ${black}% of the window is black where its bars are ${bars}%"
