@@ -3,7 +3,8 @@
 # screen with the whole 2:3 picture and a tap on the start button's scaled place starts the game; a 2x
 # desktop (Xft.dpi 192) opens it at twice the size; F11 fills the screen and back; square and tall windows
 # show the picture between bars with the buttons where they are drawn; size and full screen come back after a
-# restart; a still screen after a resize shows the whole picture. Every wait is on a condition, bounded far
+# restart; a still screen after a resize, and after the window was covered and uncovered, shows the whole
+# picture. Every wait is on a condition, bounded far
 # beyond what load reaches. Screenshots go to the output folder (second argument).
 set -u
 quorax="$1"
@@ -12,7 +13,7 @@ mkdir -p "$out"
 
 fail() { echo "FAIL: $*"; exit 1; }
 skip() { echo "SKIP: $*"; exit 77; }
-for tool in Xvfb openbox xdotool xrdb xwininfo import convert; do
+for tool in Xvfb openbox xdotool xrdb xwininfo xlogo import convert compare; do
     command -v "$tool" >/dev/null || fail "$tool not found (scripts/setup installs it)"
 done
 
@@ -191,6 +192,25 @@ xdotool windowsize "$window" 640 960
 wait_for size_is 640 960 || fail "the window did not come back to 640x960"
 sleep 3
 shows_picture after_resize_640x960
+# Covered by another window and uncovered: the whole picture again, not what covered it.
+geometry
+import -window root -crop "${w}x${h}+${x}+${y}" +repage "$tmp/before_cover.png" || fail "no screenshot"
+xlogo -geometry "480x600+$(( x + 80 ))+$(( y + 180 ))" &
+cover=$!
+pids+=("$cover")
+wait_for bash -c 'xdotool search --onlyvisible --class xlogo >/dev/null 2>&1' || fail "xlogo did not come up"
+sleep 1
+kill "$cover"
+wait "$cover" 2>/dev/null
+uncovered() {
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$tmp/uncovered.png" || return 1
+    cp "$tmp/uncovered.png" "$out/uncovered_640x960.png"
+    # The feathers move between the two (a few percent); a region left as the cover drew it is near half.
+    changed=$(compare -metric AE -fuzz 25% "$tmp/before_cover.png" "$tmp/uncovered.png" null: 2>&1 >/dev/null)
+    [ "${changed%%.*}" -lt $(( w * h * 15 / 100 )) ]
+}
+wait_for uncovered || fail "after an exposure ${changed} pixels of the title differ from before it"
+echo "uncovered: ${changed} pixels differ from before the cover"
 # F11 fills the screen, and again goes back.
 xdotool windowactivate --sync "$window" key F11
 wait_for size_is 1920 1200 || fail "F11 did not fill the screen (${w}x${h})"
