@@ -564,18 +564,28 @@ void Director::calculateDeltaTime()
         *_lastUpdate = now;
 }
 
+void Director::redrawScene()
+{
+    _redrawing = true;
+    drawScene();
+    _redrawing = false;
+}
+
 void Director::drawScene()
 {
-    calculateDeltaTime();
     // A frame without elapsed time (the first after a start, a clock that failed or ran back) is skipped
     // whole.
-    if (_deltaTime < FLT_EPSILON)
-        return;
+    if (!_redrawing)
+    {
+        calculateDeltaTime();
+        if (_deltaTime < FLT_EPSILON)
+            return;
+    }
 
     if (_openGLView != nullptr)
         _openGLView->pollInputEvents();
 
-    if (!_paused)
+    if (!_paused && !_redrawing)
     {
         if (_scheduler != nullptr)
             _scheduler->update(_deltaTime);

@@ -89,6 +89,10 @@ public:
 
     // Frame loop
     void drawScene();
+    // The scene drawn again as it stands, its time not moved: also while the frame loop is stopped (the game
+    // in the background) and for the first frame after a start, which drawScene skips. A resized window is
+    // never left showing an empty or stale picture.
+    void redrawScene();
     void pause();
     void resume();
     bool isPaused() { return _paused; }
@@ -177,6 +181,7 @@ protected:
     LabelAtlas* _drawnVerticesLabel = nullptr;
 
     bool _paused = false;
+    bool _redrawing = false;
     unsigned int _totalFrames = 0;
     float _secondsPerFrame = 0.0f;
     float _lastFrameSeconds = 0.0f;

@@ -179,7 +179,7 @@ void EAGLView::layoutSubviews()
         {
             glView->fitFrameToSurface();
         }
-        engine::Director::getInstance()->drawScene();
+        engine::Director::getInstance()->redrawScene();
     }
 }
 

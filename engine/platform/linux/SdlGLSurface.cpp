@@ -125,8 +125,8 @@ std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int
     {
         return nullptr;
     }
-    surface->fitToDisplay(screenWidth, screenHeight, request);
     SDL_AddEventWatch(&SdlGLSurface::watchWindow, surface.get());
+    surface->fitToDisplay(screenWidth, screenHeight, request);
     // Text input runs only while the view holds the keyboard.
     SDL_StopTextInput();
     // The frame pacer sets the rate; waiting for vsync as well could halve it.
@@ -223,6 +223,11 @@ bool SdlGLSurface::open(const std::string& title, int width, int height)
         // A GL window of SDL's own on the picture's X window; the picture's keeps the window and its events.
         SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
         _window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(info.info.x11.window));
+        int shownWidth = 0;
+        int shownHeight = 0;
+        SDL_GetWindowSize(_pictureWindow, &shownWidth, &shownHeight);
+        _sharedWidth = shownWidth;
+        _sharedHeight = shownHeight;
     }
     else
     {
@@ -322,7 +327,7 @@ void SdlGLSurface::present()
     }
     // A frame drawn in part reaches the window as its boxes, unless the window system has drawn over the
     // window or resized it since the frame began: that frame is swapped whole and the next drawn whole.
-    if (limited && _copySubBuffer != nullptr && !_windowDamaged)
+    if (limited && _copySubBuffer != nullptr && !_windowDamaged && !serverSizeChanged())
     {
         if (_changed.size() <= kMaxCopiedRects)
         {
@@ -412,6 +417,28 @@ void SdlGLSurface::findContextPath()
         _bufferAge >= 0 ? "the driver tells the back buffer's age" : "the driver tells no buffer age");
 }
 
+bool SdlGLSurface::serverSizeChanged()
+{
+    // The driver takes the window's size from the X server at each frame, SDL only once it reads the
+    // server's event: a copy of boxes laid out for the old size can reach past the driver's new buffer (an
+    // X error that ends the program). Such a frame is swapped whole and the next drawn whole.
+    Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    if (XGetGeometry(static_cast<Display*>(_display), _drawable, &root, &x, &y, &width, &height, &border,
+                     &depth) == 0 ||
+        static_cast<int>(width) != getWidth() || static_cast<int>(height) != getHeight())
+    {
+        _windowDamaged = true;
+        return true;
+    }
+    return false;
+}
+
 bool SdlGLSurface::drawableIs(int width, int height) const
 {
     // The X server's size of the window, which the driver's buffers follow, against SDL's, which follows it
@@ -495,12 +522,18 @@ int SdlGLSurface::watchWindow(void* surface, SDL_Event* event)
     case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         self->_windowResized = true;
+        // SDL hands the shared window-system window's events to either of its two windows on it.
+        if (self->_pictureWindow != nullptr && event->window.data1 > 0 && event->window.data2 > 0)
+        {
+            self->_sharedWidth = event->window.data1;
+            self->_sharedHeight = event->window.data2;
+        }
         if (SDL_Window* window = self->eventsWindow())
         {
             const uint32_t flags = SDL_GetWindowFlags(window);
             if ((flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0)
             {
-                SDL_GetWindowSize(window, &self->_windowedWidth, &self->_windowedHeight);
+                self->getWindowSize(self->_windowedWidth, self->_windowedHeight);
             }
         }
         self->_windowDamaged = true;
@@ -553,10 +586,10 @@ int SdlGLSurface::getWidth() const
     int height = 0;
     if (_pictureWindow)
     {
-        // The GL window made on it is not told of resizes; X11's window coordinates are pixels.
-        SDL_GetWindowSize(_pictureWindow, &width, &height);
+        // X11's window coordinates are pixels.
+        return _sharedWidth;
     }
-    else if (_window)
+    if (_window)
     {
         SDL_GL_GetDrawableSize(_window, &width, &height);
     }
@@ -569,9 +602,9 @@ int SdlGLSurface::getHeight() const
     int height = 0;
     if (_pictureWindow)
     {
-        SDL_GetWindowSize(_pictureWindow, &width, &height);
+        return _sharedHeight;
     }
-    else if (_window)
+    if (_window)
     {
         SDL_GL_GetDrawableSize(_window, &width, &height);
     }
@@ -582,9 +615,14 @@ void SdlGLSurface::getWindowSize(int& width, int& height) const
 {
     width = 0;
     height = 0;
-    if (SDL_Window* window = eventsWindow())
+    if (_pictureWindow)
     {
-        SDL_GetWindowSize(window, &width, &height);
+        width = _sharedWidth;
+        height = _sharedHeight;
+    }
+    else if (_window)
+    {
+        SDL_GetWindowSize(_window, &width, &height);
     }
 }
 
@@ -659,6 +697,11 @@ void SdlGLSurface::fitToDisplay(int screenWidth, int screenHeight, const WindowR
             width = fitted.width;
             height = fitted.height;
             SDL_SetWindowSize(window, width, height);
+            if (_pictureWindow)
+            {
+                _sharedWidth = width;
+                _sharedHeight = height;
+            }
         }
         SDL_SetWindowPosition(window, usable.x + left + std::max(0, (room.width - width) / 2),
                               usable.y + top + std::max(0, (room.height - height) / 2));

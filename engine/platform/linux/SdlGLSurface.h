@@ -96,6 +96,9 @@ private:
     // where the driver does not tell.
     int queryBufferAge() const;
 
+    // Whether the X server's window is no longer the size SDL last told of (then the window counts as
+    // damaged).
+    bool serverSizeChanged();
     // Whether the GLX drawable in use is width x height in the X server.
     bool drawableIs(int width, int height) const;
 
@@ -130,6 +133,10 @@ private:
     // presented whole.
     std::atomic<bool> _windowDamaged{true};
     std::atomic<bool> _windowResized{false};
+    // The size of the window-system window that the start-up picture's window and the GL window share, from
+    // the last resize either was told of.
+    std::atomic<int> _sharedWidth{0};
+    std::atomic<int> _sharedHeight{0};
     // The window's last size out of full screen, in window coordinates.
     int _windowedWidth = 0;
     int _windowedHeight = 0;

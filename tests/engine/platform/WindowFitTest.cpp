@@ -7,12 +7,14 @@
 #include "engine/director/EventDispatcher.h"
 #include "engine/platform/GLViewImpl.h"
 #include "engine/platform/Touch.h"
+#include "engine/platform/linux/HeadlessGLSurface.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -189,6 +191,34 @@ TEST_F(PlacedFrameTest, DrawsAndTouchesThePictureBetweenBars)
     EXPECT_NEAR(seen[0].y, 0.0f, 1e-3);
     EXPECT_NEAR(seen[1].x, 320.0f, 1.0f);
     EXPECT_NEAR(seen[1].y, 480.0f, 1.5f);
+}
+
+// A resize redraws the picture at once at the new size, also while the frame loop is stopped (the game in
+// the background: a tiling window manager resizes it when another window opens) and on the manual clock,
+// whose frame without elapsed time the director skips.
+TEST_F(PlacedFrameTest, AResizeRedrawsThePictureWhileTheLoopIsStopped)
+{
+    engine::GLViewImpl& view = app->glView();
+    view.setScreenSize(640, 960);
+    app->setDesignResolution(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(engine::LayerColor::create(engine::Color4B(255, 0, 0, 255)));
+    engine::Director::getInstance()->runWithScene(scene);
+    app->stepFrames(3);
+    engine::Director::getInstance()->stopAnimation();
+
+    auto* surface = dynamic_cast<engine::HeadlessGLSurface*>(app->host().getSurface());
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(surface->resize(320, 480));
+    app->view().layoutSubviews();
+    engine::Director::getInstance()->startAnimation();
+
+    EXPECT_EQ(view.getFrameSize(), engine::Size(320, 480));
+    EXPECT_EQ(engine::Director::getInstance()->getWinSize(), engine::Size(640, 960));
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{319, 479}, std::pair{160, 240}})
+    {
+        EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(x, y), {255, 0, 0, 255}, 0)) << x << "," << y;
+    }
 }
 
 } // namespace

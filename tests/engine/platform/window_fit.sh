@@ -3,7 +3,8 @@
 # screen with the whole 2:3 picture and a tap on the start button's scaled place starts the game; a 2x
 # desktop (Xft.dpi 192) opens it at twice the size; F11 fills the screen and back; square and tall windows
 # show the picture between bars with the buttons where they are drawn; size and full screen come back after a
-# restart; a still screen after a resize shows the whole picture. Every wait is on a condition, bounded far
+# restart; a still screen after a resize, and after the window was covered and uncovered, shows the whole
+# picture. Every wait is on a condition, bounded far
 # beyond what load reaches. Screenshots go to the output folder (second argument).
 set -u
 quorax="$1"
@@ -12,7 +13,7 @@ mkdir -p "$out"
 
 fail() { echo "FAIL: $*"; exit 1; }
 skip() { echo "SKIP: $*"; exit 77; }
-for tool in Xvfb openbox xdotool xrdb xwininfo import convert; do
+for tool in Xvfb openbox xdotool xrdb xwininfo xlogo import convert compare; do
     command -v "$tool" >/dev/null || fail "$tool not found (scripts/setup installs it)"
 done
 
@@ -26,6 +27,9 @@ cleanup() {
 trap cleanup EXIT
 printf 'leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libX11.so\nleak:libxcb.so\n' >"$tmp/lsan.supp"
 export LSAN_OPTIONS="suppressions=$tmp/lsan.supp:print_suppressions=0"
+# shell_smoke checks the game's runs for leaks; here the leak checker's stop of every thread at exit failed
+# now and then on a loaded machine, which is not this test's matter.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export QX_SETTING_GameServerURL="https://127.0.0.1:9" QX_SETTING_ConfigHostURL="http://127.0.0.1:9"
 unset QX_HEADLESS GDK_SCALE
 
@@ -125,12 +129,18 @@ black_percent() {
 }
 
 # The client shows the whole picture and black bars only: its black share is the bars' (to a few percent:
-# the title has some black of its own) and a screenshot goes to $out/$1.png.
+# the title has some black of its own) and a screenshot goes to $out/$1.png. An empty or stale back buffer
+# after a resize stays wrong (70 % black on the title), however long it is looked at.
+# The game may not have drawn at the new size yet: looked at again for up to a minute, far past any frame.
 shows_picture() {
-    picture
-    local bars=$(( 100 - (100 * pw * ph + w * h / 2) / (w * h) ))
-    local black
-    black=$(black_percent "$1")
+    local bars black i
+    for i in $(seq 1 120); do
+        picture
+        bars=$(( 100 - (100 * pw * ph + w * h / 2) / (w * h) ))
+        black=$(black_percent "$1")
+        [ "$black" -ge $(( bars - 1 )) ] && [ "$black" -le $(( bars + 5 )) ] && break
+        sleep 0.5
+    done
     echo "$1: ${w}x${h}, picture ${pw}x${ph}, ${black}% black, bars ${bars}%"
     [ "$black" -ge $(( bars - 1 )) ] && [ "$black" -le $(( bars + 5 )) ] ||
         fail "$1: ${black}% of the window is black where its bars are ${bars}%"
@@ -182,6 +192,25 @@ xdotool windowsize "$window" 640 960
 wait_for size_is 640 960 || fail "the window did not come back to 640x960"
 sleep 3
 shows_picture after_resize_640x960
+# Covered by another window and uncovered: the whole picture again, not what covered it.
+geometry
+import -window root -crop "${w}x${h}+${x}+${y}" +repage "$tmp/before_cover.png" || fail "no screenshot"
+xlogo -geometry "480x600+$(( x + 80 ))+$(( y + 180 ))" &
+cover=$!
+pids+=("$cover")
+wait_for bash -c 'xdotool search --onlyvisible --class xlogo >/dev/null 2>&1' || fail "xlogo did not come up"
+sleep 1
+kill "$cover"
+wait "$cover" 2>/dev/null
+uncovered() {
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$tmp/uncovered.png" || return 1
+    cp "$tmp/uncovered.png" "$out/uncovered_640x960.png"
+    # The feathers move between the two (a few percent); a region left as the cover drew it is near half.
+    changed=$(compare -metric AE -fuzz 25% "$tmp/before_cover.png" "$tmp/uncovered.png" null: 2>&1 >/dev/null)
+    [ "${changed%%.*}" -lt $(( w * h * 15 / 100 )) ]
+}
+wait_for uncovered || fail "after an exposure ${changed} pixels of the title differ from before it"
+echo "uncovered: ${changed} pixels differ from before the cover"
 # F11 fills the screen, and again goes back.
 xdotool windowactivate --sync "$window" key F11
 wait_for size_is 1920 1200 || fail "F11 did not fill the screen (${w}x${h})"
