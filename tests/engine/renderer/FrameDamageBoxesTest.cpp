@@ -53,7 +53,8 @@ protected:
             damage.endCommand();
         }
         boxes = damage.finishFrame(true);
-        EXPECT_TRUE(damage.endFrame());
+        // Without a later render the frame ends with the boxes it chose.
+        EXPECT_TRUE(damage.endFrame() == boxes);
         return boxes;
     }
 
