@@ -706,6 +706,7 @@ std::string FileUtils::moveAside(const std::string& fullPath, const std::string&
     for (unsigned n = 1; n <= kMaxAsideCopies; ++n)
     {
         const std::string target = asideName(fullPath, suffix, n);
+        beforeChange(fullPath);
         if (::renameat2(AT_FDCWD, fullPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
             return target;
         if (errno == EEXIST)

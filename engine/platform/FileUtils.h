@@ -82,9 +82,9 @@ public:
     // True when nothing is left under the name (also when nothing was there); errno tells why otherwise.
     static bool removeFileDurably(const std::string& fullPath);
 
-    // Called with the path about to change just before each rename of writeFileAtomically and each
-    // removal of removeFileDurably: tests end the process there, as a kill at that moment would. An
-    // empty function (the default) calls nothing.
+    // Called with the path about to change just before each rename of writeFileAtomically, each name
+    // moveAside tries and each removal of removeFileDurably: tests end the process there, as a kill at that
+    // moment would. An empty function (the default) calls nothing.
     using ChangeHook = std::function<void(const std::string& fullPath)>;
     static void setChangeHook(ChangeHook hook);
 

@@ -291,23 +291,11 @@ savejournal::Found CSavedata::readJournal(savejournal::Entries& entries, const c
 
 bool CSavedata::keepRefusedJournalAside(const char* why)
 {
-    if (mRefusedJournalReplaceable)
-    {
-        return true;
-    }
-    errno = 0;
-    const std::string kept = engine::FileUtils::moveAside(savejournal::path(), savejournal::kAsideSuffix);
+    const SavedataAside::Result kept = mJournalAside.moveAside(savejournal::path());
     const int error = errno;
-    // With every name taken, thousands of refused journals are kept already; one more tells nothing new,
-    // and trying every name again at each save would hold every save back.
-    mRefusedJournalReplaceable = kept.empty() && error == EEXIST;
-    engine::log("Savedata: the save journal is refused: %s; %s", why,
-                !kept.empty() ? ("kept as " + kept).c_str()
-                : mRefusedJournalReplaceable
-                    ? "every name for a kept copy is taken: the next save replaces it"
-                    : "it cannot be kept aside");
+    engine::log("Savedata: the save journal is refused: %s; %s", why, mJournalAside.describe(kept).c_str());
     errno = error;
-    return !kept.empty() || mRefusedJournalReplaceable;
+    return kept != SavedataAside::Result::InTheWay;
 }
 
 bool CSavedata::takeOverLeftJournal(const std::vector<std::pair<CSavedataBase*, std::string>>& staged,

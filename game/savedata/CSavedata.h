@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/savedata/SaveJournal.h"
+#include "game/savedata/SavedataAside.h"
 
 #include <map>
 #include <string>
@@ -100,8 +101,8 @@ private:
     // The journal on disk; Refused (why saying why) also when it is whole but names a section this game
     // does not have or holds a text under another section's name.
     savejournal::Found readJournal(savejournal::Entries& entries, const char*& why);
-    // Keeps a refused journal aside. When every name for a kept copy is taken it is left to be replaced
-    // by the next save's journal, which is decided once for the run. False when it stays in the way.
+    // Keeps a refused journal aside, or leaves it for the next save's journal to replace when every name
+    // for a kept copy is taken. False when it stays in the way.
     bool keepRefusedJournalAside(const char* why);
     // The entries of a journal left on disk whose files are still behind and that the save does not
     // write anew; false (the failure reported) when a refused journal is in the way.
@@ -140,6 +141,6 @@ private:
     bool mLoaded = false;
     bool mSectionKeptDefaults = false;
     bool mAccountLoaded = false;
-    // Every name for a kept copy of a refused journal is taken: the next save's journal replaces it.
-    bool mRefusedJournalReplaceable = false;
+    // Where a refused journal is kept.
+    SavedataAside mJournalAside;
 };

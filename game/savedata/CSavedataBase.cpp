@@ -19,9 +19,9 @@
 namespace
 {
 
-// Far above any section (a map section is about 100 KB); a larger file is not read into memory.
+// Far above any section (the largest, a map section, is about 46 KB with the game's nine maps and every
+// number at its cap); a larger file is not read into memory.
 constexpr size_t kMaxStoredFileSize = 64 * 1024 * 1024;
-constexpr const char* kAsideSuffix = ".bad";
 
 using ReadResult = engine::FileUtils::ReadResult;
 
@@ -122,6 +122,37 @@ std::string valueUsed(const CSavedataBase::FieldMap& fields, const std::string& 
     char text[40];
     std::snprintf(text, sizeof text, number == std::trunc(number) ? " = %.0f" : " = %.9g", number);
     return text;
+}
+
+// Writes text beside base under the first free name, or finds one that holds it already (a kept copy is
+// never replaced): the name, or "" with errno EEXIST when every name is taken.
+std::string writeAsideCopy(const std::string& base, const std::string& text)
+{
+    for (unsigned n = 1; n <= engine::FileUtils::kMaxAsideCopies; ++n)
+    {
+        const std::string target = engine::FileUtils::asideName(base, SavedataAside::kSuffix, n);
+        std::string existing;
+        const ReadResult read = readWholeFile(target, existing);
+        if (read == ReadResult::Ok && existing == text)
+        {
+            return target;
+        }
+        if (read != ReadResult::Missing)
+        {
+            continue;
+        }
+        if (engine::FileUtils::writeFileAtomically(target, text.data(), text.size()))
+        {
+            return target;
+        }
+        // A folder put there meanwhile: the next name.
+        if (errno != EEXIST && errno != ENOTEMPTY)
+        {
+            return std::string();
+        }
+    }
+    errno = EEXIST;
+    return std::string();
 }
 
 } // namespace
@@ -357,10 +388,12 @@ bool CSavedataBase::loadFromFile(const std::string& path)
         return true;
     case ReadResult::Failed:
     {
-        // Moved aside rather than left to be replaced by the next save.
-        engine::log("Savedata: %s cannot be read (not a regular file, too large or no access)", path.c_str());
-        // Until it is out of the way no save may replace it.
-        mFileToMoveAside = engine::FileUtils::moveAside(path, kAsideSuffix).empty();
+        // Moved aside rather than left to be replaced by the next save; until it is out of the way no save
+        // may replace it.
+        const SavedataAside::Result kept = mAside.moveAside(path);
+        engine::log("Savedata: %s cannot be read (not a regular file, too large or no access); %s", path.c_str(),
+                    mAside.describe(kept).c_str());
+        mFileToMoveAside = kept == SavedataAside::Result::InTheWay;
         reportSavedataLoadError(getFileName(), "1");
         return false;
     }
@@ -386,8 +419,10 @@ bool CSavedataBase::parse(const std::string& text)
     case savedatatext::DecodeResult::NotObject:
         break;
     }
-    engine::log("Savedata: %s holds a text that cannot be read; keeping it aside", getFileName().c_str());
-    if (!keepText(text))
+    const SavedataAside::Result kept = keepText(text);
+    engine::log("Savedata: %s holds a text that cannot be read; %s", getFileName().c_str(),
+                mAside.describe(kept).c_str());
+    if (kept == SavedataAside::Result::InTheWay)
     {
         mPendingTexts.push_back(text);
     }
@@ -402,7 +437,7 @@ bool CSavedataBase::keepPendingTexts()
         const std::string path = getFilePath();
         const engine::FileUtils* files = engine::FileUtils::getInstance();
         const bool stillThere = files && (files->isFileExist(path) || files->isDirectoryExist(path));
-        if (stillThere && engine::FileUtils::moveAside(path, kAsideSuffix).empty())
+        if (stillThere && mAside.moveAside(path) == SavedataAside::Result::InTheWay)
         {
             engine::log("Savedata: %s not saved: the unreadable file in its place cannot be kept aside",
                         getFileName().c_str());
@@ -412,7 +447,7 @@ bool CSavedataBase::keepPendingTexts()
     }
     while (!mPendingTexts.empty())
     {
-        if (!keepText(mPendingTexts.back()))
+        if (keepText(mPendingTexts.back()) == SavedataAside::Result::InTheWay)
         {
             engine::log("Savedata: %s not saved: its unreadable old text cannot be kept aside yet",
                         getFileName().c_str());
@@ -423,30 +458,14 @@ bool CSavedataBase::keepPendingTexts()
     return true;
 }
 
-bool CSavedataBase::keepText(const std::string& text)
+SavedataAside::Result CSavedataBase::keepText(const std::string& text)
 {
     const std::string base = getFilePath();
     if (base.empty())
     {
-        return false;
+        return SavedataAside::Result::InTheWay;
     }
-    // The first free name, or one that already holds this very text; a kept copy is never replaced.
-    for (unsigned n = 1; n <= engine::FileUtils::kMaxAsideCopies; ++n)
-    {
-        const std::string target = engine::FileUtils::asideName(base, kAsideSuffix, n);
-        std::string existing;
-        const ReadResult read = readWholeFile(target, existing);
-        if (read == ReadResult::Missing)
-        {
-            return engine::FileUtils::writeFileAtomically(target, text.data(), text.size());
-        }
-        if (read == ReadResult::Ok && existing == text)
-        {
-            return true;
-        }
-    }
-    engine::log("Savedata: %s: every name for a kept copy is taken", getFileName().c_str());
-    return false;
+    return mAside.keep(base, [&] { return writeAsideCopy(base, text); });
 }
 
 std::string CSavedataBase::keyWithId(const std::string& key, uint32_t id)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Ref.h"
+#include "game/savedata/SavedataAside.h"
 #include "game/savedata/SavedataText.h"
 
 #include <cstdint>
@@ -17,7 +18,8 @@
 //   (temporary file, fsync, rename), so the copy read first is never older than the file;
 // - any failing step fails the save and keeps the section dirty, so the next save point tries again;
 // - a stored text that cannot be read is reported and kept beside the file as "<name>.bad" (then ".bad2"
-//   to ".bad9") before anything can overwrite it; while it cannot be kept, the section refuses to save.
+//   to ".bad9999") before anything can overwrite it; while it cannot be kept, the section refuses to save,
+//   unless every name is taken: it is then left for the save to replace (SavedataAside).
 class CSavedataBase : public engine::Ref
 {
 public:
@@ -201,10 +203,11 @@ protected:
 private:
     // Writes every unreadable text still waiting to be kept; false when one cannot be written.
     bool keepPendingTexts();
-    bool keepText(const std::string& text);
+    SavedataAside::Result keepText(const std::string& text);
 
     bool mDirty = false;
     std::vector<std::string> mPendingTexts;
     // The section's file could not be read nor moved aside: saving would overwrite it.
     bool mFileToMoveAside = false;
+    SavedataAside mAside;
 };

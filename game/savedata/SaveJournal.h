@@ -27,8 +27,6 @@ namespace savejournal
 {
 
 constexpr const char* kFileName = "savedata.journal";
-// What a refused journal is kept aside as (".bad", then ".bad2", ...), as a section's unreadable text is.
-constexpr const char* kAsideSuffix = ".bad";
 // What <before> holds for a file that was not there.
 constexpr const char* kNoFile = "none";
 // The largest section text and journal read. With the game's nine maps and every number at its largest, a

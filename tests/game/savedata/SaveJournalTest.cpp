@@ -12,6 +12,7 @@
 #include "game/savedata/CSavedataRummyMission.h"
 #include "game/savedata/CSavedataTemple.h"
 #include "game/savedata/CSavedataUser.h"
+#include "game/savedata/SavedataAside.h"
 
 #include "RulesTestSupport.h"
 #include "SavedataTestSupport.h"
@@ -774,7 +775,7 @@ TEST_F(SaveJournalTest, ARefusedJournalWithEveryAsideNameTakenDoesNotHoldSavesBa
 {
     savedWithoutStore(7);
     for (unsigned n = 1; n <= engine::FileUtils::kMaxAsideCopies; ++n)
-        writeFile(engine::FileUtils::asideName(path(savejournal::kFileName), savejournal::kAsideSuffix, n),
+        writeFile(engine::FileUtils::asideName(path(savejournal::kFileName), SavedataAside::kSuffix, n),
                   "x");
     writeFile(path(savejournal::kFileName), "qxjournal 2 torn");
     CSavedata data;
@@ -790,7 +791,7 @@ TEST_F(SaveJournalTest, ARefusedJournalWithEveryAsideNameTakenDoesNotHoldSavesBa
         EXPECT_EQ(readFile(path("user.dat")), data.getSavedataUser()->makeStoredText());
     }
     EXPECT_TRUE(mSaveReports.empty());
-    EXPECT_EQ(readFile(engine::FileUtils::asideName(path(savejournal::kFileName), savejournal::kAsideSuffix,
+    EXPECT_EQ(readFile(engine::FileUtils::asideName(path(savejournal::kFileName), SavedataAside::kSuffix,
                                                     engine::FileUtils::kMaxAsideCopies)),
               "x");
 }

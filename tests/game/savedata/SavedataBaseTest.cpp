@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <cfloat>
 #include <cstdint>
@@ -295,24 +296,67 @@ TEST_F(SavedataBaseTest, KeptCopiesAreNeverReplacedHoweverManyThereAre)
     EXPECT_EQ(readFile(path("test.dat.bad13")), stored("{newest"));
 }
 
-TEST_F(SavedataBaseTest, SectionRefusesToSaveWhileItsUnreadableTextCannotBeKept)
+// With every name for a kept copy taken, thousands of copies are kept already: a section decides that once
+// for the run, leaves the refused text or file in place and saves over it. The names are looked through at
+// most once (a name freed after that stays free), and every kept copy stays.
+TEST_F(SavedataBaseTest, ASectionWithEveryAsideNameTakenLooksThroughThemOnceAndStillSaves)
 {
-    writeFile(path("test.dat"), stored("{broken"));
-    // Every name a kept copy may take is held by a folder.
+    const std::string file = path("test.dat");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> place;
+    };
+    const Case cases[] = {
+        {"a text that does not read, in the file", [&] { writeFile(file, stored("{broken")); }},
+        {"a text that does not read, in the store", [&] { setUserDefault("test.dat", stored("{broken")); }},
+        {"a file that cannot be read", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+    };
+    const auto aside = [&](unsigned n) { return engine::FileUtils::asideName(file, ".bad", n); };
     for (unsigned n = 1; n <= engine::FileUtils::kMaxAsideCopies; ++n)
     {
-        ASSERT_EQ(::mkdir(engine::FileUtils::asideName(path("test.dat"), ".bad", n).c_str(), 0700), 0);
+        writeFile(aside(n), "kept before");
     }
-    CTestSection section;
-    EXPECT_FALSE(section.load());
-    section.touch();
-    EXPECT_FALSE(section.save(true));
-    EXPECT_EQ(readFile(path("test.dat")), stored("{broken"));
-    EXPECT_TRUE(section.isDirty());
-
-    ASSERT_EQ(::rmdir(path("test.dat.bad77").c_str()), 0);
-    EXPECT_TRUE(section.save(true));
-    EXPECT_EQ(readFile(path("test.dat.bad77")), stored("{broken"));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ::unlink(file.c_str());
+        setUserDefault("test.dat", "");
+        c.place();
+        // Renames of the file while no temporary file is there to replace it: moves aside.
+        size_t movesAside = 0;
+        struct HookReset
+        {
+            ~HookReset() { engine::FileUtils::setChangeHook(nullptr); }
+        } hookReset;
+        engine::FileUtils::setChangeHook(
+            [&](const std::string& changed)
+            {
+                if (changed == file && !std::filesystem::exists(engine::FileUtils::temporaryName(file)))
+                    ++movesAside;
+            });
+        CTestSection section;
+        section.load();
+        for (uint32_t stamina = 1; stamina <= 3; ++stamina)
+        {
+            if (stamina == 2)
+                ASSERT_EQ(::unlink(aside(77).c_str()), 0);
+            section.stamina = stamina;
+            section.touch();
+            // Not saved, a file that cannot be read would still be in place (a FIFO would hold the read).
+            ASSERT_TRUE(section.save(false));
+            EXPECT_FALSE(section.isDirty());
+            EXPECT_EQ(readFile(file), section.makeStoredText());
+            EXPECT_EQ(userDefault("test.dat"), section.makeStoredText());
+        }
+        EXPECT_LE(movesAside, engine::FileUtils::kMaxAsideCopies);
+        EXPECT_FALSE(std::filesystem::exists(aside(77)));
+        writeFile(aside(77), "kept before");
+        for (unsigned n = 1; n <= engine::FileUtils::kMaxAsideCopies; ++n)
+        {
+            ASSERT_EQ(readFile(aside(n)), "kept before") << n;
+        }
+    }
 }
 
 TEST_F(SavedataBaseTest, FileThatCannotBeReadIsMovedAsideBesideEarlierCopies)
