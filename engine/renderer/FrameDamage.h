@@ -49,6 +49,9 @@ public:
     // The program and blending of a draw, and its transform. False, with the footprint unknown, for a
     // program whose output changes by itself (time, random values).
     bool mixDrawing(const GLProgram& program, const BlendFunc& blend, const Mat4& transform);
+    // The values of the program's uniforms that its draws do not set themselves (see
+    // GLProgram::getSharedUniformLocations): whatever set them last holds for this draw too.
+    void mixSharedUniforms(const GLProgram& program);
 
     // Points mapped by `modelView`, then by the frame's projection, into the viewport.
     void addPoints(const Mat4& modelView, const float* first, size_t stride, size_t count, int components);
@@ -61,8 +64,27 @@ public:
     void setOpaqueQuad(const Mat4& modelView, const float corners[4][3]);
     void markUnknown() { _unknown = true; }
 
+    // Commands that draw nothing themselves but clip the commands after them. Such a command runs wherever
+    // those draw. setScissor: the scissor test from here on, on with `box` (window pixels), off for null.
+    void setScissor(const PixelBox* box);
+    // The scissor test in force where this command runs, as described so far: false when off.
+    bool getScissor(PixelBox& box) const;
+    // A clipper begins: the commands up to beginStencilContent mark its shape (inverted: where its content
+    // does not show) in the stencil only, and those up to endStencil draw only where the shape lets them.
+    void beginStencilShape(bool inverted);
+    void beginStencilContent();
+    void endStencil();
+
 private:
     friend class FrameDamage;
+    enum class Clip
+    {
+        None,
+        Scissor,
+        Shape,
+        Content,
+        End,
+    };
     void addClipPoint(float x, float y, float w);
     // Window coordinates of a point, false at or behind the eye.
     bool toWindow(const Mat4& modelViewProjection, const float point[3], float& x, float& y) const;
@@ -76,6 +98,13 @@ private:
     bool _unknown = false;
     bool _everywhere = false;
     PixelBox _opaque;
+    Clip _clip = Clip::None;
+    bool _inverted = false;
+    bool _newScissorOn = false;
+    PixelBox _newScissor;
+    // The scissor test as the commands described so far leave it.
+    bool _scissorOn = false;
+    PixelBox _scissor;
 };
 
 // Which pixels a frame must draw again when the framebuffer still holds the frame before: those of every
@@ -105,6 +134,18 @@ public:
     // The box of the frame's command at that place in its list (in the order described).
     size_t getCommandCount() const { return _records.size(); }
     const PixelBox& getCommandBox(size_t index) const { return _records[index].box; }
+    // Whether it sets what the commands after it are clipped by: it runs wherever they draw.
+    bool commandClips(size_t index) const { return _records[index].clips; }
+    // Finds, once the frame's commands are described, the large opaque pictures each command is drawn
+    // under: what of it they cover is painted over whatever it drew. False (none) for a frame with a
+    // command that cannot say what it draws.
+    bool findHiding();
+    // Whether what the command at that place draws inside `box` is all painted over later.
+    bool hiddenIn(size_t index, const PixelBox& box) const;
+    // The whole framebuffer cut around the largest opaque picture of the frame, for a whole frame drawn in
+    // those boxes (what is under the picture then goes only to the boxes around it); false, with `boxes`
+    // left alone, when none is large enough to pay.
+    bool splitAroundHiding(std::vector<PixelBox>& boxes) const;
     // Ends the frame. Commands described after finishFrame were drawn under its box: false when they differ
     // from the frame before's (then the pixels outside the box may be stale, and the next frame is whole).
     bool endFrame();
@@ -121,7 +162,16 @@ private:
         uint64_t key;
         PixelBox box;
         PixelBox opaque; // what it paints over whatever is below (follows from the key)
+        bool clips = false;
         bool operator==(const Record& other) const { return key == other.key && box == other.box; }
+    };
+    // A clipper being described: the box of its shape's commands, and whether its content shows only there.
+    struct Stencil
+    {
+        uint64_t key;
+        PixelBox shape;
+        bool inShape;
+        bool cuts;
     };
     // A changed record's box, in the frame before's list or this one's, at that place.
     struct Changed
@@ -138,6 +188,10 @@ private:
         size_t now;
     };
 
+    // Applies a clipping command to what the commands after it are cut by.
+    void applyClip(const DrawFootprint& footprint, uint64_t key);
+    // Cuts a command's box and opaque box to what the scissor and stencil in force let it reach.
+    void cutToClip(Record& record);
     void gatherChanged(const Record* before, size_t beforeCount, const Record* now, size_t nowCount);
     void noteChanged(const Record* list, size_t index, bool before);
     // Adds what of each changed box no later occluder of both frames hides.
@@ -166,6 +220,17 @@ private:
     std::vector<Record> _previous;
     std::vector<Changed> _changed;
     std::vector<Occluder> _occluders;
+    // The clipping in force while describing: the scissor's box (with the footprint's state), the clippers
+    // open, the box their content is cut to, and a key of all that, which the commands under it take in.
+    // The large opaque boxes of the frame's commands, the last first, and for each command how many of
+    // them are drawn after it.
+    std::vector<PixelBox> _hiding;
+    std::vector<uint8_t> _hidingAfter;
+    std::vector<Stencil> _stencils;
+    PixelBox _stencilCut;
+    bool _stencilCuts = false;
+    bool _inStencil = false;
+    uint64_t _clipKey = 0;
 };
 
 } // namespace engine

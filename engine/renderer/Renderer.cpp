@@ -311,6 +311,7 @@ void Renderer::render()
     }
     // In a screen frame: what is queued is described first, then drawn in the boxes that changed.
     const bool opensFrame = _screenFrame == ScreenFrame::Pending;
+    const size_t firstDescribed = _damage.getCommandCount();
     if (opensFrame)
     {
         _screenFrame = ScreenFrame::Drawing;
@@ -329,11 +330,21 @@ void Renderer::render()
     if (opensFrame)
     {
         _passes = _damage.finishFrame(_screenKept);
+        _redrawn = _passes;
+        // What large opaque pictures hide is not drawn: a whole frame is drawn in the boxes around the
+        // largest, so that what lies below it goes only to those.
+        _hides = _damage.findHiding();
+        _splitWhole = _hides && _damage.drawsWhole() && _damage.splitAroundHiding(_passes);
+        _drawsInBoxes = !_damage.drawsWhole() || _splitWhole;
     }
 
-    if (_glViewAssigned && _screenFrame == ScreenFrame::Drawing && !_damage.drawsWhole())
+    if (_glViewAssigned && _screenFrame == ScreenFrame::Drawing && _drawsInBoxes)
     {
-        if (opensFrame)
+        if (opensFrame && _splitWhole)
+        {
+            clearFramebuffer();
+        }
+        else if (opensFrame)
         {
             clearPassBoxes();
         }
@@ -348,13 +359,17 @@ void Renderer::render()
         }
         static_assert(FrameDamage::kMaxBoxes < 64, "a box is a bit of a word");
         _allBoxes = (uint64_t{1} << _passes.size()) - 1;
-        GL::setScissorTest(true);
         _scissored = true;
         _scissorBox = -1;
+        if (!_passes.empty())
+        {
+            useBox(0);
+        }
         _inBoxes = true;
-        // Only at the frame's first render are the described boxes the queued commands'.
+        // Only at the frame's first render are the described boxes the queued commands'; a later render's
+        // commands go to every box, but those that clip still run once.
         _commandsDescribed = opensFrame;
-        _describedCommand = 0;
+        _describedCommand = opensFrame ? 0 : firstDescribed;
         drawQueues();
         _inBoxes = false;
         _boxWindow = ClipWindow();
@@ -365,7 +380,11 @@ void Renderer::render()
         {
             clearFramebuffer();
         }
+        // A command wholly under a later opaque picture is left out.
+        _skipsHidden = opensFrame && _hides;
+        _describedCommand = 0;
         drawQueues();
+        _skipsHidden = false;
     }
     clean();
     _isRendering = false;
@@ -417,8 +436,7 @@ void Renderer::clearPassBoxes()
     }
     for (const PixelBox& box : _passes)
     {
-        GL::setScissorTest(true);
-        GL::scissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+        GL::setFrameBox({box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0});
         _scissored = true;
         clearFramebuffer();
     }
@@ -428,6 +446,7 @@ void Renderer::drawsWholeFrame(int framebufferWidth, int framebufferHeight)
 {
     _damage.forget();
     _passes.assign(1, PixelBox{0, 0, framebufferWidth, framebufferHeight});
+    _redrawn = _passes;
 }
 
 void Renderer::beginScreenFrame(bool kept, int framebufferWidth, int framebufferHeight)
@@ -477,7 +496,7 @@ void Renderer::endScreenFrame()
     }
     if (_scissored)
     {
-        GL::setScissorTest(false);
+        GL::clearFrameBox();
         _scissored = false;
     }
     if (!_damage.endFrame())
@@ -491,7 +510,8 @@ void Renderer::describeMaterial(DrawFootprint& footprint, const MaterialCommand&
 {
     GLProgramState* state = command.getGLProgramState();
     GLProgram* program = state != nullptr ? state->getGLProgram() : nullptr;
-    // Uniform values of the node's own are not read here: such a command's frame is drawn whole.
+    // Uniform values of the node's own are not read here: such a command's frame is drawn whole. Those set
+    // on the program for every draw of it are.
     if (program == nullptr || state->getUniformCount() > 0)
     {
         footprint.markUnknown();
@@ -499,6 +519,7 @@ void Renderer::describeMaterial(DrawFootprint& footprint, const MaterialCommand&
     }
     footprint.mixValue(state);
     footprint.mixTexture(command.getTextureID());
+    footprint.mixSharedUniforms(*program);
     footprint.mixDrawing(*program, command.getBlendType(), command.getModelView());
 }
 
@@ -771,10 +792,15 @@ void Renderer::visitRenderQueue(int queueID, int depth)
             if (_inBoxes && command->getType() != RenderCommand::Type::GROUP_COMMAND)
             {
                 _commandBoxes = boxesReachedByNextCommand();
-                if (_commandBoxes == 0)
+                if (_commandBoxes == 0 && !_commandClips)
                 {
                     continue;
                 }
+            }
+            else if (_skipsHidden && command->getType() != RenderCommand::Type::GROUP_COMMAND &&
+                     _damage.hiddenIn(_describedCommand++, _damage.whole()))
+            {
+                continue;
             }
             switch (command->getType())
             {
@@ -822,15 +848,22 @@ void Renderer::visitRenderQueue(int queueID, int depth)
 
 uint64_t Renderer::boxesReachedByNextCommand()
 {
-    if (!_commandsDescribed || _describedCommand >= _damage.getCommandCount())
+    _commandClips = false;
+    if (_describedCommand >= _damage.getCommandCount())
     {
         return _allBoxes;
     }
-    const PixelBox& reach = _damage.getCommandBox(_describedCommand++);
+    const size_t index = _describedCommand++;
+    _commandClips = _damage.commandClips(index);
+    if (!_commandsDescribed)
+    {
+        return _allBoxes;
+    }
+    const PixelBox& reach = _damage.getCommandBox(index);
     uint64_t boxes = 0;
     for (size_t k = 0; k < _passes.size() && k < 64; ++k)
     {
-        if (_passes[k].intersects(reach))
+        if (_passes[k].intersects(reach) && !(_hides && _damage.hiddenIn(index, _passes[k])))
         {
             boxes |= uint64_t{1} << k;
         }
@@ -843,7 +876,7 @@ void Renderer::useBox(size_t box)
     if (_scissorBox != static_cast<int>(box))
     {
         const PixelBox& pixels = _passes[box];
-        GL::scissor(pixels.x0, pixels.y0, pixels.x1 - pixels.x0, pixels.y1 - pixels.y0);
+        GL::setFrameBox({pixels.x0, pixels.y0, pixels.x1 - pixels.x0, pixels.y1 - pixels.y0});
         _scissorBox = static_cast<int>(box);
     }
     _boxWindow = _boxWindows[box];

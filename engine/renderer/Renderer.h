@@ -107,7 +107,7 @@ public:
     static void clearFramebuffer();
     // The boxes the last frame was drawn in: none when nothing changed, the whole framebuffer alone when
     // the frame was drawn whole.
-    const std::vector<PixelBox>& getRedrawnBoxes() const { return _passes; }
+    const std::vector<PixelBox>& getRedrawnBoxes() const { return _redrawn; }
     // Where what is drawn now can show: the viewport, or in a frame drawn in part the box being drawn in.
     // Commands that draw many primitives hand the driver only those that reach it.
     const ClipWindow& getBoxWindow() const { return _boxWindow; }
@@ -120,6 +120,22 @@ public:
     void prepareDraw(GLProgram* program, const BlendFunc& blend, Texture2D* texture);
     // The clear of the boxes of a frame drawn in part.
     void prepareBoxClear();
+
+    // Calls draw once, or in a frame drawn in part once in each of its boxes under that box's scissor: for
+    // a command that clips, what it draws wherever the commands after it may draw (a clipper's stencil).
+    template <class Draw> void drawInEveryBox(Draw&& draw)
+    {
+        if (!_inBoxes)
+        {
+            draw();
+            return;
+        }
+        for (uint64_t rest = _allBoxes; rest != 0; rest &= rest - 1)
+        {
+            useBox(static_cast<size_t>(__builtin_ctzll(rest)));
+            draw();
+        }
+    }
 
     int64_t getDrawnBatches() const { return _drawnBatches; }
     void addDrawnBatches(int64_t number) { _drawnBatches += number; }
@@ -212,10 +228,11 @@ private:
     uint64_t boxesOfQuads(int first, int count) const;
     // The scissor and box window of that box.
     void useBox(size_t box);
-    // Calls draw once, or in a frame drawn in part once in each box the command reaches.
+    // Calls draw once, or in a frame drawn in part once in each box the command reaches (once for a command
+    // that clips the ones after it).
     template <class Draw> void forEachBox(Draw&& draw)
     {
-        if (!_inBoxes)
+        if (!_inBoxes || _commandClips)
         {
             draw();
             return;
@@ -305,6 +322,15 @@ private:
     bool _commandsDescribed = false;
     uint64_t _allBoxes = 0;
     uint64_t _commandBoxes = 0;
+    bool _commandClips = false;
+    // What the frame redraws (the whole framebuffer for a whole frame drawn in boxes), whether large opaque
+    // pictures hide anything, whether the frame is drawn in boxes, a whole one among them, and whether a
+    // whole frame drawn at once leaves out commands hidden whole.
+    std::vector<PixelBox> _redrawn;
+    bool _hides = false;
+    bool _drawsInBoxes = false;
+    bool _splitWhole = false;
+    bool _skipsHidden = false;
     int _scissorBox = -1;
     size_t _describedCommand = 0;
     ClipWindow _boxWindow;

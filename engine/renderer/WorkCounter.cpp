@@ -54,9 +54,9 @@ bool reachedBox(Box& box)
     box = {static_cast<double>(viewport.x), static_cast<double>(viewport.y),
            static_cast<double>(viewport.x) + viewport.width,
            static_cast<double>(viewport.y) + viewport.height};
-    if (GL::isScissorTesting())
+    GL::PixelRect scissor;
+    if (GL::getAppliedScissor(scissor))
     {
-        const GL::PixelRect& scissor = GL::getScissorBox();
         box.left = std::max(box.left, static_cast<double>(scissor.x));
         box.bottom = std::max(box.bottom, static_cast<double>(scissor.y));
         box.right = std::min(box.right, static_cast<double>(scissor.x) + scissor.width);
