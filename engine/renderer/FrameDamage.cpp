@@ -619,8 +619,10 @@ namespace
 // against every one drawn after it); nor more than so many.
 constexpr int64_t kHidingShare = 32;
 constexpr size_t kMaxHiding = 8;
-// A whole frame is cut around a picture that covers at least this share of it.
+// A whole frame is cut around a picture that covers at least this share of it, and hides at least this
+// share of it below.
 constexpr int64_t kSplitShare = 4;
+constexpr int64_t kSplitHidden = 8;
 
 bool holds(const PixelBox& outer, const PixelBox& inner)
 {
@@ -673,21 +675,35 @@ bool FrameDamage::hiddenIn(size_t index, const PixelBox& box) const
 
 bool FrameDamage::splitAroundHiding(std::vector<PixelBox>& boxes) const
 {
-    const PixelBox* largest = nullptr;
-    for (const PixelBox& opaque : _hiding)
+    size_t largest = _records.size();
+    for (size_t i = 0; i < _records.size(); ++i)
     {
-        if (largest == nullptr || opaque.area() > largest->area())
+        const PixelBox& opaque = _records[i].opaque;
+        if (opaque.area() * kSplitShare >= _whole.area() &&
+            (largest == _records.size() || opaque.area() > _records[largest].opaque.area()))
         {
-            largest = &opaque;
+            largest = i;
         }
     }
-    if (largest == nullptr || largest->area() * kSplitShare < _whole.area())
+    if (largest == _records.size())
+    {
+        return false;
+    }
+    // Only where it hides enough of what is drawn before it: each box costs every command that reaches it
+    // a draw of its own.
+    const PixelBox& hiding = _records[largest].opaque;
+    int64_t hidden = 0;
+    for (size_t i = 0; i < largest; ++i)
+    {
+        hidden += cutBox(_records[i].box, hiding).area();
+    }
+    if (hidden * kSplitHidden < _whole.area())
     {
         return false;
     }
     boxes.clear();
-    boxes.push_back(*largest);
-    appendOutside(_whole, *largest, boxes);
+    boxes.push_back(hiding);
+    appendOutside(_whole, hiding, boxes);
     return true;
 }
 

@@ -144,7 +144,7 @@ public:
     bool hiddenIn(size_t index, const PixelBox& box) const;
     // The whole framebuffer cut around the largest opaque picture of the frame, for a whole frame drawn in
     // those boxes (what is under the picture then goes only to the boxes around it); false, with `boxes`
-    // left alone, when none is large enough to pay.
+    // left alone, when none is large enough, or hides enough, to pay.
     bool splitAroundHiding(std::vector<PixelBox>& boxes) const;
     // Ends the frame. Commands described after finishFrame were drawn under its box: false when they differ
     // from the frame before's (then the pixels outside the box may be stale, and the next frame is whole).

@@ -417,7 +417,8 @@ void Renderer::clearFramebuffer()
 void Renderer::clearPassBoxes()
 {
     // Depth and stencil are left as they are where no depth test runs: nothing in a frame drawn in part reads
-    // them (a stencil's user makes its frame whole). The boxes then take one draw.
+    // depth, and a clipper clears its stencil bit in every box before it marks its shape. The boxes then
+    // take one draw.
     if (glIsEnabled(GL_DEPTH_TEST) == GL_FALSE)
     {
         GL::setScissorTest(false);
