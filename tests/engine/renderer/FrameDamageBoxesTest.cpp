@@ -53,7 +53,8 @@ protected:
             damage.endCommand();
         }
         boxes = damage.finishFrame(true);
-        EXPECT_TRUE(damage.endFrame());
+        // No later render: the frame redraws just the boxes it was drawn in.
+        EXPECT_TRUE(damage.endFrame() == boxes);
         return boxes;
     }
 
