@@ -646,6 +646,13 @@ TEST_F(PartialFrames, ALaterRenderShowsItsPictureInItsOwnFrame)
     below->setScale(3);
     below->setPosition(Vec2(40, 60));
     scene->addChild(below, 1);
+    // Shown later: an opaque panel of the scene, large enough that what it hides is left out, under the
+    // later picture, which is drawn after it and so never hidden by it.
+    engine::Sprite* panel = engine::Sprite::createWithTexture(opaqueTexture());
+    panel->setScale(14);
+    panel->setPosition(Vec2(120, 180));
+    panel->setVisible(false);
+    scene->addChild(panel, 2);
     engine::Texture2D* texture = checkerTexture(200);
     engine::Sprite* late = engine::Sprite::createWithTexture(texture);
     late->retain();
@@ -696,6 +703,13 @@ TEST_F(PartialFrames, ALaterRenderShowsItsPictureInItsOwnFrame)
              lateShown = true;
              late->setPosition(Vec2(100, 200));
          }},
+        {"it lies over an opaque panel of the scene",
+         [&]
+         {
+             panel->setVisible(true);
+             late->setPosition(Vec2(120, 180));
+         }},
+        {"the panel moves under it", [&] { panel->setPositionX(117); }},
     };
     for (const Step& step : steps)
     {
@@ -719,6 +733,11 @@ TEST_F(PartialFrames, ALaterRenderShowsItsPictureInItsOwnFrame)
         const std::vector<PixelBox> boxes = renderer->getRedrawnBoxes();
         EXPECT_FALSE(boxes.size() == 1 && boxes[0] == all);
         EXPECT_TRUE(readFrame() == drawnWhole);
+        // And the frame drawn without looking at what changed or what is hidden: the same.
+        director->setFramesDrawnInPart(false);
+        app->stepFrames(1);
+        director->setFramesDrawnInPart(true);
+        EXPECT_TRUE(readFrame() == drawnWhole) << "drawn plainly";
     }
     director->getEventDispatcher()->removeEventListener(listener);
     late->release();
