@@ -28,6 +28,8 @@ ScrollView::ScrollView()
     // Bound once: the commands are re-queued every frame without building new function objects.
     _beforeDrawCommand.func = [this]() { onBeforeDraw(); };
     _afterDrawCommand.func = [this]() { onAfterDraw(); };
+    _beforeDrawCommand.describe = [this](DrawFootprint& footprint) { describeBeforeDraw(footprint); };
+    _afterDrawCommand.describe = [this](DrawFootprint& footprint) { describeAfterDraw(footprint); };
 }
 
 ScrollView::~ScrollView()
@@ -667,6 +669,31 @@ void ScrollView::afterDraw(Renderer* renderer)
     renderer->addCommand(&_afterDrawCommand);
 }
 
+bool ScrollView::clipBox(const GLView& glView, const GL::PixelRect* outer, GL::PixelRect& box) const
+{
+    const Rect frame = getViewRect();
+    if (outer == nullptr)
+    {
+        box = glView.scissorBoxOfPoints(frame.origin.x, frame.origin.y, frame.size.width, frame.size.height);
+        return true;
+    }
+    const Rect parent = glView.pointsOfScissorBox(*outer);
+    if (frame.intersectsRect(parent))
+    {
+        const float x = std::max(frame.getMinX(), parent.getMinX());
+        const float y = std::max(frame.getMinY(), parent.getMinY());
+        const float right = std::min(frame.getMaxX(), parent.getMaxX());
+        const float top = std::min(frame.getMaxY(), parent.getMaxY());
+        box = glView.scissorBoxOfPoints(x, y, right - x, top - y);
+    }
+    else
+    {
+        // Entirely outside the outer view: nothing of this one may show.
+        box = glView.scissorBoxOfPoints(frame.getMinX(), frame.getMinY(), 0.0f, 0.0f);
+    }
+    return box.width >= 0 && box.height >= 0;
+}
+
 void ScrollView::onBeforeDraw()
 {
     if (!_clippingToBounds)
@@ -679,51 +706,62 @@ void ScrollView::onBeforeDraw()
     {
         return;
     }
-    const Rect frame = getViewRect();
-    if (glView->isScissorEnabled())
-    {
-        _scissorRestored = true;
-        _parentScissorRect = glView->getScissorRect();
-        if (frame.intersectsRect(_parentScissorRect))
-        {
-            const float x = std::max(frame.getMinX(), _parentScissorRect.getMinX());
-            const float y = std::max(frame.getMinY(), _parentScissorRect.getMinY());
-            const float right = std::min(frame.getMaxX(), _parentScissorRect.getMaxX());
-            const float top = std::min(frame.getMaxY(), _parentScissorRect.getMaxY());
-            glView->setScissorInPoints(x, y, right - x, top - y);
-        }
-        else
-        {
-            // Entirely outside the outer view: nothing of this one may show.
-            glView->setScissorInPoints(frame.getMinX(), frame.getMinY(), 0.0f, 0.0f);
-        }
-    }
-    else
+    _scissorRestored = GL::isScissorTesting();
+    _parentScissor = GL::getScissorBox();
+    GL::PixelRect box;
+    clipBox(*glView, _scissorRestored ? &_parentScissor : nullptr, box);
+    if (!_scissorRestored)
     {
         GL::setScissorTest(true);
-        glView->setScissorInPoints(frame.origin.x, frame.origin.y, frame.size.width, frame.size.height);
     }
+    GL::scissor(box.x, box.y, box.width, box.height);
 }
 
 void ScrollView::onAfterDraw()
 {
-    if (!_clippingToBounds)
+    if (!_clippingToBounds || Director::getInstance()->getOpenGLView() == nullptr)
     {
         return;
     }
-    GLView* glView = Director::getInstance()->getOpenGLView();
     if (_scissorRestored)
     {
-        if (glView != nullptr)
-        {
-            glView->setScissorInPoints(_parentScissorRect.origin.x, _parentScissorRect.origin.y,
-                                       _parentScissorRect.size.width, _parentScissorRect.size.height);
-        }
+        GL::scissor(_parentScissor.x, _parentScissor.y, _parentScissor.width, _parentScissor.height);
     }
-    else if (glView != nullptr)
+    else
     {
         GL::setScissorTest(false);
     }
+}
+
+void ScrollView::describeBeforeDraw(DrawFootprint& footprint)
+{
+    GLView* glView = Director::getInstance()->getOpenGLView();
+    if (!_clippingToBounds || glView == nullptr)
+    {
+        return;
+    }
+    PixelBox outer;
+    _describedOuterOn = footprint.getScissor(outer);
+    _describedOuter = outer;
+    const GL::PixelRect outerRect{outer.x0, outer.y0, outer.x1 - outer.x0, outer.y1 - outer.y0};
+    GL::PixelRect box;
+    if (!clipBox(*glView, _describedOuterOn ? &outerRect : nullptr, box))
+    {
+        // GL refuses a box of negative size and keeps the one before.
+        footprint.markUnknown();
+        return;
+    }
+    const PixelBox pixels{box.x, box.y, box.x + box.width, box.y + box.height};
+    footprint.setScissor(&pixels);
+}
+
+void ScrollView::describeAfterDraw(DrawFootprint& footprint) const
+{
+    if (!_clippingToBounds || Director::getInstance()->getOpenGLView() == nullptr)
+    {
+        return;
+    }
+    footprint.setScissor(_describedOuterOn ? &_describedOuter : nullptr);
 }
 
 } // namespace extension

@@ -5,13 +5,16 @@
 
 #include "engine/math/Geometry.h"
 #include "engine/math/Vec2.h"
+#include "engine/platform/GLDrawArea.h"
 #include "engine/renderer/CustomCommand.h"
+#include "engine/renderer/FrameDamage.h"
 #include "engine/scene/Layer.h"
 
 namespace engine
 {
 
 class Event;
+class GLView;
 class EventListenerTouchOneByOne;
 class Touch;
 
@@ -164,6 +167,12 @@ protected:
     void onBeforeDraw();
     void afterDraw(Renderer* renderer);
     void onAfterDraw();
+    // The scissor box of the view's content inside the one around it (null: none); false when GL would
+    // refuse it (a negative size).
+    bool clipBox(const GLView& glView, const GL::PixelRect* outer, GL::PixelRect& box) const;
+    // What the two commands clip, for frames drawn again only where they changed.
+    void describeBeforeDraw(DrawFootprint& footprint);
+    void describeAfterDraw(DrawFootprint& footprint) const;
 
     // Forgets every finger and ends any drag.
     void clearTouches();
@@ -184,8 +193,11 @@ protected:
     Size _viewSize;
     float _minScale = 0.0f;
     float _maxScale = 0.0f;
-    Rect _parentScissorRect;
+    GL::PixelRect _parentScissor;
     bool _scissorRestored = false;
+    // The scissor around the view as the frame's description found it, for the command after its content.
+    PixelBox _describedOuter;
+    bool _describedOuterOn = false;
     CustomCommand _beforeDrawCommand;
     CustomCommand _afterDrawCommand;
 };

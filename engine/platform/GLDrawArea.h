@@ -25,8 +25,17 @@ void scissor(GLint x, GLint y, GLsizei width, GLsizei height);
 void setScissorTest(bool on);
 
 const PixelRect& getViewport();
+// The scissor box and test as the callers of scissor and setScissorTest set them.
 const PixelRect& getScissorBox();
 bool isScissorTesting();
+
+// A frame drawn in part draws each of its boxes under a scissor box of its own. While one is set, GL tests
+// against the part of it inside the callers' scissor box (when their test is on); what the callers set and
+// read above stays theirs, so a node that clips to its rectangle clips inside each box as it would whole.
+void setFrameBox(const PixelRect& box);
+void clearFrameBox();
+// The box GL tests fragments against now (the frame box's cut included); false when the test is off.
+bool getAppliedScissor(PixelRect& box);
 
 } // namespace GL
 } // namespace engine

@@ -210,24 +210,35 @@ void GLView::setViewPortInPoints(float x, float y, float w, float h)
                  static_cast<GLsizei>(h * _scaleY));
 }
 
+GL::PixelRect GLView::scissorBoxOfPoints(float x, float y, float w, float h) const
+{
+    return {scissorPixels(x * _scaleX + _viewPortRect.origin.x),
+            scissorPixels(y * _scaleY + _viewPortRect.origin.y), scissorPixels(w * _scaleX),
+            scissorPixels(h * _scaleY)};
+}
+
+Rect GLView::pointsOfScissorBox(const GL::PixelRect& box) const
+{
+    const auto x = static_cast<float>(box.x);
+    const auto y = static_cast<float>(box.y);
+    return Rect((x - _viewPortRect.origin.x) / _scaleX, (y - _viewPortRect.origin.y) / _scaleY,
+                static_cast<float>(box.width) / _scaleX, static_cast<float>(box.height) / _scaleY);
+}
+
 void GLView::setScissorInPoints(float x, float y, float w, float h)
 {
-    GL::scissor(scissorPixels(x * _scaleX + _viewPortRect.origin.x),
-                scissorPixels(y * _scaleY + _viewPortRect.origin.y), scissorPixels(w * _scaleX),
-                scissorPixels(h * _scaleY));
+    const GL::PixelRect box = scissorBoxOfPoints(x, y, w, h);
+    GL::scissor(box.x, box.y, box.width, box.height);
 }
 
 bool GLView::isScissorEnabled()
 {
-    return glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    return GL::isScissorTesting();
 }
 
 Rect GLView::getScissorRect() const
 {
-    GLfloat box[4] = {0, 0, 0, 0};
-    glGetFloatv(GL_SCISSOR_BOX, box);
-    return Rect((box[0] - _viewPortRect.origin.x) / _scaleX, (box[1] - _viewPortRect.origin.y) / _scaleY,
-                box[2] / _scaleX, box[3] / _scaleY);
+    return pointsOfScissorBox(GL::getScissorBox());
 }
 
 void GLView::setViewName(const std::string& viewname)

@@ -80,8 +80,13 @@ public:
 
     virtual void setViewPortInPoints(float x, float y, float w, float h);
     virtual void setScissorInPoints(float x, float y, float w, float h);
+    // The scissor test and box as set through GL::setScissorTest and GL::scissor (in a frame drawn in part
+    // GL's own box is also cut to the box being drawn).
     virtual bool isScissorEnabled();
     virtual Rect getScissorRect() const;
+    // The pixels setScissorInPoints gives that rectangle of points, and the points of a box of pixels.
+    GL::PixelRect scissorBoxOfPoints(float x, float y, float w, float h) const;
+    Rect pointsOfScissorBox(const GL::PixelRect& box) const;
 
     virtual void setViewName(const std::string& viewname);
     const std::string& getViewName() const { return _viewName; }

@@ -89,6 +89,7 @@ void BatchCommand::describe(DrawFootprint& footprint) const
     // The atlas's version changes with its quads, their number and its texture; the filter's choice
     // follows from the transform and from the other layers, which have keys of their own.
     footprint.mixValue(_shader);
+    footprint.mixSharedUniforms(*_shader);
     footprint.mixTexture(_textureID);
     footprint.mixValue(_blendType.src);
     footprint.mixValue(_blendType.dst);

@@ -1,6 +1,7 @@
 #include "engine/renderer/FrameDamage.h"
 
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/StencilClipping.h"
 #include "engine/renderer/Texture2D.h"
 
 #include <algorithm>
@@ -43,6 +44,13 @@ void appendOutside(const PixelBox& box, const PixelBox& cut, std::vector<PixelBo
         out.push_back(PixelBox{cut.x1, rest.y0, rest.x1, rest.y1});
 }
 
+// The pixels in both.
+PixelBox cutBox(const PixelBox& box, const PixelBox& cut)
+{
+    return PixelBox{std::max(box.x0, cut.x0), std::max(box.y0, cut.y0), std::min(box.x1, cut.x1),
+                    std::min(box.y1, cut.y1)};
+}
+
 } // namespace
 
 void PixelBox::unite(const PixelBox& other)
@@ -78,6 +86,50 @@ bool DrawFootprint::mixDrawing(const GLProgram& program, const BlendFunc& blend,
     mixValue(blend.dst);
     mix(transform.m, sizeof(transform.m));
     return true;
+}
+
+void DrawFootprint::mixSharedUniforms(const GLProgram& program)
+{
+    for (const GLint location : program.getSharedUniformLocations())
+    {
+        mixValue(location);
+        if (const std::vector<uint8_t>* value = program.getUniformValue(location))
+        {
+            mix(value->data(), value->size());
+        }
+    }
+}
+
+void DrawFootprint::setScissor(const PixelBox* box)
+{
+    _clip = Clip::Scissor;
+    _newScissorOn = box != nullptr;
+    _newScissor = box != nullptr ? *box : PixelBox{};
+    mixValue(_newScissorOn);
+    mixValue(_newScissor);
+}
+
+bool DrawFootprint::getScissor(PixelBox& box) const
+{
+    box = _scissor;
+    return _scissorOn;
+}
+
+void DrawFootprint::beginStencilShape(bool inverted)
+{
+    _clip = Clip::Shape;
+    _inverted = inverted;
+    mixValue(inverted);
+}
+
+void DrawFootprint::beginStencilContent()
+{
+    _clip = Clip::Content;
+}
+
+void DrawFootprint::endStencil()
+{
+    _clip = Clip::End;
 }
 
 void DrawFootprint::addClipPoint(const ClipPoint<float>& clip)
@@ -197,6 +249,12 @@ void FrameDamage::beginFrame(const Mat4& projection, const int viewport[4], int 
     _unknown = false;
     _mainCount = 0;
     _boxes.assign(1, _whole);
+    // A frame begins without a scissor test (the renderer draws it whole otherwise) and no clipper open.
+    _footprint._scissorOn = false;
+    _stencils.clear();
+    _stencilCuts = false;
+    _inStencil = false;
+    _clipKey = 0;
 }
 
 DrawFootprint& FrameDamage::beginCommand()
@@ -210,18 +268,32 @@ DrawFootprint& FrameDamage::beginCommand()
     footprint._unknown = false;
     footprint._everywhere = false;
     footprint._opaque = PixelBox{};
+    footprint._clip = DrawFootprint::Clip::None;
     return footprint;
 }
 
 void FrameDamage::endCommand()
 {
-    const DrawFootprint& footprint = _footprint;
+    DrawFootprint& footprint = _footprint;
     if (footprint._unknown)
     {
         _unknown = true;
         return;
     }
+    // Under a clipper or scissor a command draws by what they let through: the same command under another
+    // clipping is another.
+    if (_clipKey != 0)
+    {
+        footprint.mixValue(_clipKey);
+    }
     Record record{XXH3_64bits_digest(&footprint._state), PixelBox{}, footprint._opaque};
+    if (footprint._clip != DrawFootprint::Clip::None)
+    {
+        record.clips = true;
+        applyClip(footprint, record.key);
+        _records.push_back(record);
+        return;
+    }
     if (footprint._everywhere)
     {
         record.box = _whole;
@@ -236,7 +308,75 @@ void FrameDamage::endCommand()
         record.box.x1 = clampTo(std::ceil(footprint._high[0]) + kMargin, _whole.x0, _whole.x1);
         record.box.y1 = clampTo(std::ceil(footprint._high[1]) + kMargin, _whole.y0, _whole.y1);
     }
+    cutToClip(record);
     _records.push_back(record);
+}
+
+void FrameDamage::applyClip(const DrawFootprint& footprint, uint64_t key)
+{
+    switch (footprint._clip)
+    {
+    case DrawFootprint::Clip::Scissor:
+        _footprint._scissorOn = footprint._newScissorOn;
+        _footprint._scissor = footprint._newScissor;
+        break;
+    case DrawFootprint::Clip::Shape:
+    {
+        // The content shows only inside its shape where the shape marks a bit of its own; inverted, or past
+        // the stencil's bits, it may show anywhere.
+        const int bits = std::min(StencilClipping::getStencilBits(), 31);
+        const bool cuts = !footprint._inverted && static_cast<int>(_stencils.size()) < bits;
+        _stencils.push_back({key, PixelBox{}, true, cuts});
+        break;
+    }
+    case DrawFootprint::Clip::Content:
+        if (!_stencils.empty())
+            _stencils.back().inShape = false;
+        break;
+    case DrawFootprint::Clip::End:
+        if (!_stencils.empty())
+            _stencils.pop_back();
+        break;
+    case DrawFootprint::Clip::None:
+        break;
+    }
+    _inStencil = !_stencils.empty();
+    _stencilCuts = false;
+    _stencilCut = _whole;
+    uint64_t clipKey = 0;
+    if (_footprint._scissorOn)
+    {
+        clipKey = XXH3_64bits(&_footprint._scissor, sizeof(_footprint._scissor)) | 1;
+    }
+    for (const Stencil& stencil : _stencils)
+    {
+        const uint64_t parts[3] = {clipKey, stencil.key, stencil.inShape ? 1u : 0u};
+        clipKey = XXH3_64bits(parts, sizeof(parts)) | 1;
+        if (!stencil.inShape && stencil.cuts)
+        {
+            _stencilCuts = true;
+            _stencilCut = cutBox(_stencilCut, stencil.shape);
+        }
+    }
+    _clipKey = clipKey;
+}
+
+void FrameDamage::cutToClip(Record& record)
+{
+    if (_footprint._scissorOn)
+    {
+        record.box = cutBox(record.box, _footprint._scissor);
+        record.opaque = cutBox(record.opaque, _footprint._scissor);
+    }
+    if (!_inStencil)
+        return;
+    // Under a stencil test nothing is sure to be painted over.
+    record.opaque = PixelBox{};
+    Stencil& innermost = _stencils.back();
+    if (innermost.inShape)
+        innermost.shape.unite(record.box);
+    else if (_stencilCuts)
+        record.box = cutBox(record.box, _stencilCut);
 }
 
 void FrameDamage::gatherChanged(const Record* before, size_t beforeCount, const Record* now, size_t nowCount)
@@ -673,6 +813,102 @@ void FrameDamage::drawWholeForChanges()
     constexpr int kMostRestFrames = 30;
     _busyFrames = std::min(_busyFrames + 1, 7);
     _restFrames = std::min((1 << std::max(_busyFrames - 2, 0)) - 1, kMostRestFrames);
+}
+
+namespace
+{
+
+// Opaque pictures smaller than this share of the framebuffer are not looked for (each command is tested
+// against every one drawn after it); nor more than so many.
+constexpr int64_t kHidingShare = 32;
+constexpr size_t kMaxHiding = 8;
+// A whole frame is cut around a picture that covers at least this share of it, and hides at least this
+// share of it below.
+constexpr int64_t kSplitShare = 4;
+constexpr int64_t kSplitHidden = 8;
+
+bool holds(const PixelBox& outer, const PixelBox& inner)
+{
+    return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;
+}
+
+} // namespace
+
+bool FrameDamage::findHiding()
+{
+    _hiding.clear();
+    _hidingAfter.assign(_records.size(), 0);
+    // A rested frame has no records to go by.
+    if (_unknown || _rested)
+    {
+        return false;
+    }
+    const int64_t least = _whole.area() / kHidingShare;
+    for (size_t i = _records.size(); i-- > 0;)
+    {
+        _hidingAfter[i] = static_cast<uint8_t>(_hiding.size());
+        const PixelBox& opaque = _records[i].opaque;
+        if (_hiding.size() < kMaxHiding && opaque.area() >= least)
+        {
+            _hiding.push_back(opaque);
+        }
+    }
+    return !_hiding.empty();
+}
+
+bool FrameDamage::hiddenIn(size_t index, const PixelBox& box) const
+{
+    if (index >= _hidingAfter.size() || _hidingAfter[index] == 0)
+    {
+        return false;
+    }
+    const PixelBox reach = cutBox(_records[index].box, box);
+    if (reach.empty())
+    {
+        return false;
+    }
+    for (size_t k = 0; k < _hidingAfter[index]; ++k)
+    {
+        if (holds(_hiding[k], reach))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FrameDamage::splitAroundHiding(std::vector<PixelBox>& boxes) const
+{
+    size_t largest = _records.size();
+    for (size_t i = 0; i < _records.size(); ++i)
+    {
+        const PixelBox& opaque = _records[i].opaque;
+        if (opaque.area() * kSplitShare >= _whole.area() &&
+            (largest == _records.size() || opaque.area() > _records[largest].opaque.area()))
+        {
+            largest = i;
+        }
+    }
+    if (largest == _records.size())
+    {
+        return false;
+    }
+    // Only where it hides enough of what is drawn before it: each box costs every command that reaches it
+    // a draw of its own.
+    const PixelBox& hiding = _records[largest].opaque;
+    int64_t hidden = 0;
+    for (size_t i = 0; i < largest; ++i)
+    {
+        hidden += cutBox(_records[i].box, hiding).area();
+    }
+    if (hidden * kSplitHidden < _whole.area())
+    {
+        return false;
+    }
+    boxes.clear();
+    boxes.push_back(hiding);
+    appendOutside(_whole, hiding, boxes);
+    return true;
 }
 
 const std::vector<PixelBox>& FrameDamage::endFrame()

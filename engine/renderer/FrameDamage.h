@@ -49,6 +49,9 @@ public:
     // The program and blending of a draw, and its transform. False, with the footprint unknown, for a
     // program whose output changes by itself (time, random values).
     bool mixDrawing(const GLProgram& program, const BlendFunc& blend, const Mat4& transform);
+    // The values of the program's uniforms that its draws do not set themselves (see
+    // GLProgram::getSharedUniformLocations): whatever set them last holds for this draw too.
+    void mixSharedUniforms(const GLProgram& program);
 
     // Points mapped by `modelView`, then by the frame's projection, into the viewport.
     void addPoints(const Mat4& modelView, const float* first, size_t stride, size_t count, int components);
@@ -61,8 +64,27 @@ public:
     void setOpaqueQuad(const Mat4& modelView, const float corners[4][3]);
     void markUnknown() { _unknown = true; }
 
+    // Commands that draw nothing themselves but clip the commands after them. Such a command runs wherever
+    // those draw. setScissor: the scissor test from here on, on with `box` (window pixels), off for null.
+    void setScissor(const PixelBox* box);
+    // The scissor test in force where this command runs, as described so far: false when off.
+    bool getScissor(PixelBox& box) const;
+    // A clipper begins: the commands up to beginStencilContent mark its shape (inverted: where its content
+    // does not show) in the stencil only, and those up to endStencil draw only where the shape lets them.
+    void beginStencilShape(bool inverted);
+    void beginStencilContent();
+    void endStencil();
+
 private:
     friend class FrameDamage;
+    enum class Clip
+    {
+        None,
+        Scissor,
+        Shape,
+        Content,
+        End,
+    };
     void addClipPoint(const ClipPoint<float>& clip);
     // Window coordinates of a point, false at or behind the eye.
     bool toWindow(const ClipPoint<float>& clip, float& x, float& y) const;
@@ -76,19 +98,32 @@ private:
     bool _unknown = false;
     bool _everywhere = false;
     PixelBox _opaque;
+    Clip _clip = Clip::None;
+    bool _inverted = false;
+    bool _newScissorOn = false;
+    PixelBox _newScissor;
+    // The scissor test as the commands described so far leave it.
+    bool _scissorOn = false;
+    PixelBox _scissor;
 };
 
 // Which pixels a frame must draw again when the framebuffer still holds the frame before: those of every
-// command with no equal (same key, same box) in that frame's list. The lists are paired in order, an
-// unpaired command looked for a little way ahead in the other list; where no unpaired command reaches, the
-// same commands ran in the same order over the same pixels, so the kept pixels are right. The changed boxes
-// are gathered into a few boxes that never overlap (each command is drawn once in every box it reaches: a
-// pixel drawn twice would be blended twice); when their pixels, with a cost for each box, come to four
-// fifths of the framebuffer's, the frame is drawn whole.
+// command with no equal (same key, same box) in that frame's list, less what a later opaque picture alike in
+// both frames paints over. The lists are paired in order, an unpaired command looked for a little way ahead
+// in the other list; where no unpaired command reaches, the same commands ran in the same order over the same
+// pixels, so the kept pixels are right. A command's key and box take in the scissor and clippers it is drawn
+// under. The changed boxes are gathered into a few boxes that never overlap (each command is drawn once in
+// every box it reaches: a pixel drawn twice would be blended twice), by weighing pairs of boxes while they
+// are few, from a grid of cells when many. When their pixels, with a cost for each box, come to four fifths
+// of the framebuffer's, the frame is drawn whole, decided as soon as the changes found reach that; after a
+// few such frames in a row, ever more frames are drawn whole without being described.
+//
+// Once described, the frame's large opaque pictures say what of the commands before them is painted over:
+// those are left out there, and a whole frame may be drawn in the boxes around the largest.
 //
 // Commands described after the boxes are chosen (a later render of the frame) are drawn over the whole
-// framebuffer: what such commands drew in the frame before is among the boxes, so everywhere the
-// framebuffer then holds this frame's pixels below them.
+// framebuffer, none left out: what such commands drew in the frame before is among the boxes, so everywhere
+// the framebuffer then holds this frame's pixels below them.
 class FrameDamage
 {
 public:
@@ -110,6 +145,19 @@ public:
     // The box of the frame's command at that place in its list (in the order described).
     size_t getCommandCount() const { return _records.size(); }
     const PixelBox& getCommandBox(size_t index) const { return _records[index].box; }
+    // Whether it sets what the commands after it are clipped by: it runs wherever they draw.
+    bool commandClips(size_t index) const { return _records[index].clips; }
+    // Finds, once the commands of the frame's first render are described, the large opaque pictures each
+    // is drawn under: what of it they cover is painted over whatever it drew. False (none) for a frame with
+    // a command that cannot say what it draws, or one not described. Later renders' commands are never
+    // hidden: they are drawn after all of these.
+    bool findHiding();
+    // Whether what the command at that place draws inside `box` is all painted over later.
+    bool hiddenIn(size_t index, const PixelBox& box) const;
+    // The whole framebuffer cut around the largest opaque picture of the frame, for a whole frame drawn in
+    // those boxes (what is under the picture then goes only to the boxes around it); false, with `boxes`
+    // left alone, when none is large enough, or hides enough, to pay.
+    bool splitAroundHiding(std::vector<PixelBox>& boxes) const;
     // Ends the frame and returns the boxes it redrew: finishFrame's, and what of the boxes of commands
     // described after it lies outside them (the whole framebuffer when one of those cannot say).
     const std::vector<PixelBox>& endFrame();
@@ -135,7 +183,16 @@ private:
         uint64_t key;
         PixelBox box;
         PixelBox opaque; // what it paints over whatever is below (follows from the key)
+        bool clips = false;
         bool operator==(const Record& other) const { return key == other.key && box == other.box; }
+    };
+    // A clipper being described: the box of its shape's commands, and whether its content shows only there.
+    struct Stencil
+    {
+        uint64_t key;
+        PixelBox shape;
+        bool inShape;
+        bool cuts;
     };
     // A changed record's box, in the frame before's list or this one's, at that place.
     struct Changed
@@ -152,6 +209,10 @@ private:
         size_t now;
     };
 
+    // Applies a clipping command to what the commands after it are cut by.
+    void applyClip(const DrawFootprint& footprint, uint64_t key);
+    // Cuts a command's box and opaque box to what the scissor and stencil in force let it reach.
+    void cutToClip(Record& record);
     void gatherChanged(const Record* before, size_t beforeCount, const Record* now, size_t nowCount);
     void noteChanged(const Record* list, size_t index, bool before);
     // Finds what of each changed box no later occluder of both frames hides; false as soon as what is found
@@ -212,6 +273,17 @@ private:
     };
     std::vector<Run> _runs;
     std::vector<Run> _nextRuns;
+    // The large opaque boxes of the frame's first render, the last first, and for each of its commands how
+    // many of them are drawn after it.
+    std::vector<PixelBox> _hiding;
+    std::vector<uint8_t> _hidingAfter;
+    // The clipping in force while describing: the scissor's box (with the footprint's state), the clippers
+    // open, the box their content is cut to, and a key of all that, which the commands under it take in.
+    std::vector<Stencil> _stencils;
+    PixelBox _stencilCut;
+    bool _stencilCuts = false;
+    bool _inStencil = false;
+    uint64_t _clipKey = 0;
 };
 
 } // namespace engine

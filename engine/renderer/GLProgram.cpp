@@ -6,6 +6,7 @@
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/WorkCounter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -293,6 +294,7 @@ void GLProgram::parseVertexAttribs()
 void GLProgram::parseUniforms()
 {
     _userUniforms.clear();
+    _sharedUniformLocations.clear();
 
     GLint activeUniforms = 0;
     glGetProgramiv(_program, GL_ACTIVE_UNIFORMS, &activeUniforms);
@@ -316,6 +318,12 @@ void GLProgram::parseUniforms()
         name[static_cast<size_t>(maxLength)] = '\0';
         if (std::strncmp("u_", name.data(), 2) == 0)
         {
+            const char* const* builtIns = builtInUniformNames();
+            if (std::none_of(builtIns, builtIns + UNIFORM_MAX,
+                             [&name](const char* builtIn) { return std::strcmp(builtIn, name.data()) == 0; }))
+            {
+                _sharedUniformLocations.push_back(glGetUniformLocation(_program, name.data()));
+            }
             continue;
         }
         if (maxLength >= 4)
@@ -365,7 +373,7 @@ GLint GLProgram::getAttribLocation(const std::string& attributeName) const
     return glGetAttribLocation(_program, attributeName.c_str());
 }
 
-void GLProgram::updateUniforms()
+const char* const* GLProgram::builtInUniformNames()
 {
     static const char* const kNames[UNIFORM_MAX] = {
         UNIFORM_NAME_AMBIENT_COLOR, UNIFORM_NAME_P_MATRIX, UNIFORM_NAME_MV_MATRIX, UNIFORM_NAME_MVP_MATRIX,
@@ -373,9 +381,15 @@ void GLProgram::updateUniforms()
         UNIFORM_NAME_RANDOM01,      UNIFORM_NAME_SAMPLER0, UNIFORM_NAME_SAMPLER1,  UNIFORM_NAME_SAMPLER2,
         UNIFORM_NAME_SAMPLER3,
     };
+    return kNames;
+}
+
+void GLProgram::updateUniforms()
+{
+    const char* const* names = builtInUniformNames();
     for (int i = 0; i < UNIFORM_MAX; ++i)
     {
-        _builtInUniforms[i] = glGetUniformLocation(_program, kNames[i]);
+        _builtInUniforms[i] = glGetUniformLocation(_program, names[i]);
     }
 
     _flags.usesP = _builtInUniforms[UNIFORM_P_MATRIX] != -1;
@@ -496,6 +510,12 @@ bool GLProgram::updateUniformLocation(GLint location, const GLvoid* data, unsign
     }
     std::memcpy(cached.data(), data, bytes);
     return true;
+}
+
+const std::vector<uint8_t>* GLProgram::getUniformValue(GLint location) const
+{
+    const auto it = _hashForUniforms.find(location);
+    return it != _hashForUniforms.end() ? &it->second : nullptr;
 }
 
 void GLProgram::clearUniformCache()

@@ -168,6 +168,11 @@ public:
 
     // Whether the builtins it reads change every frame by themselves (time, random numbers).
     bool readsChangingBuiltins() const { return _flags.usesTime || _flags.usesRandom; }
+    // The locations of the `u_` uniforms other than the builtins (an alpha test's threshold, a colour): set
+    // on the program, not per draw, they hold for every draw after until set again.
+    const std::vector<GLint>& getSharedUniformLocations() const { return _sharedUniformLocations; }
+    // The bytes last sent to that location through the cached setters; null when none were.
+    const std::vector<uint8_t>* getUniformValue(GLint location) const;
 
     // "<GLProgram = %08zX | Program = %i, VertexShader = %i, FragmentShader = %i>"
     virtual std::string getDescription() const;
@@ -189,6 +194,8 @@ protected:
     };
 
     void clearUniformCache();
+    // The builtins' names, in the order of the UNIFORM_ values.
+    static const char* const* builtInUniformNames();
 
     GLuint _program;
     GLuint _vertShader;
@@ -198,6 +205,7 @@ protected:
     std::unordered_map<std::string, Uniform> _userUniforms;
     std::unordered_map<std::string, VertexAttrib> _vertexAttribs;
     std::unordered_map<GLint, std::vector<uint8_t>> _hashForUniforms;
+    std::vector<GLint> _sharedUniformLocations;
     Director* _director;
     bool _linked = false;
 };

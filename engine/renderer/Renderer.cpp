@@ -323,11 +323,23 @@ void Renderer::render()
     if (opensFrame)
     {
         _frameBoxes = _damage.finishFrame(_screenKept);
+        // What large opaque pictures hide is not drawn: a whole frame is drawn in the boxes around the
+        // largest, so that what lies below it goes only to those. (Only the frame's first render is drawn
+        // in boxes; later ones come after every picture that could hide them.)
+        _hides = _damage.findHiding();
+        _splitWhole = _hides && _damage.drawsWhole() && _damage.splitAroundHiding(_frameBoxes);
     }
 
-    if (_glViewAssigned && opensFrame && !_damage.drawsWhole())
+    if (_glViewAssigned && opensFrame && (!_damage.drawsWhole() || _splitWhole))
     {
-        clearBoxes();
+        if (_splitWhole)
+        {
+            clearFramebuffer();
+        }
+        else
+        {
+            clearBoxes();
+        }
         // One walk over the commands; each draw goes to every box it reaches, under that box's scissor. The
         // boxes never overlap, so each pixel still sees the commands in their order, and the driver's state
         // changes once a command instead of once a command and box.
@@ -339,9 +351,12 @@ void Renderer::render()
         }
         static_assert(FrameDamage::kMaxBoxes < 64, "a box is a bit of a word");
         _allBoxes = (uint64_t{1} << _frameBoxes.size()) - 1;
-        GL::setScissorTest(true);
         _scissored = true;
         _scissorBox = -1;
+        if (!_frameBoxes.empty())
+        {
+            useBox(0);
+        }
         _inBoxes = true;
         _describedCommand = 0;
         drawQueues();
@@ -356,12 +371,17 @@ void Renderer::render()
         }
         else if (_scissored)
         {
-            // A later render of a frame drawn in part draws over the whole framebuffer, which holds this
+            // A later render of a frame drawn in boxes draws over the whole framebuffer, which holds this
             // frame's pixels below it everywhere (see FrameDamage).
-            GL::setScissorTest(false);
+            GL::clearFrameBox();
             _scissored = false;
         }
+        // At the frame's first render a command wholly under a later opaque picture is left out; a later
+        // render's commands are drawn after all of those, and never are.
+        _skipsHidden = opensFrame && _hides;
+        _describedCommand = 0;
         drawQueues();
+        _skipsHidden = false;
     }
     clean();
     _isRendering = false;
@@ -394,7 +414,8 @@ void Renderer::clearFramebuffer()
 void Renderer::clearBoxes()
 {
     // Depth and stencil are left as they are where no depth test runs: nothing in a frame drawn in part reads
-    // them (a stencil's user makes its frame whole). The boxes then take one draw.
+    // depth, and a clipper clears its stencil bit in every box before it marks its shape. The boxes then
+    // take one draw.
     if (glIsEnabled(GL_DEPTH_TEST) == GL_FALSE)
     {
         GL::setScissorTest(false);
@@ -413,8 +434,7 @@ void Renderer::clearBoxes()
     }
     for (const PixelBox& box : _frameBoxes)
     {
-        GL::setScissorTest(true);
-        GL::scissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+        GL::setFrameBox({box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0});
         _scissored = true;
         clearFramebuffer();
     }
@@ -476,7 +496,7 @@ void Renderer::endScreenFrame()
     }
     if (_scissored)
     {
-        GL::setScissorTest(false);
+        GL::clearFrameBox();
         _scissored = false;
     }
     _frameBoxes = _damage.endFrame();
@@ -487,7 +507,8 @@ void Renderer::describeMaterial(DrawFootprint& footprint, const MaterialCommand&
 {
     GLProgramState* state = command.getGLProgramState();
     GLProgram* program = state != nullptr ? state->getGLProgram() : nullptr;
-    // Uniform values of the node's own are not read here: such a command's frame is drawn whole.
+    // Uniform values of the node's own are not read here: such a command's frame is drawn whole. Those set
+    // on the program for every draw of it are.
     if (program == nullptr || state->getUniformCount() > 0)
     {
         footprint.markUnknown();
@@ -495,6 +516,7 @@ void Renderer::describeMaterial(DrawFootprint& footprint, const MaterialCommand&
     }
     footprint.mixValue(state);
     footprint.mixTexture(command.getTextureID());
+    footprint.mixSharedUniforms(*program);
     footprint.mixDrawing(*program, command.getBlendType(), command.getModelView());
 }
 
@@ -789,10 +811,15 @@ void Renderer::visitRenderQueue(int queueID, int depth)
             if (_inBoxes && command->getType() != RenderCommand::Type::GROUP_COMMAND)
             {
                 _commandBoxes = boxesReachedByNextCommand();
-                if (_commandBoxes == 0)
+                if (_commandBoxes == 0 && !_commandClips)
                 {
                     continue;
                 }
+            }
+            else if (_skipsHidden && command->getType() != RenderCommand::Type::GROUP_COMMAND &&
+                     _damage.hiddenIn(_describedCommand++, _damage.whole()))
+            {
+                continue;
             }
             switch (command->getType())
             {
@@ -840,15 +867,18 @@ void Renderer::visitRenderQueue(int queueID, int depth)
 
 uint64_t Renderer::boxesReachedByNextCommand()
 {
+    _commandClips = false;
     if (_describedCommand >= _damage.getCommandCount())
     {
         return _allBoxes;
     }
-    const PixelBox& reach = _damage.getCommandBox(_describedCommand++);
+    const size_t index = _describedCommand++;
+    _commandClips = _damage.commandClips(index);
+    const PixelBox& reach = _damage.getCommandBox(index);
     uint64_t boxes = 0;
     for (size_t k = 0; k < _frameBoxes.size() && k < 64; ++k)
     {
-        if (_frameBoxes[k].intersects(reach))
+        if (_frameBoxes[k].intersects(reach) && !(_hides && _damage.hiddenIn(index, _frameBoxes[k])))
         {
             boxes |= uint64_t{1} << k;
         }
@@ -861,7 +891,7 @@ void Renderer::useBox(size_t box)
     if (_scissorBox != static_cast<int>(box))
     {
         const PixelBox& pixels = _frameBoxes[box];
-        GL::scissor(pixels.x0, pixels.y0, pixels.x1 - pixels.x0, pixels.y1 - pixels.y0);
+        GL::setFrameBox({pixels.x0, pixels.y0, pixels.x1 - pixels.x0, pixels.y1 - pixels.y0});
         _scissorBox = static_cast<int>(box);
     }
     _boxWindow = _boxWindows[box];

@@ -108,7 +108,7 @@ public:
     // Clears colour, depth and stencil of the whole framebuffer, or of the scissor box while that test is on.
     static void clearFramebuffer();
     // The boxes the last frame redrew: none when nothing changed, the whole framebuffer alone when the frame
-    // was drawn whole.
+    // was drawn whole (also when drawn in the boxes around a large opaque picture).
     const std::vector<PixelBox>& getRedrawnBoxes() const { return _frameBoxes; }
     // Where what is drawn now can show: the viewport, or in a frame drawn in part the box being drawn in.
     // Commands that draw many primitives hand the driver only those that reach it.
@@ -126,6 +126,22 @@ public:
     // texture-only programs for white vertices (the sprite program's runs, a batch's quads), no blending
     // for the opaque samples of a sprite or a batch. What a loading screen prepares for a later scene.
     DrawState getDrawState(const DrawDescription& draw);
+
+    // Calls draw once, or in a frame drawn in part once in each of its boxes under that box's scissor: for
+    // a command that clips, what it draws wherever the commands after it may draw (a clipper's stencil).
+    template <class Draw> void drawInEveryBox(Draw&& draw)
+    {
+        if (!_inBoxes)
+        {
+            draw();
+            return;
+        }
+        for (uint64_t rest = _allBoxes; rest != 0; rest &= rest - 1)
+        {
+            useBox(static_cast<size_t>(__builtin_ctzll(rest)));
+            draw();
+        }
+    }
 
     int64_t getDrawnBatches() const { return _drawnBatches; }
     void addDrawnBatches(int64_t number) { _drawnBatches += number; }
@@ -220,10 +236,11 @@ private:
     uint64_t boxesOfQuads(int first, int count) const;
     // The scissor and box window of that box.
     void useBox(size_t box);
-    // Calls draw once, or in a frame drawn in part once in each box the command reaches.
+    // Calls draw once, or in a frame drawn in part once in each box the command reaches (once for a command
+    // that clips the ones after it).
     template <class Draw> void forEachBox(Draw&& draw)
     {
-        if (!_inBoxes)
+        if (!_inBoxes || _commandClips)
         {
             draw();
             return;
@@ -305,14 +322,21 @@ private:
     // Whether a picture drawn without blending replaces every pixel it covers (no depth test).
     bool _opaqueHides = false;
     bool _scissored = false;
-    // The boxes the frame's first render draws in (at most FrameDamage::kMaxBoxes), and once the frame
-    // ended those it redrew; while drawing in them, those the current command reaches, the box the scissor
-    // holds, and the place in the described commands.
+    // The boxes the frame's first render draws in (at most FrameDamage::kMaxBoxes, or those a whole frame is
+    // cut into around a large opaque picture), and once the frame ended those it redrew; while drawing in
+    // them, those the current command reaches, the box the scissor holds, and the place in the described
+    // commands.
     std::vector<PixelBox> _frameBoxes;
     std::vector<ClipWindow> _boxWindows;
     bool _inBoxes = false;
     uint64_t _allBoxes = 0;
     uint64_t _commandBoxes = 0;
+    bool _commandClips = false;
+    // Whether large opaque pictures hide anything in the frame, whether it is a whole frame drawn in the
+    // boxes around the largest, and whether a whole frame drawn at once leaves out commands hidden whole.
+    bool _hides = false;
+    bool _splitWhole = false;
+    bool _skipsHidden = false;
     int _scissorBox = -1;
     size_t _describedCommand = 0;
     ClipWindow _boxWindow;

@@ -148,16 +148,29 @@ void StencilClipping::drawFullScreenQuadClearStencil()
         // Client memory: no buffer may be bound.
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, kCorners);
-        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-        if (WorkCounter::isCounting())
+        Renderer* renderer = director->getRenderer();
+        const auto draw = [renderer]
         {
-            WorkCounter::countDraw(GL_TRIANGLE_FAN, {kCorners, 2 * sizeof(GLfloat), 2}, nullptr, 0, 4,
-                                   WorkCounter::getDrawTransform());
+            glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+            if (WorkCounter::isCounting())
+            {
+                WorkCounter::countDraw(GL_TRIANGLE_FAN, {kCorners, 2 * sizeof(GLfloat), 2}, nullptr, 0, 4,
+                                       WorkCounter::getDrawTransform());
+            }
+            if (renderer != nullptr)
+            {
+                renderer->addDrawnBatches(1);
+                renderer->addDrawnVertices(4);
+            }
+        };
+        // In a frame drawn in part the bit is needed, and cleared, only in the boxes drawn.
+        if (renderer != nullptr)
+        {
+            renderer->drawInEveryBox(draw);
         }
-        if (Renderer* renderer = director->getRenderer())
+        else
         {
-            renderer->addDrawnBatches(1);
-            renderer->addDrawnVertices(4);
+            draw();
         }
     }
 

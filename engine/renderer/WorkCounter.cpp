@@ -44,9 +44,14 @@ struct Box
     double area() const { return (right - left) * (top - bottom); }
 };
 
-void cutToScissorBox(Box& box)
+// Cuts the box to the scissor box GL tests against now (a frame box's cut included), while that test is on.
+void cutToAppliedScissor(Box& box)
 {
-    const GL::PixelRect& scissor = GL::getScissorBox();
+    GL::PixelRect scissor;
+    if (!GL::getAppliedScissor(scissor))
+    {
+        return;
+    }
     box.left = std::max(box.left, static_cast<double>(scissor.x));
     box.bottom = std::max(box.bottom, static_cast<double>(scissor.y));
     box.right = std::min(box.right, static_cast<double>(scissor.x) + scissor.width);
@@ -60,10 +65,7 @@ bool reachedBox(Box& box)
     box = {static_cast<double>(viewport.x), static_cast<double>(viewport.y),
            static_cast<double>(viewport.x) + viewport.width,
            static_cast<double>(viewport.y) + viewport.height};
-    if (GL::isScissorTesting())
-    {
-        cutToScissorBox(box);
-    }
+    cutToAppliedScissor(box);
     return box.right > box.left && box.top > box.bottom;
 }
 
@@ -369,10 +371,7 @@ void WorkCounter::countClear(GLbitfield mask, int framebufferWidth, int framebuf
     }
     // glClear leaves the viewport aside: it reaches the whole framebuffer, or the scissor box within it.
     Box box{0.0, 0.0, static_cast<double>(framebufferWidth), static_cast<double>(framebufferHeight)};
-    if (GL::isScissorTesting())
-    {
-        cutToScissorBox(box);
-    }
+    cutToAppliedScissor(box);
     if (box.right > box.left && box.top > box.bottom)
     {
         s_frame.clearedPixels += static_cast<int64_t>(std::llround(box.area()));

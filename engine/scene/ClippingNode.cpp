@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
+#include "engine/renderer/FrameDamage.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Renderer.h"
@@ -49,6 +50,15 @@ ClippingNode::ClippingNode()
     _beforeVisitCmd.func = [this]() { onBeforeVisit(); };
     _afterDrawStencilCmd.func = [this]() { onAfterDrawStencil(); };
     _afterVisitCmd.func = [this]() { onAfterVisit(); };
+    // What each clips, for frames drawn again only where they changed. The threshold reaches the shape's
+    // program at the first command: the shape is drawn otherwise when it changes.
+    _beforeVisitCmd.describe = [this](DrawFootprint& footprint)
+    {
+        footprint.beginStencilShape(_inverted);
+        footprint.mixValue(_drawAlphaThreshold);
+    };
+    _afterDrawStencilCmd.describe = [](DrawFootprint& footprint) { footprint.beginStencilContent(); };
+    _afterVisitCmd.describe = [](DrawFootprint& footprint) { footprint.endStencil(); };
 }
 
 ClippingNode::~ClippingNode()

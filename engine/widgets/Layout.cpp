@@ -74,6 +74,14 @@ Layout::Layout()
     _afterVisitCmdStencil.func = [this]() { onAfterVisitStencil(); };
     _beforeVisitCmdScissor.func = [this]() { onBeforeVisitScissor(); };
     _afterVisitCmdScissor.func = [this]() { onAfterVisitScissor(); };
+    // What each clips, for frames drawn again only where they changed.
+    _beforeVisitCmdStencil.describe = [](DrawFootprint& footprint) { footprint.beginStencilShape(false); };
+    _afterDrawStencilCmd.describe = [](DrawFootprint& footprint) { footprint.beginStencilContent(); };
+    _afterVisitCmdStencil.describe = [](DrawFootprint& footprint) { footprint.endStencil(); };
+    _beforeVisitCmdScissor.describe = [this](DrawFootprint& footprint)
+    { describeBeforeVisitScissor(footprint); };
+    _afterVisitCmdScissor.describe = [this](DrawFootprint& footprint)
+    { footprint.setScissor(_describedPreviousOn ? &_describedPrevious : nullptr); };
 }
 
 Layout::~Layout()
@@ -838,10 +846,14 @@ void Layout::onBeforeVisitScissor()
 {
     const Rect clippingRect = getClippingRect();
     // An enclosing scissor layout's box must hold again for what it draws after this one.
-    _previousScissorEnabled = glIsEnabled(GL_SCISSOR_TEST);
+    _previousScissorEnabled = GL::isScissorTesting() ? GL_TRUE : GL_FALSE;
     if (_previousScissorEnabled)
     {
-        glGetIntegerv(GL_SCISSOR_BOX, _previousScissorBox);
+        const GL::PixelRect& box = GL::getScissorBox();
+        _previousScissorBox[0] = box.x;
+        _previousScissorBox[1] = box.y;
+        _previousScissorBox[2] = box.width;
+        _previousScissorBox[3] = box.height;
     }
     GL::setScissorTest(true);
     if (GLView* view = Director::getInstance()->getOpenGLView())
@@ -849,6 +861,28 @@ void Layout::onBeforeVisitScissor()
         view->setScissorInPoints(clippingRect.origin.x, clippingRect.origin.y, clippingRect.size.width,
                                  clippingRect.size.height);
     }
+}
+
+void Layout::describeBeforeVisitScissor(DrawFootprint& footprint)
+{
+    _describedPreviousOn = footprint.getScissor(_describedPrevious);
+    GLView* view = Director::getInstance()->getOpenGLView();
+    if (view == nullptr)
+    {
+        footprint.markUnknown();
+        return;
+    }
+    const Rect clippingRect = getClippingRect();
+    const GL::PixelRect box = view->scissorBoxOfPoints(clippingRect.origin.x, clippingRect.origin.y,
+                                                       clippingRect.size.width, clippingRect.size.height);
+    if (box.width < 0 || box.height < 0)
+    {
+        // GL refuses a box of negative size and keeps the one before.
+        footprint.markUnknown();
+        return;
+    }
+    const PixelBox pixels{box.x, box.y, box.x + box.width, box.y + box.height};
+    footprint.setScissor(&pixels);
 }
 
 void Layout::onAfterVisitScissor()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/renderer/CustomCommand.h"
+#include "engine/renderer/FrameDamage.h"
 #include "engine/renderer/GroupCommand.h"
 #include "engine/renderer/StencilClipping.h"
 #include "engine/widgets/LayoutProtocol.h"
@@ -188,6 +189,7 @@ protected:
     void onAfterVisitStencil();
     void onBeforeVisitScissor();
     void onAfterVisitScissor();
+    void describeBeforeVisitScissor(DrawFootprint& footprint);
 
     // Focus search steps.
     Widget* passFocusToChild(FocusDirection direction, Widget* current);
@@ -230,6 +232,9 @@ protected:
     // Scissor state found before the scissor pass, put back after it.
     GLboolean _previousScissorEnabled = GL_FALSE;
     GLint _previousScissorBox[4] = {0, 0, 0, 0};
+    // The same as the frame's description found it, for the command after the content.
+    PixelBox _describedPrevious;
+    bool _describedPreviousOn = false;
 
     GroupCommand _groupCommand;
     CustomCommand _beforeVisitCmdStencil;

@@ -4,6 +4,7 @@
 #include "engine/core/EventTouch.h"
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
+#include "engine/platform/GLDrawArea.h"
 #include "engine/platform/Touch.h"
 
 #include <GLES2/gl2.h>
@@ -167,7 +168,7 @@ TEST_F(GLViewTest, ViewportAndScissorInPointsTruncateTowardsZero)
     EXPECT_EQ(viewport[2], 750);
     EXPECT_EQ(viewport[3], 1125);
 
-    glEnable(GL_SCISSOR_TEST);
+    engine::GL::setScissorTest(true);
     app->glView().setScissorInPoints(100, 200, 300, 400);
     EXPECT_TRUE(app->glView().isScissorEnabled());
     GLint box[4] = {};
@@ -180,7 +181,7 @@ TEST_F(GLViewTest, ViewportAndScissorInPointsTruncateTowardsZero)
     EXPECT_NEAR(back.origin.x, 117 / 1.171875, 1e-3);
     EXPECT_NEAR(back.origin.y, (233 + 0.3828125) / 1.171875, 1e-3);
     EXPECT_NEAR(back.size.width, 351 / 1.171875, 1e-3);
-    glDisable(GL_SCISSOR_TEST);
+    engine::GL::setScissorTest(false);
     EXPECT_FALSE(app->glView().isScissorEnabled());
 }
 

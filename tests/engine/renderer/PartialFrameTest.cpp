@@ -1,3 +1,6 @@
+#include "engine/controls/ScrollView.h"
+#include "engine/controls/TableView.h"
+#include "engine/controls/TableViewCell.h"
 #include "engine/core/EventListenerCustom.h"
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
@@ -7,6 +10,8 @@
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
+#include "engine/renderer/WorkCounter.h"
+#include "engine/scene/ClippingNode.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/RenderTexture.h"
@@ -641,6 +646,13 @@ TEST_F(PartialFrames, ALaterRenderShowsItsPictureInItsOwnFrame)
     below->setScale(3);
     below->setPosition(Vec2(40, 60));
     scene->addChild(below, 1);
+    // Shown later: an opaque panel of the scene, large enough that what it hides is left out, under the
+    // later picture, which is drawn after it and so never hidden by it.
+    engine::Sprite* panel = engine::Sprite::createWithTexture(opaqueTexture());
+    panel->setScale(14);
+    panel->setPosition(Vec2(120, 180));
+    panel->setVisible(false);
+    scene->addChild(panel, 2);
     engine::Texture2D* texture = checkerTexture(200);
     engine::Sprite* late = engine::Sprite::createWithTexture(texture);
     late->retain();
@@ -691,6 +703,13 @@ TEST_F(PartialFrames, ALaterRenderShowsItsPictureInItsOwnFrame)
              lateShown = true;
              late->setPosition(Vec2(100, 200));
          }},
+        {"it lies over an opaque panel of the scene",
+         [&]
+         {
+             panel->setVisible(true);
+             late->setPosition(Vec2(120, 180));
+         }},
+        {"the panel moves under it", [&] { panel->setPositionX(117); }},
     };
     for (const Step& step : steps)
     {
@@ -714,9 +733,293 @@ TEST_F(PartialFrames, ALaterRenderShowsItsPictureInItsOwnFrame)
         const std::vector<PixelBox> boxes = renderer->getRedrawnBoxes();
         EXPECT_FALSE(boxes.size() == 1 && boxes[0] == all);
         EXPECT_TRUE(readFrame() == drawnWhole);
+        // And the frame drawn without looking at what changed or what is hidden: the same.
+        director->setFramesDrawnInPart(false);
+        app->stepFrames(1);
+        director->setFramesDrawnInPart(true);
+        EXPECT_TRUE(readFrame() == drawnWhole) << "drawn plainly";
     }
     director->getEventDispatcher()->removeEventListener(listener);
     late->release();
+}
+
+// Rows of 24 pixels, each a coloured strip with a checkered picture on it.
+class Rows : public engine::extension::TableViewDataSource
+{
+public:
+    explicit Rows(engine::Texture2D* texture) : texture(texture) {}
+    engine::Size cellSizeForTable(engine::extension::TableView*) override { return {110, 24}; }
+    engine::extension::TableViewCell* tableCellAtIndex(engine::extension::TableView*, ssize_t index) override
+    {
+        auto* cell = engine::extension::TableViewCell::create();
+        const auto shade = static_cast<GLubyte>(60 + 30 * (index % 5));
+        cell->addChild(engine::LayerColor::create(Color4B(shade, 90, 160, 255), 110, 22));
+        engine::Sprite* picture = engine::Sprite::createWithTexture(texture);
+        picture->setScale(2.5f);
+        picture->setPosition(Vec2(15.0f + static_cast<float>((index * 23) % 80), 11.5f));
+        cell->addChild(picture);
+        return cell;
+    }
+    ssize_t numberOfCellsInTableView(engine::extension::TableView*) override { return 12; }
+
+    engine::Texture2D* texture;
+};
+
+struct Clipped
+{
+    engine::extension::TableView* table = nullptr;
+    engine::ClippingNode* clipper = nullptr;
+    engine::Sprite* shape = nullptr;
+    engine::Sprite* inside = nullptr;
+    engine::ClippingNode* inverted = nullptr;
+    engine::Sprite* insideInverted = nullptr;
+    engine::extension::ScrollView* nested = nullptr; // a scroll view inside the clipper
+    engine::Sprite* below = nullptr;                 // drawn before the clippers, where their shapes are
+    engine::Sprite* across = nullptr;                // drawn after them, over parts of both
+    engine::Sprite* specks[2] = {nullptr, nullptr};  // small, over two edges of the first clipper's shape
+};
+
+// What clips (a table view's scissor, a clipper's stencil, an inverted clipper cut by an alpha threshold,
+// a scroll view inside a clipper) changes or is crossed by a change: the frame drawn in part is the frame
+// drawn whole, byte for byte, and the clipping no longer makes the frame whole.
+TEST_F(PartialFrames, ClippedContentDrawsWhatAWholeFrameDraws)
+{
+    struct Change
+    {
+        const char* name;
+        std::function<void(Clipped&)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"a table view scrolls a few pixels",
+         [](Clipped& c) { c.table->setContentOffset(c.table->getContentOffset() + Vec2(0, 3)); }},
+        {"a table view moves", [](Clipped& c) { c.table->setPositionX(c.table->getPositionX() + 2); }},
+        {"a clipper's content moves",
+         [](Clipped& c) { c.inside->setPositionX(c.inside->getPositionX() + 5); }},
+        {"a clipper moves",
+         [](Clipped& c) { c.clipper->setPosition(c.clipper->getPosition() + Vec2(4, -3)); }},
+        {"a clipper's shape moves", [](Clipped& c) { c.shape->setPositionY(c.shape->getPositionY() + 6); }},
+        {"an inverted clipper's content moves",
+         [](Clipped& c) { c.insideInverted->setPositionY(c.insideInverted->getPositionY() - 4); }},
+        {"an inverted clipper's threshold", [](Clipped& c) { c.inverted->setAlphaThreshold(0.5f); }},
+        {"a scroll view inside a clipper scrolls",
+         [](Clipped& c) { c.nested->setContentOffset(c.nested->getContentOffset() + Vec2(-3, 0)); }},
+        {"a picture moves below the clippers' shapes",
+         [](Clipped& c) { c.below->setPositionX(c.below->getPositionX() + 3); }},
+        {"a picture moves across the clippers",
+         [](Clipped& c) { c.across->setPosition(c.across->getPosition() + Vec2(2.5f, 1)); }},
+        // Two boxes over the clipper: its stencil is cleared and marked in each (the inverted clipper's
+        // clear left the bit set everywhere else).
+        {"two specks move apart over a clipper's edges",
+         [](Clipped& c)
+         {
+             c.specks[0]->setPositionX(c.specks[0]->getPositionX() - 1);
+             c.specks[1]->setPositionX(c.specks[1]->getPositionX() + 1);
+         }},
+    };
+
+    Director* director = Director::getInstance();
+    engine::Renderer* renderer = director->getRenderer();
+    // Outlives every table made from it: each scene is replaced only by the next.
+    Rows rows(nullptr);
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE(change.name);
+        Clipped c;
+        engine::Scene* scene = engine::Scene::create();
+        scene->addChild(engine::LayerColor::create(Color4B(40, 30, 20, 255)));
+        engine::Texture2D* checker = checkerTexture(30);
+        rows.texture = checker;
+        c.table = engine::extension::TableView::create(&rows, engine::Size(110, 70));
+        c.table->setPosition(Vec2(6, 176));
+        c.table->setVerticalFillOrder(engine::extension::TableView::VerticalFillOrder::TOP_DOWN);
+        scene->addChild(c.table, 1);
+
+        c.below = engine::Sprite::createWithTexture(checkerTexture(200));
+        c.below->setScale(3);
+        c.below->setPosition(Vec2(60, 110));
+        scene->addChild(c.below, 1);
+
+        // An opaque picture as the shape: it marks the stencil and paints nothing.
+        c.shape = engine::Sprite::createWithTexture(opaqueTexture());
+        c.shape->setScale(5);
+        c.clipper = engine::ClippingNode::create(c.shape);
+        c.clipper->setPosition(Vec2(60, 110));
+        c.inside = engine::Sprite::createWithTexture(checker);
+        c.inside->setScale(4);
+        c.inside->setPosition(Vec2(12, 8));
+        c.clipper->addChild(c.inside);
+        engine::Node* rowsOfNested = engine::Node::create();
+        for (int i = 0; i < 4; ++i)
+        {
+            engine::Sprite* sprite = engine::Sprite::createWithTexture(checkerTexture(120));
+            sprite->setScale(2);
+            sprite->setPosition(Vec2(10.0f + 18.0f * static_cast<float>(i), 8.0f));
+            rowsOfNested->addChild(sprite);
+        }
+        rowsOfNested->setContentSize(engine::Size(80, 16));
+        c.nested = engine::extension::ScrollView::create(engine::Size(30, 16), rowsOfNested);
+        c.nested->setPosition(Vec2(-10, -24));
+        c.clipper->addChild(c.nested);
+        scene->addChild(c.clipper, 2);
+
+        // Inverted, cut by the threshold: the content shows where the checker's translucent texels are.
+        engine::Sprite* cutShape = engine::Sprite::createWithTexture(checkerTexture(90));
+        cutShape->setScale(4);
+        c.inverted = engine::ClippingNode::create(cutShape);
+        c.inverted->setInverted(true);
+        c.inverted->setAlphaThreshold(0.7f);
+        c.inverted->setPosition(Vec2(140, 60));
+        c.insideInverted = engine::Sprite::createWithTexture(checkerTexture(220));
+        c.insideInverted->setScale(5);
+        c.insideInverted->setPosition(Vec2(4, 4));
+        c.inverted->addChild(c.insideInverted);
+        engine::LayerColor* veil = engine::LayerColor::create(Color4B(0, 200, 90, 120), 50, 40);
+        veil->setPosition(Vec2(-30, -20));
+        c.inverted->addChild(veil);
+        scene->addChild(c.inverted, 2);
+
+        c.across = engine::Sprite::createWithTexture(checkerTexture(160));
+        c.across->setScale(3);
+        c.across->setPosition(Vec2(75, 125));
+        scene->addChild(c.across, 3);
+        const Vec2 speckPlaces[2] = {Vec2(50, 95), Vec2(84, 112)};
+        for (int i = 0; i < 2; ++i)
+        {
+            c.specks[i] = engine::Sprite::createWithTexture(checkerTexture(250));
+            c.specks[i]->setPosition(speckPlaces[i]);
+            scene->addChild(c.specks[i], 3);
+        }
+
+        show(scene);
+        app->stepFrames(3);
+        app->stepFrames(1);
+        ASSERT_TRUE(renderer->getRedrawnBoxes().empty()) << "a still scene with clipping redraws nothing";
+
+        change.apply(c);
+        app->stepFrames(1);
+        const std::vector<PixelBox> boxes = renderer->getRedrawnBoxes();
+        const PixelBox all{0, 0, kWidth, kHeight};
+        EXPECT_FALSE(boxes.empty()) << "the change was not seen";
+        EXPECT_FALSE(boxes.size() == 1 && boxes[0] == all) << "drawn whole";
+        const std::vector<uint8_t> inPart = readFrame();
+
+        renderer->forgetScreenFrames();
+        app->stepFrames(1);
+        const std::vector<uint8_t> drawnWhole = readFrame();
+        size_t differing = 0;
+        for (size_t i = 0; i < inPart.size() && i < drawnWhole.size(); ++i)
+        {
+            differing += inPart[i] != drawnWhole[i] ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0u);
+    }
+    show(engine::Scene::create());
+    app->stepFrames(1);
+}
+
+// A whole frame leaves out what a large opaque picture drawn later hides: the same bytes as the frame drawn
+// without looking (the director's plain whole frame), for fewer pixels where the picture hides any.
+TEST_F(PartialFrames, WholeFramesLeaveOutWhatOpaquePicturesHide)
+{
+    struct Cover
+    {
+        const char* name;
+        Vec2 place;
+        float scaleX;
+        float scaleY;
+        float rotation;
+        bool hides;
+    };
+    const std::vector<Cover> covers = {
+        {"a panel over most of the window", Vec2(96.3f, 127.6f), 20, 21, 0, true},
+        {"a bar across the top", Vec2(96, 240), 24, 3, 0, true},
+        {"a panel turned a little", Vec2(96, 128), 20, 21, 3, false},
+    };
+    Director* director = Director::getInstance();
+    engine::WorkCounter::setCounting(true);
+    for (const Cover& cover : covers)
+    {
+        SCOPED_TRACE(cover.name);
+        engine::Scene* scene = engine::Scene::create();
+        scene->addChild(engine::LayerColor::create(Color4B(40, 30, 20, 255)));
+        const Vec2 belowPlaces[3] = {Vec2(96, 128), Vec2(40, 240), Vec2(20, 60)};
+        for (const Vec2& place : belowPlaces)
+        {
+            engine::Sprite* below = engine::Sprite::createWithTexture(checkerTexture(30));
+            below->setScale(2);
+            below->setPosition(place);
+            scene->addChild(below, 1);
+        }
+        engine::DrawNode* drawing = engine::DrawNode::create();
+        drawing->drawDot(Vec2(100, 120), 9, Color4F(1, 1, 0, 0.5f));
+        scene->addChild(drawing, 1);
+        engine::Sprite* picture = engine::Sprite::createWithTexture(opaqueTexture());
+        picture->setScaleX(cover.scaleX);
+        picture->setScaleY(cover.scaleY);
+        picture->setRotation(cover.rotation);
+        picture->setPosition(cover.place);
+        scene->addChild(picture, 2);
+        engine::Sprite* over = engine::Sprite::createWithTexture(checkerTexture(200));
+        over->setScale(3);
+        over->setPosition(Vec2(90, 130));
+        scene->addChild(over, 3);
+        show(scene);
+        app->stepFrames(3);
+
+        director->getRenderer()->forgetScreenFrames();
+        app->stepFrames(1);
+        const int64_t looked = engine::WorkCounter::getFrame().pixels;
+        const std::vector<uint8_t> leftOut = readFrame();
+        director->setFramesDrawnInPart(false);
+        app->stepFrames(1);
+        director->setFramesDrawnInPart(true);
+        const int64_t plain = engine::WorkCounter::getFrame().pixels;
+        EXPECT_TRUE(leftOut == readFrame());
+        if (cover.hides)
+        {
+            EXPECT_LT(looked, plain);
+        }
+        else
+        {
+            EXPECT_EQ(looked, plain);
+        }
+    }
+    engine::WorkCounter::setCounting(false);
+}
+
+// A value set on a program for all its draws (an alpha test's threshold) is part of what each draws.
+TEST_F(PartialFrames, AProgramWideUniformChangeRedraws)
+{
+    engine::GLProgram* alphaTest = engine::GLProgramCache::getInstance()->getGLProgram(
+        engine::GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV);
+    ASSERT_NE(alphaTest, nullptr);
+    const GLint threshold =
+        alphaTest->getUniformLocationForName(engine::GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE);
+    alphaTest->use();
+    alphaTest->setUniformLocationWith1f(threshold, 0.0f);
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(engine::LayerColor::create(Color4B(40, 30, 20, 255)));
+    engine::Sprite* tested = engine::Sprite::createWithTexture(checkerTexture(60));
+    tested->setScale(4);
+    tested->setPosition(Vec2(60, 80));
+    tested->setGLProgram(alphaTest);
+    scene->addChild(tested, 1);
+    Director* director = Director::getInstance();
+    engine::Renderer* renderer = director->getRenderer();
+    show(scene);
+    app->stepFrames(3);
+
+    // The translucent texels (alpha 160 of 255) are left out from now on.
+    alphaTest->use();
+    alphaTest->setUniformLocationWith1f(threshold, 0.7f);
+    app->stepFrames(1);
+    EXPECT_FALSE(renderer->getRedrawnBoxes().empty()) << "the change was not seen";
+    const std::vector<uint8_t> inPart = readFrame();
+    renderer->forgetScreenFrames();
+    app->stepFrames(1);
+    EXPECT_TRUE(inPart == readFrame());
+    alphaTest->use();
+    alphaTest->setUniformLocationWith1f(threshold, 0.0f);
 }
 
 // Draws prepared between frames leave no pixel, and the frames after them draw as before, in part and
