@@ -374,7 +374,8 @@ std::vector<CSplashScene::WarmUp> CSplashScene::makeWarmUps()
     draw(sprite, blended, &Samples::smooth, kWhite, kBlended);
     draw(sprite, blended, &Samples::label, kTinted, kBlended);
     // The temple and the map: white labels, tinted ones as wide as a power of two, tinted opaque sprites,
-    // the particles' glow, sheets and tile layers drawn as batches (opaque white tiles) and the map's dots.
+    // the particles' glow, sheets and tile layers drawn as batches (white tiles, opaque and blended: a tile
+    // beside a clear texel of its sheet blends) and the map's dots.
     // (The labels of the font's glyph sheet are left to the temple: their program's first draw, some 70 ms,
     // would be the longest frame of the splash.)
     draw(sprite, blended, &Samples::label, kWhite, kBlended);
@@ -383,6 +384,7 @@ std::vector<CSplashScene::WarmUp> CSplashScene::makeWarmUps()
     draw(sprite, BlendFunc::ADDITIVE, &Samples::smooth, kTinted, kBlended);
     draw(batch, blended, &Samples::pixelArt, kTinted, kBlended);
     draw(batch, blended, &Samples::tiles, kWhite, kOpaque);
+    draw(batch, blended, &Samples::tiles, kWhite, kBlended);
     speck(
         []
         {
