@@ -196,21 +196,8 @@ TEST_P(GalleryFrames, Measure)
     rows().push_back(row);
 }
 
-std::vector<const Screen*> allScreens()
-{
-    std::vector<const Screen*> out;
-    for (const Screen& screen : table())
-        out.push_back(&screen);
-    return out;
-}
-
 INSTANTIATE_TEST_SUITE_P(Screens, GalleryFrames, ::testing::ValuesIn(allScreens()),
-                         [](const ::testing::TestParamInfo<const Screen*>& info)
-                         {
-                             std::string name = info.param->name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<const Screen*>& info) { return testNameOf(info.param); });
 
 } // namespace
 } // namespace screens

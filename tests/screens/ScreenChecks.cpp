@@ -1047,21 +1047,8 @@ TEST(ScreenCheckMarks, EachNamesAScreen)
         EXPECT_TRUE(isScreen(mark.screen)) << mark.screen << " is no screen of the gallery";
 }
 
-std::vector<const Screen*> allScreens()
-{
-    std::vector<const Screen*> out;
-    for (const Screen& screen : table())
-        out.push_back(&screen);
-    return out;
-}
-
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenCheck, ::testing::ValuesIn(allScreens()),
-                         [](const ::testing::TestParamInfo<const Screen*>& info)
-                         {
-                             std::string name = info.param->name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<const Screen*>& info) { return testNameOf(info.param); });
 
 } // namespace
 

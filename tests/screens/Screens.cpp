@@ -1220,4 +1220,19 @@ const std::vector<Screen>& table()
     return screens;
 }
 
+std::vector<const Screen*> allScreens()
+{
+    std::vector<const Screen*> out;
+    for (const Screen& screen : table())
+        out.push_back(&screen);
+    return out;
+}
+
+std::string testNameOf(const Screen* screen)
+{
+    std::string name = screen->name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
 } // namespace screens

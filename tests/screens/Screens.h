@@ -41,6 +41,10 @@ struct Screen
 };
 
 const std::vector<Screen>& table();
+// Every screen of the table, and the name a parameterised test gives it: what the checks and the gallery
+// benchmark both run over.
+std::vector<const Screen*> allScreens();
+std::string testNameOf(const Screen* screen);
 
 // The fixed moment the gallery plays at: 2026-12-14 12:00 UTC.
 constexpr uint32_t kNow = 1797249600u;

@@ -1,4 +1,5 @@
 #include "engine/renderer/FrameDamage.h"
+#include "FootprintRectangle.h"
 
 #include <gtest/gtest.h>
 
@@ -39,17 +40,7 @@ protected:
             // As the vertices are: a picture moved by a fraction of a pixel changes too.
             footprint.mixValue(command.x0);
             footprint.mixValue(command.y0);
-            const float low[3] = {command.x0, command.y0, 0};
-            const float high[3] = {command.x1, command.y1, 0};
-            footprint.addBox(engine::Mat4::IDENTITY, low, high);
-            if (command.opaque)
-            {
-                const float corners[4][3] = {{command.x0, command.y1, 0},
-                                             {command.x0, command.y0, 0},
-                                             {command.x1, command.y1, 0},
-                                             {command.x1, command.y0, 0}};
-                footprint.setOpaqueQuad(engine::Mat4::IDENTITY, corners);
-            }
+            rendertest::addRectangle(footprint, command.x0, command.y0, command.x1, command.y1, command.opaque);
             damage.endCommand();
         }
         boxes = damage.finishFrame(true);

@@ -6,6 +6,7 @@
 #include "engine/director/EventDispatcher.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/FrameDamage.h"
+#include "FootprintRectangle.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Renderer.h"
@@ -82,17 +83,7 @@ protected:
                 footprint.markUnknown();
             }
             footprint.mixValue(command.key);
-            const float low[3] = {command.x0, command.y0, 0};
-            const float high[3] = {command.x1, command.y1, 0};
-            footprint.addBox(engine::Mat4::IDENTITY, low, high);
-            if (command.opaque)
-            {
-                const float corners[4][3] = {{command.x0, command.y1, 0},
-                                             {command.x0, command.y0, 0},
-                                             {command.x1, command.y1, 0},
-                                             {command.x1, command.y0, 0}};
-                footprint.setOpaqueQuad(engine::Mat4::IDENTITY, corners);
-            }
+            rendertest::addRectangle(footprint, command.x0, command.y0, command.x1, command.y1, command.opaque);
             damage.endCommand();
         }
     }
