@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <new>
 
 #include <GLES2/gl2.h>
@@ -751,7 +753,10 @@ void ScrollView::describeBeforeDraw(DrawFootprint& footprint)
         footprint.markUnknown();
         return;
     }
-    const PixelBox pixels{box.x, box.y, box.x + box.width, box.y + box.height};
+    // A view placed at an extreme gives a box whose far edge is past what an int holds.
+    const auto farEdge = [](int origin, int size)
+    { return static_cast<int>(std::min<int64_t>(int64_t{origin} + size, std::numeric_limits<int>::max())); };
+    const PixelBox pixels{box.x, box.y, farEdge(box.x, box.width), farEdge(box.y, box.height)};
     footprint.setScissor(&pixels);
 }
 

@@ -326,7 +326,8 @@ void Renderer::render()
         // What large opaque pictures hide is not drawn: a whole frame is drawn in the boxes around the
         // largest, so that what lies below it goes only to those. (Only the frame's first render is drawn
         // in boxes; later ones come after every picture that could hide them.)
-        _hides = _damage.findHiding();
+        _hides = !_drawsAllNext && _damage.findHiding();
+        _drawsAllNext = false;
         _splitWhole = _hides && _damage.drawsWhole() && _damage.splitAroundHiding(_frameBoxes);
     }
 

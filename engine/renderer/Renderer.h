@@ -103,8 +103,13 @@ public:
     void beginScreenFrame(bool kept, int framebufferWidth, int framebufferHeight);
     void endScreenFrame();
     void drawsWholeFrame(int framebufferWidth, int framebufferHeight);
-    // The next screen frame is drawn whole.
-    void forgetScreenFrames() { _damage.forget(); }
+    // The next screen frame is drawn whole, with every command in it: none is left out under an opaque
+    // picture (a frame drawn so that what lies hidden has its state built).
+    void forgetScreenFrames()
+    {
+        _damage.forget();
+        _drawsAllNext = true;
+    }
     // Clears colour, depth and stencil of the whole framebuffer, or of the scissor box while that test is on.
     static void clearFramebuffer();
     // The boxes the last frame redrew: none when nothing changed, the whole framebuffer alone when the frame
@@ -337,6 +342,8 @@ private:
     bool _hides = false;
     bool _splitWhole = false;
     bool _skipsHidden = false;
+    // Set by forgetScreenFrames: the next frame leaves nothing out under opaque pictures.
+    bool _drawsAllNext = false;
     int _scissorBox = -1;
     size_t _describedCommand = 0;
     ClipWindow _boxWindow;
