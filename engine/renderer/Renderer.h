@@ -103,9 +103,11 @@ public:
     void beginScreenFrame(bool kept, int framebufferWidth, int framebufferHeight);
     void endScreenFrame();
     void drawsWholeFrame(int framebufferWidth, int framebufferHeight);
-    // The next screen frame is drawn whole, with every command in it: none is left out under an opaque
-    // picture (a frame drawn so that what lies hidden has its state built).
-    void forgetScreenFrames()
+    // The next screen frame is drawn whole.
+    void forgetScreenFrames() { _damage.forget(); }
+    // The next screen frame is drawn whole with every command in it, none left out under an opaque picture:
+    // a frame drawn so that what lies hidden has its state built.
+    void drawNextFrameInFull()
     {
         _damage.forget();
         _drawsAllNext = true;
@@ -342,7 +344,7 @@ private:
     bool _hides = false;
     bool _splitWhole = false;
     bool _skipsHidden = false;
-    // Set by forgetScreenFrames: the next frame leaves nothing out under opaque pictures.
+    // Set by drawNextFrameInFull: the next frame leaves nothing out under opaque pictures.
     bool _drawsAllNext = false;
     int _scissorBox = -1;
     size_t _describedCommand = 0;

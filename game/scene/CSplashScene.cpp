@@ -344,7 +344,7 @@ std::vector<CSplashScene::WarmUp> CSplashScene::makeWarmUps()
                                      return true;
                                  }
                                  addChild(node, -1);
-                                 engine::Director::getInstance()->getRenderer()->forgetScreenFrames();
+                                 engine::Director::getInstance()->getRenderer()->drawNextFrameInFull();
                                  return false;
                              }
                              node->removeFromParent();
