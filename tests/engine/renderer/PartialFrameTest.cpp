@@ -25,6 +25,7 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -452,6 +453,19 @@ protected:
         EXPECT_TRUE(app->readPixels(0, 0, kWidth, kHeight, pixels));
         return pixels;
     }
+
+    // Draws the same frame again whole and reads it; `differing` counts its bytes unlike those of `inPart`.
+    std::vector<uint8_t> drawWholeAgain(const std::vector<uint8_t>& inPart, size_t& differing)
+    {
+        engine::Director::getInstance()->getRenderer()->forgetScreenFrames();
+        app->stepFrames(1);
+        std::vector<uint8_t> drawnWhole = readFrame();
+        EXPECT_EQ(inPart.size(), drawnWhole.size());
+        differing = 0;
+        for (size_t i = 0; i < std::min(inPart.size(), drawnWhole.size()); ++i)
+            differing += inPart[i] != drawnWhole[i] ? 1 : 0;
+        return drawnWhole;
+    }
 };
 
 // Large enough that a few boxes cost less than the whole frame.
@@ -708,15 +722,8 @@ TEST_F(PartialFrames, ALaterRenderShowsItsPictureInItsOwnFrame)
         step.apply();
         app->stepFrames(1);
         const std::vector<uint8_t> inPart = readFrame();
-        renderer->forgetScreenFrames();
-        app->stepFrames(1);
-        const std::vector<uint8_t> drawnWhole = readFrame();
-        ASSERT_EQ(inPart.size(), drawnWhole.size());
         size_t differing = 0;
-        for (size_t i = 0; i < inPart.size(); ++i)
-        {
-            differing += inPart[i] != drawnWhole[i] ? 1 : 0;
-        }
+        const std::vector<uint8_t> drawnWhole = drawWholeAgain(inPart, differing);
         EXPECT_EQ(differing, 0u);
         // Drawn in part again after the whole frame: the same.
         app->stepFrames(1);
@@ -1173,15 +1180,8 @@ TEST_F(ManyBoxFrames, ScatteredChangesDrawWhatAWholeFrameDraws)
         ASSERT_FALSE(boxes.size() == 1 && boxes[0] == all);
         const std::vector<uint8_t> inPart = readFrame();
 
-        renderer->forgetScreenFrames();
-        app->stepFrames(1);
-        const std::vector<uint8_t> drawnWhole = readFrame();
-        ASSERT_EQ(inPart.size(), drawnWhole.size());
         size_t differing = 0;
-        for (size_t i = 0; i < inPart.size(); ++i)
-        {
-            differing += inPart[i] != drawnWhole[i] ? 1 : 0;
-        }
+        const std::vector<uint8_t> drawnWhole = drawWholeAgain(inPart, differing);
         EXPECT_EQ(differing, 0u);
     }
 }
