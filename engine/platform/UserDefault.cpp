@@ -149,12 +149,12 @@ void UserDefault::load()
     {
         // The one copy of what lives here: kept for inspection and recovery, never over an earlier kept
         // copy; while it cannot be kept, nothing is flushed over it.
-        const std::string kept = FileUtils::moveAside(s_storeFilePath, ".corrupt");
-        _damagedStoreInPlace = kept.empty();
+        const AsideKeeper::Result kept = _aside.moveAside(s_storeFilePath);
+        _damagedStoreInPlace = kept == AsideKeeper::Result::InTheWay;
         _foundDamaged = true;
-        log("UserDefault: %s %s; kept as %s, starting empty", s_storeFilePath.c_str(),
+        log("UserDefault: %s %s; %s, starting empty", s_storeFilePath.c_str(),
             read == FileUtils::ReadResult::Ok ? "is damaged" : "cannot be read (no access or too large)",
-            kept.empty() ? "nothing (it stays in place)" : kept.c_str());
+            _aside.describe(kept).c_str());
         return;
     }
     for (tinyxml2::XMLElement* e = root->FirstChildElement(); e != nullptr; e = e->NextSiblingElement())
@@ -233,7 +233,7 @@ bool UserDefault::writeStore()
     PlatformPaths::makeFolders(PlatformPaths::getWritablePath());
     if (_damagedStoreInPlace)
     {
-        if (FileUtils::moveAside(s_storeFilePath, ".corrupt").empty())
+        if (_aside.moveAside(s_storeFilePath) == AsideKeeper::Result::InTheWay)
         {
             return false;
         }

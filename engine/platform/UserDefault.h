@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/platform/AsideKeeper.h"
+
 #include <map>
 #include <string>
 
@@ -49,8 +51,8 @@ public:
     // fails until it is gone.
     static bool isStorePathBlocked();
     // True when the store found at start could not be used (unreadable, too large or not a store): it was
-    // kept aside as "<store>.corrupt" (or, when that failed, left in place and never flushed over) and the
-    // values started empty.
+    // kept aside as "<store>.corrupt" (when that failed, left in place and not flushed over; when every
+    // such name is taken, flushed over) and the values started empty.
     bool wasFoundDamaged() const { return _foundDamaged; }
 
 private:
@@ -77,6 +79,7 @@ private:
     bool _dirty = false;
     // The damaged store could not be moved aside at load; a flush must not replace it.
     bool _damagedStoreInPlace = false;
+    AsideKeeper _aside{".corrupt", "UserDefault"};
     bool _foundDamaged = false;
     unsigned _failedFlushes = 0;
 };

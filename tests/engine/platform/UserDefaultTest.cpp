@@ -251,6 +251,43 @@ TEST_F(UserDefaultTest, DamagedStoreNeverReplacesAnEarlierKeptCopy)
     EXPECT_EQ(readAll(path + ".corrupt2"), "<second");
 }
 
+// With every kept-copy name taken, a damaged store is flushed over (thousands of copies are kept
+// already), and the names are looked through once a run, not at every flush.
+TEST_F(UserDefaultTest, DamagedStoreWithEveryAsideNameTakenLooksThroughThemOnceAndStillFlushes)
+{
+    UserDefault::getInstance();
+    const std::string path = UserDefault::getStoreFilePath();
+    UserDefault::destroyInstance();
+    const auto aside = [&](unsigned n) { return engine::FileUtils::asideName(path, ".corrupt", n); };
+    for (unsigned n = 1; n <= engine::FileUtils::kMaxAsideCopies; ++n)
+        writeAll(aside(n), "kept before");
+    writeAll(path, "<damaged");
+    // Renames of the store while no temporary file is there to replace it: moves aside.
+    size_t movesAside = 0;
+    struct HookReset
+    {
+        ~HookReset() { engine::FileUtils::setChangeHook(nullptr); }
+    } hookReset;
+    engine::FileUtils::setChangeHook(
+        [&](const std::string& changed)
+        {
+            if (changed == path && !exists(engine::FileUtils::temporaryName(path)))
+                ++movesAside;
+        });
+
+    UserDefault* ud = UserDefault::getInstance();
+    EXPECT_TRUE(ud->wasFoundDamaged());
+    for (int value = 1; value <= 3; ++value)
+    {
+        ud->setIntegerForKey("a", value);
+        ASSERT_TRUE(ud->flush()) << value;
+    }
+    EXPECT_LE(movesAside, engine::FileUtils::kMaxAsideCopies);
+    EXPECT_EQ(restart()->getIntegerForKey("a"), 3);
+    for (unsigned n = 1; n <= engine::FileUtils::kMaxAsideCopies; ++n)
+        ASSERT_EQ(readAll(aside(n)), "kept before") << n;
+}
+
 TEST_F(UserDefaultTest, FolderInPlaceOfTheStoreIsReportedAndNothingFlushed)
 {
     UserDefault::getInstance();
