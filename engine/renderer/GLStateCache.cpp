@@ -2,6 +2,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/renderer/GLExtensions.h"
+#include "engine/renderer/WorkCounter.h"
 
 namespace engine
 {
@@ -26,6 +27,58 @@ uint32_t s_attributeFlags = 0;
 GLuint s_boundVAO = 0;
 // -1: not known, asked of GL when next needed.
 int s_depthTest = -1;
+// The framebuffer whose depth and stencil are to be cleared before the next depth test; -1 for none.
+GLint s_depthClearOwed = -1;
+
+// Clears them in that framebuffer whatever is bound, and puts back every state the clear depends on.
+void clearOwedDepth()
+{
+    const auto owed = static_cast<GLuint>(s_depthClearOwed);
+    s_depthClearOwed = -1;
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    if (owed != 0 && glIsFramebuffer(owed) == GL_FALSE)
+    {
+        return; // gone: a surface made again clears its new buffers itself
+    }
+    if (static_cast<GLuint>(bound) != owed)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, owed);
+    }
+    const bool scissor = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    if (scissor)
+    {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    GLboolean depthMask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    glDepthMask(GL_TRUE);
+    GLbitfield buffers = GL_DEPTH_BUFFER_BIT;
+    // While a clipper works its bits stay; otherwise stencil goes with depth, as the two share their words.
+    const bool stencil = glIsEnabled(GL_STENCIL_TEST) == GL_FALSE;
+    GLint stencilMask = 0;
+    if (stencil)
+    {
+        glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
+        glStencilMask(~0u);
+        buffers |= GL_STENCIL_BUFFER_BIT;
+    }
+    glClear(buffers);
+    WorkCounter::countClear(buffers);
+    if (stencil)
+    {
+        glStencilMask(static_cast<GLuint>(stencilMask));
+    }
+    glDepthMask(depthMask);
+    if (scissor)
+    {
+        glEnable(GL_SCISSOR_TEST);
+    }
+    if (static_cast<GLuint>(bound) != owed)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    }
+}
 
 } // namespace
 
@@ -90,12 +143,23 @@ void setDepthTest(bool on)
     s_depthTest = on ? 1 : 0;
     if (on)
     {
+        if (s_depthClearOwed >= 0)
+        {
+            clearOwedDepth();
+        }
         glEnable(GL_DEPTH_TEST);
     }
     else
     {
         glDisable(GL_DEPTH_TEST);
     }
+}
+
+void clearDepthBeforeItsTest()
+{
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    s_depthClearOwed = bound;
 }
 
 bool isDepthTesting()

@@ -45,6 +45,10 @@ void deleteTexture(GLuint textureId);
 // the driver's queue of commands. Asked of GL once after invalidateStateCache.
 void setDepthTest(bool on);
 bool isDepthTesting();
+// The depth and stencil of the framebuffer bound now are cleared when a depth test is next switched on,
+// over the whole framebuffer, instead of now: most frames of a 2D game test no depth, and a software
+// rasterizer pays for every pixel cleared. Stencil is not read before then: each clipper clears its own bit.
+void clearDepthBeforeItsTest();
 
 // Does nothing unless shareable vertex array objects are supported.
 void bindVAO(GLuint vaoId);

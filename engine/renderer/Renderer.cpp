@@ -404,10 +404,19 @@ void Renderer::drawQueues()
 
 void Renderer::clearFramebuffer()
 {
-    // Stencil is cleared with depth although every clipper resets its own bit before use: a software
-    // rasterizer clears the packed depth-stencil words in one fill, but keeps the stencil byte of each
-    // one by reading it back when only depth is cleared (almost half the clear's cost).
-    const GLbitfield buffers = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    // Depth and stencil only when the depth test first runs (as a rule never): they are another fill as
+    // large as the colour's. Stencil goes with depth although every clipper resets its own bit before use:
+    // a software rasterizer clears the packed depth-stencil words in one fill, but keeps the stencil byte of
+    // each one by reading it back when only depth is cleared (almost half the clear's cost).
+    GLbitfield buffers = GL_COLOR_BUFFER_BIT;
+    if (GL::isDepthTesting())
+    {
+        buffers |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    }
+    else
+    {
+        GL::clearDepthBeforeItsTest();
+    }
     glClear(buffers);
     WorkCounter::countClear(buffers);
 }

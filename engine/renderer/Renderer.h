@@ -112,7 +112,8 @@ public:
         _damage.forget();
         _drawsAllNext = true;
     }
-    // Clears colour, depth and stencil of the whole framebuffer, or of the scissor box while that test is on.
+    // Clears colour of the whole framebuffer, or of the scissor box while that test is on; depth and stencil
+    // of the whole framebuffer then too while the depth test is on, otherwise when it is next switched on.
     static void clearFramebuffer();
     // The boxes the last frame redrew: none when nothing changed, the whole framebuffer alone when the frame
     // was drawn whole (also when drawn in the boxes around a large opaque picture).

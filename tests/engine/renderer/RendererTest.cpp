@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -320,6 +321,104 @@ TEST_F(RendererTest, TransparentPassSetsTheMaterialAgainAfterACustomCommand)
     EXPECT_EQ(first.r, 255);
     EXPECT_EQ(second.r, 255);
     EXPECT_EQ(second.g, 0);
+}
+
+// A frame's clear leaves depth for the first depth test of the frame: whatever comes between, that test
+// must find the whole of the screen's depth cleared, not what the frame before left.
+TEST_F(RendererTest, DepthTestsOfAFrameNeverSeeTheFrameBeforesDepth)
+{
+    GLuint framebuffer = 0;
+    GLuint buffers[2] = {0, 0};
+    glGenFramebuffers(1, &framebuffer);
+    glGenRenderbuffers(2, buffers);
+    glBindRenderbuffer(GL_RENDERBUFFER, buffers[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, 8, 8);
+    glBindRenderbuffer(GL_RENDERBUFFER, buffers[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, 8, 8);
+    GLint screen = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screen);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screen));
+
+    const auto depthTestBetween = [](auto&& around)
+    {
+        around(true);
+        GL::setDepthTest(true);
+        GL::setDepthTest(false);
+        around(false);
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> beforeTheFarQuad;
+    };
+    const Case cases[] = {
+        {"first in the transparent pass", [] {}},
+        {"first while another framebuffer is bound",
+         [&]
+         {
+             depthTestBetween(
+                 [&](bool start)
+                 {
+                     glBindFramebuffer(GL_FRAMEBUFFER, start ? framebuffer : static_cast<GLuint>(screen));
+                     if (!start)
+                         return;
+                     GLint bound = 0;
+                     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+                     EXPECT_EQ(static_cast<GLuint>(bound), framebuffer);
+                 });
+         }},
+        {"first under a scissor box that leaves out where the quad goes",
+         [&]
+         {
+             depthTestBetween(
+                 [](bool start)
+                 {
+                     if (start)
+                     {
+                         glEnable(GL_SCISSOR_TEST);
+                         glScissor(0, 0, 8, 8);
+                     }
+                     else
+                     {
+                         glDisable(GL_SCISSOR_TEST);
+                     }
+                 });
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // The frame before leaves the depth of its near quad over the whole window.
+        Renderer::clearFramebuffer();
+        V3F_C4B_T2F_Quad nearQuad = makeQuad(-1, -1, 1, 1);
+        for (V3F_C4B_T2F* corner : {&nearQuad.tl, &nearQuad.bl, &nearQuad.tr, &nearQuad.br})
+            corner->vertices.z = -0.5f;
+        QuadCommand before;
+        initSprite(before, &nearQuad, 1);
+        before.setTransparent(true);
+        renderer->addCommand(&before);
+        renderer->render();
+
+        Renderer::clearFramebuffer();
+        c.beforeTheFarQuad();
+        V3F_C4B_T2F_Quad farQuad = makeQuad(-1, -1, 1, 1);
+        for (V3F_C4B_T2F* corner : {&farQuad.tl, &farQuad.bl, &farQuad.tr, &farQuad.br})
+            corner->vertices.z = 0.5f;
+        QuadCommand after;
+        initSprite(after, &farQuad, 1, 0.0f, green);
+        after.setTransparent(true);
+        renderer->addCommand(&after);
+        renderer->render();
+        const qxtest::Rgba8 pixel = qxtest::RenderTestContext::pixelAt(48, 48);
+        EXPECT_EQ(pixel.g, 255);
+        EXPECT_EQ(pixel.r, 0);
+    }
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(2, buffers);
 }
 
 TEST_F(RendererTest, NothingIsDrawnBeforeTheGLView)
