@@ -837,6 +837,7 @@ bool holds(const PixelBox& outer, const PixelBox& inner)
 bool FrameDamage::findHiding()
 {
     _hiding.clear();
+    _hidingAt.clear();
     _hidingAfter.assign(_records.size(), 0);
     // A rested frame has no records to go by.
     if (_unknown || _rested)
@@ -844,16 +845,58 @@ bool FrameDamage::findHiding()
         return false;
     }
     const int64_t least = _whole.area() / kHidingShare;
-    for (size_t i = _records.size(); i-- > 0;)
+    for (size_t end = _records.size(); end > 0;)
     {
-        _hidingAfter[i] = static_cast<uint8_t>(_hiding.size());
-        const PixelBox& opaque = _records[i].opaque;
+        size_t first = end - 1;
+        const PixelBox opaque = tiledBefore(end, first);
+        for (size_t k = first; k < end; ++k)
+        {
+            _hidingAfter[k] = static_cast<uint8_t>(_hiding.size());
+        }
         if (_hiding.size() < kMaxHiding && opaque.area() >= least)
         {
             _hiding.push_back(opaque);
+            _hidingAt.push_back(first);
         }
+        end = first;
     }
     return !_hiding.empty();
+}
+
+PixelBox FrameDamage::tiledBefore(size_t end, size_t& first) const
+{
+    // Pieces drawn one after another that never overlap and fill their bounds exactly (a nine-slice's, a
+    // grid's) paint over the whole bounds together, after whatever was drawn before the first of them. Of
+    // each piece only its own box counts: what is drawn between them is not hidden by the others.
+    constexpr size_t kMostPieces = 16;
+    PixelBox tiled = _records[end - 1].opaque;
+    PixelBox bounds = tiled;
+    int64_t area = tiled.area();
+    for (size_t i = end - 1; i-- > 0 && end - i <= kMostPieces;)
+    {
+        const PixelBox& piece = _records[i].opaque;
+        if (piece.empty())
+        {
+            break;
+        }
+        bool overlaps = false;
+        for (size_t k = i + 1; k < end && !overlaps; ++k)
+        {
+            overlaps = piece.intersects(_records[k].opaque);
+        }
+        if (overlaps)
+        {
+            break;
+        }
+        bounds.unite(piece);
+        area += piece.area();
+        if (area == bounds.area())
+        {
+            tiled = bounds;
+            first = i;
+        }
+    }
+    return tiled;
 }
 
 bool FrameDamage::hiddenIn(size_t index, const PixelBox& box) const
@@ -879,35 +922,35 @@ bool FrameDamage::hiddenIn(size_t index, const PixelBox& box) const
 
 bool FrameDamage::splitAroundHiding(std::vector<PixelBox>& boxes) const
 {
-    size_t largest = _records.size();
-    for (size_t i = 0; i < _records.size(); ++i)
+    // The picture that hides the most of what is drawn before it: not the largest, which is often the
+    // scene's own background with nothing below, while a window's panel over it hides the whole scene.
+    size_t best = _hiding.size();
+    int64_t bestHidden = 0;
+    for (size_t k = 0; k < _hiding.size(); ++k)
     {
-        const PixelBox& opaque = _records[i].opaque;
-        if (opaque.area() * kSplitShare >= _whole.area() &&
-            (largest == _records.size() || opaque.area() > _records[largest].opaque.area()))
+        if (_hiding[k].area() * kSplitShare < _whole.area())
         {
-            largest = i;
+            continue;
+        }
+        int64_t hidden = 0;
+        for (size_t i = 0; i < _hidingAt[k]; ++i)
+        {
+            hidden += cutBox(_records[i].box, _hiding[k]).area();
+        }
+        if (hidden > bestHidden)
+        {
+            best = k;
+            bestHidden = hidden;
         }
     }
-    if (largest == _records.size())
-    {
-        return false;
-    }
-    // Only where it hides enough of what is drawn before it: each box costs every command that reaches it
-    // a draw of its own.
-    const PixelBox& hiding = _records[largest].opaque;
-    int64_t hidden = 0;
-    for (size_t i = 0; i < largest; ++i)
-    {
-        hidden += cutBox(_records[i].box, hiding).area();
-    }
-    if (hidden * kSplitHidden < _whole.area())
+    // Only where it hides enough: each box costs every command that reaches it a draw of its own.
+    if (best == _hiding.size() || bestHidden * kSplitHidden < _whole.area())
     {
         return false;
     }
     boxes.clear();
-    boxes.push_back(hiding);
-    appendOutside(_whole, hiding, boxes);
+    boxes.push_back(_hiding[best]);
+    appendOutside(_whole, _hiding[best], boxes);
     return true;
 }
 
