@@ -267,6 +267,7 @@ DrawFootprint& FrameDamage::beginCommand()
     footprint._any = false;
     footprint._unknown = false;
     footprint._everywhere = false;
+    footprint._underStencil = _inStencil;
     footprint._opaque = PixelBox{};
     footprint._clip = DrawFootprint::Clip::None;
     return footprint;
@@ -932,10 +933,14 @@ bool FrameDamage::splitAroundHiding(std::vector<PixelBox>& boxes) const
         {
             continue;
         }
+        // A command held whole by a picture is left out of a whole frame anyway.
         int64_t hidden = 0;
         for (size_t i = 0; i < _hidingAt[k]; ++i)
         {
-            hidden += cutBox(_records[i].box, _hiding[k]).area();
+            if (!hiddenIn(i, _whole))
+            {
+                hidden += cutBox(_records[i].box, _hiding[k]).area();
+            }
         }
         if (hidden > bestHidden)
         {

@@ -69,6 +69,8 @@ public:
     void setScissor(const PixelBox* box);
     // The scissor test in force where this command runs, as described so far: false when off.
     bool getScissor(PixelBox& box) const;
+    // Whether it runs inside a clipper (its shape or content), where a draw may mark the stencil.
+    bool underStencil() const { return _underStencil; }
     // A clipper begins: the commands up to beginStencilContent mark its shape (inverted: where its content
     // does not show) in the stencil only, and those up to endStencil draw only where the shape lets them.
     void beginStencilShape(bool inverted);
@@ -97,6 +99,7 @@ private:
     bool _any = false;
     bool _unknown = false;
     bool _everywhere = false;
+    bool _underStencil = false;
     PixelBox _opaque;
     Clip _clip = Clip::None;
     bool _inverted = false;

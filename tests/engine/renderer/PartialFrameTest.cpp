@@ -531,6 +531,7 @@ struct World
     engine::LayerColor* panel = nullptr;
     engine::RenderTexture* canvas = nullptr;
     engine::Sprite* cover = nullptr; // opaque: drawn without blending
+    engine::LayerColor* veil = nullptr; // clear: not drawn
 };
 
 TEST_F(PartialFrames, EveryChangeDrawsWhatAWholeFrameDraws)
@@ -577,6 +578,8 @@ TEST_F(PartialFrames, EveryChangeDrawsWhatAWholeFrameDraws)
         {"a drawing cleared", [](World& w) { w.drawing->clear(); }, true},
         {"a panel's colour", [](World& w) { w.panel->setColor(engine::Color3B(0, 90, 0)); }, true},
         {"a panel's size", [](World& w) { w.panel->setContentSize(engine::Size(50, 10)); }, true},
+        {"a panel turns clear", [](World& w) { w.panel->setOpacity(0); }, true},
+        {"a clear layer shows", [](World& w) { w.veil->setOpacity(90); }, true},
         {"the background's colour", [](World& w) { w.background->setColor(engine::Color3B(10, 10, 60)); },
          false},
         {"a picture drawn into a render texture",
@@ -615,6 +618,9 @@ TEST_F(PartialFrames, EveryChangeDrawsWhatAWholeFrameDraws)
         w.panel = engine::LayerColor::create(Color4B(200, 0, 0, 128), 30, 20);
         w.panel->setPosition(Vec2(60, 5));
         scene->addChild(w.panel, 1);
+        w.veil = engine::LayerColor::create(Color4B(0, 0, 90, 0), 40, 30);
+        w.veil->setPosition(Vec2(30, 60));
+        scene->addChild(w.veil, 1);
         w.canvas = engine::RenderTexture::create(16, 16);
         w.canvas->beginWithClear(0.1f, 0.3f, 0.9f, 1.0f);
         w.canvas->end();
