@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 namespace engine
 {
@@ -850,16 +851,58 @@ bool FrameDamage::findHiding()
     {
         size_t first = end - 1;
         const PixelBox opaque = tiledBefore(end, first);
-        for (size_t k = first; k < end; ++k)
-        {
-            _hidingAfter[k] = static_cast<uint8_t>(_hiding.size());
-        }
-        if (_hiding.size() < kMaxHiding && opaque.area() >= least)
+        if (opaque.area() >= least)
         {
             _hiding.push_back(opaque);
             _hidingAt.push_back(first);
         }
         end = first;
+    }
+    // Only the largest few are kept (each command is tested against every one drawn after it): many
+    // buttons must not push a window's panel out.
+    if (_hiding.size() > kMaxHiding)
+    {
+        _hidingAreas.clear();
+        for (const PixelBox& box : _hiding)
+        {
+            _hidingAreas.push_back(box.area());
+        }
+        std::nth_element(_hidingAreas.begin(), _hidingAreas.begin() + (kMaxHiding - 1), _hidingAreas.end(),
+                         std::greater<int64_t>());
+        const int64_t least8 = _hidingAreas[kMaxHiding - 1];
+        size_t larger = 0;
+        for (const PixelBox& box : _hiding)
+        {
+            larger += box.area() > least8 ? 1 : 0;
+        }
+        size_t equalLeft = kMaxHiding - larger;
+        size_t kept = 0;
+        for (size_t k = 0; k < _hiding.size(); ++k)
+        {
+            const int64_t area = _hiding[k].area();
+            if (area > least8 || (area == least8 && equalLeft > 0))
+            {
+                if (area == least8)
+                {
+                    --equalLeft;
+                }
+                _hiding[kept] = _hiding[k];
+                _hidingAt[kept] = _hidingAt[k];
+                ++kept;
+            }
+        }
+        _hiding.resize(kept);
+        _hidingAt.resize(kept);
+    }
+    // The pictures are in the order found, the last drawn first.
+    size_t after = 0;
+    for (size_t i = _records.size(); i-- > 0;)
+    {
+        while (after < _hidingAt.size() && _hidingAt[after] > i)
+        {
+            ++after;
+        }
+        _hidingAfter[i] = static_cast<uint8_t>(after);
     }
     return !_hiding.empty();
 }

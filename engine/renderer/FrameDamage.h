@@ -283,6 +283,7 @@ private:
     // each, and for each of its commands how many of them are drawn after it.
     std::vector<PixelBox> _hiding;
     std::vector<size_t> _hidingAt;
+    std::vector<int64_t> _hidingAreas;
     std::vector<uint8_t> _hidingAfter;
     // The clipping in force while describing: the scissor's box (with the footprint's state), the clippers
     // open, the box their content is cut to, and a key of all that, which the commands under it take in.

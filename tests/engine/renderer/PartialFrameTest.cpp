@@ -281,7 +281,8 @@ TEST_F(Damage, WhatALaterOpaquePictureAlikeInBothFramesPaintsOverNeedsNoDrawing)
 
 // A window's nine-slice panel drawn over an opaque background: its pieces, drawn one after another, fill a
 // rectangle and hide as one what lies below them, its rim too; a whole frame is cut around the panel, not
-// around the larger background, which hides nothing. Pieces that leave a gap hide only where one alone does.
+// around the larger background, which hides nothing. Pieces that leave a gap hide only where one alone does;
+// many smaller pictures drawn later leave the panel among those looked for.
 TEST_F(Damage, PiecesThatFillARectangleHideAsOne)
 {
     const Command background{1, 0, 0, 200, 100, true};
@@ -321,6 +322,17 @@ TEST_F(Damage, PiecesThatFillARectangleHideAsOne)
     ASSERT_TRUE(describeWhole(commands));
     EXPECT_FALSE(damage.hiddenIn(1, damage.whole()));
     EXPECT_TRUE(damage.hiddenIn(2, damage.whole()));
+
+    // Many smaller pictures drawn after the panel (buttons on it) do not push it out of those looked for.
+    commands = {background, underRim};
+    commands.insert(commands.end(), pieces.begin(), pieces.end());
+    for (int k = 0; k < 9; ++k)
+    {
+        const float x = 22.0f * static_cast<float>(k);
+        commands.push_back({static_cast<uint64_t>(30 + k), x, 60, x + 20, 92, true});
+    }
+    ASSERT_TRUE(describeWhole(commands));
+    EXPECT_TRUE(damage.hiddenIn(1, damage.whole()));
 }
 
 TEST_F(Damage, BoxesNeverOverlapAndStayFew)
