@@ -6,6 +6,8 @@
 //   build/release/bench/bench_gallery [--gtest_filter='*title*']
 //   QX_GALLERY_FRAMES=<n>    frames timed in each way of drawing (default 120)
 //   QX_GALLERY_TABLE=<file>   the table (markdown, the screens with the most pixels a frame first)
+//   QX_GALLERY_FORGET=1      the frames "in part" forget the frame before: whole frames that still leave
+//                            out what opaque pictures hide (as when a window opens or a scene changes)
 //
 // Built where the tests are (-DQX_TESTS=ON -DQX_BENCH=ON): it plays the screens as the gallery does.
 #include "ScreenFrames.h"
@@ -142,6 +144,7 @@ TEST_P(GalleryFrames, Measure)
     engine::Director* director = engine::Director::getInstance();
     director->setFramesDrawnInPart(true);
     const engine::Renderer* renderer = director->getRenderer();
+    const bool forget = std::getenv("QX_GALLERY_FORGET") != nullptr;
     Row row;
     row.name = screen.name;
     engine::WorkCounter::setCounting(true);
@@ -152,6 +155,8 @@ TEST_P(GalleryFrames, Measure)
         Work& work = inPart ? row.part : row.whole;
         for (int frame = 0; frame < kCountedFrames; ++frame)
         {
+            if (inPart && forget)
+                director->getRenderer()->forgetScreenFrames();
             settle(1);
             const engine::FrameWork& counted = engine::WorkCounter::getFrame();
             work.draws += double(counted.draws) / kCountedFrames;
@@ -178,6 +183,8 @@ TEST_P(GalleryFrames, Measure)
             director->setFramesDrawnInPart(inPart);
             for (int frame = 0; frame < block; ++frame)
             {
+                if (inPart && forget)
+                    director->getRenderer()->forgetScreenFrames();
                 const double ms = timeFrame();
                 if (frame >= kAfterSwitch)
                     (inPart ? part : whole).push_back(ms);

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 namespace engine
 {
@@ -267,6 +268,7 @@ DrawFootprint& FrameDamage::beginCommand()
     footprint._any = false;
     footprint._unknown = false;
     footprint._everywhere = false;
+    footprint._underStencil = _inStencil;
     footprint._opaque = PixelBox{};
     footprint._clip = DrawFootprint::Clip::None;
     return footprint;
@@ -837,6 +839,7 @@ bool holds(const PixelBox& outer, const PixelBox& inner)
 bool FrameDamage::findHiding()
 {
     _hiding.clear();
+    _hidingAt.clear();
     _hidingAfter.assign(_records.size(), 0);
     // A rested frame has no records to go by.
     if (_unknown || _rested)
@@ -844,16 +847,100 @@ bool FrameDamage::findHiding()
         return false;
     }
     const int64_t least = _whole.area() / kHidingShare;
-    for (size_t i = _records.size(); i-- > 0;)
+    for (size_t end = _records.size(); end > 0;)
     {
-        _hidingAfter[i] = static_cast<uint8_t>(_hiding.size());
-        const PixelBox& opaque = _records[i].opaque;
-        if (_hiding.size() < kMaxHiding && opaque.area() >= least)
+        size_t first = end - 1;
+        const PixelBox opaque = tiledBefore(end, first);
+        if (opaque.area() >= least)
         {
             _hiding.push_back(opaque);
+            _hidingAt.push_back(first);
         }
+        end = first;
+    }
+    // Only the largest few are kept (each command is tested against every one drawn after it): many
+    // buttons must not push a window's panel out.
+    if (_hiding.size() > kMaxHiding)
+    {
+        _hidingAreas.clear();
+        for (const PixelBox& box : _hiding)
+        {
+            _hidingAreas.push_back(box.area());
+        }
+        std::nth_element(_hidingAreas.begin(), _hidingAreas.begin() + (kMaxHiding - 1), _hidingAreas.end(),
+                         std::greater<int64_t>());
+        const int64_t least8 = _hidingAreas[kMaxHiding - 1];
+        size_t larger = 0;
+        for (const PixelBox& box : _hiding)
+        {
+            larger += box.area() > least8 ? 1 : 0;
+        }
+        size_t equalLeft = kMaxHiding - larger;
+        size_t kept = 0;
+        for (size_t k = 0; k < _hiding.size(); ++k)
+        {
+            const int64_t area = _hiding[k].area();
+            if (area > least8 || (area == least8 && equalLeft > 0))
+            {
+                if (area == least8)
+                {
+                    --equalLeft;
+                }
+                _hiding[kept] = _hiding[k];
+                _hidingAt[kept] = _hidingAt[k];
+                ++kept;
+            }
+        }
+        _hiding.resize(kept);
+        _hidingAt.resize(kept);
+    }
+    // The pictures are in the order found, the last drawn first.
+    size_t after = 0;
+    for (size_t i = _records.size(); i-- > 0;)
+    {
+        while (after < _hidingAt.size() && _hidingAt[after] > i)
+        {
+            ++after;
+        }
+        _hidingAfter[i] = static_cast<uint8_t>(after);
     }
     return !_hiding.empty();
+}
+
+PixelBox FrameDamage::tiledBefore(size_t end, size_t& first) const
+{
+    // Pieces drawn one after another that never overlap and fill their bounds exactly (a nine-slice's, a
+    // grid's) paint over the whole bounds together, after whatever was drawn before the first of them. Of
+    // each piece only its own box counts: what is drawn between them is not hidden by the others.
+    constexpr size_t kMostPieces = 16;
+    PixelBox tiled = _records[end - 1].opaque;
+    PixelBox bounds = tiled;
+    int64_t area = tiled.area();
+    for (size_t i = end - 1; i-- > 0 && end - i <= kMostPieces;)
+    {
+        const PixelBox& piece = _records[i].opaque;
+        if (piece.empty())
+        {
+            break;
+        }
+        bool overlaps = false;
+        for (size_t k = i + 1; k < end && !overlaps; ++k)
+        {
+            overlaps = piece.intersects(_records[k].opaque);
+        }
+        if (overlaps)
+        {
+            break;
+        }
+        bounds.unite(piece);
+        area += piece.area();
+        if (area == bounds.area())
+        {
+            tiled = bounds;
+            first = i;
+        }
+    }
+    return tiled;
 }
 
 bool FrameDamage::hiddenIn(size_t index, const PixelBox& box) const
@@ -879,35 +966,39 @@ bool FrameDamage::hiddenIn(size_t index, const PixelBox& box) const
 
 bool FrameDamage::splitAroundHiding(std::vector<PixelBox>& boxes) const
 {
-    size_t largest = _records.size();
-    for (size_t i = 0; i < _records.size(); ++i)
+    // The picture that hides the most of what is drawn before it: not the largest, which is often the
+    // scene's own background with nothing below, while a window's panel over it hides the whole scene.
+    size_t best = _hiding.size();
+    int64_t bestHidden = 0;
+    for (size_t k = 0; k < _hiding.size(); ++k)
     {
-        const PixelBox& opaque = _records[i].opaque;
-        if (opaque.area() * kSplitShare >= _whole.area() &&
-            (largest == _records.size() || opaque.area() > _records[largest].opaque.area()))
+        if (_hiding[k].area() * kSplitShare < _whole.area())
         {
-            largest = i;
+            continue;
+        }
+        // A command held whole by a picture is left out of a whole frame anyway.
+        int64_t hidden = 0;
+        for (size_t i = 0; i < _hidingAt[k]; ++i)
+        {
+            if (!hiddenIn(i, _whole))
+            {
+                hidden += cutBox(_records[i].box, _hiding[k]).area();
+            }
+        }
+        if (hidden > bestHidden)
+        {
+            best = k;
+            bestHidden = hidden;
         }
     }
-    if (largest == _records.size())
-    {
-        return false;
-    }
-    // Only where it hides enough of what is drawn before it: each box costs every command that reaches it
-    // a draw of its own.
-    const PixelBox& hiding = _records[largest].opaque;
-    int64_t hidden = 0;
-    for (size_t i = 0; i < largest; ++i)
-    {
-        hidden += cutBox(_records[i].box, hiding).area();
-    }
-    if (hidden * kSplitHidden < _whole.area())
+    // Only where it hides enough: each box costs every command that reaches it a draw of its own.
+    if (best == _hiding.size() || bestHidden * kSplitHidden < _whole.area())
     {
         return false;
     }
     boxes.clear();
-    boxes.push_back(hiding);
-    appendOutside(_whole, hiding, boxes);
+    boxes.push_back(_hiding[best]);
+    appendOutside(_whole, _hiding[best], boxes);
     return true;
 }
 

@@ -69,6 +69,8 @@ public:
     void setScissor(const PixelBox* box);
     // The scissor test in force where this command runs, as described so far: false when off.
     bool getScissor(PixelBox& box) const;
+    // Whether it runs inside a clipper (its shape or content), where a draw may mark the stencil.
+    bool underStencil() const { return _underStencil; }
     // A clipper begins: the commands up to beginStencilContent mark its shape (inverted: where its content
     // does not show) in the stencil only, and those up to endStencil draw only where the shape lets them.
     void beginStencilShape(bool inverted);
@@ -97,6 +99,7 @@ private:
     bool _any = false;
     bool _unknown = false;
     bool _everywhere = false;
+    bool _underStencil = false;
     PixelBox _opaque;
     Clip _clip = Clip::None;
     bool _inverted = false;
@@ -119,7 +122,8 @@ private:
 // few such frames in a row, ever more frames are drawn whole without being described.
 //
 // Once described, the frame's large opaque pictures say what of the commands before them is painted over:
-// those are left out there, and a whole frame may be drawn in the boxes around the largest.
+// those are left out there, and a whole frame may be drawn in the boxes around the one that hides the most.
+// Pieces drawn one after another that fill a rectangle together (a window's nine-slice panel) count as one.
 //
 // Commands described after the boxes are chosen (a later render of the frame) are drawn over the whole
 // framebuffer, none left out: what such commands drew in the frame before is among the boxes, so everywhere
@@ -154,9 +158,9 @@ public:
     bool findHiding();
     // Whether what the command at that place draws inside `box` is all painted over later.
     bool hiddenIn(size_t index, const PixelBox& box) const;
-    // The whole framebuffer cut around the largest opaque picture of the frame, for a whole frame drawn in
-    // those boxes (what is under the picture then goes only to the boxes around it); false, with `boxes`
-    // left alone, when none is large enough, or hides enough, to pay.
+    // The whole framebuffer cut around the large opaque picture of the frame that hides the most below it,
+    // for a whole frame drawn in those boxes (what is under the picture then goes only to the boxes around
+    // it); false, with `boxes` left alone, when none is large enough, or hides enough, to pay.
     bool splitAroundHiding(std::vector<PixelBox>& boxes) const;
     // Ends the frame and returns the boxes it redrew: finishFrame's, and what of the boxes of commands
     // described after it lies outside them (the whole framebuffer when one of those cannot say).
@@ -221,6 +225,8 @@ private:
     // Keeps a changed box as found, and its cells; false once the cells found say the frame is drawn whole.
     bool findChanged(const PixelBox& box);
     void addChanged(const PixelBox& box);
+    // What the opaque pictures of the commands before `end` paint over together, with the first of them.
+    PixelBox tiledBefore(size_t end, size_t& first) const;
     // Cuts the boxes until none overlap, then merges until at most a few remain.
     void settleBoxes();
     void makeDisjoint();
@@ -273,9 +279,11 @@ private:
     };
     std::vector<Run> _runs;
     std::vector<Run> _nextRuns;
-    // The large opaque boxes of the frame's first render, the last first, and for each of its commands how
-    // many of them are drawn after it.
+    // The large opaque boxes of the frame's first render, the last first, with the first command that paints
+    // each, and for each of its commands how many of them are drawn after it.
     std::vector<PixelBox> _hiding;
+    std::vector<size_t> _hidingAt;
+    std::vector<int64_t> _hidingAreas;
     std::vector<uint8_t> _hidingAfter;
     // The clipping in force while describing: the scissor's box (with the footprint's state), the clippers
     // open, the box their content is cut to, and a key of all that, which the commands under it take in.

@@ -263,6 +263,12 @@ void LayerColor::describeDrawing(DrawFootprint& footprint) const
     }
     footprint.mix(_noMVPVertices, sizeof(_noMVPVertices));
     footprint.mix(_squareColors, sizeof(_squareColors));
+    // Not drawn where it would change no pixel (see onDraw): it reaches none, and hides nothing from a
+    // later opaque picture.
+    if (changesNoPixel() && !footprint.underStencil() && !GL::isDepthTesting())
+    {
+        return;
+    }
     // The corners are in the eye's space already; the program applies the projection alone.
     footprint.addPoints(Mat4::IDENTITY, &_noMVPVertices[0].x, sizeof(Vec3), 4, 3);
 }

@@ -18,8 +18,10 @@
 #include "engine/scene/RenderTexture.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrame.h"
 #include "engine/scene/TMXTiledMap.h"
 #include "engine/text/Label.h"
+#include "engine/widgets/Scale9Sprite.h"
 #include "support/HeadlessApp.h"
 
 #include <GLES2/gl2.h>
@@ -34,6 +36,7 @@
 namespace
 {
 
+using engine::Color3B;
 using engine::Color4B;
 using engine::Color4F;
 using engine::Director;
@@ -276,6 +279,62 @@ TEST_F(Damage, WhatALaterOpaquePictureAlikeInBothFramesPaintsOverNeedsNoDrawing)
     }
 }
 
+// A window's nine-slice panel drawn over an opaque background: its pieces, drawn one after another, fill a
+// rectangle and hide as one what lies below them, its rim too; a whole frame is cut around the panel, not
+// around the larger background, which hides nothing. Pieces that leave a gap hide only where one alone does;
+// many smaller pictures drawn later leave the panel among those looked for.
+TEST_F(Damage, PiecesThatFillARectangleHideAsOne)
+{
+    const Command background{1, 0, 0, 200, 100, true};
+    const Command underRim{2, 43, 13, 60, 30};
+    const std::vector<Command> pieces = {
+        {10, 50, 20, 150, 80, true},  {11, 50, 80, 150, 90, true},  {12, 50, 10, 150, 20, true},
+        {13, 40, 20, 50, 80, true},   {14, 150, 20, 160, 80, true}, {15, 40, 10, 50, 20, true},
+        {16, 150, 10, 160, 20, true}, {17, 40, 80, 50, 90, true},   {18, 150, 80, 160, 90, true},
+    };
+    // A whole frame of those commands, its opaque pictures found.
+    const auto describeWhole = [this](const std::vector<Command>& commands)
+    {
+        damage.endFrame();
+        engine::Mat4 projection;
+        engine::Mat4::createOrthographicOffCenter(0, kWidth, 0, kHeight, -1, 1, &projection);
+        const int viewport[4] = {0, 0, kWidth, kHeight};
+        damage.beginFrame(projection, viewport, kWidth, kHeight, 0);
+        describe(commands);
+        damage.finishFrame(false);
+        return damage.findHiding();
+    };
+    std::vector<Command> commands = {background, underRim};
+    commands.insert(commands.end(), pieces.begin(), pieces.end());
+    ASSERT_TRUE(describeWhole(commands));
+    EXPECT_TRUE(damage.hiddenIn(1, damage.whole()));
+    EXPECT_FALSE(damage.hiddenIn(0, damage.whole()));
+    std::vector<PixelBox> split;
+    ASSERT_TRUE(damage.splitAroundHiding(split));
+    EXPECT_EQ(split[0], (PixelBox{40, 10, 160, 90}));
+    EXPECT_TRUE(disjoint(split));
+    EXPECT_EQ(coveredArea(split), damage.whole().area());
+
+    // Without one corner the rest fills no rectangle: the rim is not hidden, the middle still is.
+    const Command underMiddle{3, 70, 40, 90, 60};
+    commands = {background, underRim, underMiddle};
+    commands.insert(commands.end(), pieces.begin(), pieces.end() - 1);
+    ASSERT_TRUE(describeWhole(commands));
+    EXPECT_FALSE(damage.hiddenIn(1, damage.whole()));
+    EXPECT_TRUE(damage.hiddenIn(2, damage.whole()));
+
+    // Many smaller pictures drawn after the panel (buttons on it) do not push it out of those looked for.
+    commands = {background, underRim};
+    commands.insert(commands.end(), pieces.begin(), pieces.end());
+    for (int k = 0; k < 9; ++k)
+    {
+        const float x = 22.0f * static_cast<float>(k);
+        commands.push_back({static_cast<uint64_t>(30 + k), x, 60, x + 20, 92, true});
+    }
+    ASSERT_TRUE(describeWhole(commands));
+    EXPECT_TRUE(damage.hiddenIn(1, damage.whole()));
+}
+
 TEST_F(Damage, BoxesNeverOverlapAndStayFew)
 {
     // Crosses scattered over a large frame, each a bar across and a bar up, moved by a pixel: the two bars'
@@ -419,16 +478,18 @@ engine::Texture2D* checkerTexture(uint8_t shade)
     return texture;
 }
 
-// 8 x 8 opaque texels in stripes, from an image: a sprite of it at full opacity draws without blending.
-engine::Texture2D* opaqueTexture()
+// 8 x 8 opaque texels in stripes, from an image: a sprite of it at full opacity draws without blending. With
+// `clearCorners` its four corner texels are clear, as a rounded window frame's are.
+engine::Texture2D* opaqueTexture(bool clearCorners = false)
 {
     std::vector<uint8_t> texels(8 * 8 * 4);
     for (int i = 0; i < 64; ++i)
     {
+        const bool corner = (i % 8 == 0 || i % 8 == 7) && (i / 8 == 0 || i / 8 == 7);
         texels[i * 4 + 0] = static_cast<uint8_t>(30 * (i % 8));
         texels[i * 4 + 1] = static_cast<uint8_t>(20 * (i / 8));
         texels[i * 4 + 2] = 140;
-        texels[i * 4 + 3] = 255;
+        texels[i * 4 + 3] = clearCorners && corner ? 0 : 255;
     }
     auto* image = new engine::Image();
     auto* texture = new engine::Texture2D();
@@ -482,6 +543,7 @@ struct World
     engine::LayerColor* panel = nullptr;
     engine::RenderTexture* canvas = nullptr;
     engine::Sprite* cover = nullptr; // opaque: drawn without blending
+    engine::LayerColor* veil = nullptr; // clear: not drawn
 };
 
 TEST_F(PartialFrames, EveryChangeDrawsWhatAWholeFrameDraws)
@@ -528,6 +590,8 @@ TEST_F(PartialFrames, EveryChangeDrawsWhatAWholeFrameDraws)
         {"a drawing cleared", [](World& w) { w.drawing->clear(); }, true},
         {"a panel's colour", [](World& w) { w.panel->setColor(engine::Color3B(0, 90, 0)); }, true},
         {"a panel's size", [](World& w) { w.panel->setContentSize(engine::Size(50, 10)); }, true},
+        {"a panel turns clear", [](World& w) { w.panel->setOpacity(0); }, true},
+        {"a clear layer shows", [](World& w) { w.veil->setOpacity(90); }, true},
         {"the background's colour", [](World& w) { w.background->setColor(engine::Color3B(10, 10, 60)); },
          false},
         {"a picture drawn into a render texture",
@@ -566,6 +630,9 @@ TEST_F(PartialFrames, EveryChangeDrawsWhatAWholeFrameDraws)
         w.panel = engine::LayerColor::create(Color4B(200, 0, 0, 128), 30, 20);
         w.panel->setPosition(Vec2(60, 5));
         scene->addChild(w.panel, 1);
+        w.veil = engine::LayerColor::create(Color4B(0, 0, 90, 0), 40, 30);
+        w.veil->setPosition(Vec2(30, 60));
+        scene->addChild(w.veil, 1);
         w.canvas = engine::RenderTexture::create(16, 16);
         w.canvas->beginWithClear(0.1f, 0.3f, 0.9f, 1.0f);
         w.canvas->end();
@@ -976,6 +1043,96 @@ TEST_F(PartialFrames, WholeFramesLeaveOutWhatOpaquePicturesHide)
         if (cover.hides)
         {
             EXPECT_LT(looked, plain);
+        }
+        else
+        {
+            EXPECT_EQ(looked, plain);
+        }
+    }
+    engine::WorkCounter::setCounting(false);
+}
+
+// A window over a scene, as the game's are: the scene's opaque background first, a dimming layer over all of
+// it, then the window's nine-slice panel. A whole frame leaves out what the panel hides, though the background
+// is the largest opaque picture: the same bytes as the frame drawn without looking, for fewer pixels. A panel
+// that blends, or shows only through a clipper's stencil, hides nothing.
+TEST_F(PartialFrames, WholeFramesLeaveOutWhatAWindowPanelHides)
+{
+    struct Panel
+    {
+        const char* name;
+        bool clearCorners;
+        Color3B colour;
+        uint8_t opacity;
+        bool clipped;
+        // The pixels left out, at least, in panels' areas.
+        double leftOut;
+    };
+    const std::vector<Panel> panels = {
+        {"an opaque panel", false, Color3B::WHITE, 255, false, 1.5},
+        {"a panel with clear corners", true, Color3B::WHITE, 255, false, 1.0},
+        {"a tinted panel", false, Color3B(200, 150, 90), 255, false, 1.5},
+        {"a translucent panel", false, Color3B::WHITE, 200, false, 0},
+        {"a panel inside a clipper", false, Color3B::WHITE, 255, true, 0},
+    };
+    Director* director = Director::getInstance();
+    engine::WorkCounter::setCounting(true);
+    for (const Panel& panel : panels)
+    {
+        SCOPED_TRACE(panel.name);
+        engine::Scene* scene = engine::Scene::create();
+        engine::Sprite* background = engine::Sprite::createWithTexture(opaqueTexture());
+        background->setScale(kWidth / 8.0f, kHeight / 8.0f);
+        background->setPosition(Vec2(kWidth / 2.0f, kHeight / 2.0f));
+        scene->addChild(background);
+        const Vec2 belowPlaces[3] = {Vec2(96, 128), Vec2(40, 240), Vec2(20, 60)};
+        for (const Vec2& place : belowPlaces)
+        {
+            engine::Sprite* below = engine::Sprite::createWithTexture(checkerTexture(30));
+            below->setScale(2);
+            below->setPosition(place);
+            scene->addChild(below, 1);
+        }
+        scene->addChild(engine::LayerColor::create(Color4B(0, 0, 0, 120)), 2);
+        engine::Texture2D* texture = opaqueTexture(panel.clearCorners);
+        auto* window = engine::ui::Scale9Sprite::create();
+        ASSERT_TRUE(window->initWithSpriteFrame(engine::SpriteFrame::createWithTexture(texture, engine::Rect(0, 0, 8, 8)),
+                                                engine::Rect(2, 2, 4, 4)));
+        window->setContentSize(engine::Size(160, 220));
+        window->setColor(panel.colour);
+        window->setOpacity(panel.opacity);
+        window->setPosition(Vec2(96.4f, 127.7f));
+        if (panel.clipped)
+        {
+            engine::DrawNode* shape = engine::DrawNode::create();
+            shape->drawDot(Vec2(96, 128), 90, Color4F(1, 1, 1, 1));
+            engine::ClippingNode* clipper = engine::ClippingNode::create(shape);
+            clipper->addChild(window);
+            scene->addChild(clipper, 3);
+        }
+        else
+        {
+            scene->addChild(window, 3);
+        }
+        engine::Sprite* over = engine::Sprite::createWithTexture(checkerTexture(200));
+        over->setScale(3);
+        over->setPosition(Vec2(90, 130));
+        scene->addChild(over, 4);
+        show(scene);
+        app->stepFrames(3);
+
+        director->getRenderer()->forgetScreenFrames();
+        app->stepFrames(1);
+        const int64_t looked = engine::WorkCounter::getFrame().pixels;
+        const std::vector<uint8_t> leftOut = readFrame();
+        director->setFramesDrawnInPart(false);
+        app->stepFrames(1);
+        director->setFramesDrawnInPart(true);
+        const int64_t plain = engine::WorkCounter::getFrame().pixels;
+        EXPECT_TRUE(leftOut == readFrame());
+        if (panel.leftOut > 0)
+        {
+            EXPECT_GE(static_cast<double>(plain - looked), panel.leftOut * 160 * 220);
         }
         else
         {
