@@ -15,7 +15,8 @@ pin=()
 others=()
 if [ -n "${QX_CPU:-}" ]; then
     pin=(taskset -c "$QX_CPU")
-    others=(taskset -c "$(seq -s, 0 $(($(nproc) - 1)) | sed "s/\b$QX_CPU\b,\?//; s/,$//")")
+    rest=$(seq -s, 0 $(($(nproc) - 1)) | sed "s/\b$QX_CPU\b,\?//; s/,$//")
+    [ -n "$rest" ] && others=(taskset -c "$rest")
 fi
 exec 5>"$tmp/displayfd"
 "${others[@]}" Xvfb -displayfd 5 -noreset -screen 0 1280x1200x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
