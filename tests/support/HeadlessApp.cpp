@@ -27,6 +27,29 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*)
     return std::remove(path);
 }
 
+// The process's one window host (see HeadlessApp), made at the first size asked and never destroyed, as
+// the headless one is.
+engine::PlatformHost* sharedWindow(int width, int height)
+{
+    static engine::PlatformHost* shared = [width, height]
+    {
+        engine::PlatformHost::Options options;
+        options.kind = engine::PlatformHost::SurfaceKind::Window;
+        options.width = width;
+        options.height = height;
+        options.windowWidth = width;
+        options.windowHeight = height;
+        return engine::PlatformHost::create(options).release();
+    }();
+    if (!shared)
+    {
+        return nullptr;
+    }
+    engine::FrameClock::useManualClock(true);
+    shared->attachToDirector();
+    return shared->reset(width, height) ? shared : nullptr;
+}
+
 } // namespace
 
 TemporaryFolder::TemporaryFolder()
@@ -54,6 +77,12 @@ TemporaryFolder::~TemporaryFolder()
     }
 }
 
+bool windowAsked()
+{
+    const char* window = std::getenv("QX_TEST_WINDOW");
+    return window != nullptr && std::string(window) == "1";
+}
+
 HeadlessApp::HeadlessApp(int width, int height)
 {
     if (_folder.path().empty())
@@ -68,7 +97,7 @@ HeadlessApp::HeadlessApp(int width, int height)
     }
     engine::PlatformSettings::setInteractive(false);
     engine::MessageBoxLog::clear();
-    _host = engine::PlatformHost::sharedHeadless(width, height);
+    _host = windowAsked() ? sharedWindow(width, height) : engine::PlatformHost::sharedHeadless(width, height);
 }
 
 HeadlessApp::~HeadlessApp()

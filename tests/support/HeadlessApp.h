@@ -33,10 +33,16 @@ private:
 // running test at <file>:<line>, naming the point and the frame's size, and reads as transparent black.
 engine::PlatformHost::Pixel framePixel(engine::PlatformHost& host, int x, int y, const char* file, int line);
 
+// QX_TEST_WINDOW=1: the tests' app draws into a window on the display (every app of the process at the
+// first size asked), so that a benchmark times frames presented as a player's are; the test main then
+// keeps the display.
+bool windowAsked();
+
 // The headless application of a test: the process's one headless GL surface (EGL surfaceless, drawing into
 // an offscreen framebuffer that stands for the default one) at the size asked, its view attached to the
 // Director, the frame clock on manual, and the writable and caches paths in a temporary folder that goes
 // away with the object. Frames are stepped by hand; touches enter through the view's own entry points.
+// With QX_TEST_WINDOW=1 (see windowAsked) the surface is a window of that size instead.
 class HeadlessApp
 {
 public:
