@@ -161,7 +161,7 @@ TEST_P(GalleryFrames, Measure)
             if (!inPart)
                 continue;
             double redrawn = 0;
-            for (const engine::PixelBox& box : renderer->getRedrawnBoxes())
+            for (const engine::PixelBox& box : renderer->getScreenFrames().getRedrawnBoxes())
                 redrawn += double(box.area());
             row.redrawnPct += 100.0 * redrawn / (double(Frame::kWidth) * Frame::kHeight) / kCountedFrames;
         }
