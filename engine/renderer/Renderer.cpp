@@ -130,7 +130,7 @@ Renderer::Renderer()
       _filledIndex(0), _quadVerts{}, _quadIndices{}, _quadVAO(0), _quadbuffersVBO{0, 0}, _numberQuads(0),
       _flushIndices(0), _indicesSinceFlush(0), _glViewAssigned(false), _usesVAO(false), _drawnBatches(0),
       _drawnVertices(0), _isRendering(false), _groupCommandManager(nullptr),
-      _screenFrames(*this, MAX_QUADS_PER_BATCH)
+      _screenFrames(*this, INDEX_VBO_SIZE)
 {
     _groupCommandManager = new (std::nothrow) GroupCommandManager();
     _commandGroupStack.push_back(0);
@@ -370,7 +370,7 @@ void Renderer::processQuadCommand(QuadCommand* command)
     const int kept = fillQuads(command, 0, static_cast<int>(total), white);
     if (kept > 0)
     {
-        addToRuns(_quadRuns, command, kept * 6, white, _screenFrames.boxesOfQuads(first, kept));
+        addToRuns(_quadRuns, command, kept * 6, white, boxesOfQuads(first, kept));
     }
 }
 
@@ -393,7 +393,7 @@ void Renderer::processQuadCommandInParts(QuadCommand* command)
         const int kept = fillQuads(command, first, count, white);
         if (kept > 0)
         {
-            addToRuns(_quadRuns, command, kept * 6, white, _screenFrames.boxesOfQuads(firstFilled, kept));
+            addToRuns(_quadRuns, command, kept * 6, white, boxesOfQuads(firstFilled, kept));
         }
         first += count;
     }
@@ -661,7 +661,7 @@ int Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, int quadC
     const V3F_C4B_T2F_Quad* in = command->getQuads() + firstQuad;
     const float* m = command->getModelView().m;
     const bool culls = _screenFrames.inBoxes();
-    uint64_t* boxes = _screenFrames.quadBoxes(_numberQuads);
+    uint64_t* boxes = &_quadBoxes[static_cast<size_t>(_numberQuads)];
     int kept = 0;
     uint32_t colours = ~0u;
     const auto copyAll = [&](auto place)
@@ -833,10 +833,25 @@ void Renderer::drawRuns(std::vector<MaterialRun>& runs)
     runs.clear();
 }
 
+uint64_t Renderer::boxesOfQuads(int first, int count) const
+{
+    if (!_screenFrames.inBoxes())
+    {
+        return 0;
+    }
+    uint64_t boxes = 0;
+    for (int q = first; q < first + count; ++q)
+    {
+        boxes |= _quadBoxes[static_cast<size_t>(q)];
+    }
+    return boxes;
+}
+
 void Renderer::drawQuadRunInBoxes(const MaterialRun& run, int start)
 {
-    const std::vector<ScreenFrames::BoxRange>& ranges =
-        _screenFrames.bindQuadRunInBoxes(run.boxes, start / 6, run.indexCount / 6, _quadIndices);
+    const auto firstQuad = static_cast<size_t>(start / 6);
+    const std::vector<ScreenFrames::BoxRange>& ranges = _screenFrames.bindQuadRunInBoxes(
+        run.boxes, &_quadBoxes[firstQuad], &_quadIndices[firstQuad * 6], run.indexCount / 6);
     if (ranges.empty())
     {
         return;

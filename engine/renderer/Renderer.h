@@ -193,6 +193,8 @@ private:
     // Copies the quads (in a frame drawn in part, those that reach one of the command's boxes) and returns
     // how many; `white` tells whether every vertex looked at is opaque white.
     int fillQuads(const QuadCommand* command, int64_t firstQuad, int quadCount, bool& white);
+    // In a frame drawn in part, the boxes those quads of the batch reach (none otherwise).
+    uint64_t boxesOfQuads(int first, int count) const;
     // Each box draws the run's quads that reach it, from a list of their own.
     void drawQuadRunInBoxes(const MaterialRun& run, int start);
     // Returns whether every vertex it copied is opaque white.
@@ -239,6 +241,8 @@ private:
     GLuint _quadVAO;
     GLuint _quadbuffersVBO[2];
     int _numberQuads;
+    // In a frame drawn in part, the boxes each quad of the batch reaches (see ScreenFrames::boxesReached).
+    uint64_t _quadBoxes[MAX_QUADS_PER_BATCH];
     // The vertices of the batch bound for drawing (_verts or _quadVerts).
     const V3F_C4B_T2F* _batchVertices = nullptr;
 

@@ -27,8 +27,8 @@ GL::PixelRect rectOf(const PixelBox& box)
 
 } // namespace
 
-ScreenFrames::ScreenFrames(Renderer& renderer, int quadsPerBatch)
-    : _renderer(renderer), _quadBoxes(static_cast<size_t>(quadsPerBatch))
+ScreenFrames::ScreenFrames(Renderer& renderer, int batchIndices)
+    : _renderer(renderer), _batchIndices(static_cast<size_t>(batchIndices))
 {
 }
 
@@ -413,8 +413,10 @@ uint64_t ScreenFrames::boxesReached(const V3F_C4B_T2F_Quad& quad) const
     return boxes;
 }
 
-const std::vector<ScreenFrames::BoxRange>&
-ScreenFrames::bindQuadRunInBoxes(uint64_t boxes, int firstQuad, int quads, const GLushort* quadIndices)
+const std::vector<ScreenFrames::BoxRange>& ScreenFrames::bindQuadRunInBoxes(uint64_t boxes,
+                                                                            const uint64_t* quadBoxes,
+                                                                            const GLushort* quadIndices,
+                                                                            int quads)
 {
     // Every box's list goes up in one upload, then one draw a box.
     _boxIndices.clear();
@@ -424,9 +426,9 @@ ScreenFrames::bindQuadRunInBoxes(uint64_t boxes, int firstQuad, int quads, const
         const int box = __builtin_ctzll(rest);
         const uint64_t bit = uint64_t{1} << box;
         const size_t from = _boxIndices.size();
-        for (int q = firstQuad; q < firstQuad + quads; ++q)
+        for (int q = 0; q < quads; ++q)
         {
-            if ((_quadBoxes[static_cast<size_t>(q)] & bit) != 0)
+            if ((quadBoxes[q] & bit) != 0)
             {
                 const GLushort* six = &quadIndices[static_cast<size_t>(q) * 6];
                 _boxIndices.insert(_boxIndices.end(), six, six + 6);
@@ -450,8 +452,8 @@ ScreenFrames::bindQuadRunInBoxes(uint64_t boxes, int firstQuad, int quads, const
     const auto bytes = static_cast<GLsizeiptr>(_boxIndices.size() * sizeof(GLushort));
     if (_boxIndices.size() > _boxIndexCapacity)
     {
-        // At least the indices of a quarter of the batch's quads.
-        _boxIndexCapacity = std::max<size_t>(_boxIndices.size(), _quadBoxes.size() * 6 / 4);
+        // At least a quarter of the batch's.
+        _boxIndexCapacity = std::max<size_t>(_boxIndices.size(), _batchIndices / 4);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_boxIndexCapacity * sizeof(GLushort)),
                      nullptr, GL_DYNAMIC_DRAW);
     }

@@ -29,8 +29,8 @@ class Renderer;
 class ScreenFrames
 {
 public:
-    // `quadsPerBatch`: the most quads the renderer's batch holds.
-    ScreenFrames(Renderer& renderer, int quadsPerBatch);
+    // `batchIndices`: the most indices the renderer's batch of quads holds.
+    ScreenFrames(Renderer& renderer, int batchIndices);
     ~ScreenFrames();
 
     ScreenFrames(const ScreenFrames&) = delete;
@@ -123,24 +123,8 @@ public:
             draw();
         }
     }
-    // Where the boxes each quad of the batch reaches are kept, from the batch's quad `first` on.
-    uint64_t* quadBoxes(int first) { return &_quadBoxes[static_cast<size_t>(first)]; }
     // Those of the current command's boxes that a quad (its corners transformed by its model view) reaches.
     uint64_t boxesReached(const V3F_C4B_T2F_Quad& quad) const;
-    // The boxes those quads of the batch reach, none while drawing whole.
-    uint64_t boxesOfQuads(int first, int count) const
-    {
-        if (!_inBoxes)
-        {
-            return 0;
-        }
-        uint64_t boxes = 0;
-        for (int q = first; q < first + count; ++q)
-        {
-            boxes |= _quadBoxes[static_cast<size_t>(q)];
-        }
-        return boxes;
-    }
     // A box's share of the indices of a quad run drawn in boxes.
     struct BoxRange
     {
@@ -148,12 +132,12 @@ public:
         int start;
         int count;
     };
-    // The indices of a run of the batch's quads for each of the boxes (of `boxes`) that its quads reach, one
-    // list after the other: each box draws only its own quads. `quadIndices` holds each quad's six. The lists
-    // are bound as the element buffer (getBoxIndices holds them) unless there are none; the caller binds its
-    // own again after drawing them.
-    const std::vector<BoxRange>& bindQuadRunInBoxes(uint64_t boxes, int firstQuad, int quads,
-                                                    const GLushort* quadIndices);
+    // The indices of a run of quads for each of the boxes (of `boxes`) that its quads reach, one list after
+    // the other: each box draws only its own quads. `quadBoxes` holds the boxes each quad reaches,
+    // `quadIndices` each quad's six indices. The lists are bound as the element buffer (getBoxIndices holds
+    // them) unless there are none; the caller binds its own again after drawing them.
+    const std::vector<BoxRange>& bindQuadRunInBoxes(uint64_t boxes, const uint64_t* quadBoxes,
+                                                    const GLushort* quadIndices, int quads);
     const GLushort* getBoxIndices() const { return _boxIndices.data(); }
     // The scissor and box window of that box.
     void useBox(size_t box);
@@ -179,6 +163,8 @@ private:
     Renderer& _renderer;
     FrameDamage _damage;
     State _state = State::None;
+    // Whether the framebuffer holds the frame before, and whether this frame's commands cannot say what they
+    // draw (drawn through a scissor already on as the frame began).
     bool _kept = false;
     bool _unknown = false;
     // Whether the current render opens the frame.
@@ -208,12 +194,12 @@ private:
     size_t _describedCommand = 0;
     ClipWindow _boxWindow;
     Mat4 _boxProjection;
-    // The boxes each quad of the batch reaches, and the lists of a quad run drawn in boxes.
-    std::vector<uint64_t> _quadBoxes;
+    // The lists of a quad run drawn in boxes, and the buffer they are drawn from.
     std::vector<GLushort> _boxIndices;
     std::vector<BoxRange> _boxRanges;
     GLuint _boxIndexBuffer = 0;
     size_t _boxIndexCapacity = 0;
+    size_t _batchIndices;
     BoxClear _boxClear;
     int _framebufferWidth = 0;
     int _framebufferHeight = 0;
