@@ -151,7 +151,8 @@ void BM_MapSceneFrame(benchmark::State& state)
     double redrawn = 0.0;
     for (auto _ : state)
     {
-        renderer->beginScreenFrame(kept, static_cast<int>(size.width), static_cast<int>(size.height));
+        renderer->getScreenFrames().beginFrame(kept, static_cast<int>(size.width),
+                                               static_cast<int>(size.height));
         {
             qxbench::CountAllocationsInto counting(updateAllocations);
             director->getScheduler()->update(kFrameSeconds);
@@ -161,11 +162,11 @@ void BM_MapSceneFrame(benchmark::State& state)
             scene->visit();
         }
         renderer->render();
-        renderer->endScreenFrame();
+        renderer->getScreenFrames().endFrame();
         // The present, as the frame loop ends a frame: a rasterizer without threads draws the frame here.
         view->swapBuffers();
         ++frames;
-        for (const engine::PixelBox& box : renderer->getRedrawnBoxes())
+        for (const engine::PixelBox& box : renderer->getScreenFrames().getRedrawnBoxes())
             redrawn += static_cast<double>(box.area());
     }
     const double perFrame = frames > 0 ? 1.0 / static_cast<double>(frames) : 0.0;

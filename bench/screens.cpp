@@ -441,7 +441,7 @@ void measureScreen(benchmark::State& state, Screen screen)
         qxbench::stepMeasuredFrame(host, kStep);
         drawCalls += renderer->getDrawnBatches();
         vertices += renderer->getDrawnVertices();
-        for (const engine::PixelBox& box : renderer->getRedrawnBoxes())
+        for (const engine::PixelBox& box : renderer->getScreenFrames().getRedrawnBoxes())
             redrawn += box.area();
     }
     CALLGRIND_STOP_INSTRUMENTATION;
@@ -529,7 +529,7 @@ void measureFloor(benchmark::State& state, bool blended)
     // A still picture would be drawn once: the floor is a whole frame every frame.
     for (auto _ : state)
     {
-        renderer->forgetScreenFrames();
+        renderer->getScreenFrames().forget();
         qxbench::stepMeasuredFrame(host, kStep);
     }
     state.counters["draw_calls"] = benchmark::Counter(static_cast<double>(renderer->getDrawnBatches()));

@@ -156,7 +156,7 @@ TEST_P(GalleryFrames, Measure)
         for (int frame = 0; frame < kCountedFrames; ++frame)
         {
             if (inPart && forget)
-                director->getRenderer()->forgetScreenFrames();
+                director->getRenderer()->getScreenFrames().forget();
             settle(1);
             const engine::FrameWork& counted = engine::WorkCounter::getFrame();
             work.draws += double(counted.draws) / kCountedFrames;
@@ -166,7 +166,7 @@ TEST_P(GalleryFrames, Measure)
             if (!inPart)
                 continue;
             double redrawn = 0;
-            for (const engine::PixelBox& box : renderer->getRedrawnBoxes())
+            for (const engine::PixelBox& box : renderer->getScreenFrames().getRedrawnBoxes())
                 redrawn += double(box.area());
             row.redrawnPct += 100.0 * redrawn / (double(Frame::kWidth) * Frame::kHeight) / kCountedFrames;
         }
@@ -184,7 +184,7 @@ TEST_P(GalleryFrames, Measure)
             for (int frame = 0; frame < block; ++frame)
             {
                 if (inPart && forget)
-                    director->getRenderer()->forgetScreenFrames();
+                    director->getRenderer()->getScreenFrames().forget();
                 const double ms = timeFrame();
                 if (frame >= kAfterSwitch)
                     (inPart ? part : whole).push_back(ms);

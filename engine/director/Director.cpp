@@ -610,7 +610,8 @@ void Director::drawScene()
     if (drawnInPart)
     {
         const Size frame = _openGLView->getFramebufferSize();
-        _renderer->beginScreenFrame(true, static_cast<int>(frame.width), static_cast<int>(frame.height));
+        _renderer->getScreenFrames().beginFrame(true, static_cast<int>(frame.width),
+                                                static_cast<int>(frame.height));
     }
     else
     {
@@ -618,7 +619,8 @@ void Director::drawScene()
         if (_renderer != nullptr)
         {
             const Size frame = _openGLView != nullptr ? _openGLView->getFramebufferSize() : Size();
-            _renderer->drawsWholeFrame(static_cast<int>(frame.width), static_cast<int>(frame.height));
+            _renderer->getScreenFrames().drawsWholeFrame(static_cast<int>(frame.width),
+                                                         static_cast<int>(frame.height));
         }
     }
 
@@ -641,7 +643,7 @@ void Director::drawScene()
     if (_renderer != nullptr)
     {
         _renderer->render();
-        _renderer->endScreenFrame();
+        _renderer->getScreenFrames().endFrame();
     }
 
     dispatchNotice(_eventAfterDraw);
@@ -655,10 +657,7 @@ void Director::drawScene()
         if (drawnInPart)
         {
             // Only what was drawn again need reach the window.
-            _presentedRects.clear();
-            for (const PixelBox& box : _renderer->getRedrawnBoxes())
-                _presentedRects.push_back(GL::PixelRect{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0});
-            _openGLView->limitNextPresent(_presentedRects);
+            _openGLView->limitNextPresent(_renderer->getScreenFrames().getRedrawnRects());
         }
         _openGLView->swapBuffers();
     }

@@ -4,7 +4,6 @@
 #include "engine/math/Geometry.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Vec2.h"
-#include "engine/platform/GLDrawArea.h"
 
 #include <vector>
 
@@ -200,8 +199,6 @@ protected:
 
     Renderer* _renderer = nullptr;
     Console* _console = nullptr;
-    // The rectangles of a frame drawn in part, handed to the present.
-    std::vector<GL::PixelRect> _presentedRects;
 };
 
 // The only Director there is: driven by the platform's display link (on Linux, the application's frame loop).

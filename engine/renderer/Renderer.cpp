@@ -2,7 +2,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
-#include "engine/platform/GLDrawArea.h"
 #include "engine/platform/GLDriver.h"
 #include "engine/renderer/BatchCommand.h"
 #include "engine/renderer/CustomCommand.h"
@@ -33,10 +32,6 @@ namespace engine
 
 namespace
 {
-
-// Groups nest through their queues; a queue that (by a caller's fault) contains itself must not recurse
-// without end.
-constexpr int kMaxGroupDepth = 64;
 
 // About a thousand sprites per slice: fewer flushes cost the driver's threads their head start, more
 // cost its per-flush set-up (measured with Mesa's llvmpipe).
@@ -134,7 +129,8 @@ Renderer::Renderer()
     : _lastMaterialID(0), _verts{}, _indices{}, _buffersVAO(0), _buffersVBO{0, 0}, _filledVertex(0),
       _filledIndex(0), _quadVerts{}, _quadIndices{}, _quadVAO(0), _quadbuffersVBO{0, 0}, _numberQuads(0),
       _flushIndices(0), _indicesSinceFlush(0), _glViewAssigned(false), _usesVAO(false), _drawnBatches(0),
-      _drawnVertices(0), _isRendering(false), _groupCommandManager(nullptr)
+      _drawnVertices(0), _isRendering(false), _groupCommandManager(nullptr),
+      _screenFrames(*this, INDEX_VBO_SIZE)
 {
     _groupCommandManager = new (std::nothrow) GroupCommandManager();
     _commandGroupStack.push_back(0);
@@ -159,10 +155,6 @@ Renderer::~Renderer()
     {
         glDeleteBuffers(2, _buffersVBO);
         glDeleteBuffers(2, _quadbuffersVBO);
-        if (_boxIndexBuffer != 0)
-        {
-            glDeleteBuffers(1, &_boxIndexBuffer);
-        }
         if (_usesVAO)
         {
             glext::deleteVertexArrays(1, &_buffersVAO);
@@ -304,85 +296,14 @@ void Renderer::render()
         queue.sort();
     }
     // In a screen frame: what is queued is described first, then drawn in the boxes that changed.
-    const bool opensFrame = _screenFrame == ScreenFrame::Pending;
-    if (opensFrame)
+    _screenFrames.describeRender(!_transparentCommands.empty());
+    if (_glViewAssigned)
     {
-        _screenFrame = ScreenFrame::Drawing;
-        describeFrameStart();
-    }
-    else if (_screenFrame == ScreenFrame::Drawing)
-    {
-        // Commands of a later render in the frame: described too, so that its end can tell whether they match.
-        describeRenderQueue(0, 0);
-    }
-    if (_screenFrame == ScreenFrame::Drawing && (!_transparentCommands.empty() || _screenFrameUnknown))
-    {
-        _damage.beginCommand().markUnknown();
-        _damage.endCommand();
-    }
-    if (opensFrame)
-    {
-        _frameBoxes = _damage.finishFrame(_screenKept);
-        // What large opaque pictures hide is not drawn: a whole frame is drawn in the boxes around the
-        // largest, so that what lies below it goes only to those. (Only the frame's first render is drawn
-        // in boxes; later ones come after every picture that could hide them.)
-        _hides = !_drawsAllNext && _damage.findHiding();
-        _drawsAllNext = false;
-        _splitWhole = _hides && _damage.drawsWhole() && _damage.splitAroundHiding(_frameBoxes);
-    }
-
-    if (_glViewAssigned && opensFrame && (!_damage.drawsWhole() || _splitWhole))
-    {
-        if (_splitWhole)
-        {
-            clearFramebuffer();
-        }
-        else
-        {
-            clearBoxes();
-        }
-        // One walk over the commands; each draw goes to every box it reaches, under that box's scissor. The
-        // boxes never overlap, so each pixel still sees the commands in their order, and the driver's state
-        // changes once a command instead of once a command and box.
-        _boxProjection = Director::getInstance()->getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
-        _boxWindows.clear();
-        for (const PixelBox& box : _frameBoxes)
-        {
-            _boxWindows.push_back(ClipWindow::ofPixels(box, _damage.viewport()));
-        }
-        static_assert(FrameDamage::kMaxBoxes < 64, "a box is a bit of a word");
-        _allBoxes = (uint64_t{1} << _frameBoxes.size()) - 1;
-        _scissored = true;
-        _scissorBox = -1;
-        if (!_frameBoxes.empty())
-        {
-            useBox(0);
-        }
-        _inBoxes = true;
-        _describedCommand = 0;
+        _screenFrames.beginDrawing();
+        // The frame's clear may have used a program of its own.
+        _lastMaterialID = 0;
         drawQueues();
-        _inBoxes = false;
-        _boxWindow = ClipWindow();
-    }
-    else if (_glViewAssigned)
-    {
-        if (opensFrame)
-        {
-            clearFramebuffer();
-        }
-        else if (_scissored)
-        {
-            // A later render of a frame drawn in boxes draws over the whole framebuffer, which holds this
-            // frame's pixels below it everywhere (see FrameDamage).
-            GL::clearFrameBox();
-            _scissored = false;
-        }
-        // At the frame's first render a command wholly under a later opaque picture is left out; a later
-        // render's commands are drawn after all of those, and never are.
-        _skipsHidden = opensFrame && _hides;
-        _describedCommand = 0;
-        drawQueues();
-        _skipsHidden = false;
+        _screenFrames.endDrawing();
     }
     clean();
     _isRendering = false;
@@ -419,204 +340,6 @@ void Renderer::clearFramebuffer()
     }
     glClear(buffers);
     WorkCounter::countClear(buffers);
-}
-
-void Renderer::clearBoxes()
-{
-    // Depth and stencil are left as they are where no depth test runs: nothing in a frame drawn in part reads
-    // depth, and a clipper clears its stencil bit in every box before it marks its shape. The boxes then
-    // take one draw.
-    if (glIsEnabled(GL_DEPTH_TEST) == GL_FALSE)
-    {
-        GL::setScissorTest(false);
-        GL::blendFunc(GL_ONE, GL_ZERO);
-        if (_boxClear.clear(_frameBoxes, _damage.viewport()))
-        {
-            _lastMaterialID = 0;
-            int64_t pixels = 0;
-            for (const PixelBox& box : _frameBoxes)
-            {
-                pixels += box.area();
-            }
-            WorkCounter::countClearedPixels(pixels);
-            return;
-        }
-    }
-    for (const PixelBox& box : _frameBoxes)
-    {
-        GL::setFrameBox({box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0});
-        _scissored = true;
-        clearFramebuffer();
-    }
-}
-
-void Renderer::drawsWholeFrame(int framebufferWidth, int framebufferHeight)
-{
-    _damage.forget();
-    _frameBoxes.assign(1, PixelBox{0, 0, framebufferWidth, framebufferHeight});
-}
-
-void Renderer::beginScreenFrame(bool kept, int framebufferWidth, int framebufferHeight)
-{
-    _screenFrame = ScreenFrame::Pending;
-    _screenKept = kept;
-    _screenFrameUnknown = false;
-    _framebufferWidth = framebufferWidth;
-    _framebufferHeight = framebufferHeight;
-}
-
-void Renderer::describeFrameStart()
-{
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    // What every command draws over: the clear values and the depth test's state.
-    GLfloat state[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, state);
-    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &state[4]);
-    GLint stencil = 0;
-    glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &stencil);
-    state[5] = static_cast<GLfloat>(stencil);
-    state[6] = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE ? 1.0f : 0.0f;
-    // Under a depth test a picture drawn without blending may still leave pixels as they were.
-    _opaqueHides = state[6] == 0.0f;
-    // The framebuffer drawn into is part of the state; through a scissor of someone else's nothing can be told.
-    GLint framebuffer = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-    state[7] = static_cast<GLfloat>(framebuffer);
-    _screenFrameUnknown = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
-    const uint64_t stateKey = XXH3_64bits(state, sizeof(state));
-    const Mat4& projection = Director::getInstance()->getMatrix(MatrixStackType::MATRIX_STACK_PROJECTION);
-    _damage.beginFrame(projection, viewport, _framebufferWidth, _framebufferHeight, stateKey);
-    if (_damage.describes())
-    {
-        describeRenderQueue(0, 0);
-    }
-}
-
-void Renderer::endScreenFrame()
-{
-    if (_screenFrame == ScreenFrame::None)
-    {
-        return;
-    }
-    if (_screenFrame == ScreenFrame::Pending)
-    {
-        // Nothing was rendered this frame: it is drawn as a frame without commands.
-        render();
-    }
-    if (_scissored)
-    {
-        GL::clearFrameBox();
-        _scissored = false;
-    }
-    _frameBoxes = _damage.endFrame();
-    _screenFrame = ScreenFrame::None;
-}
-
-void Renderer::describeMaterial(DrawFootprint& footprint, const MaterialCommand& command)
-{
-    GLProgramState* state = command.getGLProgramState();
-    GLProgram* program = state != nullptr ? state->getGLProgram() : nullptr;
-    // Uniform values of the node's own are not read here: such a command's frame is drawn whole. Those set
-    // on the program for every draw of it are.
-    if (program == nullptr || state->getUniformCount() > 0)
-    {
-        footprint.markUnknown();
-        return;
-    }
-    footprint.mixValue(state);
-    footprint.mixTexture(command.getTextureID());
-    footprint.mixSharedUniforms(*program);
-    footprint.mixDrawing(*program, command.getBlendType(), command.getModelView());
-}
-
-void Renderer::describeRenderQueue(int queueID, int depth)
-{
-    for (int group = 0; group < RenderQueue::QUEUE_COUNT; ++group)
-    {
-        const auto bucket = static_cast<RenderQueue::QueueGroup>(group);
-        const std::vector<RenderCommand*>& commands = _renderGroups[static_cast<size_t>(queueID)].getSubQueue(bucket);
-        for (RenderCommand* command : commands)
-        {
-            if (command->getType() == RenderCommand::Type::GROUP_COMMAND)
-            {
-                const int groupID = static_cast<GroupCommand*>(command)->getRenderQueueID();
-                if (groupID > 0 && groupID < static_cast<int>(_renderGroups.size()) && depth < kMaxGroupDepth)
-                {
-                    describeRenderQueue(groupID, depth + 1);
-                }
-                continue;
-            }
-            DrawFootprint& footprint = _damage.beginCommand();
-            footprint.mixValue(command->getType());
-            switch (command->getType())
-            {
-            case RenderCommand::Type::QUAD_COMMAND:
-            {
-                const auto* quads = static_cast<QuadCommand*>(command);
-                describeMaterial(footprint, *quads);
-                if (quads->getQuads() != nullptr && quads->getQuadCount() > 0)
-                {
-                    const size_t bytes = sizeof(V3F_C4B_T2F_Quad) * static_cast<size_t>(quads->getQuadCount());
-                    footprint.mix(quads->getQuads(), bytes);
-                    footprint.addPoints(quads->getModelView(), &quads->getQuads()->tl.vertices.x,
-                                        sizeof(V3F_C4B_T2F), static_cast<size_t>(quads->getQuadCount()) * 4, 3);
-                    // A picture drawn without blending by the plain sprite program replaces what is below.
-                    if (_opaqueHides && quads->getQuadCount() == 1 &&
-                        quads->getBlendType() == BlendFunc::DISABLE && drawsWithSpriteProgram(quads))
-                    {
-                        const V3F_C4B_T2F_Quad& quad = *quads->getQuads();
-                        const float corners[4][3] = {
-                            {quad.tl.vertices.x, quad.tl.vertices.y, quad.tl.vertices.z},
-                            {quad.bl.vertices.x, quad.bl.vertices.y, quad.bl.vertices.z},
-                            {quad.tr.vertices.x, quad.tr.vertices.y, quad.tr.vertices.z},
-                            {quad.br.vertices.x, quad.br.vertices.y, quad.br.vertices.z}};
-                        footprint.setOpaqueQuad(quads->getModelView(), corners);
-                    }
-                }
-                break;
-            }
-            case RenderCommand::Type::TRIANGLES_COMMAND:
-            {
-                const auto* triangles = static_cast<TrianglesCommand*>(command);
-                describeMaterial(footprint, *triangles);
-                if (triangles->getVertices() != nullptr && triangles->getVertexCount() > 0)
-                {
-                    const auto vertices = static_cast<size_t>(triangles->getVertexCount());
-                    footprint.mix(triangles->getVertices(), sizeof(V3F_C4B_T2F) * vertices);
-                    if (triangles->getIndices() != nullptr && triangles->getIndexCount() > 0)
-                    {
-                        footprint.mix(triangles->getIndices(),
-                                      sizeof(unsigned short) * static_cast<size_t>(triangles->getIndexCount()));
-                    }
-                    footprint.addPoints(triangles->getModelView(), &triangles->getVertices()->vertices.x,
-                                        sizeof(V3F_C4B_T2F), vertices, 3);
-                }
-                break;
-            }
-            case RenderCommand::Type::BATCH_COMMAND:
-                static_cast<BatchCommand*>(command)->describe(footprint);
-                break;
-            case RenderCommand::Type::CUSTOM_COMMAND:
-            {
-                auto* custom = static_cast<CustomCommand*>(command);
-                if (custom->describe)
-                {
-                    custom->describe(footprint);
-                }
-                else if (custom->func)
-                {
-                    footprint.markUnknown();
-                }
-                break;
-            }
-            default:
-                footprint.markUnknown();
-                break;
-            }
-            _damage.endCommand();
-        }
-    }
 }
 
 void Renderer::clean()
@@ -770,8 +493,7 @@ void Renderer::prepareBoxClear()
     {
         return;
     }
-    GL::blendFunc(GL_ONE, GL_ZERO);
-    _boxClear.prepare();
+    _screenFrames.prepareBoxClear();
 }
 
 bool Renderer::processTrianglesCommand(TrianglesCommand* command)
@@ -794,14 +516,14 @@ bool Renderer::processTrianglesCommand(TrianglesCommand* command)
         drawBatchedTriangles();
     }
     const bool white = fillVerticesAndIndices(command);
-    addToRuns(_triangleRuns, command, static_cast<int>(indexCount), white, _inBoxes ? _commandBoxes : 0);
+    addToRuns(_triangleRuns, command, static_cast<int>(indexCount), white, _screenFrames.commandBoxes());
     return true;
 }
 
 void Renderer::visitGroup(RenderCommand* command, int depth)
 {
     const int queueID = static_cast<GroupCommand*>(command)->getRenderQueueID();
-    if (queueID <= 0 || queueID >= static_cast<int>(_renderGroups.size()) || depth >= kMaxGroupDepth)
+    if (queueID <= 0 || queueID >= static_cast<int>(_renderGroups.size()) || depth >= MAX_GROUP_DEPTH)
     {
         log("Renderer: group command with render queue %d skipped", queueID);
         return;
@@ -818,16 +540,7 @@ void Renderer::visitRenderQueue(int queueID, int depth)
         for (size_t i = 0; i < _renderGroups[static_cast<size_t>(queueID)].getSubQueue(bucket).size(); ++i)
         {
             RenderCommand* command = _renderGroups[static_cast<size_t>(queueID)].getSubQueue(bucket)[i];
-            if (_inBoxes && command->getType() != RenderCommand::Type::GROUP_COMMAND)
-            {
-                _commandBoxes = boxesReachedByNextCommand();
-                if (_commandBoxes == 0 && !_commandClips)
-                {
-                    continue;
-                }
-            }
-            else if (_skipsHidden && command->getType() != RenderCommand::Type::GROUP_COMMAND &&
-                     _damage.hiddenIn(_describedCommand++, _damage.whole()))
+            if (_screenFrames.leavesOut(*command))
             {
                 continue;
             }
@@ -838,15 +551,15 @@ void Renderer::visitRenderQueue(int queueID, int depth)
                 break;
             case RenderCommand::Type::CUSTOM_COMMAND:
                 flush();
-                forEachBox([command] { static_cast<CustomCommand*>(command)->execute(); });
+                _screenFrames.forEachBox([command] { static_cast<CustomCommand*>(command)->execute(); });
                 break;
             case RenderCommand::Type::BATCH_COMMAND:
                 flush();
-                forEachBox([command] { static_cast<BatchCommand*>(command)->execute(); });
+                _screenFrames.forEachBox([command] { static_cast<BatchCommand*>(command)->execute(); });
                 break;
             case RenderCommand::Type::PRIMITIVE_COMMAND:
                 flush();
-                forEachBox([command] { static_cast<PrimitiveCommand*>(command)->execute(); });
+                _screenFrames.forEachBox([command] { static_cast<PrimitiveCommand*>(command)->execute(); });
                 break;
             case RenderCommand::Type::GROUP_COMMAND:
                 flush();
@@ -856,7 +569,7 @@ void Renderer::visitRenderQueue(int queueID, int depth)
             {
                 flush();
                 size_t last = i;
-                forEachBox([&] { last = drawMeshRun(queueID, bucket, i); });
+                _screenFrames.forEachBox([&] { last = drawMeshRun(queueID, bucket, i); });
                 i = last;
                 break;
             }
@@ -873,62 +586,6 @@ void Renderer::visitRenderQueue(int queueID, int depth)
             }
         }
     }
-}
-
-uint64_t Renderer::boxesReachedByNextCommand()
-{
-    _commandClips = false;
-    if (_describedCommand >= _damage.getCommandCount())
-    {
-        return _allBoxes;
-    }
-    const size_t index = _describedCommand++;
-    _commandClips = _damage.commandClips(index);
-    const PixelBox& reach = _damage.getCommandBox(index);
-    uint64_t boxes = 0;
-    for (size_t k = 0; k < _frameBoxes.size() && k < 64; ++k)
-    {
-        if (_frameBoxes[k].intersects(reach) && !(_hides && _damage.hiddenIn(index, _frameBoxes[k])))
-        {
-            boxes |= uint64_t{1} << k;
-        }
-    }
-    return boxes;
-}
-
-void Renderer::useBox(size_t box)
-{
-    if (_scissorBox != static_cast<int>(box))
-    {
-        const PixelBox& pixels = _frameBoxes[box];
-        GL::setFrameBox({pixels.x0, pixels.y0, pixels.x1 - pixels.x0, pixels.y1 - pixels.y0});
-        _scissorBox = static_cast<int>(box);
-    }
-    _boxWindow = _boxWindows[box];
-}
-
-uint64_t Renderer::boxesReached(const V3F_C4B_T2F_Quad& quad) const
-{
-    const float* p = _boxProjection.m;
-    DeviceBox place;
-    for (const V3F_C4B_T2F* corner : {&quad.tl, &quad.bl, &quad.tr, &quad.br})
-    {
-        const float x = corner->vertices.x;
-        const float y = corner->vertices.y;
-        const float z = corner->vertices.z;
-        place.add(p[0] * x + p[4] * y + p[8] * z + p[12], p[1] * x + p[5] * y + p[9] * z + p[13],
-                  p[3] * x + p[7] * y + p[11] * z + p[15]);
-    }
-    uint64_t boxes = 0;
-    for (uint64_t rest = _commandBoxes; rest != 0; rest &= rest - 1)
-    {
-        const int k = __builtin_ctzll(rest);
-        if (_boxWindows[static_cast<size_t>(k)].reaches(place))
-        {
-            boxes |= uint64_t{1} << k;
-        }
-    }
-    return boxes;
 }
 
 size_t Renderer::drawMeshRun(int queueID, int bucket, size_t first)
@@ -1012,7 +669,7 @@ int Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, int quadC
     auto* out = reinterpret_cast<V3F_C4B_T2F_Quad*>(&_quadVerts[_numberQuads * 4]);
     const V3F_C4B_T2F_Quad* in = command->getQuads() + firstQuad;
     const float* m = command->getModelView().m;
-    const bool culls = _inBoxes;
+    const bool culls = _screenFrames.inBoxes();
     uint64_t* boxes = &_quadBoxes[static_cast<size_t>(_numberQuads)];
     int kept = 0;
     uint32_t colours = ~0u;
@@ -1031,7 +688,7 @@ int Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, int quadC
                 ++kept;
                 continue;
             }
-            boxes[kept] = boxesReached(to);
+            boxes[kept] = _screenFrames.boxesReached(to);
             kept += boxes[kept] != 0;
         }
     };
@@ -1167,7 +824,7 @@ void Renderer::drawRuns(std::vector<MaterialRun>& runs)
             _lastMaterialID = run.materialID;
             _lastMaterialWhite = run.white;
         }
-        if (!_inBoxes)
+        if (!_screenFrames.inBoxes())
         {
             drawIndexRun(start, run.indexCount);
         }
@@ -1177,11 +834,7 @@ void Renderer::drawRuns(std::vector<MaterialRun>& runs)
         }
         else
         {
-            for (uint64_t rest = run.boxes; rest != 0; rest &= rest - 1)
-            {
-                useBox(static_cast<size_t>(__builtin_ctzll(rest)));
-                drawIndexRun(start, run.indexCount);
-            }
+            _screenFrames.drawInBoxes(run.boxes, [&] { drawIndexRun(start, run.indexCount); });
         }
         start += run.indexCount;
     }
@@ -1191,7 +844,7 @@ void Renderer::drawRuns(std::vector<MaterialRun>& runs)
 
 uint64_t Renderer::boxesOfQuads(int first, int count) const
 {
-    if (!_inBoxes)
+    if (!_screenFrames.inBoxes())
     {
         return 0;
     }
@@ -1205,54 +858,19 @@ uint64_t Renderer::boxesOfQuads(int first, int count) const
 
 void Renderer::drawQuadRunInBoxes(const MaterialRun& run, int start)
 {
-    // Each box draws the run's quads that reach it, from a list of their own: every box's list goes up in
-    // one upload, then one draw a box.
-    const int firstQuad = start / 6;
-    const int quads = run.indexCount / 6;
-    _boxIndices.clear();
-    _boxRanges.clear();
-    for (uint64_t rest = run.boxes; rest != 0; rest &= rest - 1)
-    {
-        const int box = __builtin_ctzll(rest);
-        const uint64_t bit = uint64_t{1} << box;
-        const size_t from = _boxIndices.size();
-        for (int q = firstQuad; q < firstQuad + quads; ++q)
-        {
-            if ((_quadBoxes[static_cast<size_t>(q)] & bit) != 0)
-            {
-                const GLushort* six = &_quadIndices[static_cast<size_t>(q) * 6];
-                _boxIndices.insert(_boxIndices.end(), six, six + 6);
-            }
-        }
-        if (_boxIndices.size() > from)
-        {
-            _boxRanges.push_back({box, static_cast<int>(from), static_cast<int>(_boxIndices.size() - from)});
-        }
-    }
-    if (_boxRanges.empty())
+    const auto firstQuad = static_cast<size_t>(start / 6);
+    const std::vector<ScreenFrames::BoxRange>& ranges = _screenFrames.bindQuadRunInBoxes(
+        run.boxes, &_quadBoxes[firstQuad], &_quadIndices[firstQuad * 6], run.indexCount / 6);
+    if (ranges.empty())
     {
         return;
     }
-    if (_boxIndexBuffer == 0)
+    for (const ScreenFrames::BoxRange& range : ranges)
     {
-        glGenBuffers(1, &_boxIndexBuffer);
-    }
-    // With a vertex array object bound the element buffer binding is its own: put back afterwards.
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _boxIndexBuffer);
-    const auto bytes = static_cast<GLsizeiptr>(_boxIndices.size() * sizeof(GLushort));
-    if (_boxIndices.size() > _boxIndexCapacity)
-    {
-        _boxIndexCapacity = std::max<size_t>(_boxIndices.size(), INDEX_VBO_SIZE / 4);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_boxIndexCapacity * sizeof(GLushort)),
-                     nullptr, GL_DYNAMIC_DRAW);
-    }
-    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, _boxIndices.data());
-    for (const BoxRange& range : _boxRanges)
-    {
-        useBox(static_cast<size_t>(range.box));
+        _screenFrames.useBox(static_cast<size_t>(range.box));
         _drawnBatches++;
         _drawnVertices += range.count;
-        drawElementsOf(_boxIndices.data(), range.start, range.count);
+        drawElementsOf(_screenFrames.getBoxIndices(), range.start, range.count);
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
 }

@@ -3,11 +3,9 @@
 #include "engine/math/Geometry.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Vertex.h"
-#include "engine/renderer/BoxClear.h"
-#include "engine/renderer/ClipWindow.h"
 #include "engine/renderer/DrawState.h"
-#include "engine/renderer/FrameDamage.h"
 #include "engine/renderer/RenderCommand.h"
+#include "engine/renderer/ScreenFrames.h"
 
 #include <GLES2/gl2.h>
 
@@ -57,7 +55,8 @@ private:
 
 // Collects the commands nodes queue during the visit and draws them afterwards: sorted by global order
 // within each queue, consecutive quad (and triangle) commands of one material merged into one indexed
-// draw, flushed whenever a command of another kind runs; transparent commands last, depth-tested.
+// draw, flushed whenever a command of another kind runs; transparent commands last, depth-tested. What a
+// frame of the screen draws in part is its ScreenFrames' to choose.
 class Renderer
 {
 public:
@@ -65,6 +64,9 @@ public:
     static constexpr int INDEX_VBO_SIZE = VBO_SIZE * 6 / 4;
     static constexpr int BATCH_QUADCOMMAND_RESEVER_SIZE = 64;
     static constexpr int MAX_QUADS_PER_BATCH = VBO_SIZE / 4;
+    // Groups nest through their queues; a queue that (by a caller's fault) contains itself must not recurse
+    // without end.
+    static constexpr int MAX_GROUP_DEPTH = 64;
 
     Renderer();
     ~Renderer();
@@ -95,32 +97,12 @@ public:
     void setVisitingCamera(const Camera* camera);
     void setWindowCamera(const Camera* camera, bool sceneRuns);
 
-    // A frame of the screen, whose clear is the renderer's: where the framebuffer kept the frame before
-    // (`kept`), the first render of the frame draws only the boxes around what changed since, and nothing
-    // when nothing did; a later render of the frame draws over the whole framebuffer, and what it drew in
-    // the frame before is among the boxes. endScreenFrame ends it, before the present. A frame drawn
-    // otherwise (the caller clears with clearFramebuffer and draws whole) calls drawsWholeFrame instead.
-    void beginScreenFrame(bool kept, int framebufferWidth, int framebufferHeight);
-    void endScreenFrame();
-    void drawsWholeFrame(int framebufferWidth, int framebufferHeight);
-    // The next screen frame is drawn whole.
-    void forgetScreenFrames() { _damage.forget(); }
-    // The next screen frame is drawn whole with every command in it, none left out under an opaque picture:
-    // a frame drawn so that what lies hidden has its state built.
-    void drawNextFrameInFull()
-    {
-        _damage.forget();
-        _drawsAllNext = true;
-    }
+    // The screen's frames, drawn in part: the frame loop begins and ends each one there.
+    ScreenFrames& getScreenFrames() { return _screenFrames; }
+    const ScreenFrames& getScreenFrames() const { return _screenFrames; }
     // Clears colour of the whole framebuffer, or of the scissor box while that test is on; depth and stencil
     // of the whole framebuffer then too while the depth test is on, otherwise when it is next switched on.
     static void clearFramebuffer();
-    // The boxes the last frame redrew: none when nothing changed, the whole framebuffer alone when the frame
-    // was drawn whole (also when drawn in the boxes around a large opaque picture).
-    const std::vector<PixelBox>& getRedrawnBoxes() const { return _frameBoxes; }
-    // Where what is drawn now can show: the viewport, or in a frame drawn in part the box being drawn in.
-    // Commands that draw many primitives hand the driver only those that reach it.
-    const ClipWindow& getBoxWindow() const { return _boxWindow; }
 
     // A software rasterizer builds a program's code for each state (blending, texture filtering, which
     // sides are powers of two) at the first draw in it: tens of milliseconds, in whatever frame that is.
@@ -130,26 +112,13 @@ public:
     void prepareDraw(GLProgram* program, const BlendFunc& blend, Texture2D* texture);
     // The clear of the boxes of a frame drawn in part.
     void prepareBoxClear();
+    // Whether the command draws with the plain sprite program, which a white run may swap for the
+    // texture-only one.
+    bool drawsWithSpriteProgram(const MaterialCommand* command);
     // The state a draw so described is made in, with the stand-ins the renderer and the batches choose: the
     // texture-only programs for white vertices (the sprite program's runs, a batch's quads), no blending
     // for the opaque samples of a sprite or a batch. What a loading screen prepares for a later scene.
     DrawState getDrawState(const DrawDescription& draw);
-
-    // Calls draw once, or in a frame drawn in part once in each of its boxes under that box's scissor: for
-    // a command that clips, what it draws wherever the commands after it may draw (a clipper's stencil).
-    template <class Draw> void drawInEveryBox(Draw&& draw)
-    {
-        if (!_inBoxes)
-        {
-            draw();
-            return;
-        }
-        for (uint64_t rest = _allBoxes; rest != 0; rest &= rest - 1)
-        {
-            useBox(static_cast<size_t>(__builtin_ctzll(rest)));
-            draw();
-        }
-    }
 
     int64_t getDrawnBatches() const { return _drawnBatches; }
     void addDrawnBatches(int64_t number) { _drawnBatches += number; }
@@ -170,6 +139,10 @@ public:
     bool isRendering() const { return _isRendering; }
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
     ssize_t getRenderQueueCount() const { return static_cast<ssize_t>(_renderGroups.size()); }
+    const RenderQueue& getRenderQueue(int queueID) const
+    {
+        return _renderGroups[static_cast<size_t>(queueID)];
+    }
 
 private:
     // Neighbouring commands of one material in a batch, drawn with one call. A command whose material
@@ -181,13 +154,6 @@ private:
         int indexCount;
         bool white; // every vertex of the run is opaque white and the material is the plain sprite one
         uint64_t boxes; // in a frame drawn in part, the boxes its commands reach (bit k: box k)
-    };
-    // A box's share of the indices drawn in boxes.
-    struct BoxRange
-    {
-        int box;
-        int start;
-        int count;
     };
 
     // What culling compares with: the window's rectangle, unless the visiting camera is not the running
@@ -210,23 +176,14 @@ private:
     void setupVBO();
     void mapBuffers();
 
-    // Describes the queued commands at the screen frame's first render, with the state they draw over.
-    void describeFrameStart();
     // Draws the queues as they stand (without emptying them).
     void drawQueues();
-    // Clears the boxes of a frame drawn in part.
-    void clearBoxes();
-    void describeRenderQueue(int queueID, int depth);
-    void describeMaterial(DrawFootprint& footprint, const MaterialCommand& command);
     void visitRenderQueue(int queueID, int depth);
     void visitTransparentRenderQueue(const std::vector<RenderCommand*>& queue);
     void processQuadCommand(QuadCommand* command);
     void processQuadCommandInParts(QuadCommand* command);
     void addToRuns(std::vector<MaterialRun>& runs, const MaterialCommand* command, int indexCount, bool white,
                    uint64_t boxes);
-    // Whether the command draws with the plain sprite program, which a white run may swap for the
-    // texture-only one.
-    bool drawsWithSpriteProgram(const MaterialCommand* command);
     // The state a white run of that program is drawn with instead; null when it has none.
     GLProgramState* whiteRunState(const GLProgram* program);
     bool processTrianglesCommand(TrianglesCommand* command);
@@ -237,28 +194,9 @@ private:
     // Copies the quads (in a frame drawn in part, those that reach one of the command's boxes) and returns
     // how many; `white` tells whether every vertex looked at is opaque white.
     int fillQuads(const QuadCommand* command, int64_t firstQuad, int quadCount, bool& white);
-    // In a frame drawn in part: the boxes the next queued command reaches (all, past the described ones),
-    // those of the command's that a quad fillQuads transformed reaches, and those the filled quads reach.
-    uint64_t boxesReachedByNextCommand();
-    uint64_t boxesReached(const V3F_C4B_T2F_Quad& quad) const;
+    // In a frame drawn in part, the boxes those quads of the batch reach (none otherwise).
     uint64_t boxesOfQuads(int first, int count) const;
-    // The scissor and box window of that box.
-    void useBox(size_t box);
-    // Calls draw once, or in a frame drawn in part once in each box the command reaches (once for a command
-    // that clips the ones after it).
-    template <class Draw> void forEachBox(Draw&& draw)
-    {
-        if (!_inBoxes || _commandClips)
-        {
-            draw();
-            return;
-        }
-        for (uint64_t rest = _commandBoxes; rest != 0; rest &= rest - 1)
-        {
-            useBox(static_cast<size_t>(__builtin_ctzll(rest)));
-            draw();
-        }
-    }
+    // Each box draws the run's quads that reach it, from a list of their own.
     void drawQuadRunInBoxes(const MaterialRun& run, int start);
     // Returns whether every vertex it copied is opaque white.
     bool fillVerticesAndIndices(const TrianglesCommand* command);
@@ -304,6 +242,8 @@ private:
     GLuint _quadVAO;
     GLuint _quadbuffersVBO[2];
     int _numberQuads;
+    // In a frame drawn in part, the boxes each quad of the batch reaches (see ScreenFrames::boxesReached).
+    uint64_t _quadBoxes[MAX_QUADS_PER_BATCH];
     // The vertices of the batch bound for drawing (_verts or _quadVerts).
     const V3F_C4B_T2F* _batchVertices = nullptr;
 
@@ -318,49 +258,7 @@ private:
     GroupCommandManager* _groupCommandManager;
     Culling _culling;
 
-    enum class ScreenFrame
-    {
-        None,
-        Pending, // begun, its first render not yet come
-        Drawing,
-    };
-    ScreenFrame _screenFrame = ScreenFrame::None;
-    bool _screenKept = false;
-    bool _screenFrameUnknown = false;
-    // Whether a picture drawn without blending replaces every pixel it covers (no depth test).
-    bool _opaqueHides = false;
-    bool _scissored = false;
-    // The boxes the frame's first render draws in (at most FrameDamage::kMaxBoxes, or those a whole frame is
-    // cut into around a large opaque picture), and once the frame ended those it redrew; while drawing in
-    // them, those the current command reaches, the box the scissor holds, and the place in the described
-    // commands.
-    std::vector<PixelBox> _frameBoxes;
-    std::vector<ClipWindow> _boxWindows;
-    bool _inBoxes = false;
-    uint64_t _allBoxes = 0;
-    uint64_t _commandBoxes = 0;
-    bool _commandClips = false;
-    // Whether large opaque pictures hide anything in the frame, whether it is a whole frame drawn in the
-    // boxes around the largest, and whether a whole frame drawn at once leaves out commands hidden whole.
-    bool _hides = false;
-    bool _splitWhole = false;
-    bool _skipsHidden = false;
-    // Set by drawNextFrameInFull: the next frame leaves nothing out under opaque pictures.
-    bool _drawsAllNext = false;
-    int _scissorBox = -1;
-    size_t _describedCommand = 0;
-    ClipWindow _boxWindow;
-    Mat4 _boxProjection;
-    // The boxes each quad of the batch reaches, and the lists of a quad run drawn in boxes.
-    uint64_t _quadBoxes[MAX_QUADS_PER_BATCH];
-    std::vector<GLushort> _boxIndices;
-    std::vector<BoxRange> _boxRanges;
-    GLuint _boxIndexBuffer = 0;
-    size_t _boxIndexCapacity = 0;
-    BoxClear _boxClear;
-    int _framebufferWidth = 0;
-    int _framebufferHeight = 0;
-    FrameDamage _damage;
+    ScreenFrames _screenFrames;
 };
 
 } // namespace engine

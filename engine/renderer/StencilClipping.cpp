@@ -166,7 +166,7 @@ void StencilClipping::drawFullScreenQuadClearStencil()
         // In a frame drawn in part the bit is needed, and cleared, only in the boxes drawn.
         if (renderer != nullptr)
         {
-            renderer->drawInEveryBox(draw);
+            renderer->getScreenFrames().drawInEveryBox(draw);
         }
         else
         {

@@ -538,11 +538,11 @@ void DrawNode::onDraw(const Mat4& transform, uint32_t /*flags*/)
 
 const std::vector<GLushort>& DrawNode::indicesForBox(const Renderer* renderer)
 {
-    if (renderer == nullptr || renderer->getBoxWindow().isWhole())
+    if (renderer == nullptr || renderer->getScreenFrames().getBoxWindow().isWhole())
     {
         return _visibleIndices;
     }
-    const ClipWindow& window = renderer->getBoxWindow();
+    const ClipWindow& window = renderer->getScreenFrames().getBoxWindow();
     _boxIndices.clear();
     for (size_t t = 0; t < _visibleBoxes.size(); ++t)
     {

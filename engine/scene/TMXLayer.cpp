@@ -480,7 +480,7 @@ void TMXLayer::drawChosenQuads(TextureAtlas& atlas, const Mat4& modelView)
     modelViewProjection.multiply(modelView);
     const Renderer* renderer = director->getRenderer();
     _visibleQuads.draw(atlas, modelViewProjection,
-                       renderer != nullptr ? renderer->getBoxWindow() : ClipWindow());
+                       renderer != nullptr ? renderer->getScreenFrames().getBoxWindow() : ClipWindow());
 }
 
 void TMXLayer::findCoveredTiles()

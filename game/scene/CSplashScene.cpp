@@ -344,7 +344,8 @@ std::vector<CSplashScene::WarmUp> CSplashScene::makeWarmUps()
                                      return true;
                                  }
                                  addChild(node, -1);
-                                 engine::Director::getInstance()->getRenderer()->drawNextFrameInFull();
+                                 engine::Renderer* renderer = engine::Director::getInstance()->getRenderer();
+                                 renderer->getScreenFrames().drawNextFrameInFull();
                                  return false;
                              }
                              node->removeFromParent();

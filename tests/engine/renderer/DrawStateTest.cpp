@@ -98,7 +98,7 @@ protected:
         }
         app->stepFrames(2);
         std::vector<BoundState> draws;
-        director->getRenderer()->forgetScreenFrames();
+        director->getRenderer()->getScreenFrames().forget();
         engine::WorkCounter::setCounting(true);
         engine::WorkCounter::setDrawWatcher(noteBoundState, &draws);
         app->stepFrames(1);

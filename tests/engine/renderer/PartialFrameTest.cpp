@@ -518,7 +518,7 @@ protected:
     // Draws the same frame again whole and reads it; `differing` counts its bytes unlike those of `inPart`.
     std::vector<uint8_t> drawWholeAgain(const std::vector<uint8_t>& inPart, size_t& differing)
     {
-        engine::Director::getInstance()->getRenderer()->forgetScreenFrames();
+        engine::Director::getInstance()->getRenderer()->getScreenFrames().forget();
         app->stepFrames(1);
         std::vector<uint8_t> drawnWhole = readFrame();
         EXPECT_EQ(inPart.size(), drawnWhole.size());
@@ -604,7 +604,7 @@ TEST_F(PartialFrames, EveryChangeDrawsWhatAWholeFrameDraws)
     };
 
     Director* director = Director::getInstance();
-    engine::Renderer* renderer = director->getRenderer();
+    engine::ScreenFrames& frames = director->getRenderer()->getScreenFrames();
     for (const Change& change : changes)
     {
         SCOPED_TRACE(change.name);
@@ -647,23 +647,23 @@ TEST_F(PartialFrames, EveryChangeDrawsWhatAWholeFrameDraws)
         // The first frames are whole; a frame with nothing changed draws nothing.
         app->stepFrames(3);
         app->stepFrames(1);
-        ASSERT_TRUE(renderer->getRedrawnBoxes().empty())
-            << "a still scene redrew " << renderer->getRedrawnBoxes().size() << " boxes, the first "
-            << renderer->getRedrawnBoxes()[0].x0 << "," << renderer->getRedrawnBoxes()[0].y0 << " to "
-            << renderer->getRedrawnBoxes()[0].x1 << "," << renderer->getRedrawnBoxes()[0].y1;
+        ASSERT_TRUE(frames.getRedrawnBoxes().empty())
+            << "a still scene redrew " << frames.getRedrawnBoxes().size() << " boxes, the first "
+            << frames.getRedrawnBoxes()[0].x0 << "," << frames.getRedrawnBoxes()[0].y0 << " to "
+            << frames.getRedrawnBoxes()[0].x1 << "," << frames.getRedrawnBoxes()[0].y1;
 
         change.apply(w);
         app->stepFrames(1);
-        const std::vector<PixelBox> boxes = renderer->getRedrawnBoxes();
+        const std::vector<PixelBox> boxes = frames.getRedrawnBoxes();
         const PixelBox all{0, 0, kWidth, kHeight};
         const bool whole = boxes.size() == 1 && boxes[0] == all;
         EXPECT_FALSE(boxes.empty()) << "the change was not seen";
         EXPECT_EQ(whole, !change.drawnInPart);
         const std::vector<uint8_t> inPart = readFrame();
 
-        renderer->forgetScreenFrames();
+        frames.forget();
         app->stepFrames(1);
-        const std::vector<PixelBox> after = renderer->getRedrawnBoxes();
+        const std::vector<PixelBox> after = frames.getRedrawnBoxes();
         EXPECT_TRUE(after.size() == 1 && after[0] == all) << "forgotten frames are whole";
         const std::vector<uint8_t> drawnWhole = readFrame();
         size_t differing = 0;
@@ -687,15 +687,15 @@ TEST_F(PartialFrames, AChangeWhollyUnderAnOpaquePictureDrawsNothing)
     cover->setPosition(Vec2(48.3f, 63.6f));
     scene->addChild(cover, 2);
     Director* director = Director::getInstance();
-    engine::Renderer* renderer = director->getRenderer();
+    engine::ScreenFrames& frames = director->getRenderer()->getScreenFrames();
     show(scene);
     app->stepFrames(3);
     below->setColor(engine::Color3B(0, 255, 0));
     below->setPositionX(49.5f);
     app->stepFrames(1);
-    EXPECT_TRUE(renderer->getRedrawnBoxes().empty());
+    EXPECT_TRUE(frames.getRedrawnBoxes().empty());
     const std::vector<uint8_t> inPart = readFrame();
-    renderer->forgetScreenFrames();
+    frames.forget();
     app->stepFrames(1);
     EXPECT_TRUE(inPart == readFrame());
 
@@ -704,7 +704,7 @@ TEST_F(PartialFrames, AChangeWhollyUnderAnOpaquePictureDrawsNothing)
     app->stepFrames(1);
     below->setPositionX(48.5f);
     app->stepFrames(1);
-    EXPECT_FALSE(renderer->getRedrawnBoxes().empty());
+    EXPECT_FALSE(frames.getRedrawnBoxes().empty());
 }
 
 // A picture drawn after the scene by a later render of the frame, as a video view draws its frames: each
@@ -733,6 +733,7 @@ TEST_F(PartialFrames, ALaterRenderShowsItsPictureInItsOwnFrame)
     bool lateShown = true;
     Director* director = Director::getInstance();
     engine::Renderer* renderer = director->getRenderer();
+    engine::ScreenFrames& frames = renderer->getScreenFrames();
     engine::EventListenerCustom* listener = director->getEventDispatcher()->addCustomEventListener(
         Director::EVENT_AFTER_VISIT,
         [&](engine::EventCustom*)
@@ -795,7 +796,7 @@ TEST_F(PartialFrames, ALaterRenderShowsItsPictureInItsOwnFrame)
         // Drawn in part again after the whole frame: the same.
         app->stepFrames(1);
         const PixelBox all{0, 0, kWidth, kHeight};
-        const std::vector<PixelBox> boxes = renderer->getRedrawnBoxes();
+        const std::vector<PixelBox> boxes = frames.getRedrawnBoxes();
         EXPECT_FALSE(boxes.size() == 1 && boxes[0] == all);
         EXPECT_TRUE(readFrame() == drawnWhole);
         // And the frame drawn without looking at what changed or what is hidden: the same.
@@ -883,7 +884,7 @@ TEST_F(PartialFrames, ClippedContentDrawsWhatAWholeFrameDraws)
     };
 
     Director* director = Director::getInstance();
-    engine::Renderer* renderer = director->getRenderer();
+    engine::ScreenFrames& frames = director->getRenderer()->getScreenFrames();
     // Outlives every table made from it: each scene is replaced only by the next.
     Rows rows(nullptr);
     for (const Change& change : changes)
@@ -958,17 +959,17 @@ TEST_F(PartialFrames, ClippedContentDrawsWhatAWholeFrameDraws)
         show(scene);
         app->stepFrames(3);
         app->stepFrames(1);
-        ASSERT_TRUE(renderer->getRedrawnBoxes().empty()) << "a still scene with clipping redraws nothing";
+        ASSERT_TRUE(frames.getRedrawnBoxes().empty()) << "a still scene with clipping redraws nothing";
 
         change.apply(c);
         app->stepFrames(1);
-        const std::vector<PixelBox> boxes = renderer->getRedrawnBoxes();
+        const std::vector<PixelBox> boxes = frames.getRedrawnBoxes();
         const PixelBox all{0, 0, kWidth, kHeight};
         EXPECT_FALSE(boxes.empty()) << "the change was not seen";
         EXPECT_FALSE(boxes.size() == 1 && boxes[0] == all) << "drawn whole";
         const std::vector<uint8_t> inPart = readFrame();
 
-        renderer->forgetScreenFrames();
+        frames.forget();
         app->stepFrames(1);
         const std::vector<uint8_t> drawnWhole = readFrame();
         size_t differing = 0;
@@ -1031,7 +1032,7 @@ TEST_F(PartialFrames, WholeFramesLeaveOutWhatOpaquePicturesHide)
         show(scene);
         app->stepFrames(3);
 
-        director->getRenderer()->forgetScreenFrames();
+        director->getRenderer()->getScreenFrames().forget();
         app->stepFrames(1);
         const int64_t looked = engine::WorkCounter::getFrame().pixels;
         const std::vector<uint8_t> leftOut = readFrame();
@@ -1121,7 +1122,7 @@ TEST_F(PartialFrames, WholeFramesLeaveOutWhatAWindowPanelHides)
         show(scene);
         app->stepFrames(3);
 
-        director->getRenderer()->forgetScreenFrames();
+        director->getRenderer()->getScreenFrames().forget();
         app->stepFrames(1);
         const int64_t looked = engine::WorkCounter::getFrame().pixels;
         const std::vector<uint8_t> leftOut = readFrame();
@@ -1160,7 +1161,7 @@ TEST_F(PartialFrames, AProgramWideUniformChangeRedraws)
     tested->setGLProgram(alphaTest);
     scene->addChild(tested, 1);
     Director* director = Director::getInstance();
-    engine::Renderer* renderer = director->getRenderer();
+    engine::ScreenFrames& frames = director->getRenderer()->getScreenFrames();
     show(scene);
     app->stepFrames(3);
 
@@ -1168,9 +1169,9 @@ TEST_F(PartialFrames, AProgramWideUniformChangeRedraws)
     alphaTest->use();
     alphaTest->setUniformLocationWith1f(threshold, 0.7f);
     app->stepFrames(1);
-    EXPECT_FALSE(renderer->getRedrawnBoxes().empty()) << "the change was not seen";
+    EXPECT_FALSE(frames.getRedrawnBoxes().empty()) << "the change was not seen";
     const std::vector<uint8_t> inPart = readFrame();
-    renderer->forgetScreenFrames();
+    frames.forget();
     app->stepFrames(1);
     EXPECT_TRUE(inPart == readFrame());
     alphaTest->use();
@@ -1200,6 +1201,7 @@ TEST_F(PartialFrames, PreparedDrawsLeaveFramesAsTheyWere)
     scene->addChild(blended, 2);
     Director* director = Director::getInstance();
     engine::Renderer* renderer = director->getRenderer();
+    engine::ScreenFrames& frames = renderer->getScreenFrames();
     show(scene);
     app->stepFrames(3);
     const std::vector<uint8_t> before = readFrame();
@@ -1223,7 +1225,7 @@ TEST_F(PartialFrames, PreparedDrawsLeaveFramesAsTheyWere)
     };
     prepareAll();
     app->stepFrames(1);
-    EXPECT_TRUE(renderer->getRedrawnBoxes().empty());
+    EXPECT_TRUE(frames.getRedrawnBoxes().empty());
     EXPECT_TRUE(before == readFrame());
 
     // Away and back.
@@ -1232,10 +1234,10 @@ TEST_F(PartialFrames, PreparedDrawsLeaveFramesAsTheyWere)
     prepareAll();
     blended->setPositionX(48);
     app->stepFrames(1);
-    EXPECT_FALSE(renderer->getRedrawnBoxes().empty());
+    EXPECT_FALSE(frames.getRedrawnBoxes().empty());
     EXPECT_TRUE(before == readFrame());
     prepareAll();
-    renderer->forgetScreenFrames();
+    frames.forget();
     app->stepFrames(1);
     EXPECT_TRUE(before == readFrame());
     other->release();
@@ -1319,7 +1321,7 @@ TEST_F(ManyBoxFrames, ScatteredChangesDrawWhatAWholeFrameDraws)
     scene->addChild(label, 4);
 
     Director* director = Director::getInstance();
-    engine::Renderer* renderer = director->getRenderer();
+    engine::ScreenFrames& frames = director->getRenderer()->getScreenFrames();
     show(scene);
     app->stepFrames(3);
     const PixelBox all{0, 0, kWidth, kHeight};
@@ -1332,7 +1334,7 @@ TEST_F(ManyBoxFrames, ScatteredChangesDrawWhatAWholeFrameDraws)
         }
         pulses[frame]->setPositionX(pulses[frame]->getPositionX() + 0.35f);
         app->stepFrames(1);
-        const std::vector<PixelBox> boxes = renderer->getRedrawnBoxes();
+        const std::vector<PixelBox> boxes = frames.getRedrawnBoxes();
         ASSERT_GE(boxes.size(), 10u) << "each change in a box of its own";
         ASSERT_FALSE(boxes.size() == 1 && boxes[0] == all);
         const std::vector<uint8_t> inPart = readFrame();
@@ -1360,7 +1362,7 @@ TEST_F(ManyBoxFrames, TheClearColourShowsAlikeInBoxes)
     }
     glClearColor(0.3f, 0.551f, 0.7f, 0.402f);
     Director* director = Director::getInstance();
-    engine::Renderer* renderer = director->getRenderer();
+    engine::ScreenFrames& frames = director->getRenderer()->getScreenFrames();
     show(scene);
     app->stepFrames(3);
     for (engine::Sprite* sprite : pulses)
@@ -1368,11 +1370,11 @@ TEST_F(ManyBoxFrames, TheClearColourShowsAlikeInBoxes)
         sprite->setPositionY(sprite->getPositionY() + 3.5f);
     }
     app->stepFrames(1);
-    const std::vector<PixelBox> boxes = renderer->getRedrawnBoxes();
+    const std::vector<PixelBox> boxes = frames.getRedrawnBoxes();
     const PixelBox all{0, 0, kWidth, kHeight};
     EXPECT_FALSE(boxes.empty() || (boxes.size() == 1 && boxes[0] == all));
     const std::vector<uint8_t> inPart = readFrame();
-    renderer->forgetScreenFrames();
+    frames.forget();
     app->stepFrames(1);
     const std::vector<uint8_t> drawnWhole = readFrame();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
