@@ -1,6 +1,7 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PlatformPaths.h"
+#include "support/AsideMoves.h"
 
 #include <gtest/gtest.h>
 
@@ -262,18 +263,7 @@ TEST_F(UserDefaultTest, DamagedStoreWithEveryAsideNameTakenLooksThroughThemOnceA
     for (unsigned n = 1; n <= engine::FileUtils::kMaxAsideCopies; ++n)
         writeAll(aside(n), "kept before");
     writeAll(path, "<damaged");
-    // Renames of the store while no temporary file is there to replace it: moves aside.
-    size_t movesAside = 0;
-    struct HookReset
-    {
-        ~HookReset() { engine::FileUtils::setChangeHook(nullptr); }
-    } hookReset;
-    engine::FileUtils::setChangeHook(
-        [&](const std::string& changed)
-        {
-            if (changed == path && !exists(engine::FileUtils::temporaryName(path)))
-                ++movesAside;
-        });
+    const AsideMoves movesAside(path);
 
     UserDefault* ud = UserDefault::getInstance();
     EXPECT_TRUE(ud->wasFoundDamaged());
@@ -282,7 +272,7 @@ TEST_F(UserDefaultTest, DamagedStoreWithEveryAsideNameTakenLooksThroughThemOnceA
         ud->setIntegerForKey("a", value);
         ASSERT_TRUE(ud->flush()) << value;
     }
-    EXPECT_LE(movesAside, engine::FileUtils::kMaxAsideCopies);
+    EXPECT_LE(movesAside.count(), engine::FileUtils::kMaxAsideCopies);
     EXPECT_EQ(restart()->getIntegerForKey("a"), 3);
     for (unsigned n = 1; n <= engine::FileUtils::kMaxAsideCopies; ++n)
         ASSERT_EQ(readAll(aside(n)), "kept before") << n;

@@ -515,6 +515,30 @@ protected:
         return pixels;
     }
 
+    // The same frame drawn whole twice: leaving out what opaque pictures hide, then plainly (as
+    // QX_WHOLE_FRAMES=1), with the pixels each drew (the work counter counting) and whether they match.
+    struct WholeFrames
+    {
+        int64_t lookedPixels = 0;
+        int64_t plainPixels = 0;
+        bool sameBytes = false;
+    };
+    WholeFrames drawWholeBothWays()
+    {
+        engine::Director* director = engine::Director::getInstance();
+        WholeFrames whole;
+        director->getRenderer()->getScreenFrames().forget();
+        app->stepFrames(1);
+        whole.lookedPixels = engine::WorkCounter::getFrame().pixels;
+        const std::vector<uint8_t> leftOut = readFrame();
+        director->setFramesDrawnInPart(false);
+        app->stepFrames(1);
+        director->setFramesDrawnInPart(true);
+        whole.plainPixels = engine::WorkCounter::getFrame().pixels;
+        whole.sameBytes = leftOut == readFrame();
+        return whole;
+    }
+
     // Draws the same frame again whole and reads it; `differing` counts its bytes unlike those of `inPart`.
     std::vector<uint8_t> drawWholeAgain(const std::vector<uint8_t>& inPart, size_t& differing)
     {
@@ -1001,7 +1025,6 @@ TEST_F(PartialFrames, WholeFramesLeaveOutWhatOpaquePicturesHide)
         {"a bar across the top", Vec2(96, 240), 24, 3, 0, true},
         {"a panel turned a little", Vec2(96, 128), 20, 21, 3, false},
     };
-    Director* director = Director::getInstance();
     engine::WorkCounter::setCounting(true);
     for (const Cover& cover : covers)
     {
@@ -1032,15 +1055,10 @@ TEST_F(PartialFrames, WholeFramesLeaveOutWhatOpaquePicturesHide)
         show(scene);
         app->stepFrames(3);
 
-        director->getRenderer()->getScreenFrames().forget();
-        app->stepFrames(1);
-        const int64_t looked = engine::WorkCounter::getFrame().pixels;
-        const std::vector<uint8_t> leftOut = readFrame();
-        director->setFramesDrawnInPart(false);
-        app->stepFrames(1);
-        director->setFramesDrawnInPart(true);
-        const int64_t plain = engine::WorkCounter::getFrame().pixels;
-        EXPECT_TRUE(leftOut == readFrame());
+        const WholeFrames whole = drawWholeBothWays();
+        const int64_t looked = whole.lookedPixels;
+        const int64_t plain = whole.plainPixels;
+        EXPECT_TRUE(whole.sameBytes);
         if (cover.hides)
         {
             EXPECT_LT(looked, plain);
@@ -1076,7 +1094,6 @@ TEST_F(PartialFrames, WholeFramesLeaveOutWhatAWindowPanelHides)
         {"a translucent panel", false, Color3B::WHITE, 200, false, 0},
         {"a panel inside a clipper", false, Color3B::WHITE, 255, true, 0},
     };
-    Director* director = Director::getInstance();
     engine::WorkCounter::setCounting(true);
     for (const Panel& panel : panels)
     {
@@ -1122,15 +1139,10 @@ TEST_F(PartialFrames, WholeFramesLeaveOutWhatAWindowPanelHides)
         show(scene);
         app->stepFrames(3);
 
-        director->getRenderer()->getScreenFrames().forget();
-        app->stepFrames(1);
-        const int64_t looked = engine::WorkCounter::getFrame().pixels;
-        const std::vector<uint8_t> leftOut = readFrame();
-        director->setFramesDrawnInPart(false);
-        app->stepFrames(1);
-        director->setFramesDrawnInPart(true);
-        const int64_t plain = engine::WorkCounter::getFrame().pixels;
-        EXPECT_TRUE(leftOut == readFrame());
+        const WholeFrames whole = drawWholeBothWays();
+        const int64_t looked = whole.lookedPixels;
+        const int64_t plain = whole.plainPixels;
+        EXPECT_TRUE(whole.sameBytes);
         if (panel.leftOut > 0)
         {
             EXPECT_GE(static_cast<double>(plain - looked), panel.leftOut * 160 * 220);

@@ -4,6 +4,7 @@
 #include "engine/platform/FileUtils.h"
 
 #include "SavedataTestSupport.h"
+#include "support/AsideMoves.h"
 
 #include <sys/stat.h>
 
@@ -323,18 +324,7 @@ TEST_F(SavedataBaseTest, ASectionWithEveryAsideNameTakenLooksThroughThemOnceAndS
         ::unlink(file.c_str());
         setUserDefault("test.dat", "");
         c.place();
-        // Renames of the file while no temporary file is there to replace it: moves aside.
-        size_t movesAside = 0;
-        struct HookReset
-        {
-            ~HookReset() { engine::FileUtils::setChangeHook(nullptr); }
-        } hookReset;
-        engine::FileUtils::setChangeHook(
-            [&](const std::string& changed)
-            {
-                if (changed == file && !std::filesystem::exists(engine::FileUtils::temporaryName(file)))
-                    ++movesAside;
-            });
+        const AsideMoves movesAside(file);
         CTestSection section;
         section.load();
         for (uint32_t stamina = 1; stamina <= 3; ++stamina)
@@ -349,7 +339,7 @@ TEST_F(SavedataBaseTest, ASectionWithEveryAsideNameTakenLooksThroughThemOnceAndS
             EXPECT_EQ(readFile(file), section.makeStoredText());
             EXPECT_EQ(userDefault("test.dat"), section.makeStoredText());
         }
-        EXPECT_LE(movesAside, engine::FileUtils::kMaxAsideCopies);
+        EXPECT_LE(movesAside.count(), engine::FileUtils::kMaxAsideCopies);
         EXPECT_FALSE(std::filesystem::exists(aside(77)));
         writeFile(aside(77), "kept before");
         for (unsigned n = 1; n <= engine::FileUtils::kMaxAsideCopies; ++n)
