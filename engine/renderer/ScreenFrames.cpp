@@ -186,11 +186,12 @@ void ScreenFrames::endDrawing()
 
 void ScreenFrames::clearBoxes()
 {
-    // Depth and stencil are left as they are where no depth test runs: nothing in a frame drawn in part reads
-    // depth, and a clipper clears its stencil bit in every box before it marks its shape. The boxes then
-    // take one draw.
-    if (glIsEnabled(GL_DEPTH_TEST) == GL_FALSE)
+    // Depth and stencil are left to the frame's first depth test, if one comes (a later render's), where
+    // none runs now: a clipper clears its stencil bit in every box before it marks its shape. The boxes
+    // then take one draw.
+    if (!GL::isDepthTesting())
     {
+        GL::clearDepthBeforeItsTest();
         GL::setScissorTest(false);
         GL::blendFunc(GL_ONE, GL_ZERO);
         if (_boxClear.clear(_frameBoxes, _damage.viewport()))

@@ -176,6 +176,20 @@ engine::PlatformHost::Pixel framePixel(engine::PlatformHost& host, int x, int y,
     return ::testing::AssertionSuccess();
 }
 
+void HeadlessAppTest::run(engine::Scene* scene)
+{
+    engine::Director* director = engine::Director::getInstance();
+    if (director->getRunningScene() == nullptr)
+    {
+        director->runWithScene(scene);
+    }
+    else
+    {
+        director->replaceScene(scene);
+    }
+    app->stepFrames(2);
+}
+
 void HeadlessSceneTest::TearDown()
 {
     // The shared surface keeps its view; the purged Director must not end it.

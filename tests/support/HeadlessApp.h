@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+namespace engine
+{
+class Scene;
+} // namespace engine
+
 namespace qxtest
 {
 
@@ -105,6 +110,9 @@ protected:
         ASSERT_TRUE(app->ok()) << "no headless OpenGL ES context";
     }
     void TearDown() override { app.reset(); }
+
+    // Runs the scene (replacing any running one) and lets it enter.
+    void run(engine::Scene* scene);
 
     std::unique_ptr<HeadlessApp> app;
 

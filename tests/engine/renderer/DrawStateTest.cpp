@@ -1,8 +1,8 @@
 // The state the renderer says a draw is made in is the one its frame draws it in: a loading screen that
 // prepares the states a later scene needs asks for them so.
 #include "engine/renderer/DrawState.h"
+#include "StripedTexture.h"
 #include "engine/director/Director.h"
-#include "engine/platform/Image.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
@@ -59,24 +59,10 @@ void noteBoundState(void* draws)
     static_cast<std::vector<BoundState>*>(draws)->push_back(state);
 }
 
-// 8 x 8 texels from an image, so that the texture knows its alpha: opaque, or half of them translucent.
+// Opaque, or half of its texels translucent.
 engine::Texture2D* makeTexture(bool opaque)
 {
-    std::vector<uint8_t> texels(8 * 8 * 4);
-    for (int i = 0; i < 64; ++i)
-    {
-        texels[i * 4 + 0] = static_cast<uint8_t>(30 * (i % 8));
-        texels[i * 4 + 1] = static_cast<uint8_t>(20 * (i / 8));
-        texels[i * 4 + 2] = 140;
-        texels[i * 4 + 3] = opaque || i % 2 == 0 ? 255 : 128;
-    }
-    auto* image = new engine::Image();
-    auto* texture = new engine::Texture2D();
-    EXPECT_TRUE(image->initWithRawData(texels.data(), static_cast<ssize_t>(texels.size()), 8, 8, 8) &&
-                texture->initWithImage(image));
-    image->release();
-    texture->autorelease();
-    return texture;
+    return qxtest::stripedTexture([opaque](int x, int) -> uint8_t { return opaque || x % 2 == 0 ? 255 : 128; });
 }
 
 class DrawStateTest : public qxtest::HeadlessSceneTest
@@ -87,16 +73,8 @@ protected:
     // The states of the draws of one frame of the scene, drawn whole.
     std::vector<BoundState> drawsOf(engine::Scene* scene)
     {
+        run(scene);
         engine::Director* director = engine::Director::getInstance();
-        if (director->getRunningScene() == nullptr)
-        {
-            director->runWithScene(scene);
-        }
-        else
-        {
-            director->replaceScene(scene);
-        }
-        app->stepFrames(2);
         std::vector<BoundState> draws;
         director->getRenderer()->getScreenFrames().forget();
         engine::WorkCounter::setCounting(true);

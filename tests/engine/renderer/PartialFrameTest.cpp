@@ -4,9 +4,9 @@
 #include "engine/core/EventListenerCustom.h"
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
-#include "engine/platform/Image.h"
 #include "engine/renderer/FrameDamage.h"
 #include "FootprintRectangle.h"
+#include "StripedTexture.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Renderer.h"
@@ -478,26 +478,13 @@ engine::Texture2D* checkerTexture(uint8_t shade)
     return texture;
 }
 
-// 8 x 8 opaque texels in stripes, from an image: a sprite of it at full opacity draws without blending. With
-// `clearCorners` its four corner texels are clear, as a rounded window frame's are.
+// Opaque texels in stripes: a sprite of it at full opacity draws without blending. With `clearCorners` its
+// four corner texels are clear, as a rounded window frame's are.
 engine::Texture2D* opaqueTexture(bool clearCorners = false)
 {
-    std::vector<uint8_t> texels(8 * 8 * 4);
-    for (int i = 0; i < 64; ++i)
-    {
-        const bool corner = (i % 8 == 0 || i % 8 == 7) && (i / 8 == 0 || i / 8 == 7);
-        texels[i * 4 + 0] = static_cast<uint8_t>(30 * (i % 8));
-        texels[i * 4 + 1] = static_cast<uint8_t>(20 * (i / 8));
-        texels[i * 4 + 2] = 140;
-        texels[i * 4 + 3] = clearCorners && corner ? 0 : 255;
-    }
-    auto* image = new engine::Image();
-    auto* texture = new engine::Texture2D();
-    EXPECT_TRUE(image->initWithRawData(texels.data(), static_cast<ssize_t>(texels.size()), 8, 8, 8) &&
-                texture->initWithImage(image));
-    image->release();
-    texture->autorelease();
-    return texture;
+    return qxtest::stripedTexture(
+        [clearCorners](int x, int y) -> uint8_t
+        { return clearCorners && (x == 0 || x == 7) && (y == 0 || y == 7) ? 0 : 255; });
 }
 
 // Scenes on a window of that size, whose frames are read back whole.

@@ -143,21 +143,6 @@ protected:
 
     virtual std::vector<std::string> searchPaths() const { return {QX_BUILT_ASSETS}; }
 
-    // Runs the scene (replacing any running one) and lets it enter.
-    void run(engine::Scene* scene)
-    {
-        engine::Director* director = engine::Director::getInstance();
-        if (director->getRunningScene() == nullptr)
-        {
-            director->runWithScene(scene);
-        }
-        else
-        {
-            director->replaceScene(scene);
-        }
-        app->stepFrames(2);
-    }
-
     // Runs a new test scene and returns it.
     TestScene* runTestScene()
     {
