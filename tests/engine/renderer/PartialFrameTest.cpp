@@ -526,6 +526,40 @@ protected:
         return whole;
     }
 
+    // Three small pictures drawn early, for a later opaque picture to hide.
+    static void addPicturesBelow(engine::Scene* scene)
+    {
+        for (const Vec2& place : {Vec2(96, 128), Vec2(40, 240), Vec2(20, 60)})
+        {
+            engine::Sprite* below = engine::Sprite::createWithTexture(checkerTexture(30));
+            below->setScale(2);
+            below->setPosition(place);
+            scene->addChild(below, 1);
+        }
+    }
+
+    // Shows the scene with a picture over all at `overZ` and draws it whole both ways: the same bytes, and at
+    // least `leftOut` pixels fewer when looking for what is hidden (exactly as many for none).
+    void expectWholeFramesLeaveOut(engine::Scene* scene, int overZ, double leftOut)
+    {
+        engine::Sprite* over = engine::Sprite::createWithTexture(checkerTexture(200));
+        over->setScale(3);
+        over->setPosition(Vec2(90, 130));
+        scene->addChild(over, overZ);
+        show(scene);
+        app->stepFrames(3);
+        const WholeFrames whole = drawWholeBothWays();
+        EXPECT_TRUE(whole.sameBytes);
+        if (leftOut > 0)
+        {
+            EXPECT_GE(static_cast<double>(whole.plainPixels - whole.lookedPixels), leftOut);
+        }
+        else
+        {
+            EXPECT_EQ(whole.lookedPixels, whole.plainPixels);
+        }
+    }
+
     // Draws the same frame again whole and reads it; `differing` counts its bytes unlike those of `inPart`.
     std::vector<uint8_t> drawWholeAgain(const std::vector<uint8_t>& inPart, size_t& differing)
     {
@@ -1018,14 +1052,7 @@ TEST_F(PartialFrames, WholeFramesLeaveOutWhatOpaquePicturesHide)
         SCOPED_TRACE(cover.name);
         engine::Scene* scene = engine::Scene::create();
         scene->addChild(engine::LayerColor::create(Color4B(40, 30, 20, 255)));
-        const Vec2 belowPlaces[3] = {Vec2(96, 128), Vec2(40, 240), Vec2(20, 60)};
-        for (const Vec2& place : belowPlaces)
-        {
-            engine::Sprite* below = engine::Sprite::createWithTexture(checkerTexture(30));
-            below->setScale(2);
-            below->setPosition(place);
-            scene->addChild(below, 1);
-        }
+        addPicturesBelow(scene);
         engine::DrawNode* drawing = engine::DrawNode::create();
         drawing->drawDot(Vec2(100, 120), 9, Color4F(1, 1, 0, 0.5f));
         scene->addChild(drawing, 1);
@@ -1035,25 +1062,7 @@ TEST_F(PartialFrames, WholeFramesLeaveOutWhatOpaquePicturesHide)
         picture->setRotation(cover.rotation);
         picture->setPosition(cover.place);
         scene->addChild(picture, 2);
-        engine::Sprite* over = engine::Sprite::createWithTexture(checkerTexture(200));
-        over->setScale(3);
-        over->setPosition(Vec2(90, 130));
-        scene->addChild(over, 3);
-        show(scene);
-        app->stepFrames(3);
-
-        const WholeFrames whole = drawWholeBothWays();
-        const int64_t looked = whole.lookedPixels;
-        const int64_t plain = whole.plainPixels;
-        EXPECT_TRUE(whole.sameBytes);
-        if (cover.hides)
-        {
-            EXPECT_LT(looked, plain);
-        }
-        else
-        {
-            EXPECT_EQ(looked, plain);
-        }
+        expectWholeFramesLeaveOut(scene, 3, cover.hides ? 1 : 0);
     }
     engine::WorkCounter::setCounting(false);
 }
@@ -1090,14 +1099,7 @@ TEST_F(PartialFrames, WholeFramesLeaveOutWhatAWindowPanelHides)
         background->setScale(kWidth / 8.0f, kHeight / 8.0f);
         background->setPosition(Vec2(kWidth / 2.0f, kHeight / 2.0f));
         scene->addChild(background);
-        const Vec2 belowPlaces[3] = {Vec2(96, 128), Vec2(40, 240), Vec2(20, 60)};
-        for (const Vec2& place : belowPlaces)
-        {
-            engine::Sprite* below = engine::Sprite::createWithTexture(checkerTexture(30));
-            below->setScale(2);
-            below->setPosition(place);
-            scene->addChild(below, 1);
-        }
+        addPicturesBelow(scene);
         scene->addChild(engine::LayerColor::create(Color4B(0, 0, 0, 120)), 2);
         engine::Texture2D* texture = opaqueTexture(panel.clearCorners);
         auto* window = engine::ui::Scale9Sprite::create();
@@ -1119,25 +1121,7 @@ TEST_F(PartialFrames, WholeFramesLeaveOutWhatAWindowPanelHides)
         {
             scene->addChild(window, 3);
         }
-        engine::Sprite* over = engine::Sprite::createWithTexture(checkerTexture(200));
-        over->setScale(3);
-        over->setPosition(Vec2(90, 130));
-        scene->addChild(over, 4);
-        show(scene);
-        app->stepFrames(3);
-
-        const WholeFrames whole = drawWholeBothWays();
-        const int64_t looked = whole.lookedPixels;
-        const int64_t plain = whole.plainPixels;
-        EXPECT_TRUE(whole.sameBytes);
-        if (panel.leftOut > 0)
-        {
-            EXPECT_GE(static_cast<double>(plain - looked), panel.leftOut * 160 * 220);
-        }
-        else
-        {
-            EXPECT_EQ(looked, plain);
-        }
+        expectWholeFramesLeaveOut(scene, 4, panel.leftOut * 160 * 220);
     }
     engine::WorkCounter::setCounting(false);
 }
