@@ -419,19 +419,35 @@ void SdlGLSurface::findContextPath()
 
 bool SdlGLSurface::serverSizeChanged()
 {
-    // The driver takes the window's size from the X server at each frame, SDL only once it reads the
-    // server's event: a copy of boxes laid out for the old size can reach past the driver's new buffer (an
-    // X error that ends the program). Such a frame is swapped whole and the next drawn whole.
-    Window root = 0;
-    int x = 0;
-    int y = 0;
-    unsigned int width = 0;
-    unsigned int height = 0;
-    unsigned int border = 0;
-    unsigned int depth = 0;
-    if (XGetGeometry(static_cast<Display*>(_display), _drawable, &root, &x, &y, &width, &height, &border,
-                     &depth) == 0 ||
-        static_cast<int>(width) != getWidth() || static_cast<int>(height) != getHeight())
+    // The driver takes the window's size from the X server when it checks its buffers, SDL only once it
+    // reads the server's event: a copy of boxes laid out for the old size can reach past the driver's new
+    // buffer (an X error that ends the program). Such a frame is swapped whole and the next drawn whole.
+    // The driver asks on this same connection, so a size it has seen comes after the server's event for
+    // it, which is then in the queue unless SDL has read it (and marked the window damaged): the queue is
+    // looked through, without the round trip to the server that asking for the size costs every frame.
+    struct Seen
+    {
+        unsigned long window;
+        int width;
+        int height;
+        bool differs;
+    } seen{_drawable, getWidth(), getHeight(), false};
+    XEvent event;
+    XCheckIfEvent(
+        static_cast<Display*>(_display), &event,
+        [](Display*, XEvent* queued, XPointer arg) -> Bool
+        {
+            auto* s = reinterpret_cast<Seen*>(arg);
+            if (queued->type == ConfigureNotify && queued->xconfigure.window == s->window &&
+                (queued->xconfigure.width != s->width || queued->xconfigure.height != s->height))
+            {
+                s->differs = true;
+            }
+            // Nothing is taken from the queue: SDL still reads every event.
+            return False;
+        },
+        reinterpret_cast<XPointer>(&seen));
+    if (seen.differs)
     {
         _windowDamaged = true;
         return true;
@@ -508,6 +524,13 @@ void SdlGLSurface::findCopySubBuffer()
     _copySubBuffer = reinterpret_cast<CopySubBuffer>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
     _display = info.info.x11.display;
     _drawable = static_cast<unsigned long>(info.info.x11.window);
+    // The size check looks for the window's ConfigureNotify events: asked for here too, with SDL's.
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(static_cast<Display*>(_display), _drawable, &attributes) != 0)
+    {
+        XSelectInput(static_cast<Display*>(_display), _drawable,
+                     attributes.your_event_mask | StructureNotifyMask);
+    }
 }
 
 int SdlGLSurface::watchWindow(void* surface, SDL_Event* event)

@@ -96,8 +96,8 @@ private:
     // where the driver does not tell.
     int queryBufferAge() const;
 
-    // Whether the X server's window is no longer the size SDL last told of (then the window counts as
-    // damaged).
+    // Whether the X server has told of a size of the window other than the one SDL last told of (then the
+    // window counts as damaged); from the events already received, without asking the server.
     bool serverSizeChanged();
     // Whether the GLX drawable in use is width x height in the X server.
     bool drawableIs(int width, int height) const;
