@@ -35,8 +35,13 @@ public:
     // "assets/" beside it, where the errors of the missing files then point.
     static std::string findResourceRoot(const std::string& programFolder, const std::string& installed);
 
-    // The folder holding the running executable, with '/' at the end; empty when it cannot be found.
+    // The folder holding the running executable, with '/' at the end; empty when it cannot be found. From
+    // /proc/self/exe, else from the name the program was started by (`findProgramFolder`).
     static std::string getExecutableFolder();
+    // The folder of the program started by `name` (argv[0]), links resolved: a name with a '/' from the working
+    // folder, a bare name looked up in `searchPath` (PATH's value; null for the system's default) as execvp
+    // does. Empty when no program is found by it.
+    static std::string findProgramFolder(const std::string& name, const char* searchPath);
     // mkdir -p: true when the folder exists afterwards.
     static bool makeFolders(const std::string& path);
 };

@@ -44,7 +44,7 @@ bool isFolder(const std::string& path)
 }
 
 // "/usr/games/" + "../share/games/quorax/" as "/usr/share/games/quorax/", for the logs' sake; the folder
-// came from /proc/self/exe, so it holds no links to resolve.
+// came from /proc/self/exe or realpath, so it holds no links to resolve.
 std::string joinRelative(std::string folder, std::string relative)
 {
     while (relative.compare(0, 3, "../") == 0 && folder.size() > 1 && isAbsolute(folder))
@@ -191,17 +191,75 @@ std::string PlatformPaths::getExecutableFolder()
 {
     std::vector<char> buffer(4096);
     const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (length <= 0 || static_cast<size_t>(length) >= buffer.size() - 1)
+    if (length > 0 && static_cast<size_t>(length) < buffer.size() - 1)
+    {
+        std::string path(buffer.data(), static_cast<size_t>(length));
+        const size_t slash = path.rfind('/');
+        if (slash != std::string::npos && path[0] == '/')
+        {
+            return path.substr(0, slash + 1);
+        }
+    }
+    // Some sandboxes hide /proc: the name the program was started by still leads to it.
+    return findProgramFolder(program_invocation_name ? program_invocation_name : "", std::getenv("PATH"));
+}
+
+std::string PlatformPaths::findProgramFolder(const std::string& name, const char* searchPath)
+{
+    if (name.empty())
     {
         return std::string();
     }
-    std::string path(buffer.data(), static_cast<size_t>(length));
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
+    std::string program;
+    if (name.find('/') != std::string::npos)
+    {
+        program = name;
+    }
+    else
+    {
+        // As execvp looks: each folder in turn, an empty entry the working folder, the system's default
+        // search path when PATH is not set.
+        std::string folders;
+        if (searchPath)
+        {
+            folders = searchPath;
+        }
+        else
+        {
+            folders.resize(confstr(_CS_PATH, nullptr, 0));
+            if (!folders.empty())
+            {
+                confstr(_CS_PATH, folders.data(), folders.size());
+                folders.pop_back();
+            }
+        }
+        size_t start = 0;
+        while (program.empty() && start <= folders.size())
+        {
+            size_t end = folders.find(':', start);
+            if (end == std::string::npos)
+            {
+                end = folders.size();
+            }
+            const std::string folder = folders.substr(start, end - start);
+            const std::string candidate = folder.empty() ? name : withSlash(folder) + name;
+            struct stat info{};
+            if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            {
+                program = candidate;
+            }
+            start = end + 1;
+        }
+    }
+    // Links resolved and made absolute, as /proc/self/exe gives it.
+    char* resolved = realpath(program.c_str(), nullptr);
+    if (!resolved)
     {
         return std::string();
     }
-    return path.substr(0, slash + 1);
+    std::string path(resolved);
+    std::free(resolved);
+    return path.substr(0, path.rfind('/') + 1);
 }
 
 bool PlatformPaths::makeFolders(const std::string& path)

@@ -11,10 +11,12 @@
 #include <gtest/gtest-spi.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -141,6 +143,60 @@ TEST(PlatformPathsTest, ResourceRootFromTheProgramsFolderInTheBuildOrAnInstall)
         EXPECT_EQ(engine::PlatformPaths::findResourceRoot(c.program, c.installed), c.root)
             << c.program << " + " << c.installed;
     }
+}
+
+TEST(PlatformPathsTest, ProgramsFolderFromTheNameItWasStartedBy)
+{
+    qxtest::TemporaryFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    // As the answers are, with no links on the way.
+    char* real = realpath(folder.path().c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string t = std::string(real) + "/";
+    std::free(real);
+    // bin/ holds the program; early/ a file of the same name that cannot run and a folder named like it, which a
+    // search must pass over as execvp does; links/ a link to the program, which resolves to bin/.
+    for (const char* made : {"bin", "early/sub/quorax", "links"})
+    {
+        ASSERT_TRUE(engine::PlatformPaths::makeFolders(t + made));
+    }
+    for (const auto& [path, mode] : {std::pair<std::string, mode_t>{t + "bin/quorax", 0755}, {t + "early/quorax", 0644}})
+    {
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr) << path;
+        std::fclose(file);
+        ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+    }
+    ASSERT_EQ(symlink("../bin/quorax", (t + "links/quorax").c_str()), 0);
+
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(t.c_str()), 0);
+    const struct
+    {
+        std::string name;
+        std::string path;
+        std::string folder;
+    } cases[] = {
+        {t + "bin/quorax", "", t + "bin/"},
+        {"bin/quorax", "", t + "bin/"},
+        {"./links/quorax", "", t + "bin/"},
+        {"quorax", t + "early:" + t + "early/sub:" + t + "bin:/usr/bin", t + "bin/"},
+        {"quorax", t + "links", t + "bin/"},
+        {"quorax", "/nonexistent::" + t + "links", ""},  // the working folder holds no quorax
+        {"quorax", "/nonexistent:" + t + "early", ""},
+        {"bin/missing", t + "bin", ""},
+        {"", t + "bin", ""},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(engine::PlatformPaths::findProgramFolder(c.name, c.path.c_str()), c.folder)
+            << c.name << " with PATH=" << c.path;
+    }
+    // An empty entry is the working folder.
+    ASSERT_EQ(chdir((t + "bin").c_str()), 0);
+    EXPECT_EQ(engine::PlatformPaths::findProgramFolder("quorax", "/nonexistent::/usr/bin"), t + "bin/");
+    ASSERT_EQ(chdir(previous), 0);
 }
 
 TEST(PlatformPathsTest, FoldersAreCreatedAndRelativePathsRefused)
