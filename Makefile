@@ -16,26 +16,38 @@ setup:
 $(RELEASE_DIR)/build.ninja: | setup
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX_WERROR=$(WERROR) -DQX_BENCH=ON
 
+# The release program is hardened as Debian's packages are (cmake/Hardening.cmake); its headers are checked.
 build: setup $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	@bash tests/scripts/hardening_check.sh $(RELEASE_DIR)/shell/quorax
 
 run: build
 	./$(RELEASE_DIR)/shell/quorax $(ARGS)
 
-# The release build installed under PREFIX (inside DESTDIR when set, a staging folder as packagers use), and
-# removed again with the same PREFIX and DESTDIR.
+# The release build installed under PREFIX (inside DESTDIR when set, a staging folder as packagers use):
+# built as yourself (`make build`), installed as root (`sudo make install`), which brings what is out of date
+# up to date as CMake's own install does but sets nothing up. The install leaves a record of what it put there
+# (share/quorax/install-record under the prefix), from which the uninstall, with the same PREFIX and DESTDIR,
+# removes it with no build folder.
 PREFIX ?= /usr/local
-install: build
+install:
+	@test -f $(RELEASE_DIR)/build.ninja || { echo "no release build in $(RELEASE_DIR): run 'make build' first," \
+	  "as yourself, then 'sudo make install'"; exit 1; }
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
 
-uninstall: build
-	cmake -DQX_BUILD=$(RELEASE_DIR) -DQX_PREFIX="$(PREFIX)" -DQX_DESTDIR="$(DESTDIR)" -P dist/Uninstall.cmake
+uninstall:
+	cmake -DQX_PREFIX="$(PREFIX)" -DQX_DESTDIR="$(DESTDIR)" -P dist/Uninstall.cmake
 
-# The Debian package of the same files under /usr: build/release/deb/quorax_<version>_amd64.deb, checked by lintian.
+# The Debian package of the same files under /usr: build/release/deb/quorax_<version>_amd64.deb, checked by
+# lintian, which fails on an error and on any hardening tag (those are informational ones, shown with -I).
 deb: build
 	rm -f $(RELEASE_DIR)/deb/quorax_*.deb
 	cd $(RELEASE_DIR) && cpack -G DEB
-	lintian --fail-on error $(RELEASE_DIR)/deb/quorax_*_amd64.deb
+	@lintian -I --fail-on error $(RELEASE_DIR)/deb/quorax_*_amd64.deb >$(RELEASE_DIR)/deb/lintian.log; \
+	  status=$$?; cat $(RELEASE_DIR)/deb/lintian.log; \
+	  if grep -q ': hardening-' $(RELEASE_DIR)/deb/lintian.log; then echo "lintian: the package is not hardened"; \
+	    exit 1; fi; exit $$status
 
 bench: build
 	@for b in $(RELEASE_DIR)/bench/bench_*; do echo "== $$b"; $$b; done

@@ -1,48 +1,67 @@
-# Removes what a build's install rules put under a prefix (`make uninstall`):
-#   cmake -DQX_BUILD=<build folder> -DQX_PREFIX=<prefix> [-DQX_DESTDIR=<staging folder>] -P Uninstall.cmake
-# The rules run again into a scratch folder to list the files, so no record of the earlier install is needed
-# and the same PREFIX and DESTDIR are given as to it.
-foreach(required QX_BUILD QX_PREFIX)
-  if(NOT DEFINED ${required} OR "${${required}}" STREQUAL "")
-    message(FATAL_ERROR "Uninstall.cmake needs -D${required}=...")
-  endif()
-endforeach()
+# Removes what an install put under a prefix (`make uninstall`), from the record the install left there:
+#   cmake -DQX_PREFIX=<prefix> [-DQX_DESTDIR=<staging folder>] -P Uninstall.cmake
+# The record (share/quorax/install-record under the prefix) names every file the install put there, those of
+# an older install it replaced included, and every folder it made; no build folder is needed. Files go first,
+# then the folders the install made, deepest first and only where that leaves them empty: a folder that was
+# there before (share/applications, share/man/man6) stays, and so does one still holding another's files.
+if(NOT DEFINED QX_PREFIX OR "${QX_PREFIX}" STREQUAL "")
+  message(FATAL_ERROR "Uninstall.cmake needs -DQX_PREFIX=...")
+endif()
 if(NOT IS_ABSOLUTE "${QX_PREFIX}")
   message(FATAL_ERROR "the prefix must be an absolute path, not ${QX_PREFIX}")
 endif()
-get_filename_component(build "${QX_BUILD}" ABSOLUTE)
-set(scratch "${build}/uninstall-scratch")
-file(REMOVE_RECURSE "${scratch}")
-execute_process(COMMAND ${CMAKE_COMMAND} -E env "DESTDIR=${scratch}" ${CMAKE_COMMAND} --install "${build}" --prefix "${QX_PREFIX}"
-                OUTPUT_QUIET RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "listing the installed files failed (is ${build} built?)")
+set(root "${QX_DESTDIR}${QX_PREFIX}")
+string(REGEX REPLACE "(.)/+$" "\\1" root "${root}")
+set(record "${root}/share/quorax/install-record")
+if(NOT EXISTS "${record}")
+  message(FATAL_ERROR "no install to remove under ${root}: ${record} is not there (give the PREFIX and "
+                      "DESTDIR of the install)")
 endif()
-set(listed_root "${scratch}${QX_PREFIX}")
-file(GLOB_RECURSE listed LIST_DIRECTORIES false RELATIVE "${listed_root}" "${listed_root}/*")
-file(REMOVE_RECURSE "${scratch}")
-set(target "${QX_DESTDIR}${QX_PREFIX}")
-foreach(file ${listed})
-  if(EXISTS "${target}/${file}" OR IS_SYMLINK "${target}/${file}")
-    message(STATUS "Removing: ${target}/${file}")
-    file(REMOVE "${target}/${file}")
+
+file(STRINGS "${record}" lines)
+set(files "")
+set(folders "")
+foreach(line ${lines})
+  if(line MATCHES "^#" OR line STREQUAL "")
+    continue()
+  endif()
+  # A record that names a path outside the prefix is not one the install wrote: nothing is removed.
+  set(path "")
+  if(line MATCHES "^(file|folder) (.+)$")
+    set(kind "${CMAKE_MATCH_1}")
+    set(path "${CMAKE_MATCH_2}")
+  endif()
+  if(path STREQUAL "" OR path MATCHES "^/|(^|/)[.][.](/|$)")
+    message(FATAL_ERROR "${record}: not a line of an install record: ${line}")
+  endif()
+  if(kind STREQUAL "file")
+    list(APPEND files "${path}")
+  else()
+    list(APPEND folders "${path}")
   endif()
 endforeach()
 
-# Then the folders those files were in, deepest first, where that leaves them empty (rmdir keeps any that
-# still hold something); the prefix's own folders (games/, bin/, share/, share/man/) stay.
-set(folders "")
-foreach(file ${listed})
-  get_filename_component(folder "${file}" DIRECTORY)
-  while(folder MATCHES "/" AND NOT folder STREQUAL "share/man")
-    list(APPEND folders "${folder}")
-    get_filename_component(folder "${folder}" DIRECTORY)
-  endwhile()
+foreach(file ${files})
+  set(path "${root}/${file}")
+  if(IS_SYMLINK "${path}" OR (EXISTS "${path}" AND NOT IS_DIRECTORY "${path}"))
+    message(STATUS "Removing: ${path}")
+    file(REMOVE "${path}")
+  endif()
 endforeach()
-list(REMOVE_DUPLICATES folders)
+file(REMOVE "${record}")
+
+# A folder's path sorts after its parent's, and "." (the prefix itself, when the install made it) last.
+# rmdir removes only an empty folder.
 list(SORT folders ORDER DESCENDING)
 foreach(folder ${folders})
-  if(IS_DIRECTORY "${target}/${folder}" AND NOT IS_SYMLINK "${target}/${folder}")
-    execute_process(COMMAND rmdir "${target}/${folder}" OUTPUT_QUIET ERROR_QUIET)
+  set(path "${root}/${folder}")
+  if(folder STREQUAL ".")
+    set(path "${root}")
+  endif()
+  if(IS_DIRECTORY "${path}" AND NOT IS_SYMLINK "${path}")
+    execute_process(COMMAND rmdir "${path}" RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+    if(status EQUAL 0)
+      message(STATUS "Removing: ${path}/")
+    endif()
   endif()
 endforeach()
