@@ -4,6 +4,7 @@
 # an older install it replaced included, and every folder it made; no build folder is needed. Files go first,
 # then the folders the install made, deepest first and only where that leaves them empty: a folder that was
 # there before (share/applications, share/man/man6) stays, and so does one still holding another's files.
+cmake_minimum_required(VERSION 3.25)
 if(NOT DEFINED QX_PREFIX OR "${QX_PREFIX}" STREQUAL "")
   message(FATAL_ERROR "Uninstall.cmake needs -DQX_PREFIX=...")
 endif()

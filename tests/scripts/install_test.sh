@@ -78,8 +78,11 @@ echo "installed: $installed_sum, built: $built_sum"
 [ -d "$tmp/data/quorax" ] || fail "no save folder under XDG_DATA_HOME"
 
 # Where /proc cannot be read (some sandboxes), the name it was started by leads it to its resources: here a
-# bare name found on PATH. Needs a mount namespace of its own, which not every machine grants.
-if unshare --mount --map-root-user true 2>/dev/null; then
+# bare name found on PATH. Needs a mount namespace of its own, which not every machine grants, and a program
+# without the sanitizers, whose runtime reads its options and threads from /proc.
+if readelf -Ws "$tmp/moved/$bindir/quorax" | grep -q '__asan_init'; then
+    echo "a sanitized program: the run with /proc hidden is skipped"
+elif unshare --mount --map-root-user true 2>/dev/null; then
     hidden=$(cd "$tmp/elsewhere" && XDG_DATA_HOME="$tmp/data2" XDG_CACHE_HOME="$tmp/cache" HOME="$tmp/home" \
         PATH="$tmp/moved/$bindir:$PATH" unshare --mount --map-root-user bash -c '
             mount -t tmpfs none /proc || exit 99

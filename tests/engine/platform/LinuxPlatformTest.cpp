@@ -183,7 +183,7 @@ TEST(PlatformPathsTest, ProgramsFolderFromTheNameItWasStartedBy)
         {"./links/quorax", "", t + "bin/"},
         {"quorax", t + "early:" + t + "early/sub:" + t + "bin:/usr/bin", t + "bin/"},
         {"quorax", t + "links", t + "bin/"},
-        {"quorax", "/nonexistent::" + t + "links", ""},  // the working folder holds no quorax
+        {"quorax", "/nonexistent::" + t + "links", t + "bin/"},  // the working folder holds none
         {"quorax", "/nonexistent:" + t + "early", ""},
         {"bin/missing", t + "bin", ""},
         {"", t + "bin", ""},
