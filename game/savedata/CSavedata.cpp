@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -201,24 +202,28 @@ bool CSavedata::writeSections(const std::vector<CSavedataBase*>& sections, bool 
         }
         return false;
     };
-    // One flush for all, and before any file: the copy read first is never older than a file.
-    if (!CSavedataBase::flushUserDefaults())
-    {
-        engine::log("Savedata: not saved: the user-defaults store cannot be written");
-        return failAll();
-    }
     // A journal on disk (a save that could not write every file) is replaced, never dropped: what it holds
     // for a file still behind goes into this save's journal and is written with it, or a kill (or a section
     // left out here) would leave that earlier save half applied.
     savejournal::Entries carried;
-    const bool journalLeft = journalOnDisk();
-    if (journalLeft && !takeOverLeftJournal(staged, carried))
+    if (journalOnDisk() && !takeOverLeftJournal(staged, carried))
     {
         return failAll();
     }
-    const bool journaled = staged.size() + carried.size() > 1 || journalLeft;
-    if (journaled && !writeJournal(staged, carried))
+    // The journal before anything else changes: from here on a kill leaves a save the next load finishes.
+    if (!writeJournal(staged, carried))
     {
+        return failAll();
+    }
+    // One flush for all, and before any file: the copy read first is never older than a file. When it
+    // fails the journal stays: it holds the save, which the next save or load finishes.
+    for (const auto& [section, text] : staged)
+    {
+        section->putInStore(text);
+    }
+    if (!CSavedataBase::flushUserDefaults())
+    {
+        engine::log("Savedata: not saved: the user-defaults store cannot be written");
         return failAll();
     }
     bool allWritten = true;
@@ -238,7 +243,7 @@ bool CSavedata::writeSections(const std::vector<CSavedataBase*>& sections, bool 
         }
     }
     // While a file is behind, the journal stays for the next load to finish the save.
-    if (journaled && allWritten && !savejournal::remove())
+    if (allWritten && !savejournal::remove())
     {
         engine::log("Savedata: the save journal cannot be removed; the next load finds the files up to date");
     }
@@ -252,9 +257,9 @@ bool CSavedata::journalOnDisk() const
     return !path.empty() && ::lstat(path.c_str(), &info) == 0;
 }
 
-savejournal::Found CSavedata::readJournal(savejournal::Entries& entries, const char*& why)
+savejournal::Found CSavedata::readJournal(savejournal::Entries& entries, const char*& why, bool* stamped)
 {
-    const savejournal::Found found = savejournal::read(entries, why);
+    const savejournal::Found found = savejournal::read(entries, why, stamped);
     if (found != savejournal::Found::Whole)
     {
         return found;
@@ -269,6 +274,12 @@ savejournal::Found CSavedata::readJournal(savejournal::Entries& entries, const c
         byName[pair.second->getFileName()] = pair.second;
     }
     byName[mpAccount->getFileName()] = mpAccount;
+    std::unordered_set<std::string> everyKey;
+    for (const auto& pair : byName)
+    {
+        const std::unordered_set<std::string> keys = pair.second->keyNames();
+        everyKey.insert(keys.begin(), keys.end());
+    }
     for (const savejournal::Entry& entry : entries)
     {
         const auto section = byName.find(entry.name);
@@ -276,9 +287,9 @@ savejournal::Found CSavedata::readJournal(savejournal::Entries& entries, const c
         {
             why = "it names a section this game does not have";
         }
-        else if (!section->second->isOwnText(entry.text))
+        else if (!section->second->isOwnText(entry.text, everyKey))
         {
-            why = "it holds another section's text under a section's name";
+            why = "it holds a text under a section's name that is not that section's";
         }
         if (why)
         {
@@ -287,6 +298,50 @@ savejournal::Found CSavedata::readJournal(savejournal::Entries& entries, const c
         }
     }
     return found;
+}
+
+std::vector<std::string> CSavedata::filesWrittenAfter(const savejournal::Entries& entries, bool stamped,
+                                                      const std::set<std::string>& rewritten,
+                                                      std::vector<savejournal::FileState>& states) const
+{
+    const std::string folder = writableFolder();
+    engine::UserDefault* store = stamped ? nullptr : engine::UserDefault::getInstance();
+    std::vector<std::string> newer;
+    states.clear();
+    for (const savejournal::Entry& entry : entries)
+    {
+        savejournal::FileState state = savejournal::stateOf(entry, folder);
+        // A journal of the release before does not say what its files held. That release flushed the store
+        // before its journal, so a store holding another text for a file it had yet to write was written
+        // by a later save, whose file the journal must not take back.
+        if (store && state == savejournal::FileState::Behind &&
+            savejournal::fileStamp(folder + entry.name) != savejournal::kNoFile)
+        {
+            const std::string inStore = store->getStringForKey(entry.name.c_str());
+            if (!inStore.empty() && inStore != entry.text)
+            {
+                state = savejournal::FileState::Newer;
+            }
+        }
+        if (state == savejournal::FileState::Newer && rewritten.count(entry.name) == 0)
+        {
+            newer.push_back(entry.name);
+        }
+        states.push_back(state);
+    }
+    return newer;
+}
+
+void CSavedata::keepOverruledJournalAside(const std::vector<std::string>& newer)
+{
+    std::string names;
+    for (const std::string& name : newer)
+    {
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    const SavedataAside::Result kept = mJournalAside.moveAside(savejournal::path());
+    engine::log("Savedata: the save journal is left whole, none of its files changed: %s written after it; %s",
+                names.c_str(), mJournalAside.describe(kept).c_str());
 }
 
 bool CSavedata::keepRefusedJournalAside(const char* why)
@@ -324,13 +379,19 @@ bool CSavedata::takeOverLeftJournal(const std::vector<std::pair<CSavedataBase*, 
     {
         written.insert(pair.first->getFileName());
     }
-    const std::string folder = writableFolder();
-    for (savejournal::Entry& entry : left)
+    // Decided as a whole: a file another writer changed since leaves the whole journal, never part of it.
+    std::vector<savejournal::FileState> states;
+    const std::vector<std::string> newer = filesWrittenAfter(left, true, written, states);
+    if (!newer.empty())
     {
-        if (!written.count(entry.name) &&
-            savejournal::stateOf(entry, folder) == savejournal::FileState::Behind)
+        keepOverruledJournalAside(newer);
+        return true;
+    }
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        if (!written.count(left[i].name) && states[i] == savejournal::FileState::Behind)
         {
-            carried.push_back(std::move(entry));
+            carried.push_back(std::move(left[i]));
         }
     }
     return true;
@@ -414,7 +475,8 @@ std::map<std::string, std::string> CSavedata::rollJournalForward(bool& refused)
     std::map<std::string, std::string> behind;
     savejournal::Entries entries;
     const char* why = nullptr;
-    switch (readJournal(entries, why))
+    bool stamped = true;
+    switch (readJournal(entries, why, &stamped))
     {
     case savejournal::Found::None:
         return behind;
@@ -428,22 +490,24 @@ std::map<std::string, std::string> CSavedata::rollJournalForward(bool& refused)
     case savejournal::Found::Whole:
         break;
     }
-    // The save it holds was interrupted (or its files were all written and the journal not yet removed):
-    // each file it had yet to write takes its text.
+    // The save it holds was interrupted (or its files were all written and the journal not yet removed).
+    // Decided as a whole: each file still as the save found it, gone, or holding its text takes its text,
+    // unless one of them was written after the journal; then none does.
+    std::vector<savejournal::FileState> states;
+    const std::vector<std::string> newer = filesWrittenAfter(entries, stamped, {}, states);
+    if (!newer.empty())
+    {
+        keepOverruledJournalAside(newer);
+        return behind;
+    }
     const std::string folder = writableFolder();
     size_t written = 0;
-    size_t newer = 0;
-    for (const savejournal::Entry& entry : entries)
+    for (size_t i = 0; i < entries.size(); ++i)
     {
-        switch (savejournal::stateOf(entry, folder))
+        const savejournal::Entry& entry = entries[i];
+        if (states[i] != savejournal::FileState::Behind)
         {
-        case savejournal::FileState::UpToDate:
             continue;
-        case savejournal::FileState::Newer:
-            ++newer;
-            continue;
-        case savejournal::FileState::Behind:
-            break;
         }
         errno = 0;
         if (engine::FileUtils::writeFileAtomically(folder + entry.name, entry.text.data(), entry.text.size()))
@@ -454,11 +518,30 @@ std::map<std::string, std::string> CSavedata::rollJournalForward(bool& refused)
         reportSavedataSaveError(entry.name, getSaveFailureCause(errno));
         behind.emplace(entry.name, entry.text);
     }
-    if (newer > 0)
+    // The store is read first: the save may not have reached it (the journal is written before it).
+    engine::UserDefault* store = engine::UserDefault::getInstance();
+    bool storeChanged = false;
+    for (const savejournal::Entry& entry : store ? entries : savejournal::Entries())
     {
-        engine::log(
-            "Savedata: the save journal leaves %zu section file(s) as they are: they were written after it",
-            newer);
+        if (store->getStringForKey(entry.name.c_str()) != entry.text)
+        {
+            store->setStringForKey(entry.name.c_str(), entry.text);
+            storeChanged = true;
+        }
+        if (entry.name == mpAccount->getFileName() && CSavedataAccount::giveStoreValuesOf(entry.text))
+        {
+            storeChanged = true;
+        }
+    }
+    if (storeChanged && !CSavedataBase::flushUserDefaults())
+    {
+        // Read from the journal until a save has written the store.
+        for (const savejournal::Entry& entry : entries)
+        {
+            behind.emplace(entry.name, entry.text);
+        }
+        engine::log("Savedata: the save journal is kept: the user-defaults store cannot take its texts");
+        return behind;
     }
     if (!behind.empty())
     {

@@ -4,6 +4,7 @@
 #include "game/savedata/SavedataAside.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,15 +44,17 @@ public:
 
     // Writes every section that is dirty (all of them when forced). Refused with false before the first
     // load, so defaults never replace a stored game that was not read yet. Every section is tried; false
-    // when any could not be written (those stay dirty). The user-defaults store is flushed once, before any
-    // file is replaced; then, when more than one file is to be replaced, the save journal (SaveJournal.h),
-    // removed once every file is written. A journal that cannot be written fails the save before any file
-    // is replaced. A journal left by an earlier save that could not write every file is replaced by this
-    // save's, which takes over each text of it whose file is still behind and writes that file too.
+    // when any could not be written (those stay dirty). The save journal (SaveJournal.h) is written first,
+    // then the user-defaults store is flushed once, then the files are replaced; the journal is removed once
+    // every file is written. A journal that cannot be written fails the save before the store or any file
+    // changes; a store that cannot be written fails it before any file, the journal kept for the next save
+    // or load to finish. A journal left by an earlier save that could not write every file is replaced by
+    // this save's, which takes over each text of it whose file is still behind and writes that file too
+    // (when one of its files was written after it, it is kept aside instead, whole).
     // A save that wrote everything it had to ends a run of failures (reportSavedataSaved).
     virtual bool save(bool force);
-    // Writes those of the sections that are dirty as save does, as one: one flush of the store and, for
-    // more than one file, the journal. For one change of the game that spans sections (an order given:
+    // Writes those of the sections that are dirty as save does, as one: one journal and one flush of the
+    // store. For one change of the game that spans sections (an order given:
     // its reward, the order and the items), which a kill must never leave half saved.
     bool saveTogether(const std::vector<CSavedataBase*>& sections);
     // Loads every section; false when any could not be read (it keeps its defaults), when a save journal
@@ -99,8 +102,18 @@ private:
     bool writeSections(const std::vector<CSavedataBase*>& sections, bool force);
     bool journalOnDisk() const;
     // The journal on disk; Refused (why saying why) also when it is whole but names a section this game
-    // does not have or holds a text under another section's name.
-    savejournal::Found readJournal(savejournal::Entries& entries, const char*& why);
+    // does not have or holds a text under a section's name that is not that section's (CSavedataBase::
+    // isOwnText). *stamped as savejournal::read.
+    savejournal::Found readJournal(savejournal::Entries& entries, const char*& why, bool* stamped = nullptr);
+    // The state of each entry's file (in states) and the names of those written after the journal, but for
+    // the files in `rewritten` (a save writes them anew). An unstamped journal (stamped false) is judged by
+    // the store too.
+    std::vector<std::string> filesWrittenAfter(const savejournal::Entries& entries, bool stamped,
+                                               const std::set<std::string>& rewritten,
+                                               std::vector<savejournal::FileState>& states) const;
+    // A journal one of whose files was written after it: left whole, kept aside, with a log line naming
+    // those files.
+    void keepOverruledJournalAside(const std::vector<std::string>& newer);
     // Keeps a refused journal aside, or leaves it for the next save's journal to replace when every name
     // for a kept copy is taken. False when it stays in the way.
     bool keepRefusedJournalAside(const char* why);
@@ -111,10 +124,11 @@ private:
     // False (the sections marked failed, the failure reported) when the journal cannot be written.
     bool writeJournal(const std::vector<std::pair<CSavedataBase*, std::string>>& staged,
                       const savejournal::Entries& carried);
-    // Finishes the save a journal on disk holds: each file its save had yet to write takes its text; a
-    // file written after the journal is left as it is. A journal that is not whole or not this game's is
-    // refused (reported and kept aside). The texts of the files that could not take theirs (the journal
-    // then stays), by file name.
+    // Finishes the save a journal on disk holds, in the files and in the store: each file its save had yet
+    // to write (as the journal found it, or gone) takes its text, and the store every text; when one of its
+    // files was written after it, nothing is changed and the journal is kept aside, whole. A journal that is
+    // not whole or not this game's is refused (reported and kept aside). The texts of the sections that
+    // could not take theirs (the journal then stays), by file name.
     std::map<std::string, std::string> rollJournalForward(bool& refused);
     // The sixteen sections in their fixed order.
     CSavedataBase* sectionAt(int index) const;

@@ -2,12 +2,15 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/UserDefault.h"
+#include "game/savedata/SavedataText.h"
 
 #include <algorithm>
 #include <climits>
 
 namespace
 {
+
+constexpr const char* kHeldWingsField = "wingheld";
 
 bool storeHas(engine::UserDefault* store, const char* key)
 {
@@ -28,7 +31,7 @@ CSavedataAccount::CSavedataAccount() = default;
 void CSavedataAccount::describeFields(FieldIO& io)
 {
     io.field("userid", mUserId);
-    io.field("wingheld", mHeldWings, kMaxHeldWings);
+    io.field(kHeldWingsField, mHeldWings, kMaxHeldWings);
     io.field("iapvalue", mPurchaseValue, kMaxPurchaseValue);
 }
 
@@ -91,4 +94,36 @@ unsigned CSavedataAccount::restoreToStore()
         store->flush();
     }
     return restored;
+}
+
+bool CSavedataAccount::giveStoreValuesOf(const std::string& text)
+{
+    engine::UserDefault* store = engine::UserDefault::getInstance();
+    FieldMap fields;
+    if (!store || savedatatext::decode(text, fields) != savedatatext::DecodeResult::Ok)
+    {
+        return false;
+    }
+    CSavedataAccount saved;
+    FieldIO io(static_cast<const FieldMap&>(fields));
+    saved.describeFields(io);
+    bool changed = false;
+    if (!saved.mUserId.empty() && store->getStringForKey(kUserIdKey) != saved.mUserId)
+    {
+        store->setStringForKey(kUserIdKey, saved.mUserId);
+        changed = true;
+    }
+    // A text without the key (an earlier build's) says nothing of the held feathers.
+    const int held = static_cast<int>(saved.mHeldWings);
+    if (fields.count(kHeldWingsField) != 0 && store->getIntegerForKey(kHeldWingsKey, 0) != held)
+    {
+        store->setIntegerForKey(kHeldWingsKey, held);
+        changed = true;
+    }
+    if (saved.mPurchaseValue > storeCount(store, kPurchaseValueKey, kMaxPurchaseValue))
+    {
+        store->setIntegerForKey(kPurchaseValueKey, static_cast<int>(saved.mPurchaseValue));
+        changed = true;
+    }
+    return changed;
 }

@@ -32,6 +32,10 @@ public:
     // Puts back into the store every value it lacks and this section holds, and flushes it. The number of
     // values put back.
     unsigned restoreToStore();
+    // Gives the store the values of an account text a save journal holds (the save a load finishes, which
+    // may not have reached the store): the held feathers as they are, the id when the text has one and the
+    // total bought when larger (it only grows). Not flushed. True when a value of the store changed.
+    static bool giveStoreValuesOf(const std::string& text);
 
     const std::string& getUserId() const { return mUserId; }
     uint32_t getHeldWings() const { return mHeldWings; }

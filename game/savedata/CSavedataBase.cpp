@@ -7,6 +7,8 @@
 #include "game/savedata/SaveJournal.h"
 #include "game/savedata/SavedataLoadReport.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
@@ -131,13 +133,19 @@ std::string writeAsideCopy(const std::string& base, const std::string& text)
     for (unsigned n = 1; n <= engine::FileUtils::kMaxAsideCopies; ++n)
     {
         const std::string target = engine::FileUtils::asideName(base, SavedataAside::kSuffix, n);
-        std::string existing;
-        const ReadResult read = readWholeFile(target, existing);
-        if (read == ReadResult::Ok && existing == text)
+        // Only a copy of the same size can hold the same bytes: the others are never read.
+        struct stat info;
+        if (::lstat(target.c_str(), &info) == 0)
         {
-            return target;
+            std::string existing;
+            if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) == text.size() &&
+                readWholeFile(target, existing) == ReadResult::Ok && existing == text)
+            {
+                return target;
+            }
+            continue;
         }
-        if (read != ReadResult::Missing)
+        if (errno != ENOENT)
         {
             continue;
         }
@@ -222,13 +230,8 @@ std::string CSavedataBase::makeStoredText()
     return savedatatext::encode(fields);
 }
 
-bool CSavedataBase::isOwnText(const std::string& text)
+std::unordered_set<std::string> CSavedataBase::keyNames()
 {
-    FieldMap fields;
-    if (savedatatext::decode(text, fields) != savedatatext::DecodeResult::Ok)
-    {
-        return false;
-    }
     FieldMap own;
     writeFields(own);
     std::unordered_set<std::string> names;
@@ -236,8 +239,32 @@ bool CSavedataBase::isOwnText(const std::string& text)
     {
         names.insert(withoutRecordId(pair.first));
     }
-    return std::all_of(fields.begin(), fields.end(),
-                       [&names](const auto& pair) { return names.count(withoutRecordId(pair.first)) != 0; });
+    return names;
+}
+
+bool CSavedataBase::isOwnText(const std::string& text, const std::unordered_set<std::string>& otherKeys)
+{
+    FieldMap fields;
+    if (savedatatext::decode(text, fields) != savedatatext::DecodeResult::Ok)
+    {
+        return false;
+    }
+    const std::unordered_set<std::string> names = keyNames();
+    bool anyOwn = false;
+    for (const auto& pair : fields)
+    {
+        const std::string name = withoutRecordId(pair.first);
+        if (names.count(name) != 0)
+        {
+            anyOwn = true;
+        }
+        else if (otherKeys.count(name) != 0)
+        {
+            return false;
+        }
+    }
+    // A section that writes no key now (a table that loaded no rows) has nothing to tell its text by.
+    return anyOwn || names.empty();
 }
 
 bool CSavedataBase::stageSave(bool force, std::string& text, bool& ok)
@@ -257,8 +284,12 @@ bool CSavedataBase::stageSave(bool force, std::string& text, bool& ok)
         return false;
     }
     text = makeStoredText();
-    writeUserDefault(getFileName(), text);
     return true;
+}
+
+void CSavedataBase::putInStore(const std::string& text)
+{
+    writeUserDefault(getFileName(), text);
 }
 
 bool CSavedataBase::finishSave(const std::string& text)
@@ -283,6 +314,39 @@ bool CSavedataBase::save(bool force)
     {
         return ok;
     }
+    // The journal first, as for every save: a journal left on disk (a save that could not write every
+    // file) takes this text in place of its own, or a later load would bring the file back to the older one.
+    savejournal::Entries entries;
+    const char* why = nullptr;
+    const savejournal::Found left = savejournal::read(entries, why);
+    if (left == savejournal::Found::Refused || left == savejournal::Found::Unreadable)
+    {
+        SavedataAside journalAside;
+        const SavedataAside::Result kept = journalAside.moveAside(savejournal::path());
+        engine::log("Savedata: the save journal is refused: %s; %s", why, journalAside.describe(kept).c_str());
+        if (kept == SavedataAside::Result::InTheWay)
+        {
+            markFailed();
+            reportSavedataSaveError(savejournal::kFileName, getSaveFailureCause(errno));
+            return false;
+        }
+        entries.clear();
+    }
+    const auto own = std::find_if(entries.begin(), entries.end(),
+                                  [this](const savejournal::Entry& entry) { return entry.name == getFileName(); });
+    savejournal::Entry& entry = own != entries.end() ? *own : entries.emplace_back();
+    entry.name = getFileName();
+    entry.text = text;
+    entry.before = savejournal::fileStamp(getFilePath());
+    errno = 0;
+    if (!savejournal::write(entries))
+    {
+        engine::log("Savedata: %s not saved: the save journal cannot be written", getFileName().c_str());
+        markFailed();
+        reportSavedataSaveError(savejournal::kFileName, getSaveFailureCause(errno));
+        return false;
+    }
+    putInStore(text);
     if (!flushUserDefaults())
     {
         engine::log("Savedata: %s not saved: the user-defaults store cannot be written",
@@ -290,21 +354,22 @@ bool CSavedataBase::save(bool force)
         markFailed();
         return false;
     }
-    errno = 0;
-    if (!savejournal::updateEntry(getFileName(), text))
+    if (!finishSave(text))
     {
-        engine::log("Savedata: %s not saved: the save journal that names it cannot be brought up to date",
-                    getFileName().c_str());
-        markFailed();
-        reportSavedataSaveError(savejournal::kFileName, getSaveFailureCause(errno));
         return false;
     }
-    return finishSave(text);
+    // A journal of another save stays for the container's next save or load to finish.
+    if (left != savejournal::Found::Whole && !savejournal::remove())
+    {
+        engine::log("Savedata: the save journal cannot be removed; the next load finds the files up to date");
+    }
+    return true;
 }
 
 bool CSavedataBase::flushUserDefaults()
 {
-    // The user-defaults copy is read first at load, so it must never be older than the file.
+    // The user-defaults copy is read first at load, so it must never be older than the file; it changes
+    // only once the journal holds the save, which a load finishes in it too.
     engine::UserDefault* store = engine::UserDefault::getInstance();
     errno = 0;
     if (store->flush())
@@ -400,10 +465,11 @@ bool CSavedataBase::loadFromFile(const std::string& path)
     case ReadResult::Ok:
         break;
     }
-    return parse(firstToken(contents));
+    // A file read as its first token, but kept whole when that does not read: what can be mended by hand.
+    return parse(firstToken(contents), &contents);
 }
 
-bool CSavedataBase::parse(const std::string& text)
+bool CSavedataBase::parse(const std::string& text, const std::string* stored)
 {
     FieldMap fields;
     switch (savedatatext::decode(text, fields))
@@ -419,12 +485,13 @@ bool CSavedataBase::parse(const std::string& text)
     case savedatatext::DecodeResult::NotObject:
         break;
     }
-    const SavedataAside::Result kept = keepText(text);
+    const std::string& whole = stored ? *stored : text;
+    const SavedataAside::Result kept = keepText(whole);
     engine::log("Savedata: %s holds a text that cannot be read; %s", getFileName().c_str(),
                 mAside.describe(kept).c_str());
     if (kept == SavedataAside::Result::InTheWay)
     {
-        mPendingTexts.push_back(text);
+        mPendingTexts.push_back(whole);
     }
     reportSavedataLoadError(getFileName(), "1");
     return false;

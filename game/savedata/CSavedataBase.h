@@ -8,17 +8,19 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // The base of every save section: one slice of the player's progress, stored as scrambled flat JSON both in
 // a file of the writable folder and under the same name in the user-defaults store (read first).
 //
 // Nothing the player has is ever dropped silently:
-// - the user-defaults copy is flushed before the file is replaced, and the file is replaced atomically
-//   (temporary file, fsync, rename), so the copy read first is never older than the file;
+// - every save is first written whole into the save journal (SaveJournal.h), then the user-defaults copy is
+//   flushed, then the file replaced atomically (temporary file, fsync, rename), so the copy read first is
+//   never older than the file and a kill at any step leaves a journal that a load finishes;
 // - any failing step fails the save and keeps the section dirty, so the next save point tries again;
-// - a stored text that cannot be read is reported and kept beside the file as "<name>.bad" (then ".bad2"
-//   to ".bad9999") before anything can overwrite it; while it cannot be kept, the section refuses to save,
+// - a stored text that cannot be read is reported and kept beside the file, byte for byte, as "<name>.bad"
+//   (then ".bad2" to ".bad9999") before anything can overwrite it; while it cannot be kept, the section refuses to save,
 //   unless every name is taken: it is then left for the save to replace (SavedataAside).
 class CSavedataBase : public engine::Ref
 {
@@ -139,14 +141,20 @@ public:
 
     // The stored text of the current fields (what save writes in both places).
     std::string makeStoredText();
-    // Whether a stored text reads as this section's: every key it holds is one the section writes (a
-    // record's key with any id), so that another section's text is never taken for it.
-    bool isOwnText(const std::string& text);
+    // The names of the keys the section writes now, a record's without its "_<id>".
+    std::unordered_set<std::string> keyNames();
+    // Whether a stored text reads as this section's: it holds a key the section writes (a record's key with
+    // any id) and none of `otherKeys` that the section does not write (the other sections' keyNames), so
+    // that another section's text is never taken for it. A key no section writes now (a field dropped in an
+    // update) is ignored, as a load ignores it.
+    bool isOwnText(const std::string& text, const std::unordered_set<std::string>& otherKeys);
 
-    // The two halves of a save, for the container, which flushes the user-defaults store once for many
-    // sections. stageSave: whether the section must be written; if so, its text is set in the
-    // user-defaults store (not flushed) and returned. false in *ok when it may not be written now.
+    // The steps of a save, for the container, which journals and flushes the user-defaults store once for
+    // many sections. stageSave: whether the section must be written; if so, its text is returned. false in
+    // *ok when it may not be written now. putInStore: once the journal holds the text, sets it in the
+    // user-defaults store (not flushed; no other flush may take it there before the journal).
     bool stageSave(bool force, std::string& text, bool& ok);
+    void putInStore(const std::string& text);
     // After the store was flushed: replaces the file; clears the dirty flag when that worked.
     bool finishSave(const std::string& text);
 
@@ -197,8 +205,9 @@ protected:
     void writeUserDefault(const std::string& key, const std::string& text);
     bool loadFromUserDefault(const std::string& key);
     bool loadFromFile(const std::string& path);
-    // Reads a stored text into the fields; reports and keeps the text when it cannot be read.
-    bool parse(const std::string& text);
+    // Reads a stored text into the fields; reports and keeps it when it cannot be read: `stored` whole
+    // when given (the file's bytes the text was taken from), else the text.
+    bool parse(const std::string& text, const std::string* stored = nullptr);
 
 private:
     // Writes every unreadable text still waiting to be kept; false when one cannot be written.

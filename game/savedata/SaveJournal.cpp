@@ -156,7 +156,7 @@ std::string encode(const Entries& entries)
     return bytes;
 }
 
-const char* decode(const std::string& bytes, Entries& entries)
+const char* decode(const std::string& bytes, Entries& entries, bool* stamped)
 {
     entries.clear();
     Reader reader(bytes);
@@ -208,6 +208,10 @@ const char* decode(const std::string& bytes, Entries& entries)
         }
     }
     entries.swap(read);
+    if (stamped)
+    {
+        *stamped = withBefore;
+    }
     return nullptr;
 }
 
@@ -235,7 +239,7 @@ bool remove()
     return target.empty() || engine::FileUtils::removeFileDurably(target);
 }
 
-Found read(Entries& entries, const char*& why)
+Found read(Entries& entries, const char*& why, bool* stamped)
 {
     entries.clear();
     why = nullptr;
@@ -257,34 +261,8 @@ Found read(Entries& entries, const char*& why)
     case engine::FileUtils::ReadResult::Ok:
         break;
     }
-    why = decode(bytes, entries);
+    why = decode(bytes, entries, stamped);
     return why ? Found::Refused : Found::Whole;
-}
-
-bool updateEntry(const std::string& fileName, const std::string& text)
-{
-    Entries entries;
-    const char* why = nullptr;
-    // A journal that does not read is refused by the next load whatever it holds.
-    if (read(entries, why) != Found::Whole)
-    {
-        return true;
-    }
-    for (Entry& entry : entries)
-    {
-        if (entry.name == fileName)
-        {
-            if (entry.text == text)
-            {
-                return true;
-            }
-            // The file is about to be replaced: a kill before that leaves it as it is now.
-            entry.text = text;
-            entry.before = fileStamp(engine::FileUtils::getInstance()->getWritablePath() + fileName);
-            return write(entries);
-        }
-    }
-    return true;
 }
 
 std::string fileStamp(const std::string& fullPath)
@@ -317,7 +295,7 @@ FileState stateOf(const Entry& entry, const std::string& folder)
                    ? FileState::Behind
                    : FileState::Newer;
     case engine::FileUtils::ReadResult::Missing:
-        return entry.before.empty() || entry.before == kNoFile ? FileState::Behind : FileState::Newer;
+        // Nothing writes a section file away: the journal's text is the only copy left.
     case engine::FileUtils::ReadResult::Failed:
         break;
     }

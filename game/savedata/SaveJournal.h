@@ -4,24 +4,25 @@
 #include <utility>
 #include <vector>
 
-// The write-ahead journal of a save that replaces more than one section file. Each file is replaced
-// atomically, but one after the other: a kill between two renames leaves some files before the save and
-// some after it. The user-defaults store, flushed first and read first, covers that while it survives; for
-// the files alone (a store lost, a copy that kept only the .dat files) the journal does. It holds every
-// text of the save, is written whole before the first section file is replaced and removed once the last
-// one is; a load that finds it finishes the save first (CSavedata::load). So the files read as the state
-// before a save or after it, never a mix.
+// The write-ahead journal of every save. A save changes the user-defaults store and one or more section
+// files, each replaced atomically but one after the other: a kill between two renames would leave some of
+// them before the save and some after it. The journal holds every text of the save and is written whole and
+// durably before the store or any file changes, and removed once both hold the save; a load that finds it
+// finishes the save first, in the files and in the store (CSavedata::load). So the store and the files,
+// together or alone (a store lost, a copy that kept only the .dat files), read as the state before a save
+// or after it, never a mix.
 //
 // It finishes only the save it was written for: with each text it keeps what that file held when it was
-// written (a hash of its bytes, or that there was none), and a file that holds neither that nor the
-// journal's text was written after it (by an earlier release, which knows no journal, or put back from a
-// copy) and is left as it is.
+// written (a hash of its bytes, or that there was none). A file that holds neither that nor the journal's
+// text was written after it (by an earlier release, which knows no journal, or put back from a copy); a
+// file that went missing still takes the journal's text, the only copy left. The journal is decided as a
+// whole: when one of its files was written after it, none is changed and the journal is kept aside.
 //
 // On disk, "savedata.journal" in the writable folder:
 //   "qxjournal 2 <count>\n", then per section "<file name> <length> <before>\n<text>\n", then
 //   "end <checksum>\n": 16 lowercase hex digits of the 64-bit FNV-1a hash of every byte before "end".
 // <before> is the hash of the file's bytes in the same form, "none" for no file, or "any" when not known.
-// A journal of the release before ("qxjournal 1", entries without <before>) reads with every <before> not
+// A journal of an earlier release ("qxjournal 1", entries without <before>) reads with every <before> not
 // known. Anything else (torn, foreign, a name twice, a text that is no section) is refused whole.
 namespace savejournal
 {
@@ -53,8 +54,9 @@ using Entries = std::vector<Entry>;
 
 std::string encode(const Entries& entries);
 // The entries of a whole journal, in the order written. Null when it reads; otherwise why it is refused
-// (entries then empty).
-const char* decode(const std::string& bytes, Entries& entries);
+// (entries then empty). *stamped tells whether its entries say what their files held (false for the
+// journal of "qxjournal 1").
+const char* decode(const std::string& bytes, Entries& entries, bool* stamped = nullptr);
 
 // The journal's path in the writable folder; "" when there is none.
 std::string path();
@@ -71,14 +73,15 @@ enum class Found
     Refused,    // why says why
     Unreadable, // not a regular file (a link, a FIFO, a folder), too large or no access
 };
-Found read(Entries& entries, const char*& why);
+Found read(Entries& entries, const char*& why, bool* stamped = nullptr);
 
 // What a file holds now, as an entry's <before>: the hash of its bytes, kNoFile, or empty when it cannot
 // be read.
 std::string fileStamp(const std::string& fullPath);
 
-// Where an entry's file stands: it holds the entry's text, the journal's save has yet to write it, or it
-// was written after the journal and is not the journal's to change.
+// Where an entry's file stands: it holds the entry's text, the journal's save has yet to write it (the file
+// is as the journal found it, gone, or cannot be read), or it was written after the journal and is not the
+// journal's to change.
 enum class FileState
 {
     UpToDate,
@@ -86,10 +89,5 @@ enum class FileState
     Newer,
 };
 FileState stateOf(const Entry& entry, const std::string& folder);
-
-// Before one section's file is replaced on its own: a journal still on disk (its save could not write
-// every file) that names the section takes the new text first, or a later load would bring the file back
-// to the journal's older one. False (errno telling why) when that rewrite fails.
-bool updateEntry(const std::string& fileName, const std::string& text);
 
 } // namespace savejournal

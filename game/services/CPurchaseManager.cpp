@@ -199,13 +199,13 @@ bool CPurchaseManager::grantPurchase(const std::string& productId, unsigned* fea
         *fitted = added;
     }
     CSavedataUtility::sharedSavedataConfig()->setAd(false);
-    CSavedataUtility::sharedInstance()->save(true);
     engine::UserDefault* defaults = engine::UserDefault::getInstance();
     const long long total =
         static_cast<long long>(defaults->getIntegerForKey(CSavedataAccount::kPurchaseValueKey, 0)) + amount;
     defaults->setIntegerForKey(CSavedataAccount::kPurchaseValueKey,
                                static_cast<int>(total > INT_MAX ? INT_MAX : total));
-    defaults->flush();
+    // The total goes into the store with the feathers, in the one save (and its journal) that writes both.
+    CSavedataUtility::sharedInstance()->save(true);
     sendAnalyticsEvent("游戏内课金", "购入", "", static_cast<int>(amount));
     return true;
 }

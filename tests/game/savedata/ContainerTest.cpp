@@ -182,8 +182,9 @@ TEST_F(SavedataContainerTest, ASaveFailureIsReportedWithItsCause)
          [&] { ::unlink(questTemporary.c_str()); }, "quest.dat", SaveFailureCause::kNoSpace},
         {"a folder in a section's way", [&] { ASSERT_EQ(::mkdir(questTemporary.c_str(), 0700), 0); },
          [&] { ::rmdir(questTemporary.c_str()); }, "quest.dat", SaveFailureCause::kNotWritable},
+        // The save's journal is its first write.
         {"a read-only folder", [&] { ASSERT_EQ(::chmod(path("").c_str(), 0500), 0); },
-         [&] { ::chmod(path("").c_str(), 0700); }, "UserDefaults.store.xml", SaveFailureCause::kNotWritable},
+         [&] { ::chmod(path("").c_str(), 0700); }, "savedata.journal", SaveFailureCause::kNotWritable},
         {"a link that leads nowhere",
          [&] { ASSERT_EQ(::symlink(storeTemporary.c_str(), storeTemporary.c_str()), 0); },
          [&] { ::unlink(storeTemporary.c_str()); }, "UserDefaults.store.xml", SaveFailureCause::kUnknown},

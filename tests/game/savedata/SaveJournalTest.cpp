@@ -24,10 +24,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -49,6 +53,51 @@ std::string templeWith(uint32_t priority)
     CSavedataTemple temple;
     temple.setPriority(priority);
     return temple.makeStoredText();
+}
+
+// The stored text of an account section holding this many held feathers.
+std::string accountWith(uint32_t held)
+{
+    savedatatext::FieldMap fields;
+    fields["userid"] = picojson::value(std::string());
+    fields["wingheld"] = picojson::value(static_cast<double>(held));
+    fields["iapvalue"] = picojson::value(0.0);
+    return savedatatext::encode(fields);
+}
+
+// A journal as the release before wrote it: its entries do not say what their files held.
+std::string journalOfTheReleaseBefore(const std::string& name, const std::string& text)
+{
+    std::string bytes = "qxjournal 1 1\n" + name + " " + std::to_string(text.size()) + "\n" + text + "\n";
+    uint64_t hash = 14695981039346656037ull;
+    for (const char ch : bytes)
+        hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
+    char sum[17];
+    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(hash));
+    return bytes + "end " + std::string(sum) + "\n";
+}
+
+// What a start reads of the values the saves of a test change.
+struct Read
+{
+    uint32_t wings = 0;
+    uint32_t priority = 0;
+    uint32_t orders = 0;
+
+    bool operator==(const Read& other) const
+    {
+        return wings == other.wings && priority == other.priority && orders == other.orders;
+    }
+    bool operator<(const Read& other) const
+    {
+        return std::tie(wings, priority, orders) < std::tie(other.wings, other.priority, other.orders);
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Read& read)
+{
+    return out << read.wings << " feathers, temple priority " << read.priority << ", " << read.orders
+               << " orders";
 }
 
 class SaveJournalTest : public SavedataFixture
@@ -166,6 +215,31 @@ protected:
         return WIFEXITED(status) && WEXITSTATUS(status) == kKilled;
     }
 
+    // A start on the folder as it is; nothing of it is left in memory.
+    Read start()
+    {
+        Read read;
+        {
+            CSavedata data;
+            data.load();
+            read = {data.getSavedataUser()->getWing(), data.getSavedataTemple()->getPriority(),
+                    data.getSavedataLog()->getOrder()};
+        }
+        engine::UserDefault::destroyInstance();
+        return read;
+    }
+
+    // What two starts read on `files`, with the store kept or lost: both starts must read the same.
+    Read startTwiceOn(const std::map<std::string, std::string>& files, bool storeLost)
+    {
+        restore(files);
+        if (storeLost)
+            loseTheStore();
+        const Read first = start();
+        EXPECT_EQ(start(), first) << (storeLost ? "the store lost" : "the store kept");
+        return first;
+    }
+
     std::vector<std::string> mLog;
 };
 
@@ -215,9 +289,9 @@ TEST_F(SaveJournalTest, AJournalReadsOnlyWholeAndAsWritten)
         EXPECT_NE(savejournal::decode(c.bytes, read), nullptr) << c.what;
 }
 
-// A save that replaces one file needs no journal; one that replaces more writes it whole after the store
-// and before the first file, and removes it after the last.
-TEST_F(SaveJournalTest, ASaveOfMoreThanOneFileIsJournaledBetweenTheStoreAndTheFiles)
+// Every save writes its journal whole before the store and the files change, and removes it after the
+// last file: a save of one file as much as one of more.
+TEST_F(SaveJournalTest, EverySaveIsJournaledBeforeTheStoreAndTheFiles)
 {
     CSavedata data;
     ASSERT_TRUE(data.load());
@@ -225,18 +299,24 @@ TEST_F(SaveJournalTest, ASaveOfMoreThanOneFileIsJournaledBetweenTheStoreAndTheFi
     mLog.clear();
     data.getSavedataUser()->setWing(3);
     EXPECT_EQ(changesOf([&] { EXPECT_TRUE(data.save(false)); }),
-              (std::vector<std::string>{"UserDefaults.store.xml", "user.dat"}));
+              (std::vector<std::string>{savejournal::kFileName, "UserDefaults.store.xml", "user.dat",
+                                        savejournal::kFileName}));
 
     data.getSavedataUser()->setWing(4);
     data.getSavedataTemple()->setPriority(1);
     EXPECT_EQ(changesOf([&] { EXPECT_TRUE(data.save(false)); }),
-              (std::vector<std::string>{"UserDefaults.store.xml", savejournal::kFileName, "user.dat",
+              (std::vector<std::string>{savejournal::kFileName, "UserDefaults.store.xml", "user.dat",
                                         "temple.dat", savejournal::kFileName}));
+
+    data.getSavedataUser()->setWing(5);
+    EXPECT_EQ(changesOf([&] { EXPECT_TRUE(data.getSavedataUser()->save(false)); }),
+              (std::vector<std::string>{savejournal::kFileName, "UserDefaults.store.xml", "user.dat",
+                                        savejournal::kFileName}));
     EXPECT_FALSE(exists(savejournal::kFileName));
     EXPECT_TRUE(mLog.empty()) << mLog.front();
 }
 
-// Sections saved together are one save: the store flushed once with all of their texts, the journal, their
+// Sections saved together are one save: the journal, the store flushed once with all of their texts, their
 // files; a section not named stays for a later save.
 TEST_F(SaveJournalTest, SectionsSavedTogetherAreOneSave)
 {
@@ -250,7 +330,7 @@ TEST_F(SaveJournalTest, SectionsSavedTogetherAreOneSave)
                   [&] {
                       EXPECT_TRUE(data.saveTogether({data.getSavedataUser(), data.getSavedataTemple()}));
                   }),
-              (std::vector<std::string>{"UserDefaults.store.xml", savejournal::kFileName, "user.dat",
+              (std::vector<std::string>{savejournal::kFileName, "UserDefaults.store.xml", "user.dat",
                                         "temple.dat", savejournal::kFileName}));
     EXPECT_FALSE(data.getSavedataUser()->isDirty() || data.getSavedataTemple()->isDirty());
     EXPECT_TRUE(data.getSavedataQuest()->isDirty());
@@ -340,6 +420,9 @@ TEST_F(SaveJournalTest, AJournalThatIsNotWholeOrNotThisGamesIsRefusedAndKeptAsid
         {"a section this game does not have",
          savejournal::encode({{"user.dat", userWith(42)}, {"map999.dat", templeWith(1)}}),
          "it names a section this game does not have"},
+        {"a text with no key of its section",
+         savejournal::encode({{"user.dat", stored("{}")}, {"temple.dat", templeWith(1)}}),
+         "it holds a text under a section's name that is not that section's"},
         {"a folder", "", "it cannot be read"},
     };
     for (const auto& c : cases)
@@ -591,6 +674,203 @@ TEST_F(SaveJournalTest, AGroupSaveOverALeftJournalReadsAsOneSaveAfterAKillAtAnyS
     }
 }
 
+// A save (feathers and the temple) killed on entering each of its changes; then a second process starts on
+// what it left (finishing it) and saves again, a section alone or a group, killed on entering each of its
+// changes too, its start's included. A start with the store kept and one with it lost then read the same,
+// and what they read is one save of those made in order: none, the first, or the second over either.
+TEST_F(SaveJournalTest, KillsInASaveAndInTheSavesAfterItLeaveOneSaveWithOrWithoutTheStore)
+{
+    const Read before{4, 0, 0};
+    const Read first{5, 1, 0};
+    {
+        CSavedata data;
+        ASSERT_TRUE(data.load());
+        data.getSavedataUser()->setWing(before.wings);
+        ASSERT_TRUE(data.save(true));
+    }
+    const std::map<std::string, std::string> saved = snapshot();
+    const auto firstSave = [&](const std::function<void()>& arm)
+    {
+        CSavedata data;
+        if (!data.load())
+            ::_exit(2);
+        arm();
+        data.getSavedataUser()->setWing(first.wings);
+        data.getSavedataTemple()->setPriority(first.priority);
+        data.save(false);
+    };
+    const struct
+    {
+        const char* what;
+        void (*save)(CSavedata&);
+        Read (*over)(Read);
+    } later[] = {
+        {"a section alone",
+         [](CSavedata& data)
+         {
+             data.getSavedataUser()->setWing(data.getSavedataUser()->getWing() + 100);
+             data.save(false);
+         },
+         [](Read read) { return Read{read.wings + 100, read.priority, read.orders}; }},
+        {"a group",
+         [](CSavedata& data)
+         {
+             data.getSavedataUser()->setWing(data.getSavedataUser()->getWing() + 100);
+             data.getSavedataLog()->setOrder(data.getSavedataLog()->getOrder() + 1);
+             data.saveTogether({data.getSavedataUser(), data.getSavedataLog()});
+         },
+         [](Read read) { return Read{read.wings + 100, read.priority, read.orders + 1}; }},
+    };
+    size_t firstChanges = 0;
+    for (restore(saved); runKilled(firstSave, firstChanges); restore(saved))
+        ++firstChanges;
+    EXPECT_GE(firstChanges, 4u);
+    for (size_t killFirst = 0; killFirst <= firstChanges; ++killFirst)
+    {
+        restore(saved);
+        EXPECT_EQ(runKilled(firstSave, killFirst), killFirst < firstChanges);
+        const std::map<std::string, std::string> afterFirst = snapshot();
+        for (const auto& then : later)
+        {
+            const auto secondSave = [&](const std::function<void()>& arm)
+            {
+                arm();
+                CSavedata data;
+                data.load();
+                then.save(data);
+            };
+            bool killed = true;
+            for (size_t killSecond = 0; killed; ++killSecond)
+            {
+                SCOPED_TRACE("the first save killed on entering change " + std::to_string(killFirst) + " of " +
+                             std::to_string(firstChanges) + ", then " + then.what + " killed on entering change " +
+                             std::to_string(killSecond));
+                restore(afterFirst);
+                killed = runKilled(secondSave, killSecond);
+                const std::map<std::string, std::string> left = snapshot();
+                const Read kept = startTwiceOn(left, false);
+                const Read lost = startTwiceOn(left, true);
+                EXPECT_EQ(kept, lost);
+                std::set<Read> oneSave = {then.over(first)};
+                if (killFirst < firstChanges)
+                    oneSave.insert(then.over(before));
+                if (killed)
+                {
+                    oneSave.insert(first);
+                    if (killFirst < firstChanges)
+                        oneSave.insert(before);
+                }
+                EXPECT_TRUE(oneSave.count(kept)) << kept;
+                ASSERT_LT(killSecond, 64u) << "the second save never ends";
+            }
+        }
+    }
+}
+
+// A hand-out of held feathers (10,000 held, 9,999 handed out, 1 left held) killed once its journal and
+// the store are written, before any section file; then a file is changed by something else and the store
+// lost. Each case reads as one save, the hand-out whole or not at all, no feather lost or counted twice: a
+// file another writer put there leaves the whole journal (kept aside, and logged); a file gone, as the save
+// found it or holding the journal's text takes the journal's text.
+TEST_F(SaveJournalTest, FilesChangedAfterAJournalReadAsOneSaveWithoutTheStore)
+{
+    {
+        CSavedata data;
+        ASSERT_TRUE(data.load());
+        data.getSavedataUser()->setWing(3);
+        ASSERT_TRUE(data.save(true));
+    }
+    const std::string olderUser = readFile(path("user.dat"));
+    {
+        CSavedata data;
+        ASSERT_TRUE(data.load());
+        data.getSavedataUser()->setWing(0);
+        engine::UserDefault::getInstance()->setIntegerForKey(CSavedataAccount::kHeldWingsKey, 10000);
+        ASSERT_TRUE(data.save(false));
+        ASSERT_EQ(data.getSavedataAccount()->getHeldWings(), 10000u);
+    }
+    const std::map<std::string, std::string> saved = snapshot();
+    const auto handOut = [&](const std::function<void()>& arm)
+    {
+        CSavedata data;
+        if (!data.load())
+            ::_exit(2);
+        arm();
+        data.getSavedataUser()->setWing(9999);
+        engine::UserDefault::getInstance()->setIntegerForKey(CSavedataAccount::kHeldWingsKey, 1);
+        data.save(false);
+    };
+    restore(saved);
+    {
+        CSavedata data;
+        ASSERT_TRUE(data.load());
+        data.getSavedataUser()->setWing(9999);
+        engine::UserDefault::getInstance()->setIntegerForKey(CSavedataAccount::kHeldWingsKey, 1);
+        ASSERT_EQ(changesOf([&] { EXPECT_TRUE(data.save(false)); }),
+                  (std::vector<std::string>{savejournal::kFileName, "UserDefaults.store.xml", "user.dat",
+                                            "account.dat", savejournal::kFileName}));
+    }
+    const std::string otherUser = userWith(77);
+    const std::string otherAccount = accountWith(5);
+    const struct
+    {
+        const char* what;
+        std::function<void(const Entries& journal)> change;
+        uint32_t inHand;
+        uint32_t held;
+        bool leftWhole;
+    } cases[] = {
+        {"user.dat replaced by another text", [&](const Entries&) { writeFile(path("user.dat"), otherUser); },
+         77, 10000, true},
+        {"user.dat replaced by an older copy", [&](const Entries&) { writeFile(path("user.dat"), olderUser); },
+         3, 10000, true},
+        {"user.dat deleted", [&](const Entries&) { ASSERT_EQ(::unlink(path("user.dat").c_str()), 0); }, 9999,
+         1, false},
+        {"user.dat deleted and put back as found",
+         [&](const Entries&)
+         {
+             const std::string bytes = readFile(path("user.dat"));
+             ASSERT_EQ(::unlink(path("user.dat").c_str()), 0);
+             writeFile(path("user.dat"), bytes);
+         },
+         9999, 1, false},
+        {"user.dat already holding the journal's text",
+         [&](const Entries& journal) { writeFile(path("user.dat"), journal.at(0).text); }, 9999, 1, false},
+        {"account.dat replaced by another text",
+         [&](const Entries&) { writeFile(path("account.dat"), otherAccount); }, 0, 5, true},
+        {"account.dat deleted", [&](const Entries&) { ASSERT_EQ(::unlink(path("account.dat").c_str()), 0); },
+         9999, 1, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        restore(saved);
+        ASSERT_TRUE(runKilled(handOut, 2));
+        Entries journal;
+        const char* why = nullptr;
+        ASSERT_EQ(savejournal::read(journal, why), savejournal::Found::Whole);
+        ASSERT_EQ(journal.at(0).name, "user.dat");
+        c.change(journal);
+        loseTheStore();
+        mLog.clear();
+        for (int startNo = 0; startNo < 2; ++startNo)
+        {
+            CSavedata data;
+            data.load();
+            EXPECT_EQ(data.getSavedataUser()->getWing(), c.inHand) << "start " << startNo;
+            EXPECT_EQ(data.getSavedataAccount()->getHeldWings(), c.held) << "start " << startNo;
+            EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey(CSavedataAccount::kHeldWingsKey, 0),
+                      static_cast<int>(c.held))
+                << "start " << startNo;
+            EXPECT_FALSE(exists(savejournal::kFileName));
+            engine::UserDefault::destroyInstance();
+        }
+        EXPECT_EQ(logged("the save journal is left whole, none of its files changed"), c.leftWhole);
+        EXPECT_EQ(logged("the save journal of an interrupted save was finished"), !c.leftWhole);
+        EXPECT_EQ(exists("savedata.journal.bad"), c.leftWhole);
+    }
+}
+
 // A save that wrote everything it had to ends a run of failures, whether it wrote every dirty section or
 // some saved together: the next failure is told again.
 TEST_F(SaveJournalTest, AGroupSaveThatWorksEndsARunOfFailures)
@@ -680,28 +960,89 @@ TEST_F(SaveJournalTest, FilesWrittenAfterAJournalAreNotRolledBack)
     }
 }
 
-// A journal of the release before, whose entries do not say what their files held, still finishes its
-// save.
-TEST_F(SaveJournalTest, AJournalOfTheReleaseBeforeStillFinishesItsSave)
+// A journal of the release before does not say what its files held. That release flushed the store before
+// its journal: a store that holds another text for the file than the journal (a later save of a release
+// that knows no journal wrote both) leaves the whole journal; a store holding its text, or none, finishes
+// the save.
+TEST_F(SaveJournalTest, AJournalOfTheReleaseBeforeIsDecidedByTheStore)
+{
+    const std::string journal = userWith(42);
+    const std::string later = userWith(50);
+    const struct
+    {
+        const char* what;
+        const char* storeHolds; // "journal", "later" or "" (the store lost)
+        uint32_t wings;
+        bool finished;
+    } cases[] = {
+        {"the store lost", "", 42, true},
+        {"the store holding the journal's text", "journal", 42, true},
+        {"the store and the file written by a later save", "later", 50, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        savedWithoutStore(7);
+        const std::string storeHolds = c.storeHolds;
+        if (!storeHolds.empty())
+        {
+            if (storeHolds == "later")
+                writeFile(path("user.dat"), later);
+            setUserDefault("user.dat", storeHolds == "later" ? later : journal);
+            ASSERT_TRUE(engine::UserDefault::getInstance()->flush());
+            engine::UserDefault::destroyInstance();
+        }
+        const std::string bytes = journalOfTheReleaseBefore("user.dat", journal);
+        Entries read;
+        bool stamped = true;
+        ASSERT_EQ(savejournal::decode(bytes, read, &stamped), nullptr);
+        EXPECT_EQ(read, (Entries{{"user.dat", journal, ""}}));
+        EXPECT_FALSE(stamped);
+        writeFile(path(savejournal::kFileName), bytes);
+        const std::string file = readFile(path("user.dat"));
+        mLog.clear();
+        for (int start = 0; start < 2; ++start)
+        {
+            CSavedata data;
+            EXPECT_TRUE(data.load());
+            EXPECT_EQ(data.getSavedataUser()->getWing(), c.wings) << "start " << start;
+            EXPECT_EQ(readFile(path("user.dat")), c.finished ? journal : file);
+            EXPECT_FALSE(exists(savejournal::kFileName));
+            engine::UserDefault::destroyInstance();
+        }
+        EXPECT_EQ(logged("the save journal is left whole, none of its files changed: user.dat written after it"),
+                  !c.finished);
+        EXPECT_EQ(readFile(path("savedata.journal.bad")), c.finished ? "<missing>" : bytes);
+        ::unlink(path("savedata.journal.bad").c_str());
+        loseTheStore();
+    }
+}
+
+// A whole journal written by a build whose section had a field more (dropped since) finishes its save: the
+// key is ignored, as a load ignores it. Only a text with no key of its section is refused (above).
+TEST_F(SaveJournalTest, AJournalFromABuildWhoseSectionHadAFieldMoreFinishesItsSave)
 {
     savedWithoutStore(7);
-    const std::string user = userWith(42);
-    std::string bytes = "qxjournal 1 1\nuser.dat " + std::to_string(user.size()) + "\n" + user + "\n";
-    uint64_t hash = 14695981039346656037ull;
-    for (const char ch : bytes)
-        hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
-    char sum[17];
-    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(hash));
-    bytes += "end " + std::string(sum) + "\n";
-    Entries read;
-    ASSERT_EQ(savejournal::decode(bytes, read), nullptr);
-    EXPECT_EQ(read, (Entries{{"user.dat", user, ""}}));
-    writeFile(path(savejournal::kFileName), bytes);
-    CSavedata data;
-    EXPECT_TRUE(data.load());
-    EXPECT_EQ(data.getSavedataUser()->getWing(), 42u);
-    EXPECT_EQ(readFile(path("user.dat")), user);
-    EXPECT_FALSE(exists(savejournal::kFileName));
+    savedatatext::FieldMap fields;
+    ASSERT_EQ(savedatatext::decode(userWith(42), fields), savedatatext::DecodeResult::Ok);
+    fields["wingbonus"] = picojson::value(3.0);
+    const std::string user = savedatatext::encode(fields);
+    writeFile(path(savejournal::kFileName),
+              savejournal::encode({{"user.dat", user, savejournal::fileStamp(path("user.dat"))},
+                                   {"temple.dat", templeWith(1), savejournal::fileStamp(path("temple.dat"))}}));
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE(start);
+        CSavedata data;
+        EXPECT_TRUE(data.load());
+        EXPECT_EQ(data.getSavedataUser()->getWing(), 42u);
+        EXPECT_EQ(data.getSavedataTemple()->getPriority(), 1u);
+        EXPECT_FALSE(exists(savejournal::kFileName));
+        EXPECT_EQ(readFile(path("user.dat")), user);
+        loseTheStore();
+    }
+    EXPECT_TRUE(mReports.empty());
+    EXPECT_FALSE(exists("savedata.journal.bad"));
 }
 
 // What is not a save journal written here is refused without waiting on it and without applying anything

@@ -399,6 +399,39 @@ TEST_F(SavedataBaseTest, FileIsReadAsOneWhitespaceDelimitedToken)
     EXPECT_EQ(reader.stamina, 9u);
 }
 
+// A file that does not read is kept aside whole, byte for byte, though only its first token is read: what
+// could be mended by hand is all there, and the save that follows replaces only the file.
+TEST_F(SavedataBaseTest, AFileThatDoesNotReadIsKeptWholeByteForByte)
+{
+    CTestSection writer;
+    writer.name = "一个很长的名字，足以让文本的一半不再是一个对象";
+    const std::string text = writer.makeStoredText();
+    std::string flipped = text;
+    flipped[text.size() / 2] = ' ';
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a byte turned into a space", flipped},
+        {"a line break first, a torn text, then more lines",
+         "\n" + text.substr(0, text.size() / 2) + "\n\n" + text.substr(text.size() / 2) + "\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ::unlink(path("test.dat.bad").c_str());
+        setUserDefault("test.dat", "");
+        writeFile(path("test.dat"), c.bytes);
+        CTestSection reader;
+        EXPECT_FALSE(reader.load());
+        EXPECT_EQ(readFile(path("test.dat.bad")), c.bytes);
+        ASSERT_TRUE(reader.save(true));
+        EXPECT_EQ(readFile(path("test.dat.bad")), c.bytes);
+        EXPECT_EQ(readFile(path("test.dat")), reader.makeStoredText());
+    }
+}
+
 TEST_F(SavedataBaseTest, TextAfterTheFirstValueIsIgnoredAndMissingKeysKeepValues)
 {
     setUserDefault("test.dat", stored("{\"stamina\":4.000000}{garbage"));

@@ -170,11 +170,11 @@ protected:
         restore(before);
         const std::vector<std::string> changes = runKilled(act, SIZE_MAX, &killed);
         ASSERT_FALSE(killed);
-        // The store first, then the journal, then the section files (two at least), then the journal's
+        // The journal first, then the store, then the section files (two at least), then the journal's
         // removal.
         ASSERT_GE(changes.size(), 3u);
-        EXPECT_EQ(changes[0], "UserDefaults.store.xml");
-        EXPECT_EQ(changes[1], savejournal::kFileName);
+        EXPECT_EQ(changes[0], savejournal::kFileName);
+        EXPECT_EQ(changes[1], "UserDefaults.store.xml");
         EXPECT_EQ(changes.back(), savejournal::kFileName);
         EXPECT_GE(changes.size(), 5u);
         for (const bool storeLost : {true, false})
@@ -198,12 +198,9 @@ protected:
                     const Feathers read = feathers();
                     EXPECT_TRUE(read == was || read == is) << read;
                     EXPECT_EQ(read.total(), was.total()) << read;
-                    // Past the last file the save is whole, wherever the kill fell.
-                    if (killAt + 1 >= changes.size())
-                        EXPECT_EQ(read, is);
-                    // Before the journal the files are untouched (the store, if kept, was flushed whole).
-                    if (killAt <= 1 && storeLost)
-                        EXPECT_EQ(read, was);
+                    // Once its journal is written the save is whole, with the store or without it; before it
+                    // nothing has changed.
+                    EXPECT_EQ(read, killAt == 0 ? was : is);
                 }
             }
         }
