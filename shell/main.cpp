@@ -7,8 +7,10 @@
 #include "engine/director/EventDispatcher.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/MessageBox.h"
 #include "engine/platform/PlatformPaths.h"
 #include "engine/platform/PlatformSettings.h"
+#include "engine/platform/SaveFolderLock.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/platform/linux/ChildEnvironment.h"
 #include "engine/platform/linux/PlatformHost.h"
@@ -40,6 +42,8 @@
 // Kept for the life of the process (see the end of main); visible outside so the store is never dropped.
 engine::PlatformHost* gKeptHost = nullptr;
 AppDelegate* gKeptApplication = nullptr;
+// Held until the process ends, past every write of the game's.
+engine::SaveFolderLock* gKeptSaveFolderLock = nullptr;
 
 namespace
 {
@@ -402,6 +406,24 @@ int main(int argc, char** argv)
     {
         engine::log("quorax: the writable and caches folders cannot be created");
     }
+    // One game per save folder, claimed before anything is written there: a later start brings the running
+    // game's window to the front, or says that it runs, and ends having written nothing.
+    const std::string saveFolder = engine::PlatformPaths::getWritablePath();
+    engine::SaveFolderLock::Claim claim = engine::SaveFolderLock::claim(saveFolder);
+    if (claim.outcome == engine::SaveFolderLock::Outcome::Raised ||
+        claim.outcome == engine::SaveFolderLock::Outcome::Running)
+    {
+        const bool raised = claim.outcome == engine::SaveFolderLock::Outcome::Raised;
+        engine::log("quorax: the game is already running on %s%s", saveFolder.c_str(),
+                    raised ? "; its window was brought to the front" : "");
+        if (!raised)
+        {
+            engine::PlatformSettings::setInteractive(!arguments.headless && arguments.frames < 0 &&
+                                                     engine::PlatformSettings::hasDisplay());
+            engine::MessageBox("游戏已经在运行。", "Quorax");
+        }
+        return 0;
+    }
 
     // The window's class (X11) and application id (Wayland) name the desktop entry, so that the desktop
     // shows the window under the entry's name and icon; the programs the game starts do not inherit them.
@@ -448,6 +470,10 @@ int main(int argc, char** argv)
                 host->getView()->getWidth(), host->getView()->getHeight());
     host->attachToDirector();
     installPlatformServices();
+    if (claim.lock)
+    {
+        host->setEachPass([&] { claim.lock->answerRequests([&] { return host->raiseWindow(); }); });
+    }
 
     if (arguments.seeded)
     {
@@ -559,5 +585,10 @@ int main(int argc, char** argv)
     // The window and its context live as long as the process, as on a phone: tearing the GL and window
     // drivers down at exit would only unload them under their own allocations.
     gKeptHost = host.release();
+    if (claim.lock)
+    {
+        claim.lock->stopAnswering();
+    }
+    gKeptSaveFolderLock = claim.lock.release();
     return status;
 }

@@ -1,18 +1,22 @@
 #include "engine/platform/FileUtils.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/SaveFolderLock.h"
 #include "engine/platform/linux/FileUtilsApple.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <new>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
@@ -556,13 +560,22 @@ bool writeAll(int fd, const char* data, size_t size)
     return true;
 }
 
-// Temporaries that no write will finish: "<name>.tmp-XXXXXX" and "<name>.tmp" of earlier builds, and
-// "<name>.tmp.<pid>" of processes that are gone (killed mid-write). A live process's own is left alone.
+FileUtils::WriteFault& writeFault()
+{
+    static FileUtils::WriteFault fault;
+    return fault;
+}
+
+// Temporaries that no write will finish: "<name>.tmp" and "<name>.tmp-XXXXXX" of earlier builds, and
+// "<name>.tmp.<pid>" (earlier builds) or "<name>.tmp.<pid>.<random>" of another process: any where this
+// process holds the folder's lock, since no other game writes there; else only a process that is gone
+// (killed mid-write), since a live one's may be in flight. This process's own are in flight or removed.
 void removeOldTemporaries(const std::string& folder, const std::string& name)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
+    const bool locked = SaveFolderLock::isHeldFor(folder);
     const std::string prefix = name + ".tmp";
     while (const dirent* entry = ::readdir(dir))
     {
@@ -571,16 +584,60 @@ void removeOldTemporaries(const std::string& folder, const std::string& name)
             continue;
         const std::string rest = entryName.substr(prefix.size());
         bool stale = rest.empty() || (rest.size() == 7 && rest[0] == '-');
-        if (rest.size() > 1 && rest.size() <= 11 && rest[0] == '.' &&
-            rest.find_first_not_of("0123456789", 1) == std::string::npos)
+        const size_t digitsEnd = std::min(rest.find('.', 1), rest.size());
+        const bool random = digitsEnd + 1 < rest.size();
+        if (rest.size() > 1 && rest[0] == '.' && digitsEnd > 1 && digitsEnd <= 11 &&
+            rest.find_first_not_of("0123456789", 1) >= digitsEnd && (digitsEnd == rest.size() || random))
         {
             const long pid = std::strtol(rest.c_str() + 1, nullptr, 10);
-            stale = pid > 0 && pid != long(::getpid()) && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+            stale = pid > 0 && pid != long(::getpid()) &&
+                    (locked || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH));
         }
         if (stale)
             ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
     ::closedir(dir);
+}
+
+// Letters and digits from the system's random source; the clock and a count where it gives none, which
+// still never repeats a name within the process.
+std::string randomSuffix()
+{
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[12];
+    if (::getrandom(bytes, sizeof(bytes), GRND_NONBLOCK) != ssize_t(sizeof(bytes)))
+    {
+        static std::atomic<unsigned long long> count{0};
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        unsigned long long mix = (static_cast<unsigned long long>(now.tv_nsec) << 20) ^
+                                 (++count * 0x9E3779B97F4A7C15ull) ^ static_cast<unsigned long long>(now.tv_sec);
+        for (unsigned char& byte : bytes)
+        {
+            byte = static_cast<unsigned char>(mix);
+            mix = mix * 6364136223846793005ull + 1442695040888963407ull;
+            byte ^= static_cast<unsigned char>(mix >> 56);
+        }
+    }
+    std::string suffix;
+    for (unsigned char byte : bytes)
+        suffix += kAlphabet[byte % (sizeof(kAlphabet) - 1)];
+    return suffix;
+}
+
+// A new file of this process's only: never one that was there before, nor through a link.
+int createTemporary(const std::string& fullPath, std::string& temp)
+{
+    const std::string prefix = FileUtils::temporaryPrefix(fullPath);
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        temp = prefix + randomSuffix();
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 } // namespace
@@ -631,20 +688,22 @@ bool FileUtils::writeFileAtomically(const std::string& fullPath, const void* byt
     const size_t slash = fullPath.rfind('/');
     const std::string folder = folderOf(fullPath);
     const std::string name = slash == std::string::npos ? fullPath : fullPath.substr(slash + 1);
-    // One temporary name per target and process: a kill at any moment leaves at most this one file, which a
-    // later write removes; two processes writing one folder never share it.
-    const std::string temp = temporaryName(fullPath);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A kill at any moment leaves at most this one file, which a later write removes.
+    std::string temp;
+    const int fd = createTemporary(fullPath, temp);
     if (fd < 0)
     {
         const int error = errno;
-        engine::log("FileUtils: cannot create %s: %s", temp.c_str(), std::strerror(error));
+        engine::log("FileUtils: cannot create a temporary file for %s: %s", fullPath.c_str(),
+                    std::strerror(error));
         errno = error;
         return false;
     }
     const char* failed = nullptr;
     int error = 0;
-    if (!writeAll(fd, static_cast<const char*>(bytes), size))
+    if (const int fault = writeFault() ? writeFault()(fullPath) : 0)
+        failed = "write", error = fault;
+    else if (!writeAll(fd, static_cast<const char*>(bytes), size))
         failed = "write", error = errno;
     else if (::fsync(fd) != 0)
         failed = "flush", error = errno;
@@ -669,9 +728,9 @@ bool FileUtils::writeFileAtomically(const std::string& fullPath, const void* byt
     return true;
 }
 
-std::string FileUtils::temporaryName(const std::string& fullPath)
+std::string FileUtils::temporaryPrefix(const std::string& fullPath)
 {
-    return fullPath + ".tmp." + std::to_string(::getpid());
+    return fullPath + ".tmp." + std::to_string(::getpid()) + ".";
 }
 
 bool FileUtils::removeFileDurably(const std::string& fullPath)
@@ -694,6 +753,11 @@ bool FileUtils::removeFileDurably(const std::string& fullPath)
 void FileUtils::setChangeHook(ChangeHook hook)
 {
     changeHook() = std::move(hook);
+}
+
+void FileUtils::setWriteFault(WriteFault fault)
+{
+    writeFault() = std::move(fault);
 }
 
 std::string FileUtils::asideName(const std::string& fullPath, const std::string& suffix, unsigned n)

@@ -70,14 +70,18 @@ public:
     virtual bool init();
 
     // The one crash-safe write: every writer of saves, settings and files goes through it. The bytes go to
-    // `temporaryName(fullPath)`, are flushed to disk, renamed over `fullPath`, and the folder is flushed, so
-    // a crash at any moment leaves the old file or the new one. False (with a log line) on any failure, with
-    // errno telling why (ENOSPC, EROFS, ...) when a call of the system failed.
-    // Another process may write the same folder at once (the last rename wins, whole); within one process,
-    // main thread only: two writers of one target would share the temporary file.
+    // a new temporary file, "<temporaryPrefix(fullPath)><random>", made with O_EXCL | O_NOFOLLOW (another
+    // name is drawn while one is taken), so nothing planted beforehand under a name it may use is written
+    // through; they are flushed to disk, renamed over `fullPath` (a link there is replaced, its target left
+    // alone), and the folder is flushed, so a crash at any moment leaves the old file or the new one. False
+    // (with a log line) on any failure, with errno telling why (ENOSPC, EROFS, ...) when a call of the system
+    // failed. Another process may write the same folder at once (the last rename wins, whole).
+    // Temporaries no write will finish are removed after a write: every other process's where this process
+    // holds the folder's SaveFolderLock (no other game writes there), else only those of processes that are
+    // gone.
     static bool writeFileAtomically(const std::string& fullPath, const void* bytes, size_t size);
-    // "<fullPath>.tmp.<process id>".
-    static std::string temporaryName(const std::string& fullPath);
+    // "<fullPath>.tmp.<process id>.": what this process's temporaries of `fullPath` start with.
+    static std::string temporaryPrefix(const std::string& fullPath);
     // Removes a file and flushes its folder, so that a crash after the call never brings the file back.
     // True when nothing is left under the name (also when nothing was there); errno tells why otherwise.
     static bool removeFileDurably(const std::string& fullPath);
@@ -87,6 +91,12 @@ public:
     // moment would. An empty function (the default) calls nothing.
     using ChangeHook = std::function<void(const std::string& fullPath)>;
     static void setChangeHook(ChangeHook hook);
+
+    // Asked by writeFileAtomically with its target once the temporary file is made: an errno other than 0
+    // fails the write with it, as a write to a full disk fails with ENOSPC (tests: causes no folder of
+    // theirs can bring about). An empty function (the default) fails nothing.
+    using WriteFault = std::function<int(const std::string& fullPath)>;
+    static void setWriteFault(WriteFault fault);
 
     enum class ReadResult
     {

@@ -9,10 +9,19 @@ namespace localsocket
 {
 
 // The debug console's sockets: a TCP listener bound to 127.0.0.1 only, its clients, and a pipe that wakes the
-// thread waiting on them. Descriptors are plain ints (-1: none) and close on exec.
+// thread waiting on them; and a stream socket named in a folder, for the processes of one user. Descriptors
+// are plain ints (-1: none) and close on exec.
 
 // Listens on 127.0.0.1:port (0: any free port); the bound port in *boundPort. -1 on failure (logged).
 int listenOnLoopback(int port, int* boundPort);
+// Listens on the socket `name` in the folder open as `folderFd` (named through /proc/self/fd, so that no
+// length of the folder's path matters), never blocking; -1 on failure (logged), e.g. when the name is taken.
+int listenInFolder(int folderFd, const char* name);
+// Connects to that socket, never blocking (the connection may still be under way when it returns); -1 on
+// failure with errno telling why (ENOENT, ECONNREFUSED: nothing listens there).
+int connectInFolder(int folderFd, const char* name);
+// Whether the peer of a connected socket runs as this process's user.
+bool peerIsSameUser(int socket);
 // The next waiting client, its socket never blocking; -1 when there is none.
 int acceptClient(int listener);
 constexpr long kInterrupted = -2; // a signal came first: try again

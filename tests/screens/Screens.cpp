@@ -76,11 +76,13 @@
 #include "game/ui/CWindowBase.h"
 #include "shell/platform/CAdView.h"
 #include "shell/platform/CStoreKitManager.h"
+#include "support/FailingWrites.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <optional>
 
@@ -435,17 +437,19 @@ engine::Node* levelUp(Stage& stage)
     return window;
 }
 
-// The notice of a save that cannot be written: the store's temporary name blocked while the temple saves.
+// The notice of a save that cannot be written: the store's write failing (a folder in its way) while the
+// temple saves.
 engine::Node* saveFailed(Stage& stage)
 {
     if (stage.temple() == nullptr)
         return nullptr;
-    const std::string blocker = engine::FileUtils::temporaryName(engine::UserDefault::getStoreFilePath());
-    ::mkdir(blocker.c_str(), 0700);
-    CSavedataUtility::sharedSavedataUser()->addWing(1);
-    CSavedataUtility::sharedInstance()->save(false);
-    stage.settle(30);
-    ::rmdir(blocker.c_str());
+    {
+        qxtest::FailingWrites failing;
+        failing.fail(engine::UserDefault::getStoreFilePath(), EISDIR);
+        CSavedataUtility::sharedSavedataUser()->addWing(1);
+        CSavedataUtility::sharedInstance()->save(false);
+        stage.settle(30);
+    }
     CSavedataUtility::sharedInstance()->save(false);
     return Stage::shown<CInstantMessageWindow>();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/platform/FileUtils.h"
+#include "support/FilesStartingWith.h"
 
 #include <cstddef>
 #include <string>
-#include <sys/stat.h>
 
 // Counts, while it lives, the renames of one file that keep it aside: changes of the file while no
 // temporary file stands beside it to replace it (a save's own rename has one).
@@ -16,8 +16,8 @@ public:
         engine::FileUtils::setChangeHook(
             [this](const std::string& changed)
             {
-                struct stat info;
-                if (changed == _path && ::stat(engine::FileUtils::temporaryName(_path).c_str(), &info) != 0)
+                if (changed == _path &&
+                    qxtest::filesStartingWith(engine::FileUtils::temporaryPrefix(_path)).empty())
                     ++_count;
             });
     }

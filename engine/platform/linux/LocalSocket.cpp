@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace engine
@@ -44,6 +46,74 @@ int listenOnLoopback(int port, int* boundPort)
     if (boundPort != nullptr)
         *boundPort = ntohs(address.sin_port);
     return listener;
+}
+
+namespace
+{
+
+bool folderAddress(int folderFd, const char* name, sockaddr_un& address)
+{
+    const std::string path = "/proc/self/fd/" + std::to_string(folderFd) + "/" + name;
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    if (folderFd < 0 || path.size() >= sizeof(address.sun_path))
+    {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+} // namespace
+
+int listenInFolder(int folderFd, const char* name)
+{
+    sockaddr_un address;
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listener < 0 || !folderAddress(folderFd, name, address) ||
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(listener, 8) != 0)
+    {
+        log("LocalSocket: cannot listen on %s: %s", name, std::strerror(errno));
+        if (listener >= 0)
+            ::close(listener);
+        return -1;
+    }
+    return listener;
+}
+
+int connectInFolder(int folderFd, const char* name)
+{
+    sockaddr_un address;
+    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (client < 0)
+        return -1;
+    if (!folderAddress(folderFd, name, address))
+    {
+        ::close(client);
+        return -1;
+    }
+    for (;;)
+    {
+        // EAGAIN: the listener's queue is full, nothing is under way.
+        if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 ||
+            errno == EINPROGRESS)
+            return client;
+        if (errno != EINTR)
+            break;
+    }
+    const int error = errno;
+    ::close(client);
+    errno = error;
+    return -1;
+}
+
+bool peerIsSameUser(int socket)
+{
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    return ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+           credentials.uid == ::getuid();
 }
 
 int acceptClient(int listener)

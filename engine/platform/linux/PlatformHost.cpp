@@ -11,6 +11,8 @@
 #include "engine/platform/linux/SdlGLSurface.h"
 #include "engine/platform/linux/SdlInput.h"
 
+#include <SDL.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -157,6 +159,22 @@ GLSurface* PlatformHost::getSurface() const
     return _view ? _view->context() : nullptr;
 }
 
+bool PlatformHost::raiseWindow()
+{
+    auto* surface = dynamic_cast<SdlGLSurface*>(getSurface());
+    SDL_Window* window = surface ? surface->getWindow() : nullptr;
+    if (window == nullptr)
+    {
+        return false;
+    }
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0)
+    {
+        SDL_RestoreWindow(window);
+    }
+    SDL_RaiseWindow(window);
+    return true;
+}
+
 bool PlatformHost::startUpPictureShownAt(std::chrono::steady_clock::time_point& when) const
 {
     auto* window = dynamic_cast<SdlGLSurface*>(getSurface());
@@ -224,6 +242,10 @@ int PlatformHost::run(int maxFrames)
         if (!isHeadless() && !input.pump())
         {
             break;
+        }
+        if (_eachPass)
+        {
+            _eachPass();
         }
         if (_fixedStep > 0.0)
         {

@@ -78,6 +78,9 @@ public:
     // headless.
     bool windowState(int& width, int& height, bool& fullScreen) const;
 
+    // Brings the window to the front, restoring it when minimised; false headless.
+    bool raiseWindow();
+
     // When the window showed the start-up picture; false when it did not (headless, or no picture).
     bool startUpPictureShownAt(std::chrono::steady_clock::time_point& when) const;
 
@@ -97,6 +100,9 @@ public:
     // Called after each pass of `run` in which the Director drew a frame, once its buffers were swapped
     // (also during scene transitions, which hold the Director's events back); empty for nothing.
     void setAfterFrame(std::function<void()> callback) { _afterFrame = std::move(callback); }
+    // Called at every pass of `run`, once the window's events are taken, also while the game is in the
+    // background; empty for nothing.
+    void setEachPass(std::function<void()> callback) { _eachPass = std::move(callback); }
     // Seconds each pass of `run` moves the manual clock (switching to it); 0 goes back to real time.
     void setFixedStep(double seconds);
 
@@ -126,6 +132,7 @@ private:
     GLViewImpl* _glView = nullptr;
     double _fixedStep = 0.0;
     std::function<void()> _afterFrame;
+    std::function<void()> _eachPass;
 };
 
 } // namespace engine

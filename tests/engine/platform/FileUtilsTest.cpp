@@ -1,18 +1,25 @@
+#include "support/FailingWrites.h"
 #include "support/FileModesObeyed.h"
+#include "support/FilesStartingWith.h"
 #include "support/TempFolder.h"
 
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PlatformPaths.h"
+#include "engine/platform/SaveFolderLock.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <functional>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace engine;
 
@@ -355,7 +362,8 @@ TEST_F(FileUtilsTest, TwoProcessesWritingOneFileNeverSpoilEachOthersWrites)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "writes of the other process failed";
     EXPECT_EQ(failed, 0);
 
-    // Nothing is left behind, also of a writer that died mid-write.
+    // Nothing is left behind, also of a writer that died mid-write (and of one of an earlier build).
+    root.write("user.dat.tmp." + std::to_string(child) + ".Ab3dE6gH9jK1", "half");
     root.write("user.dat.tmp." + std::to_string(child), "half");
     ASSERT_TRUE(FileUtils::writeFileAtomically(path, mine.data(), mine.size()));
     DIR* dir = opendir(root.path().c_str());
@@ -371,7 +379,7 @@ TEST_F(FileUtilsTest, AFailedAtomicWriteLeavesItsCauseInErrno)
 {
     const std::string folder = root.path() + "saves/";
     const std::string path = root.write("saves/user.dat", "old contents");
-    const std::string temporary = FileUtils::temporaryName(path);
+    qxtest::FailingWrites failing;
     struct Case
     {
         const char* name;
@@ -380,8 +388,7 @@ TEST_F(FileUtilsTest, AFailedAtomicWriteLeavesItsCauseInErrno)
         int error;
     };
     const Case cases[] = {
-        {"a full disk", [&] { ASSERT_EQ(::symlink("/dev/full", temporary.c_str()), 0); },
-         [&] { ::unlink(temporary.c_str()); }, ENOSPC},
+        {"a full disk", [&] { failing.fail(path, ENOSPC); }, [&] { failing.lift(path); }, ENOSPC},
         {"a read-only folder", [&] { ASSERT_EQ(::chmod(folder.c_str(), 0500), 0); },
          [&] { ::chmod(folder.c_str(), 0700); }, EACCES},
         {"a folder in the file's place",
@@ -409,8 +416,99 @@ TEST_F(FileUtilsTest, AFailedAtomicWriteLeavesItsCauseInErrno)
             c.unblock();
         }
         EXPECT_EQ(root.read("saves/user.dat"), "old contents");
-        EXPECT_FALSE(root.exists("saves/" + temporary.substr(folder.size())));
+        EXPECT_EQ(qxtest::filesStartingWith(path + ".tmp"), std::vector<std::string>{});
     }
+}
+
+// A temporary file is new and this write's own: made under a name no one can foretell, never through a link
+// or into a FIFO standing where it goes, nor under a name in use; two writes never share one.
+TEST_F(FileUtilsTest, ATemporaryFileIsNewUnderANameNoOneCanForetell)
+{
+    const std::string path = root.path() + "user.dat";
+    const std::string outside = root.write("outside.txt", "untouched");
+    const std::string prefix = FileUtils::temporaryPrefix(path);
+    EXPECT_EQ(prefix, path + ".tmp." + std::to_string(::getpid()) + ".");
+    ASSERT_EQ(::symlink(outside.c_str(), (path + ".tmp." + std::to_string(::getpid())).c_str()), 0);
+    ASSERT_EQ(::mkfifo((path + ".tmp").c_str(), 0600), 0);
+    std::vector<std::string> seen;
+    FileUtils::setChangeHook(
+        [&](const std::string&)
+        {
+            const std::vector<std::string> names = qxtest::filesStartingWith(prefix);
+            ASSERT_EQ(names.size(), 1u);
+            const std::string suffix = names[0].substr(prefix.size() - root.path().size());
+            EXPECT_EQ(suffix.size(), 12u) << names[0];
+            EXPECT_EQ(suffix.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"),
+                      std::string::npos)
+                << names[0];
+            seen.push_back(names[0]);
+        });
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(FileUtils::writeFileAtomically(path, "saved", 5));
+    FileUtils::setChangeHook(nullptr);
+    EXPECT_EQ(root.read("outside.txt"), "untouched");
+    EXPECT_EQ(root.read("user.dat"), "saved");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen[0] != seen[1] && seen[1] != seen[2] && seen[0] != seen[2]);
+    struct stat info;
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+}
+
+// A temporary no write will finish is removed by a later write to its target: another process's only once
+// that process is gone, since a live one may be writing it, unless this process holds the folder's lock,
+// where no other game writes; this process's own never (another of its writes may be under way).
+TEST_F(FileUtilsTest, TemporariesGoOnlyOnceTheirWriterIsGoneOrUnderTheFoldersLock)
+{
+    const std::string folder = root.path() + "saves/";
+    const std::string path = root.write("saves/user.dat", "old");
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const pid_t live = ::fork();
+    ASSERT_GE(live, 0);
+    if (live == 0)
+    {
+        ::pause();
+        ::_exit(0);
+    }
+    const auto of = [](pid_t pid) { return "user.dat.tmp." + std::to_string(pid) + ".x1Y2z3W4v5U6"; };
+    const struct
+    {
+        const char* what;
+        bool locked;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"no lock held", false, {of(live), of(::getpid())}},
+        {"the folder's lock held", true, {of(::getpid())}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (pid_t pid : {gone, live, ::getpid()})
+            root.write("saves/" + of(pid), "half");
+        root.write("saves/user.dat.tmp", "half");
+        root.write("saves/other.dat.tmp." + std::to_string(gone), "another file's");
+        SaveFolderLock::Claim claim;
+        if (c.locked)
+        {
+            claim = SaveFolderLock::claim(folder, 0.0);
+            ASSERT_EQ(claim.outcome, SaveFolderLock::Outcome::Taken);
+        }
+        ASSERT_TRUE(FileUtils::writeFileAtomically(path, "new", 3));
+        std::vector<std::string> left = qxtest::filesStartingWith(path + ".tmp");
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> expected = c.left;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(left, expected);
+        EXPECT_TRUE(root.exists("saves/other.dat.tmp." + std::to_string(gone))) << "not this write's target";
+        for (const std::string& name : left)
+            ::unlink((folder + name).c_str());
+    }
+    ::kill(live, SIGKILL);
+    ::waitpid(live, nullptr, 0);
 }
 
 // A durable removal leaves nothing under the name (nothing there is no failure) or says why in errno. The

@@ -2,9 +2,12 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PlatformPaths.h"
 #include "support/AsideMoves.h"
+#include "support/FailingWrites.h"
+#include "support/FilesStartingWith.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using engine::PlatformPaths;
 using engine::UserDefault;
@@ -191,7 +195,7 @@ TEST_F(UserDefaultTest, DamagedStoreIsKeptAsideNotOverwritten)
     ud->setIntegerForKey("b", 2);
     EXPECT_TRUE(ud->flush());
     EXPECT_EQ(restart()->getIntegerForKey("b"), 2);
-    EXPECT_FALSE(exists(engine::FileUtils::temporaryName(path)));
+    EXPECT_EQ(qxtest::filesStartingWith(path + ".tmp"), std::vector<std::string>{});
 }
 
 // A store that cannot be used is never taken as "no store" and replaced: it is kept aside, and the
@@ -300,15 +304,14 @@ TEST_F(UserDefaultTest, FlushFailureKeepsThePreviousFile)
     ud->setIntegerForKey("a", 1);
     ASSERT_TRUE(ud->flush());
     const std::string before = readAll(UserDefault::getStoreFilePath());
-    // A folder where the temporary file would go makes the write fail.
-    const std::string temporary = engine::FileUtils::temporaryName(UserDefault::getStoreFilePath());
-    ASSERT_EQ(::mkdir(temporary.c_str(), 0700), 0);
+    qxtest::FailingWrites failing;
+    failing.fail(UserDefault::getStoreFilePath(), ENOSPC);
     ud->setIntegerForKey("a", 2);
     EXPECT_FALSE(ud->flush());
     EXPECT_FALSE(ud->flush());
     EXPECT_EQ(ud->getFailedFlushCount(), 2u);
     EXPECT_EQ(readAll(UserDefault::getStoreFilePath()), before);
-    ::rmdir(temporary.c_str());
+    failing.lift(UserDefault::getStoreFilePath());
     EXPECT_TRUE(ud->flush());
     EXPECT_EQ(ud->getFailedFlushCount(), 0u);
 }

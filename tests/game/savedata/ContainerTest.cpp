@@ -23,12 +23,14 @@
 
 #include "RulesTestSupport.h"
 #include "SavedataTestSupport.h"
+#include "support/FailingWrites.h"
 #include "support/FileModesObeyed.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
@@ -138,22 +140,22 @@ TEST_F(SavedataContainerTest, OneUnwritableSectionDoesNotStopTheOthers)
     EXPECT_TRUE(mReports.empty());
 }
 
-// The temporary name of a section blocked: the same as the section's own name blocked.
-TEST_F(SavedataContainerTest, ABlockedTemporaryNameIsReportedOnce)
+// A section's write failing at the system (a full disk under it): the same as the section's own name
+// blocked, reported once a run of failures.
+TEST_F(SavedataContainerTest, ASectionWriteFailingIsReportedOnce)
 {
     CSavedata data;
     ASSERT_TRUE(data.load());
-    const std::string blocker = engine::FileUtils::temporaryName(path("quest.dat"));
-    ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+    qxtest::FailingWrites failing;
+    failing.fail(path("quest.dat"), ENOSPC);
     EXPECT_FALSE(data.save(true));
     EXPECT_FALSE(data.save(true));
     EXPECT_EQ(mSaveReports, std::vector<std::string>{"quest.dat"});
-    ASSERT_EQ(::rmdir(blocker.c_str()), 0);
+    failing.lift(path("quest.dat"));
     EXPECT_TRUE(data.save(false));
-    ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+    failing.fail(path("quest.dat"), ENOSPC);
     EXPECT_FALSE(data.save(true));
     EXPECT_EQ(mSaveReports, (std::vector<std::string>{"quest.dat", "quest.dat"})) << "a new run of failures";
-    ASSERT_EQ(::rmdir(blocker.c_str()), 0);
 }
 
 // The player is told why a save failed when the system said why: a full disk, a folder that takes no
@@ -163,9 +165,8 @@ TEST_F(SavedataContainerTest, ASaveFailureIsReportedWithItsCause)
     CSavedata data;
     ASSERT_TRUE(data.load());
     ASSERT_TRUE(data.save(true));
-    const std::string storeTemporary =
-        engine::FileUtils::temporaryName(engine::UserDefault::getStoreFilePath());
-    const std::string questTemporary = engine::FileUtils::temporaryName(path("quest.dat"));
+    const std::string store = engine::UserDefault::getStoreFilePath();
+    qxtest::FailingWrites failing;
     struct Case
     {
         const char* name;
@@ -176,18 +177,17 @@ TEST_F(SavedataContainerTest, ASaveFailureIsReportedWithItsCause)
     };
     const Case cases[] = {
         // Whatever is written to /dev/full finds no space.
-        {"full disk under the store", [&] { ASSERT_EQ(::symlink("/dev/full", storeTemporary.c_str()), 0); },
-         [&] { ::unlink(storeTemporary.c_str()); }, "UserDefaults.store.xml", SaveFailureCause::kNoSpace},
-        {"full disk under a section", [&] { ASSERT_EQ(::symlink("/dev/full", questTemporary.c_str()), 0); },
-         [&] { ::unlink(questTemporary.c_str()); }, "quest.dat", SaveFailureCause::kNoSpace},
-        {"a folder in a section's way", [&] { ASSERT_EQ(::mkdir(questTemporary.c_str(), 0700), 0); },
-         [&] { ::rmdir(questTemporary.c_str()); }, "quest.dat", SaveFailureCause::kNotWritable},
+        {"full disk under the store", [&] { failing.fail(store, ENOSPC); }, [&] { failing.lift(store); },
+         "UserDefaults.store.xml", SaveFailureCause::kNoSpace},
+        {"full disk under a section", [&] { failing.fail(path("quest.dat"), ENOSPC); },
+         [&] { failing.lift(path("quest.dat")); }, "quest.dat", SaveFailureCause::kNoSpace},
+        {"a folder in a section's way", [&] { failing.fail(path("quest.dat"), EISDIR); },
+         [&] { failing.lift(path("quest.dat")); }, "quest.dat", SaveFailureCause::kNotWritable},
         // The save's journal is its first write.
         {"a read-only folder", [&] { ASSERT_EQ(::chmod(path("").c_str(), 0500), 0); },
          [&] { ::chmod(path("").c_str(), 0700); }, "savedata.journal", SaveFailureCause::kNotWritable},
-        {"a link that leads nowhere",
-         [&] { ASSERT_EQ(::symlink(storeTemporary.c_str(), storeTemporary.c_str()), 0); },
-         [&] { ::unlink(storeTemporary.c_str()); }, "UserDefaults.store.xml", SaveFailureCause::kUnknown},
+        {"a link that leads nowhere", [&] { failing.fail(store, ELOOP); }, [&] { failing.lift(store); },
+         "UserDefaults.store.xml", SaveFailureCause::kUnknown},
     };
     for (const Case& c : cases)
     {
@@ -215,10 +215,10 @@ TEST_F(SavedataContainerTest, NoFileIsReplacedWhenTheUserDefaultsCannotBeWritten
     ASSERT_TRUE(data.save(false));
     const std::string before = readFile(path("user.dat"));
 
-    // A folder where the store's temporary file goes makes its flush fail while the old store stays
-    // readable: no section file may then become newer than it.
-    const std::string blocker = engine::FileUtils::temporaryName(engine::UserDefault::getStoreFilePath());
-    ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+    // The store's flush fails while the old store stays readable: no section file may then become newer
+    // than it.
+    qxtest::FailingWrites failing;
+    failing.fail(engine::UserDefault::getStoreFilePath(), ENOSPC);
     data.getSavedataUser()->setWing(2);
     EXPECT_FALSE(data.save(false));
     EXPECT_EQ(readFile(path("user.dat")), before);
@@ -227,7 +227,7 @@ TEST_F(SavedataContainerTest, NoFileIsReplacedWhenTheUserDefaultsCannotBeWritten
     EXPECT_EQ(readFile(path("user.dat")), before);
     EXPECT_EQ(mSaveReports, std::vector<std::string>{"UserDefaults.store.xml"});
 
-    ASSERT_EQ(::rmdir(blocker.c_str()), 0);
+    failing.lift(engine::UserDefault::getStoreFilePath());
     EXPECT_TRUE(data.save(false));
     CSavedata again;
     ASSERT_TRUE(again.load());
@@ -454,12 +454,11 @@ TEST_F(SavedataContainerTest, ARunOfFailedSavesIsReportedOnce)
 
     ASSERT_EQ(::rmdir(path("quest.dat").c_str()), 0);
     EXPECT_TRUE(data.save(false));
-    const std::string blocker = engine::FileUtils::temporaryName(path("user.dat"));
-    ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+    qxtest::FailingWrites failing;
+    failing.fail(path("user.dat"), ENOSPC);
     data.getSavedataUser()->setWing(4);
     EXPECT_FALSE(data.save(false));
     EXPECT_EQ(mSaveReports.size(), 2u) << "a new run of failures";
-    ASSERT_EQ(::rmdir(blocker.c_str()), 0);
 }
 
 class SavedataAccessLoadTest : public savedatatest::RulesFixture

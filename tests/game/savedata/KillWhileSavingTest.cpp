@@ -119,18 +119,18 @@ TEST_P(KillWhileSavingTest, EverySectionIsOldOrNewAfterAKillAtAnyMoment)
         ASSERT_TRUE(started && WIFSIGNALED(status)) << "the saving child ended by itself, status " << status;
 
         int temporaries = 0;
-        const std::string childsTemporary = ".tmp." + std::to_string(child);
+        const std::string childsTemporary = ".tmp." + std::to_string(child) + ".";
         for (const std::string& name : folderEntries())
         {
             const size_t mark = name.rfind(".tmp");
             if (mark != std::string::npos)
             {
-                // One temporary name per target and process; those of earlier children are gone.
+                // The killed child's only; those of earlier children are gone.
                 const std::string target = name.substr(0, mark);
                 ASSERT_TRUE(known.count(target) || target == "UserDefaults.store.xml" ||
                             target == savejournal::kFileName)
                     << name;
-                ASSERT_EQ(name.substr(mark), childsTemporary) << name;
+                ASSERT_EQ(name.compare(mark, childsTemporary.size(), childsTemporary), 0) << name;
                 ++temporaries;
                 continue;
             }

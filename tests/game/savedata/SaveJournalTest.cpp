@@ -16,6 +16,7 @@
 
 #include "RulesTestSupport.h"
 #include "SavedataTestSupport.h"
+#include "support/FailingWrites.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -473,8 +475,8 @@ TEST_F(SaveJournalTest, AFileThatCannotTakeItsTextIsReadFromTheJournalUntilASave
     const std::string journal =
         savejournal::encode({{"user.dat", userWith(42)}, {"temple.dat", templeWith(1)}});
     writeFile(path(savejournal::kFileName), journal);
-    const std::string blocker = engine::FileUtils::temporaryName(path("user.dat"));
-    ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+    qxtest::FailingWrites failing;
+    failing.fail(path("user.dat"), EISDIR);
     for (int start = 0; start < 2; ++start)
     {
         SCOPED_TRACE(start);
@@ -494,7 +496,7 @@ TEST_F(SaveJournalTest, AFileThatCannotTakeItsTextIsReadFromTheJournalUntilASave
     ASSERT_TRUE(data.load());
     EXPECT_FALSE(data.save(false));
     EXPECT_TRUE(exists(savejournal::kFileName));
-    ASSERT_EQ(::rmdir(blocker.c_str()), 0);
+    failing.lift(path("user.dat"));
     EXPECT_TRUE(data.save(false));
     EXPECT_FALSE(exists(savejournal::kFileName));
     EXPECT_EQ(readFile(path("user.dat")), userWith(42));
@@ -509,17 +511,16 @@ TEST_F(SaveJournalTest, AJournalThatCannotBeWrittenFailsTheSaveBeforeAnyFile)
     ASSERT_TRUE(data.save(true));
     const std::string user = readFile(path("user.dat"));
     const std::string temple = readFile(path("temple.dat"));
-    const std::string temporary = engine::FileUtils::temporaryName(path(savejournal::kFileName));
+    const std::string journal = path(savejournal::kFileName);
+    qxtest::FailingWrites failing;
     const struct
     {
         const char* what;
         std::function<void()> block;
         SaveFailureCause cause;
     } cases[] = {
-        {"a full disk", [&] { ASSERT_EQ(::symlink("/dev/full", temporary.c_str()), 0); },
-         SaveFailureCause::kNoSpace},
-        {"a folder in its way", [&] { ASSERT_EQ(::mkdir(temporary.c_str(), 0700), 0); },
-         SaveFailureCause::kNotWritable},
+        {"a full disk", [&] { failing.fail(journal, ENOSPC); }, SaveFailureCause::kNoSpace},
+        {"a folder in its way", [&] { failing.fail(journal, EISDIR); }, SaveFailureCause::kNotWritable},
     };
     for (const auto& c : cases)
     {
@@ -536,7 +537,7 @@ TEST_F(SaveJournalTest, AJournalThatCannotBeWrittenFailsTheSaveBeforeAnyFile)
         EXPECT_TRUE(data.getSavedataUser()->isDirty() && data.getSavedataTemple()->isDirty());
         EXPECT_EQ(mSaveReports, std::vector<std::string>{savejournal::kFileName});
         EXPECT_EQ(mSaveCauses, std::vector<SaveFailureCause>{c.cause});
-        std::filesystem::remove(temporary);
+        failing.lift(journal);
         EXPECT_TRUE(data.save(false));
         EXPECT_EQ(readFile(path("user.dat")), data.getSavedataUser()->makeStoredText());
         EXPECT_EQ(readFile(path("temple.dat")), data.getSavedataTemple()->makeStoredText());
@@ -555,8 +556,8 @@ TEST_F(SaveJournalTest, ASectionSavedOnItsOwnKeepsALeftJournalUpToDate)
     CSavedata data;
     ASSERT_TRUE(data.load());
     ASSERT_TRUE(data.save(true));
-    const std::string blocker = engine::FileUtils::temporaryName(path("temple.dat"));
-    ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+    qxtest::FailingWrites failing;
+    failing.fail(path("temple.dat"), EISDIR);
     data.getSavedataUser()->setWing(5);
     data.getSavedataTemple()->setPriority(1);
     EXPECT_FALSE(data.save(false));
@@ -579,7 +580,7 @@ TEST_F(SaveJournalTest, ASectionSavedOnItsOwnKeepsALeftJournalUpToDate)
         EXPECT_EQ(again.getSavedataTemple()->getPriority(), 1u);
         EXPECT_TRUE(exists(savejournal::kFileName)) << "temple.dat still cannot take its text";
     }
-    ASSERT_EQ(::rmdir(blocker.c_str()), 0);
+    failing.lift(path("temple.dat"));
     EXPECT_TRUE(data.save(false));
     EXPECT_FALSE(exists(savejournal::kFileName));
 }
@@ -597,8 +598,13 @@ TEST_F(SaveJournalTest, AGroupSaveOverALeftJournalReadsAsOneSaveAfterAKillAtAnyS
         ASSERT_TRUE(data.save(true));
     }
     const std::map<std::string, std::string> saved = snapshot();
-    const auto blockTemple = [this]
-    { return ::mkdir(engine::FileUtils::temporaryName(path("temple.dat")).c_str(), 0700) == 0; };
+    // Set in the killed children only.
+    qxtest::FailingWrites failing;
+    const auto blockTemple = [&]
+    {
+        failing.fail(path("temple.dat"), EISDIR);
+        return true;
+    };
     const struct
     {
         const char* what;
@@ -611,9 +617,9 @@ TEST_F(SaveJournalTest, AGroupSaveOverALeftJournalReadsAsOneSaveAfterAKillAtAnyS
                  ::_exit(2);
              data.getSavedataUser()->setWing(5);
              data.getSavedataTemple()->setPriority(1);
-             if (!blockTemple() || data.save(false) ||
-                 ::rmdir(engine::FileUtils::temporaryName(path("temple.dat")).c_str()) != 0)
+             if (!blockTemple() || data.save(false))
                  ::_exit(3);
+             failing.lift(path("temple.dat"));
          }},
         {"that a load could not finish",
          [&](CSavedata& data)
@@ -878,15 +884,15 @@ TEST_F(SaveJournalTest, AGroupSaveThatWorksEndsARunOfFailures)
     CSavedata data;
     ASSERT_TRUE(data.load());
     ASSERT_TRUE(data.save(true));
-    const std::string blocker = engine::FileUtils::temporaryName(path("user.dat"));
+    qxtest::FailingWrites failing;
     for (uint32_t wings = 1; wings <= 2; ++wings)
     {
-        ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+        failing.fail(path("user.dat"), EISDIR);
         data.getSavedataUser()->setWing(wings);
         EXPECT_FALSE(data.save(false));
         EXPECT_FALSE(data.save(false));
         EXPECT_EQ(mSaveReports.size(), wings) << "told once a run";
-        ASSERT_EQ(::rmdir(blocker.c_str()), 0);
+        failing.lift(path("user.dat"));
         data.getSavedataTemple()->setPriority(wings);
         EXPECT_TRUE(data.saveTogether({data.getSavedataUser(), data.getSavedataTemple()}));
     }

@@ -11,11 +11,13 @@
 #include "game/services/GameServices.h"
 #include "game/services/GameSettings.h"
 #include "game/services/WingGrant.h"
+#include "support/FailingWrites.h"
 #include "support/FileModesObeyed.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,13 +86,16 @@ protected:
         if (how == Blocked::kReadOnly)
             ASSERT_EQ(::chmod(app->writablePath().c_str(), 0500), 0);
         else
-            ASSERT_EQ(::symlink("/dev/full", storeTemporary().c_str()), 0);
+        {
+            mFailingWrites = std::make_unique<qxtest::FailingWrites>();
+            mFailingWrites->fail(engine::UserDefault::getStoreFilePath(), ENOSPC);
+        }
     }
 
     void unblockSaves()
     {
         ::chmod(app->writablePath().c_str(), 0700);
-        ::unlink(storeTemporary().c_str());
+        mFailingWrites.reset();
         mFileModes.reset();
     }
 
@@ -145,12 +150,8 @@ protected:
         app->stepFrames(2);
     }
 
-    static std::string storeTemporary()
-    {
-        return engine::FileUtils::temporaryName(engine::UserDefault::getStoreFilePath());
-    }
-
     std::unique_ptr<qxtest::FileModesObeyed> mFileModes;
+    std::unique_ptr<qxtest::FailingWrites> mFailingWrites;
 };
 
 // The log lines written while it lives.
