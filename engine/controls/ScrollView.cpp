@@ -15,7 +15,7 @@
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
 #include "engine/platform/Device.h"
-#include "engine/platform/GLDrawArea.h"
+#include "engine/platform/GLScissor.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/Touch.h"
 #include "engine/renderer/Renderer.h"
@@ -753,10 +753,7 @@ void ScrollView::describeBeforeDraw(DrawFootprint& footprint)
         footprint.markUnknown();
         return;
     }
-    // A view placed at an extreme gives a box whose far edge is past what an int holds.
-    const auto farEdge = [](int origin, int size)
-    { return static_cast<int>(std::min<int64_t>(int64_t{origin} + size, std::numeric_limits<int>::max())); };
-    const PixelBox pixels{box.x, box.y, farEdge(box.x, box.width), farEdge(box.y, box.height)};
+    const PixelBox pixels{box.x, box.y, GL::farEdge(box.x, box.width), GL::farEdge(box.y, box.height)};
     footprint.setScissor(&pixels);
 }
 

@@ -1,4 +1,5 @@
 #include "engine/platform/GLDrawArea.h"
+#include "engine/platform/GLScissor.h"
 
 #include <algorithm>
 
@@ -24,9 +25,11 @@ PixelRect cutByFrameBox()
     }
     const GLint x0 = std::max(s_frameBox.x, s_scissorBox.x);
     const GLint y0 = std::max(s_frameBox.y, s_scissorBox.y);
-    const GLint x1 = std::min(s_frameBox.x + s_frameBox.width, s_scissorBox.x + s_scissorBox.width);
-    const GLint y1 = std::min(s_frameBox.y + s_frameBox.height, s_scissorBox.y + s_scissorBox.height);
-    return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+    const GLint x1 =
+        std::min(farEdge(s_frameBox.x, s_frameBox.width), farEdge(s_scissorBox.x, s_scissorBox.width));
+    const GLint y1 =
+        std::min(farEdge(s_frameBox.y, s_frameBox.height), farEdge(s_scissorBox.y, s_scissorBox.height));
+    return {x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
 }
 
 void applyFrameBox()
@@ -85,6 +88,22 @@ const PixelRect& getScissorBox()
 bool isScissorTesting()
 {
     return s_scissorTesting;
+}
+
+bool queryScissorTest()
+{
+    return s_inFrameBox ? s_scissorTesting : glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+}
+
+PixelRect queryScissorBox()
+{
+    if (s_inFrameBox)
+    {
+        return s_scissorBox;
+    }
+    GLint box[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    return {box[0], box[1], box[2], box[3]};
 }
 
 void setFrameBox(const PixelRect& box)

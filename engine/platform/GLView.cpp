@@ -3,7 +3,7 @@
 #include "engine/core/EventTouch.h"
 #include "engine/director/Director.h"
 #include "engine/director/EventDispatcher.h"
-#include "engine/platform/GLDrawArea.h"
+#include "engine/platform/GLScissor.h"
 #include "engine/platform/Touch.h"
 
 #include <GLES2/gl2.h>
@@ -24,8 +24,8 @@ Touch* gTouches[GLView::MAX_TOUCHES] = {};
 std::map<intptr_t, int> gTouchIdToSlot;
 
 // A scissor box coordinate in pixels, from points anywhere a layout may place a node: NaN gives 0, and the
-// coordinate stays within 2^30 pixels of the origin (far past any framebuffer), so that it and a sum of two
-// such fit a GLint.
+// coordinate stays within 2^30 pixels of the origin (far past any framebuffer). An edge, origin + size, may
+// still pass GLint's range: GL::farEdge sums them.
 GLint scissorPixels(float pixels)
 {
     constexpr float far = 1073741824.0f;
@@ -233,12 +233,12 @@ void GLView::setScissorInPoints(float x, float y, float w, float h)
 
 bool GLView::isScissorEnabled()
 {
-    return GL::isScissorTesting();
+    return GL::queryScissorTest();
 }
 
 Rect GLView::getScissorRect() const
 {
-    return pointsOfScissorBox(GL::getScissorBox());
+    return pointsOfScissorBox(GL::queryScissorBox());
 }
 
 void GLView::setViewName(const std::string& viewname)

@@ -413,7 +413,8 @@ void Renderer::addToRuns(std::vector<MaterialRun>& runs, const MaterialCommand* 
 {
     const uint32_t material = command->getMaterialID();
     // Id 0 carries uniforms of its own, which the texture-only program would not have.
-    white = white && material != 0 && drawsWithSpriteProgram(command);
+    const GLProgramState* state = command->getGLProgramState();
+    white = white && material != 0 && state != nullptr && whiteRunState(state->getGLProgram()) != nullptr;
     if (material != 0 && !runs.empty() && runs.back().materialID == material && runs.back().white == white)
     {
         runs.back().indexCount += indexCount;
@@ -426,12 +427,16 @@ void Renderer::addToRuns(std::vector<MaterialRun>& runs, const MaterialCommand* 
 bool Renderer::drawsWithSpriteProgram(const MaterialCommand* command)
 {
     const GLProgramState* state = command->getGLProgramState();
-    return state != nullptr && whiteRunState(state->getGLProgram()) != nullptr;
+    const GLProgram* program = state != nullptr ? state->getGLProgram() : nullptr;
+    // The lookup of the sprite program comes with the first question about white runs. Whether the
+    // texture-only one built does not matter here: either writes every pixel a quad covers.
+    whiteRunState(program);
+    return program != nullptr && program == _spriteProgram;
 }
 
 GLProgramState* Renderer::whiteRunState(const GLProgram* program)
 {
-    if (_spriteProgram == nullptr)
+    if (_spriteProgram == nullptr && _textureOnlyState == nullptr)
     {
         GLProgramCache* programs = GLProgramCache::getInstance();
         _spriteProgram =
@@ -447,7 +452,7 @@ GLProgramState* Renderer::whiteRunState(const GLProgram* program)
             _textureOnlyState->retain();
         }
     }
-    return program == _spriteProgram ? _textureOnlyState : nullptr;
+    return program != nullptr && program == _spriteProgram ? _textureOnlyState : nullptr;
 }
 
 DrawState Renderer::getDrawState(const DrawDescription& draw)

@@ -6,7 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
-#include "engine/platform/GLDrawArea.h"
+#include "engine/platform/GLScissor.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/Touch.h"
 #include "engine/renderer/Renderer.h"
@@ -881,7 +881,7 @@ void Layout::describeBeforeVisitScissor(DrawFootprint& footprint)
         footprint.markUnknown();
         return;
     }
-    const PixelBox pixels{box.x, box.y, box.x + box.width, box.y + box.height};
+    const PixelBox pixels{box.x, box.y, GL::farEdge(box.x, box.width), GL::farEdge(box.y, box.height)};
     footprint.setScissor(&pixels);
 }
 

@@ -12,8 +12,10 @@
 #include <ftw.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace qxtest
@@ -81,6 +83,21 @@ bool windowAsked()
 {
     const char* window = std::getenv("QX_TEST_WINDOW");
     return window != nullptr && std::string(window) == "1";
+}
+
+bool HeadlessApp::stepUntil(const std::function<bool()>& done, double seconds, double step)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > end)
+        {
+            return false;
+        }
+        stepFrames(1, step);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 HeadlessApp::HeadlessApp(int width, int height)

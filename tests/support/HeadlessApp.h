@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,10 @@ public:
 
     // Runs `count` frames, each `step` seconds after the last on the manual clock.
     void stepFrames(int count, double step = 1.0 / 60.0) { _host->stepFrames(count, step); }
+    // For what another thread, a stream or a server brings: steps frames, each with a short sleep so that the
+    // others get the processor, until `done` holds (asked before each frame) or `seconds` pass; whether it
+    // held. The limit is generous, as a loaded machine is slow: a wait never stands for a count of frames.
+    bool stepUntil(const std::function<bool()>& done, double seconds = 60.0, double step = 1.0 / 60.0);
 
     // Touch batches; positions in surface pixels from the top left (what the view converts to).
     void touchesBegan(const std::vector<EAGLTouch>& pixelTouches);

@@ -51,8 +51,9 @@ inline ALfloat listenerGain()
     return value;
 }
 
-// Runs main-loop ticks (which feed the music) until `done` holds or `seconds` of real time pass.
-inline bool tickUntil(const std::function<bool()>& done, double seconds)
+// Runs main-loop ticks (which feed the music) until `done` holds or `seconds` of real time pass (generous: the
+// mixer's thread is slow on a loaded machine).
+inline bool tickUntil(const std::function<bool()>& done, double seconds = 60.0)
 {
     engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -75,7 +76,7 @@ inline void tickWhileAnotherPlays(double seconds)
         engine::AudioPlayer::initWithContentsOfFile(fixture("music.ogg"), &error);
     ASSERT_TRUE(other) << error;
     ASSERT_TRUE(other->play());
-    EXPECT_TRUE(tickUntil([&] { return other->currentTime() >= seconds; }, 10.0));
+    EXPECT_TRUE(tickUntil([&] { return other->currentTime() >= seconds; }));
 }
 
 // Every test starts with no audio manager and a session answering the defaults, and ends the same way.

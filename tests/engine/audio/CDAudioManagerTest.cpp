@@ -69,7 +69,7 @@ TEST_F(ManagerTest, MusicPlaysPausesResumesAndStops)
     EXPECT_TRUE(m->isBackgroundMusicPlaying());
     EXPECT_EQ(musicSourceState(), AL_PLAYING);
     EXPECT_EQ(music()->numberOfLoops(), -1);
-    EXPECT_TRUE(tickUntil([&] { return musicTime() > 0.05; }, 3.0));
+    EXPECT_TRUE(tickUntil([&] { return musicTime() > 0.05; }));
 
     m->pauseBackgroundMusic();
     EXPECT_FALSE(m->isBackgroundMusicPlaying());
@@ -99,7 +99,7 @@ TEST_F(ManagerTest, MusicStreamsFromTheMainLoopAcrossLoops)
     manager()->playBackgroundMusic(fixture("music.mp3"), true);
     ASSERT_TRUE(manager()->isBackgroundMusicPlaying());
     music()->audioSourcePlayer()->setCurrentTime(1.9);
-    EXPECT_TRUE(tickUntil([&] { return musicTime() < 1.0; }, 3.0));
+    EXPECT_TRUE(tickUntil([&] { return musicTime() < 1.0; }));
     EXPECT_TRUE(manager()->isBackgroundMusicPlaying());
 }
 
@@ -110,7 +110,7 @@ TEST_F(ManagerTest, FinishedMusicStopsAndCallsTheCompletionListener)
     manager()->setBackgroundMusicCompletionListener(&listener, [&] { ++finished; });
     manager()->playBackgroundMusic(fixture("short_music.wav"), false);
     ASSERT_TRUE(manager()->isBackgroundMusicPlaying());
-    EXPECT_TRUE(tickUntil([&] { return !manager()->isBackgroundMusicPlaying(); }, 3.0));
+    EXPECT_TRUE(tickUntil([&] { return !manager()->isBackgroundMusicPlaying(); }));
     EXPECT_EQ(finished, 1);
     EXPECT_DOUBLE_EQ(musicTime(), 0.0);
     tickWhileAnotherPlays(0.05);
@@ -121,7 +121,7 @@ TEST_F(ManagerTest, PlayingTheSameFileRestartsItWithoutReloading)
 {
     manager()->playBackgroundMusic(fixture("music.ogg"), true);
     engine::AudioPlayer* player = music()->audioSourcePlayer();
-    ASSERT_TRUE(tickUntil([&] { return musicTime() > 0.15; }, 3.0));
+    ASSERT_TRUE(tickUntil([&] { return musicTime() > 0.15; }));
     manager()->playBackgroundMusic(fixture("music.ogg"), true);
     EXPECT_EQ(music()->audioSourcePlayer(), player);
     EXPECT_TRUE(manager()->isBackgroundMusicPlaying());
@@ -178,7 +178,7 @@ TEST_F(ManagerTest, MutedManagerLoadsButDoesNotStartMusic)
 TEST_F(ManagerTest, DisabledChannelIsSilentAtItsStart)
 {
     manager()->playBackgroundMusic(fixture("music.ogg"), true);
-    ASSERT_TRUE(tickUntil([&] { return musicTime() > 0.05; }, 3.0));
+    ASSERT_TRUE(tickUntil([&] { return musicTime() > 0.05; }));
     music()->setEnabled(false);
     EXPECT_FALSE(manager()->isBackgroundMusicPlaying());
     EXPECT_DOUBLE_EQ(musicTime(), 0.0);
@@ -258,7 +258,7 @@ TEST_F(ManagerTest, ResignBehaviourOneStopsAndPlaysAgainFromWhereItWas)
     CDAudioManager* m = manager();
     m->setResignBehavior(CDAudioManager::kAMRBStopPlay, false);
     m->playBackgroundMusic(fixture("music.ogg"), true);
-    ASSERT_TRUE(tickUntil([&] { return musicTime() > 0.1; }, 3.0));
+    ASSERT_TRUE(tickUntil([&] { return musicTime() > 0.1; }));
     m->applicationWillResignActive();
     EXPECT_FALSE(m->isBackgroundMusicPlaying());
     EXPECT_TRUE(music()->systemPaused());
@@ -371,7 +371,7 @@ TEST_F(ManagerTest, AsynchronousCreationPostsOnTheMainThread)
     CDAudioManager* m = manager(); // waits for the creation under the class lock
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(CDAudioManager::sharedManagerState(), CDAudioManager::kAMStateInitialised);
-    EXPECT_TRUE(tickUntil([&] { return posted == 1; }, 3.0));
+    EXPECT_TRUE(tickUntil([&] { return posted == 1; }));
     // A second request once created does nothing.
     CDAudioManager::initAsynchronously(CDAudioManager::kAMM_FxOnly);
     EXPECT_EQ(manager(), m);
@@ -386,7 +386,7 @@ TEST_F(ManagerTest, BuffersLoadAsynchronously)
     soundEngine()->loadBuffersAsynchronously({CDBufferLoadRequest(0, fixture("sine_mono16.wav")),
                                               CDBufferLoadRequest(70, fixture("sine.ogg")),
                                               CDBufferLoadRequest(2, fixture("missing.wav"))});
-    EXPECT_TRUE(tickUntil([&] { return posted == 1; }, 5.0));
+    EXPECT_TRUE(tickUntil([&] { return posted == 1; }));
     EXPECT_FLOAT_EQ(soundEngine()->asynchLoadProgress(), 1.0f);
     EXPECT_TRUE(soundEngine()->validateBufferId(0));
     EXPECT_TRUE(soundEngine()->validateBufferId(70));

@@ -104,10 +104,10 @@ protected:
         }
     }
 
-    // Steps frames and reads until the text received so far contains `expected`, or ten seconds pass.
+    // Steps frames and reads until the text received so far contains `expected`, or a minute passes.
     std::string readUntil(const std::string& expected)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline)
         {
             app->stepFrames(1);
@@ -157,10 +157,10 @@ protected:
         return text;
     }
 
-    // Steps frames until the condition holds, or ten seconds pass.
+    // Steps frames until the condition holds, or a minute passes.
     bool waitFor(const std::function<bool()>& condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline)
         {
             app->stepFrames(1);
@@ -609,7 +609,7 @@ TEST_F(ConsoleTest, ATricklingUploadIsCutAtItsDeadlineAndOthersAreServed)
 
     std::string told;
     char buffer[256];
-    timeval timeout{10, 0};
+    timeval timeout{60, 0};
     setsockopt(slow, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     ssize_t n = 0;
     while ((n = recv(slow, buffer, sizeof(buffer), 0)) > 0)
@@ -661,7 +661,7 @@ TEST_F(ConsoleTest, SilentConnectionsAreClosedAfterTheIdleLimit)
     // The fixture's client stays silent too; the console is full.
     const int refused = connectTo(console->getListeningPort());
     ASSERT_GE(refused, 0);
-    timeval timeout{10, 0};
+    timeval timeout{60, 0};
     setsockopt(refused, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     char byte;
     EXPECT_EQ(recv(refused, &byte, 1, 0), 0) << "a client over the limit is refused";

@@ -132,7 +132,7 @@ protected:
     }
 
     // Steps frames until `done` or the wait runs out.
-    bool pumpUntil(const std::function<bool()>& done, double seconds = 20.0)
+    bool pumpUntil(const std::function<bool()>& done, double seconds = 60.0)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done())
@@ -145,13 +145,13 @@ protected:
         return true;
     }
 
-    bool pumpUntilResults(size_t count, double seconds = 20.0)
+    bool pumpUntilResults(size_t count, double seconds = 60.0)
     {
         return pumpUntil([&] { return results.size() >= count; }, seconds);
     }
 
     // Waits (without ticking) until the server has seen `count` requests.
-    bool waitForServer(size_t count, double seconds = 20.0)
+    bool waitForServer(size_t count, double seconds = 60.0)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (server.receivedCount() < count)

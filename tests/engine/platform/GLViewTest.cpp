@@ -185,6 +185,48 @@ TEST_F(GLViewTest, ViewportAndScissorInPointsTruncateTowardsZero)
     EXPECT_FALSE(app->glView().isScissorEnabled());
 }
 
+// The scissor test and box as GL holds them, also where code set them with GL's own calls; while a frame
+// drawn in part draws in one of its boxes (GL's test then on, its box the frame box's cut), the ones the
+// engine's callers set.
+TEST_F(GLViewTest, ScissorStateIsWhatGLHolds)
+{
+    app->setDesignResolution(640, 960, ResolutionPolicy::FIXED_WIDTH);
+    engine::GLView& view = app->glView();
+    const auto expectRect = [&view](GLint x, GLint y, GLint w, GLint h)
+    {
+        const engine::Rect r = view.getScissorRect();
+        const engine::Rect expected = view.pointsOfScissorBox({x, y, w, h});
+        EXPECT_TRUE(r.equals(expected))
+            << r.origin.x << " " << r.origin.y << " " << r.size.width << " " << r.size.height;
+    };
+    ASSERT_FALSE(view.isScissorEnabled());
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(117, 233, 351, 468);
+    EXPECT_TRUE(view.isScissorEnabled()) << "enabled by glEnable";
+    expectRect(117, 233, 351, 468);
+    glDisable(GL_SCISSOR_TEST);
+    EXPECT_FALSE(view.isScissorEnabled()) << "disabled by glDisable";
+
+    engine::GL::setScissorTest(true);
+    engine::GL::scissor(10, 20, 30, 40);
+    EXPECT_TRUE(view.isScissorEnabled());
+    expectRect(10, 20, 30, 40);
+    glDisable(GL_SCISSOR_TEST);
+    EXPECT_FALSE(view.isScissorEnabled()) << "set through the engine, then disabled by glDisable";
+    engine::GL::setScissorTest(false);
+
+    engine::GL::setFrameBox({0, 0, 64, 64});
+    EXPECT_FALSE(view.isScissorEnabled()) << "only a frame box";
+    engine::GL::setScissorTest(true);
+    engine::GL::scissor(32, 16, 100, 100);
+    EXPECT_TRUE(view.isScissorEnabled()) << "in a frame box";
+    expectRect(32, 16, 100, 100);
+    engine::GL::setScissorTest(false);
+    engine::GL::clearFrameBox();
+    EXPECT_FALSE(view.isScissorEnabled());
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
 // A scissor box from points anywhere (a clipping node placed far out by a layout): each value stays within
 // 2^30 pixels of the origin, NaN gives 0, instead of passing GLint's range on the way to pixels.
 TEST_F(GLViewTest, ScissorOfPointsFarOutStaysWithinGLint)

@@ -21,6 +21,7 @@
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/TMXTiledMap.h"
 #include "engine/text/Label.h"
+#include "engine/widgets/Layout.h"
 #include "engine/widgets/Scale9Sprite.h"
 #include "support/HeadlessApp.h"
 
@@ -502,27 +503,63 @@ protected:
         return pixels;
     }
 
-    // The same frame drawn whole twice: leaving out what opaque pictures hide, then plainly (as
-    // QX_WHOLE_FRAMES=1), with the pixels each drew (the work counter counting) and whether they match.
+    // Two frames read back, byte for byte; a failure tells how many bytes differ and the first pixel.
+    static testing::AssertionResult sameFrame(const std::vector<uint8_t>& actual,
+                                              const std::vector<uint8_t>& expected)
+    {
+        if (actual.size() != expected.size())
+        {
+            return testing::AssertionFailure()
+                   << actual.size() << " bytes read, " << expected.size() << " expected";
+        }
+        size_t differing = 0;
+        size_t first = 0;
+        for (size_t i = actual.size(); i-- > 0;)
+        {
+            if (actual[i] != expected[i])
+            {
+                ++differing;
+                first = i;
+            }
+        }
+        if (differing == 0)
+        {
+            return testing::AssertionSuccess();
+        }
+        const size_t pixel = first / 4;
+        return testing::AssertionFailure() << differing << " bytes differ, the first in pixel "
+                                           << pixel % kWidth << "," << pixel / kWidth;
+    }
+
+    // The same frame drawn whole plainly, every command drawn whole (as QX_WHOLE_FRAMES=1): the reference
+    // of every frame, as no part of it is left out. The frame after it is drawn whole.
+    std::vector<uint8_t> drawPlainly()
+    {
+        engine::Director* director = engine::Director::getInstance();
+        director->setFramesDrawnInPart(false);
+        app->stepFrames(1);
+        director->setFramesDrawnInPart(true);
+        return readFrame();
+    }
+
+    // The same frame drawn whole twice: leaving out what opaque pictures hide, then plainly, with the pixels
+    // each drew (the work counter counting) and whether they match.
     struct WholeFrames
     {
         int64_t lookedPixels = 0;
         int64_t plainPixels = 0;
-        bool sameBytes = false;
+        testing::AssertionResult sameBytes = testing::AssertionFailure();
     };
     WholeFrames drawWholeBothWays()
     {
-        engine::Director* director = engine::Director::getInstance();
         WholeFrames whole;
-        director->getRenderer()->getScreenFrames().forget();
+        engine::Director::getInstance()->getRenderer()->getScreenFrames().forget();
         app->stepFrames(1);
         whole.lookedPixels = engine::WorkCounter::getFrame().pixels;
         const std::vector<uint8_t> leftOut = readFrame();
-        director->setFramesDrawnInPart(false);
-        app->stepFrames(1);
-        director->setFramesDrawnInPart(true);
+        const std::vector<uint8_t> plain = drawPlainly();
         whole.plainPixels = engine::WorkCounter::getFrame().pixels;
-        whole.sameBytes = leftOut == readFrame();
+        whole.sameBytes = sameFrame(leftOut, plain);
         return whole;
     }
 
@@ -560,17 +597,17 @@ protected:
         }
     }
 
-    // Draws the same frame again whole and reads it; `differing` counts its bytes unlike those of `inPart`.
-    std::vector<uint8_t> drawWholeAgain(const std::vector<uint8_t>& inPart, size_t& differing)
+    // Draws the frame just read (`drawn`) again whole, plainly and then as after the frames are forgotten
+    // (leaving out what opaque pictures hide), and expects both alike to it; returns the plain one. The
+    // frame after these is drawn in part again.
+    std::vector<uint8_t> expectDrawnAsWhole(const std::vector<uint8_t>& drawn)
     {
+        std::vector<uint8_t> plain = drawPlainly();
+        EXPECT_TRUE(sameFrame(drawn, plain)) << "against the frame drawn whole plainly";
         engine::Director::getInstance()->getRenderer()->getScreenFrames().forget();
         app->stepFrames(1);
-        std::vector<uint8_t> drawnWhole = readFrame();
-        EXPECT_EQ(inPart.size(), drawnWhole.size());
-        differing = 0;
-        for (size_t i = 0; i < std::min(inPart.size(), drawnWhole.size()); ++i)
-            differing += inPart[i] != drawnWhole[i] ? 1 : 0;
-        return drawnWhole;
+        EXPECT_TRUE(sameFrame(readFrame(), plain)) << "the frame drawn whole leaving out what is hidden";
+        return plain;
     }
 };
 
@@ -704,19 +741,10 @@ TEST_F(PartialFrames, EveryChangeDrawsWhatAWholeFrameDraws)
         const bool whole = boxes.size() == 1 && boxes[0] == all;
         EXPECT_FALSE(boxes.empty()) << "the change was not seen";
         EXPECT_EQ(whole, !change.drawnInPart);
-        const std::vector<uint8_t> inPart = readFrame();
-
-        frames.forget();
-        app->stepFrames(1);
+        SCOPED_TRACE(whole ? "drawn whole" : "drawn in part");
+        expectDrawnAsWhole(readFrame());
         const std::vector<PixelBox> after = frames.getRedrawnBoxes();
         EXPECT_TRUE(after.size() == 1 && after[0] == all) << "forgotten frames are whole";
-        const std::vector<uint8_t> drawnWhole = readFrame();
-        size_t differing = 0;
-        for (size_t i = 0; i < inPart.size() && i < drawnWhole.size(); ++i)
-        {
-            differing += inPart[i] != drawnWhole[i] ? 1 : 0;
-        }
-        EXPECT_EQ(differing, 0u) << (whole ? "drawn whole" : "drawn in part");
     }
 }
 
@@ -739,10 +767,7 @@ TEST_F(PartialFrames, AChangeWhollyUnderAnOpaquePictureDrawsNothing)
     below->setPositionX(49.5f);
     app->stepFrames(1);
     EXPECT_TRUE(frames.getRedrawnBoxes().empty());
-    const std::vector<uint8_t> inPart = readFrame();
-    frames.forget();
-    app->stepFrames(1);
-    EXPECT_TRUE(inPart == readFrame());
+    expectDrawnAsWhole(readFrame());
 
     // Turned, the picture hides nothing it can be sure of.
     cover->setRotation(10);
@@ -834,21 +859,13 @@ TEST_F(PartialFrames, ALaterRenderShowsItsPictureInItsOwnFrame)
         SCOPED_TRACE(step.name);
         step.apply();
         app->stepFrames(1);
-        const std::vector<uint8_t> inPart = readFrame();
-        size_t differing = 0;
-        const std::vector<uint8_t> drawnWhole = drawWholeAgain(inPart, differing);
-        EXPECT_EQ(differing, 0u);
+        const std::vector<uint8_t> drawnWhole = expectDrawnAsWhole(readFrame());
         // Drawn in part again after the whole frame: the same.
         app->stepFrames(1);
         const PixelBox all{0, 0, kWidth, kHeight};
         const std::vector<PixelBox> boxes = frames.getRedrawnBoxes();
         EXPECT_FALSE(boxes.size() == 1 && boxes[0] == all);
-        EXPECT_TRUE(readFrame() == drawnWhole);
-        // And the frame drawn without looking at what changed or what is hidden: the same.
-        director->setFramesDrawnInPart(false);
-        app->stepFrames(1);
-        director->setFramesDrawnInPart(true);
-        EXPECT_TRUE(readFrame() == drawnWhole) << "drawn plainly";
+        EXPECT_TRUE(sameFrame(readFrame(), drawnWhole));
     }
     director->getEventDispatcher()->removeEventListener(listener);
     late->release();
@@ -1012,17 +1029,71 @@ TEST_F(PartialFrames, ClippedContentDrawsWhatAWholeFrameDraws)
         const PixelBox all{0, 0, kWidth, kHeight};
         EXPECT_FALSE(boxes.empty()) << "the change was not seen";
         EXPECT_FALSE(boxes.size() == 1 && boxes[0] == all) << "drawn whole";
-        const std::vector<uint8_t> inPart = readFrame();
+        expectDrawnAsWhole(readFrame());
+    }
+    show(engine::Scene::create());
+    app->stepFrames(1);
+}
 
-        frames.forget();
-        app->stepFrames(1);
-        const std::vector<uint8_t> drawnWhole = readFrame();
-        size_t differing = 0;
-        for (size_t i = 0; i < inPart.size() && i < drawnWhole.size(); ++i)
+// Clippers a layout placed at an extreme (a scissor layout, a scroll view): each box reaches 2^30 pixels
+// out, where an edge is one past what a GLint holds, and the frame drawn in part, its boxes cut by their
+// scissors, still draws what the frame drawn whole draws.
+TEST_F(PartialFrames, ClippersAtAnExtremePlaceDrawWhatAWholeFrameDraws)
+{
+    struct Place
+    {
+        const char* name;
+        Vec2 position;
+        engine::Size size;
+    };
+    const Place places[] = {
+        {"far up and right", Vec2(1e10f, 1e10f), engine::Size(1e10f, 1e10f)},
+        {"far right, over the window's height", Vec2(1e10f, 20), engine::Size(1e10f, 200)},
+        {"on the window, reaching far up and right", Vec2(30, 40), engine::Size(1e10f, 1e10f)},
+        {"far down and left, reaching past the window", Vec2(-1e10f, -1e10f), engine::Size(3e10f, 3e10f)},
+    };
+    engine::ScreenFrames& frames = Director::getInstance()->getRenderer()->getScreenFrames();
+    for (const Place& place : places)
+    {
+        SCOPED_TRACE(place.name);
+        engine::Scene* scene = engine::Scene::create();
+        scene->addChild(engine::LayerColor::create(Color4B(40, 30, 20, 255)));
+        engine::ui::Layout* layout = engine::ui::Layout::create();
+        layout->setClippingType(engine::ui::Layout::ClippingType::SCISSOR);
+        layout->setClippingEnabled(true);
+        layout->setContentSize(place.size);
+        layout->setPosition(place.position);
+        engine::Sprite* inLayout = engine::Sprite::createWithTexture(checkerTexture(90));
+        inLayout->setScale(3);
+        inLayout->setPosition(Vec2(20, 20));
+        layout->addChild(inLayout);
+        scene->addChild(layout, 1);
+        engine::Sprite* inView = engine::Sprite::createWithTexture(checkerTexture(160));
+        inView->setScale(3);
+        inView->setPosition(Vec2(60, 30));
+        engine::Node* content = engine::Node::create();
+        content->setContentSize(engine::Size(120, 60));
+        content->addChild(inView);
+        engine::extension::ScrollView* view = engine::extension::ScrollView::create(place.size, content);
+        view->setPosition(place.position);
+        scene->addChild(view, 1);
+        engine::Sprite* moving = engine::Sprite::createWithTexture(checkerTexture(220));
+        moving->setScale(2);
+        moving->setPosition(Vec2(100, 150));
+        scene->addChild(moving, 2);
+        show(scene);
+        app->stepFrames(3);
+
+        for (int frame = 0; frame < 2; ++frame)
         {
-            differing += inPart[i] != drawnWhole[i] ? 1 : 0;
+            SCOPED_TRACE(frame);
+            moving->setPositionX(moving->getPositionX() + 3);
+            inLayout->setPositionX(inLayout->getPositionX() + 2);
+            inView->setPositionY(inView->getPositionY() + 2);
+            app->stepFrames(1);
+            EXPECT_FALSE(frames.getRedrawnBoxes().empty()) << "the change was not seen";
+            expectDrawnAsWhole(readFrame());
         }
-        EXPECT_EQ(differing, 0u);
     }
     show(engine::Scene::create());
     app->stepFrames(1);
@@ -1153,10 +1224,7 @@ TEST_F(PartialFrames, AProgramWideUniformChangeRedraws)
     alphaTest->setUniformLocationWith1f(threshold, 0.7f);
     app->stepFrames(1);
     EXPECT_FALSE(frames.getRedrawnBoxes().empty()) << "the change was not seen";
-    const std::vector<uint8_t> inPart = readFrame();
-    frames.forget();
-    app->stepFrames(1);
-    EXPECT_TRUE(inPart == readFrame());
+    expectDrawnAsWhole(readFrame());
     alphaTest->use();
     alphaTest->setUniformLocationWith1f(threshold, 0.0f);
 }
@@ -1209,7 +1277,7 @@ TEST_F(PartialFrames, PreparedDrawsLeaveFramesAsTheyWere)
     prepareAll();
     app->stepFrames(1);
     EXPECT_TRUE(frames.getRedrawnBoxes().empty());
-    EXPECT_TRUE(before == readFrame());
+    EXPECT_TRUE(sameFrame(readFrame(), before));
 
     // Away and back.
     blended->setPositionX(60);
@@ -1218,11 +1286,9 @@ TEST_F(PartialFrames, PreparedDrawsLeaveFramesAsTheyWere)
     blended->setPositionX(48);
     app->stepFrames(1);
     EXPECT_FALSE(frames.getRedrawnBoxes().empty());
-    EXPECT_TRUE(before == readFrame());
+    EXPECT_TRUE(sameFrame(readFrame(), before));
     prepareAll();
-    frames.forget();
-    app->stepFrames(1);
-    EXPECT_TRUE(before == readFrame());
+    expectDrawnAsWhole(before);
     other->release();
 }
 
@@ -1320,11 +1386,7 @@ TEST_F(ManyBoxFrames, ScatteredChangesDrawWhatAWholeFrameDraws)
         const std::vector<PixelBox> boxes = frames.getRedrawnBoxes();
         ASSERT_GE(boxes.size(), 10u) << "each change in a box of its own";
         ASSERT_FALSE(boxes.size() == 1 && boxes[0] == all);
-        const std::vector<uint8_t> inPart = readFrame();
-
-        size_t differing = 0;
-        const std::vector<uint8_t> drawnWhole = drawWholeAgain(inPart, differing);
-        EXPECT_EQ(differing, 0u);
+        expectDrawnAsWhole(readFrame());
     }
 }
 
@@ -1356,12 +1418,8 @@ TEST_F(ManyBoxFrames, TheClearColourShowsAlikeInBoxes)
     const std::vector<PixelBox> boxes = frames.getRedrawnBoxes();
     const PixelBox all{0, 0, kWidth, kHeight};
     EXPECT_FALSE(boxes.empty() || (boxes.size() == 1 && boxes[0] == all));
-    const std::vector<uint8_t> inPart = readFrame();
-    frames.forget();
-    app->stepFrames(1);
-    const std::vector<uint8_t> drawnWhole = readFrame();
+    expectDrawnAsWhole(readFrame());
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    EXPECT_TRUE(inPart == drawnWhole);
 }
 
 } // namespace

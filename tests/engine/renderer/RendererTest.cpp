@@ -145,7 +145,8 @@ TEST_F(RendererTest, QuadsOfOneMaterialShareOneDraw)
 }
 
 // White sprite runs draw with the texture-only program; where that program does not build (a driver that
-// refuses its source), they draw with the sprites' own.
+// refuses its source), they draw with the sprites' own, which a frame drawn in part still takes for the
+// sprite program (its opaque pictures hide what is below).
 TEST_F(RendererTest, WhiteRunsKeepTheSpriteProgramWhereTheTextureOnlyOneDoesNotBuild)
 {
     GLProgramCache* programs = GLProgramCache::getInstance();
@@ -163,6 +164,7 @@ TEST_F(RendererTest, WhiteRunsKeepTheSpriteProgramWhereTheTextureOnlyOneDoesNotB
     const qxtest::Rgba8 inside = qxtest::RenderTestContext::pixelAt(8, 32);
     EXPECT_EQ(inside.r, 255);
     EXPECT_EQ(inside.a, 255);
+    EXPECT_TRUE(renderer->drawsWithSpriteProgram(&command));
 
     // Built again for whatever runs next in this process.
     EXPECT_TRUE(

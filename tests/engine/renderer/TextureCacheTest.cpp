@@ -10,10 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <iterator>
-#include <thread>
 #include <vector>
 
 using namespace engine;
@@ -50,16 +48,8 @@ protected:
         FileUtils::destroyInstance();
     }
 
-    // Steps frames until the predicate holds (the loader thread decodes meanwhile); false after 5 s.
-    template <class F> bool stepUntil(F done)
-    {
-        for (int i = 0; i < 500 && !done(); ++i)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            app.stepFrames(1);
-        }
-        return done();
-    }
+    // Steps frames until the predicate holds (the loader thread decodes meanwhile).
+    template <class F> bool stepUntil(F done) { return app.stepUntil(done); }
 
     qxtest::HeadlessApp app{64, 64};
     TempFolder root;

@@ -64,10 +64,10 @@ protected:
 
     PlatformHost::Pixel centre() { return app->pixelAt(160, 240); }
 
-    // Steps frames, with a short sleep between them, until `done` holds or ten seconds pass; how many.
+    // Steps frames, with a short sleep between them, until `done` holds or a minute passes; how many.
     int stepUntil(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int frames = 0;
         while (!done() && std::chrono::steady_clock::now() < end)
         {
@@ -484,9 +484,11 @@ TEST_F(VideoViewTest, AStreamPlaysOnceOpenAndStoppingWhileItOpensGivesItUp)
     wrapper.play();
     stepUntil([&]() { return !owner.events.empty(); });
     EXPECT_EQ(owner.events, (std::vector<int>{0}));
-    app->stepFrames(2);
+    // The picture waits for the stream to bring it: the first one shows in the frame it came.
+    stepUntil([&]() { return wrapper.moviePlayer()->framesShown() > 0; });
+    EXPECT_EQ(wrapper.moviePlayer()->framesShown(), 1);
     EXPECT_TRUE(PixelNear(centre(), PlatformHost::Pixel{255, 0, 0, 255}, 8));
-    app->stepFrames(40);
+    stepUntil([&]() { return owner.events.size() > 1; });
     EXPECT_EQ(owner.events, (std::vector<int>{0, 3}));
     EXPECT_EQ(wrapper.moviePlayer()->framesShown(), 4);
 }

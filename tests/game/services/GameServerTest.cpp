@@ -214,12 +214,12 @@ TEST_F(GameServerTest, AStalledServerIsGivenUpAndItsLateReplyIgnored)
     client->checkEvent(&recorder, server_reply_selector(ReplyRecorder::onReply));
     ASSERT_TRUE(client->isBusy());
     // Frames of a tenth of a second: the time-out runs on the game's clock.
-    ASSERT_TRUE(pumpUntil([&] { return !recorder.replies.empty(); }, 0.1, 10.0));
+    ASSERT_TRUE(pumpUntil([&] { return !recorder.replies.empty(); }, 0.1, 60.0));
     EXPECT_FALSE(recorder.replies[0].first);
     EXPECT_FALSE(client->isBusy());
 
     // The stalled reply, when it finally comes, belongs to no request any more.
-    ASSERT_TRUE(pumpUntil([&] { return server.gameServer().repliesSent() >= 1; }, 1.0 / 60.0, 10.0));
+    ASSERT_TRUE(pumpUntil([&] { return server.gameServer().repliesSent() >= 1; }, 1.0 / 60.0, 60.0));
     app->stepFrames(10);
     EXPECT_EQ(recorder.replies.size(), 1u);
 }

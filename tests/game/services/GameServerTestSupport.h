@@ -43,7 +43,7 @@ protected:
 
     // Steps frames of `step` seconds, giving the HTTP worker real time between them, until `done` or the
     // wait runs out.
-    bool pumpUntil(const std::function<bool()>& done, double step = 1.0 / 60.0, double seconds = 20.0)
+    bool pumpUntil(const std::function<bool()>& done, double step = 1.0 / 60.0, double seconds = 60.0)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done())

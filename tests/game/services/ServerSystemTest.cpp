@@ -44,7 +44,7 @@ protected:
         if (app)
         {
             unblockSaves();
-            EXPECT_TRUE(pumpUntil([&] { return !system()->getServerManager()->isBusy(); }, 1.0, 30.0));
+            EXPECT_TRUE(pumpUntil([&] { return !system()->getServerManager()->isBusy(); }, 1.0, 60.0));
         }
         GameAppTest::TearDown();
     }
