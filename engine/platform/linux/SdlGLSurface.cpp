@@ -9,6 +9,7 @@
 #include <GLES2/gl2.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -77,6 +78,33 @@ int openingDisplay(const SdlWindowRequest& request, WindowFit::PixelSize size, b
     WindowFit::PixelPoint pointer;
     SDL_GetGlobalMouseState(&pointer.x, &pointer.y);
     return std::max(0, WindowFit::openingDisplay(displays, remembered, &pointer, &placeKept));
+}
+
+// The window-creation flags: full screen and maximised from the start, shown (a full-screen window hidden
+// until showFullScreen shows it).
+uint32_t creationFlags(uint32_t opening)
+{
+    return opening | ((opening & SDL_WINDOW_FULLSCREEN) != 0 ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+}
+
+// SDL puts a window in full screen only once it is shown, so the window manager first shows it framed: the
+// state is set on the window before it is first mapped, as the window manager's protocol (EWMH) lets a
+// client choose how it is first shown. The window manager keeps the size it was made at for the way out.
+void showFullScreen(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+    {
+        Display* display = info.info.x11.display;
+        Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+        XChangeProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM,
+                        32, PropModeReplace, reinterpret_cast<unsigned char*>(&fullScreen), 1);
+    }
+    SDL_ShowWindow(window);
+    // SDL reads the full-screen size from the events that came before the window showed (they stay queued
+    // for the input).
+    SDL_PumpEvents();
 }
 
 } // namespace
@@ -210,7 +238,11 @@ bool SdlGLSurface::showStartUpPicture(const std::string& title, int windowWidth,
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     _pictureWindow =
         SDL_CreateWindow(title.c_str(), _openingX, _openingY, windowWidth, windowHeight,
-                         SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | _openingFlags);
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | creationFlags(_openingFlags));
+    if (_pictureWindow != nullptr && (_openingFlags & SDL_WINDOW_FULLSCREEN) != 0)
+    {
+        showFullScreen(_pictureWindow);
+    }
     SDL_Surface* target = _pictureWindow ? SDL_GetWindowSurface(_pictureWindow) : nullptr;
     SDL_Surface* source =
         target ? SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(picture.data()), width, height, 32,
@@ -260,6 +292,12 @@ bool SdlGLSurface::open(const std::string& title, int width, int height)
         // A GL window of SDL's own on the picture's X window; the picture's keeps the window and its events.
         SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
         _window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(info.info.x11.window));
+        // It reads full screen from the X window as its own: SDL would then keep the X window full screen
+        // for it whenever the picture's window leaves it.
+        if (_window != nullptr && (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN) != 0)
+        {
+            SDL_SetWindowFullscreen(_window, 0);
+        }
         int shownWidth = 0;
         int shownHeight = 0;
         SDL_GetWindowSize(_pictureWindow, &shownWidth, &shownHeight);
@@ -269,8 +307,12 @@ bool SdlGLSurface::open(const std::string& title, int width, int height)
     else
     {
         _window = SDL_CreateWindow(title.c_str(), _openingX, _openingY, width, height,
-                                   SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE |
-                                       SDL_WINDOW_ALLOW_HIGHDPI | _openingFlags);
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                       creationFlags(_openingFlags));
+        if (_window != nullptr && (_openingFlags & SDL_WINDOW_FULLSCREEN) != 0)
+        {
+            showFullScreen(_window);
+        }
     }
     if (!_window)
     {

@@ -2,7 +2,8 @@
 # The game's window on two monitors (Xorg with the dummy driver, whose outputs xrandr lays out; openbox): a
 # 1366x768 primary right of a 1920x1080 one and lower, neither at the other's origin. The window opens on
 # the monitor under the pointer, fitted to it; moved to the other monitor, resized and quit, it opens there
-# at the place and size left, wherever the pointer is; with that monitor gone it opens under the pointer.
+# at the place and size left, wherever the pointer is; with that monitor gone, on the one left, fitted to it;
+# with nothing remembered, on the monitor under the pointer.
 set -u
 quorax="$1"
 source "$(dirname "$0")/window_lib.sh"
@@ -88,9 +89,14 @@ size_is 640 960 || fail "the window opened at ${w}x${h}, not the 640x960 left"
 [ "$x" = "$left_x" ] && [ "$y" = "$left_y" ] || fail "the window opened at ${x},${y}, not at ${left_x},${left_y}"
 quit_game
 
-echo "== the monitor gone: under the pointer"
+echo "== the monitor gone: on the laptop, fitted to it"
 xrandr --output DUMMY0 --off || fail "xrandr could not turn the monitor off"
 wait_for bash -c 'xrandr --listmonitors | grep -q "Monitors: 1"' || fail "the monitor stayed"
+# xrandr moves what is left to the origin, where the place left may now lie.
+read -r lx ly < <(xrandr --listmonitors | sed -n 's/.*DUMMY1 [0-9]*\/[0-9]*x[0-9]*\/[0-9]*+\([0-9]*\)+\([0-9]*\).*/\1 \2/p')
+[ -n "$lx" ] || fail "the laptop is not listed: $(xrandr --listmonitors)"
+laptop=("$lx" "$ly" 1366 768)
+echo "the laptop now at ${lx},${ly}"
 start_game
 geometry
 echo "window ${w}x${h} at ${x},${y}"
