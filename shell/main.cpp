@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,11 @@ struct Arguments
 constexpr const char* kWindowWidthKey = "WindowWidth";
 constexpr const char* kWindowHeightKey = "WindowHeight";
 constexpr const char* kWindowFullScreenKey = "WindowFullScreen";
+constexpr const char* kWindowMaximizedKey = "WindowMaximized";
+constexpr const char* kWindowXKey = "WindowX";
+constexpr const char* kWindowYKey = "WindowY";
+// Read for a place never stored.
+constexpr int kNoPlace = INT_MIN;
 // A window no larger than this each way is asked for (a 16K display).
 constexpr long kLargestWindow = 16384;
 
@@ -451,6 +457,10 @@ int main(int argc, char** argv)
             asked ? arguments.windowHeight : defaults->getIntegerForKey(kWindowHeightKey, 0);
         options.fullScreen =
             arguments.fullScreen || (!asked && defaults->getIntegerForKey(kWindowFullScreenKey, 0) != 0);
+        options.windowMaximized = !asked && defaults->getIntegerForKey(kWindowMaximizedKey, 0) != 0;
+        options.windowX = defaults->getIntegerForKey(kWindowXKey, kNoPlace);
+        options.windowY = defaults->getIntegerForKey(kWindowYKey, kNoPlace);
+        options.windowPlaced = options.windowX != kNoPlace && options.windowY != kNoPlace;
         if (options.windowWidth < 1 || options.windowHeight < 1 || options.windowWidth > kLargestWindow ||
             options.windowHeight > kLargestWindow)
         {
@@ -557,15 +567,25 @@ int main(int argc, char** argv)
     // A stop signal or the end of a counted run: the game saves as on entering the background (closing
     // the window has done so already).
     application->applicationWillTerminate();
-    int windowWidth = 0;
-    int windowHeight = 0;
-    bool fullScreen = false;
-    if (host->windowState(windowWidth, windowHeight, fullScreen) && windowWidth > 0 && windowHeight > 0)
+    // The window as the player left it; a size or full screen given for this run, and counted runs, keep
+    // what the player had.
+    engine::PlatformHost::WindowState window;
+    const bool oneOff = arguments.windowWidth > 0 || arguments.fullScreen || arguments.frames >= 0;
+    if (!oneOff && host->windowState(window))
     {
         engine::UserDefault* defaults = engine::UserDefault::getInstance();
-        defaults->setIntegerForKey(kWindowWidthKey, windowWidth);
-        defaults->setIntegerForKey(kWindowHeightKey, windowHeight);
-        defaults->setIntegerForKey(kWindowFullScreenKey, fullScreen ? 1 : 0);
+        if (window.width > 0 && window.height > 0)
+        {
+            defaults->setIntegerForKey(kWindowWidthKey, window.width);
+            defaults->setIntegerForKey(kWindowHeightKey, window.height);
+        }
+        defaults->setIntegerForKey(kWindowFullScreenKey, window.fullScreen ? 1 : 0);
+        defaults->setIntegerForKey(kWindowMaximizedKey, window.maximized ? 1 : 0);
+        if (window.placed)
+        {
+            defaults->setIntegerForKey(kWindowXKey, window.x);
+            defaults->setIntegerForKey(kWindowYKey, window.y);
+        }
         defaults->flush();
     }
     if (arguments.checksum)

@@ -60,7 +60,12 @@ PixelSize windowSize(PixelSize screen, PixelSize room, int desktopScale, PixelSi
         {
             return asked;
         }
-        return PixelSize{std::min(asked.width, room.width), std::min(asked.height, room.height)};
+        if (asked.width <= room.width && asked.height <= room.height)
+        {
+            return asked;
+        }
+        const PixelBox picture = pictureIn(room, screen);
+        return PixelSize{picture.width, picture.height};
     }
     if (room.width <= 0 || room.height <= 0)
     {
@@ -73,6 +78,84 @@ PixelSize windowSize(PixelSize screen, PixelSize room, int desktopScale, PixelSi
     }
     const PixelBox picture = pictureIn(room, screen);
     return PixelSize{picture.width, picture.height};
+}
+
+int openingDisplay(const std::vector<PixelBox>& displays, PixelBox remembered, const PixelPoint* pointer,
+                   bool* onRemembered)
+{
+    bool remembers = false;
+    if (onRemembered == nullptr)
+    {
+        onRemembered = &remembers;
+    }
+    *onRemembered = false;
+    if (displays.empty())
+    {
+        return -1;
+    }
+    const auto holds = [](const PixelBox& box, PixelPoint point)
+    {
+        return point.x >= box.x && point.x - box.x < box.width && point.y >= box.y &&
+               point.y - box.y < box.height;
+    };
+    if (remembered.width > 0 && remembered.height > 0)
+    {
+        const PixelPoint middle{remembered.x + remembered.width / 2, remembered.y + remembered.height / 2};
+        int most = -1;
+        long long mostArea = 0;
+        for (size_t i = 0; i < displays.size(); ++i)
+        {
+            const PixelBox& d = displays[i];
+            if (holds(d, middle))
+            {
+                *onRemembered = true;
+                return static_cast<int>(i);
+            }
+            const long long w = std::min<long long>(d.x + d.width, remembered.x + remembered.width) -
+                                std::max<long long>(d.x, remembered.x);
+            const long long h = std::min<long long>(d.y + d.height, remembered.y + remembered.height) -
+                                std::max<long long>(d.y, remembered.y);
+            if (w > 0 && h > 0 && w * h > mostArea)
+            {
+                most = static_cast<int>(i);
+                mostArea = w * h;
+            }
+        }
+        if (most >= 0)
+        {
+            *onRemembered = true;
+            return most;
+        }
+    }
+    if (pointer != nullptr)
+    {
+        for (size_t i = 0; i < displays.size(); ++i)
+        {
+            if (holds(displays[i], *pointer))
+            {
+                return static_cast<int>(i);
+            }
+        }
+    }
+    return 0;
+}
+
+PixelPoint placeIn(PixelBox usable, Frame frame, PixelSize size, const PixelPoint* place)
+{
+    // One axis at a time: the client's lowest and highest start that keep the frame inside.
+    const auto along = [](int start, int length, int before, int after, int client, const int* wanted)
+    {
+        const int lowest = start + before;
+        const int highest = std::max(lowest, start + length - after - client);
+        if (wanted == nullptr)
+        {
+            return lowest + (highest - lowest) / 2;
+        }
+        return std::clamp(*wanted, lowest, highest);
+    };
+    return PixelPoint{
+        along(usable.x, usable.width, frame.left, frame.right, size.width, place ? &place->x : nullptr),
+        along(usable.y, usable.height, frame.top, frame.bottom, size.height, place ? &place->y : nullptr)};
 }
 
 int desktopScale(const char* gdkScale, const char* resources)

@@ -67,6 +67,10 @@ bool PlatformHost::init(const Options& options)
         request.width = options.windowWidth;
         request.height = options.windowHeight;
         request.fullScreen = options.fullScreen;
+        request.maximized = options.windowMaximized;
+        request.placed = options.windowPlaced;
+        request.x = options.windowX;
+        request.y = options.windowY;
         surface = SdlGLSurface::create(options.title, options.width, options.height, picture, request);
         if (!surface && options.kind == SurfaceKind::Window)
         {
@@ -101,7 +105,7 @@ bool PlatformHost::init(const Options& options)
     return true;
 }
 
-bool PlatformHost::windowState(int& width, int& height, bool& fullScreen) const
+bool PlatformHost::windowState(WindowState& out) const
 {
     const auto* window = dynamic_cast<const SdlGLSurface*>(getSurface());
     if (window == nullptr)
@@ -109,15 +113,20 @@ bool PlatformHost::windowState(int& width, int& height, bool& fullScreen) const
         return false;
     }
     const SdlGLSurface::WindowRequest state = window->windowState();
-    width = state.width;
-    height = state.height;
-    fullScreen = state.fullScreen;
+    out.width = state.width;
+    out.height = state.height;
+    out.fullScreen = state.fullScreen;
+    out.maximized = state.maximized;
+    out.placed = state.placed;
+    out.x = state.x;
+    out.y = state.y;
     return true;
 }
 
 PlatformHost* PlatformHost::sharedHeadless(int width, int height)
 {
-    static PlatformHost* shared = [] {
+    static PlatformHost* shared = []
+    {
         Options options;
         options.kind = SurfaceKind::Headless;
         return create(options).release();
@@ -226,11 +235,17 @@ bool PlatformHost::reset(int width, int height)
 int PlatformHost::run(int maxFrames)
 {
     gStopRequested = 0;
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    struct sigaction oldInterrupt{};
-    struct sigaction oldTerminate{};
+    struct sigaction oldInterrupt
+    {
+    };
+    struct sigaction oldTerminate
+    {
+    };
     sigaction(SIGINT, &action, &oldInterrupt);
     sigaction(SIGTERM, &action, &oldTerminate);
 

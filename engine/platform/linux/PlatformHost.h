@@ -35,11 +35,15 @@ public:
         // where the shapes differ.
         int width = 640;
         int height = 960;
-        // The window's client size asked for (0 x 0: fitted to the display, see SdlGLSurface::create) and
-        // whether it opens full screen.
+        // The window's client size asked for (0 x 0: fitted to the display, see SdlGLSurface::create),
+        // whether it opens full screen and maximised, and where it was last left (when `windowPlaced`).
         int windowWidth = 0;
         int windowHeight = 0;
         bool fullScreen = false;
+        bool windowMaximized = false;
+        bool windowPlaced = false;
+        int windowX = 0;
+        int windowY = 0;
         SurfaceKind kind = SurfaceKind::Auto;
         std::string title = "quorax";
         // A picture file the window shows from its making until the first frame (see StartUpPicture.h);
@@ -74,9 +78,20 @@ public:
     EAGLView* getView() const { return _view.get(); }
     GLViewImpl* getGLView() const { return _glView; }
 
-    // The window's last size out of full screen and whether it is full screen, for the next start; false
-    // headless.
-    bool windowState(int& width, int& height, bool& fullScreen) const;
+    // What the next start should open (see SdlGLSurface::windowState): the window's last size (0 x 0 where
+    // the player kept the one it opened at) and place out of full screen and maximised, and whether it is
+    // full screen and maximised; false headless.
+    struct WindowState
+    {
+        int width = 0;
+        int height = 0;
+        bool fullScreen = false;
+        bool maximized = false;
+        bool placed = false;
+        int x = 0;
+        int y = 0;
+    };
+    bool windowState(WindowState& state) const;
 
     // Brings the window to the front, restoring it when minimised; false headless.
     bool raiseWindow();

@@ -9,6 +9,7 @@
 #include <GLES2/gl2.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -51,13 +52,59 @@ std::string desktopResources()
     return text;
 }
 
-WindowFit::PixelSize usableArea(SDL_Rect& bounds)
+WindowFit::PixelSize usableArea(int display, SDL_Rect& bounds)
 {
-    if (SDL_GetDisplayUsableBounds(0, &bounds) != 0 && SDL_GetDisplayBounds(0, &bounds) != 0)
+    if (SDL_GetDisplayUsableBounds(display, &bounds) != 0 && SDL_GetDisplayBounds(display, &bounds) != 0)
     {
         bounds = SDL_Rect{0, 0, 0, 0};
     }
     return WindowFit::PixelSize{bounds.w, bounds.h};
+}
+
+// Where a window of `size` opens: the display where the remembered place is, else the one under the pointer,
+// else the first; `placeKept` tells whether it is the remembered place's.
+int openingDisplay(const SdlWindowRequest& request, WindowFit::PixelSize size, bool& placeKept)
+{
+    std::vector<WindowFit::PixelBox> displays;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i)
+    {
+        SDL_Rect bounds{0, 0, 0, 0};
+        SDL_GetDisplayBounds(i, &bounds);
+        displays.push_back(WindowFit::PixelBox{bounds.x, bounds.y, bounds.w, bounds.h});
+    }
+    const WindowFit::PixelBox remembered =
+        request.placed ? WindowFit::PixelBox{request.x, request.y, size.width, size.height}
+                       : WindowFit::PixelBox{};
+    WindowFit::PixelPoint pointer;
+    SDL_GetGlobalMouseState(&pointer.x, &pointer.y);
+    return std::max(0, WindowFit::openingDisplay(displays, remembered, &pointer, &placeKept));
+}
+
+// The window-creation flags: full screen and maximised from the start, shown (a full-screen window hidden
+// until showFullScreen shows it).
+uint32_t creationFlags(uint32_t opening)
+{
+    return opening | ((opening & SDL_WINDOW_FULLSCREEN) != 0 ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+}
+
+// SDL puts a window in full screen only once it is shown, so the window manager first shows it framed: the
+// state is set on the window before it is first mapped, as the window manager's protocol (EWMH) lets a
+// client choose how it is first shown. The window manager keeps the size it was made at for the way out.
+void showFullScreen(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+    {
+        Display* display = info.info.x11.display;
+        Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+        XChangeProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM,
+                        32, PropModeReplace, reinterpret_cast<unsigned char*>(&fullScreen), 1);
+    }
+    SDL_ShowWindow(window);
+    // SDL reads the full-screen size from the events that came before the window showed (they stay queued
+    // for the input).
+    SDL_PumpEvents();
 }
 
 } // namespace
@@ -94,14 +141,32 @@ std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
-    // The window's size before its frame is known; fitToDisplay cuts it down once it is.
+    // The window's size and place before its frame is known; fitToDisplay fits them once it is.
+    const WindowFit::PixelSize asked{request.width, request.height};
+    surface->_openingDisplay = openingDisplay(
+        request, asked.width > 0 && asked.height > 0 ? asked : WindowFit::PixelSize{width, height},
+        surface->_placeKept);
     SDL_Rect usable;
-    const WindowFit::PixelSize room = usableArea(usable);
+    const WindowFit::PixelSize room = usableArea(surface->_openingDisplay, usable);
     const std::string resources = desktopResources();
     const int scale = WindowFit::desktopScale(std::getenv("GDK_SCALE"), resources.c_str());
     const WindowFit::PixelSize opening =
-        WindowFit::windowSize(WindowFit::PixelSize{width, height}, room, scale,
-                              WindowFit::PixelSize{request.width, request.height});
+        WindowFit::windowSize(WindowFit::PixelSize{width, height}, room, scale, asked);
+    const WindowFit::PixelPoint place{request.x, request.y};
+    const WindowFit::PixelPoint at =
+        WindowFit::placeIn(WindowFit::PixelBox{usable.x, usable.y, usable.w, usable.h}, WindowFit::Frame{},
+                           opening, surface->_placeKept ? &place : nullptr);
+    surface->_openingX = at.x;
+    surface->_openingY = at.y;
+    // Made so from the start: a window switched after showing is seen framed first.
+    surface->_openingFlags = request.fullScreen  ? SDL_WINDOW_FULLSCREEN_DESKTOP
+                             : request.maximized ? SDL_WINDOW_MAXIMIZED
+                                                 : 0;
+    surface->_maximizedUnderFullScreen = request.fullScreen && request.maximized;
+    surface->_windowedWidth = surface->_openedWidth = opening.width;
+    surface->_windowedHeight = surface->_openedHeight = opening.height;
+    surface->_windowedX = at.x;
+    surface->_windowedY = at.y;
     const int screenWidth = width;
     const int screenHeight = height;
     width = opening.width;
@@ -172,8 +237,12 @@ bool SdlGLSurface::showStartUpPicture(const std::string& title, int windowWidth,
     // come before.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     _pictureWindow =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth,
-                         windowHeight, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        SDL_CreateWindow(title.c_str(), _openingX, _openingY, windowWidth, windowHeight,
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | creationFlags(_openingFlags));
+    if (_pictureWindow != nullptr && (_openingFlags & SDL_WINDOW_FULLSCREEN) != 0)
+    {
+        showFullScreen(_pictureWindow);
+    }
     SDL_Surface* target = _pictureWindow ? SDL_GetWindowSurface(_pictureWindow) : nullptr;
     SDL_Surface* source =
         target ? SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(picture.data()), width, height, 32,
@@ -223,6 +292,12 @@ bool SdlGLSurface::open(const std::string& title, int width, int height)
         // A GL window of SDL's own on the picture's X window; the picture's keeps the window and its events.
         SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
         _window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(info.info.x11.window));
+        // It reads full screen from the X window as its own: SDL would then keep the X window full screen
+        // for it whenever the picture's window leaves it.
+        if (_window != nullptr && (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN) != 0)
+        {
+            SDL_SetWindowFullscreen(_window, 0);
+        }
         int shownWidth = 0;
         int shownHeight = 0;
         SDL_GetWindowSize(_pictureWindow, &shownWidth, &shownHeight);
@@ -231,9 +306,13 @@ bool SdlGLSurface::open(const std::string& title, int width, int height)
     }
     else
     {
-        _window = SDL_CreateWindow(
-            title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-            SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        _window = SDL_CreateWindow(title.c_str(), _openingX, _openingY, width, height,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                       creationFlags(_openingFlags));
+        if (_window != nullptr && (_openingFlags & SDL_WINDOW_FULLSCREEN) != 0)
+        {
+            showFullScreen(_window);
+        }
     }
     if (!_window)
     {
@@ -561,6 +640,15 @@ int SdlGLSurface::watchWindow(void* surface, SDL_Event* event)
         }
         self->_windowDamaged = true;
         break;
+    case SDL_WINDOWEVENT_MOVED:
+        if (SDL_Window* window = self->eventsWindow())
+        {
+            if ((SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0)
+            {
+                SDL_GetWindowPosition(window, &self->_windowedX, &self->_windowedY);
+            }
+        }
+        break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
@@ -656,9 +744,27 @@ void SdlGLSurface::setFullScreen(bool fullScreen)
     {
         return;
     }
+    if (fullScreen)
+    {
+        _maximizedUnderFullScreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0;
+    }
     if (SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
     {
         log("SdlGLSurface: full screen %s failed: %s", fullScreen ? "on" : "off", SDL_GetError());
+    }
+    else if (!fullScreen)
+    {
+        // The window manager gives back the size and state the window was first shown with, which for one
+        // opened full screen is the display's.
+        if (_maximizedUnderFullScreen)
+        {
+            SDL_MaximizeWindow(window);
+        }
+        else
+        {
+            SDL_SetWindowSize(window, _windowedWidth, _windowedHeight);
+            SDL_SetWindowPosition(window, _windowedX, _windowedY);
+        }
     }
     _windowDamaged = true;
     _windowResized = true;
@@ -673,9 +779,18 @@ bool SdlGLSurface::isFullScreen() const
 SdlGLSurface::WindowRequest SdlGLSurface::windowState() const
 {
     WindowRequest state;
-    state.width = _windowedWidth;
-    state.height = _windowedHeight;
+    // The size the window opened at, untouched, is not the player's: the one asked is kept.
+    const bool resized = _windowedWidth != _openedWidth || _windowedHeight != _openedHeight;
+    state.width = resized ? _windowedWidth : _askedWidth;
+    state.height = resized ? _windowedHeight : _askedHeight;
     state.fullScreen = isFullScreen();
+    SDL_Window* window = eventsWindow();
+    state.maximized = state.fullScreen
+                          ? _maximizedUnderFullScreen
+                          : window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0;
+    state.placed = window != nullptr;
+    state.x = _windowedX;
+    state.y = _windowedY;
     return state;
 }
 
@@ -688,19 +803,36 @@ void SdlGLSurface::fitToDisplay(int screenWidth, int screenHeight, const WindowR
     }
     SDL_SetWindowMinimumSize(window, std::max(1, screenWidth / kMinimumShare),
                              std::max(1, screenHeight / kMinimumShare));
-    SDL_Rect usable;
-    const WindowFit::PixelSize area = usableArea(usable);
+    _askedWidth = request.width;
+    _askedHeight = request.height;
+    if (_openingFlags != 0)
+    {
+        // Full screen or maximised: the window manager has the size; the one out of it was fitted already.
+        if (request.fullScreen)
+        {
+            // SDL gives the window the size out of full screen only when told it while full screen.
+            SDL_SetWindowSize(window, _windowedWidth, _windowedHeight);
+        }
+        return;
+    }
     int top = 0;
     int left = 0;
     int bottom = 0;
     int right = 0;
-    // The window manager has framed the window while the GL driver loaded; SDL reads the frame's size from
-    // the events that say so (they stay queued for the input).
+    // The window manager has framed and placed the window while the GL driver loaded; SDL reads the frame's
+    // size and the place from the events that say so (they stay queued for the input).
     SDL_PumpEvents();
     if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0)
     {
         top = left = bottom = right = 0;
     }
+    // The display the window manager put it on, which may not be the one asked for.
+    const int shownOn = SDL_GetWindowDisplayIndex(window);
+    const int display = shownOn >= 0 ? shownOn : _openingDisplay;
+    SDL_Rect usable;
+    const WindowFit::PixelSize area = usableArea(display, usable);
+    log("SdlGLSurface: display %d of %d, usable %dx%d at %d,%d", display, SDL_GetNumVideoDisplays(), usable.w,
+        usable.h, usable.x, usable.y);
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window, &width, &height);
@@ -726,15 +858,17 @@ void SdlGLSurface::fitToDisplay(int screenWidth, int screenHeight, const WindowR
                 _sharedHeight = height;
             }
         }
-        SDL_SetWindowPosition(window, usable.x + left + std::max(0, (room.width - width) / 2),
-                              usable.y + top + std::max(0, (room.height - height) / 2));
+        const WindowFit::PixelPoint place{request.x, request.y};
+        const WindowFit::PixelPoint at = WindowFit::placeIn(
+            WindowFit::PixelBox{usable.x, usable.y, usable.w, usable.h},
+            WindowFit::Frame{top, left, bottom, right}, WindowFit::PixelSize{width, height},
+            _placeKept && display == _openingDisplay ? &place : nullptr);
+        SDL_SetWindowPosition(window, at.x, at.y);
+        _windowedX = at.x;
+        _windowedY = at.y;
     }
-    _windowedWidth = width;
-    _windowedHeight = height;
-    if (request.fullScreen)
-    {
-        setFullScreen(true);
-    }
+    _windowedWidth = _openedWidth = width;
+    _windowedHeight = _openedHeight = height;
 }
 
 uint32_t SdlGLSurface::getWindowId() const

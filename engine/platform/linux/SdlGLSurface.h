@@ -14,12 +14,17 @@ union SDL_Event;
 namespace engine
 {
 
-// What the player asked of the window: its client size (0 x 0: fitted to the display) and full screen.
+// What the player asked of the window: its client size (0 x 0: fitted to the display), full screen,
+// maximised, and where its client area's top left was last left (in the desktop's coordinates) when `placed`.
 struct SdlWindowRequest
 {
     int width = 0;
     int height = 0;
     bool fullScreen = false;
+    bool maximized = false;
+    bool placed = false;
+    int x = 0;
+    int y = 0;
 };
 
 // The surface of interactive runs: an SDL window with an OpenGL ES 2.0 context (RGBA8, 24-bit depth,
@@ -29,9 +34,12 @@ class SdlGLSurface : public GLSurface
 public:
     using WindowRequest = SdlWindowRequest;
 
-    // A resizable window for a screen of width x height pixels. It opens at the size asked, cut down to the
-    // display's usable area less the window's frame; without one, at the screen's size times the desktop's
-    // whole scale where that fits, else at the largest size of the screen's shape that fits (see WindowFit).
+    // A resizable window for a screen of width x height pixels, on the display where it was last left while
+    // that display exists, else on the one under the pointer, else the first. It opens at the size asked
+    // where that fits the display's usable area less the window's frame, else at the largest size of the
+    // screen's shape that fits; without one, at the screen's size times the desktop's whole scale where that
+    // fits, else at the largest size of the screen's shape that fits (see WindowFit). Full screen and
+    // maximised from its first showing.
     // Null (with a log line) when SDL's video cannot start or no ES 2.0 context can be made. With a start-up
     // picture (width x height, rows top first, 0x00RRGGBB) the window shows it before the GL driver loads,
     // where the window system lets a GL context be made on a window drawn without one (X11); elsewhere the
@@ -63,8 +71,9 @@ public:
     // Full screen at the desktop's resolution (no mode change), or back to the window's last size.
     void setFullScreen(bool fullScreen);
     bool isFullScreen() const;
-    // What the next start should open: the window's last size out of full screen, and whether it is full
-    // screen now.
+    // What the next start should open: the window's last size and place out of full screen and maximised
+    // (0 x 0 for the size where the player has not changed the one it opened at: the size asked is kept then,
+    // also where it was too large for this display), and whether it is full screen and maximised now.
     WindowRequest windowState() const;
 
     // When the start-up picture was shown; false when it was not.
@@ -85,7 +94,8 @@ private:
     void closeStartUpPicture();
     // The window that SDL hands the window system's events and sizes to.
     SDL_Window* eventsWindow() const { return _pictureWindow ? _pictureWindow : _window; }
-    // Once the window is shown and its frame known: cut down to the display's usable area and centred in it.
+    // Once the window is shown and its frame known: fitted to the usable area of the display it is on, and
+    // kept inside it at its remembered place, or centred.
     void fitToDisplay(int screenWidth, int screenHeight, const WindowRequest& request);
     // Swaps, reading the frame back before and after: equal pixels (of a frame that is not one colour, which
     // any buffer could hold) show that the swap copies the back buffer and keeps it.
@@ -121,7 +131,8 @@ private:
 
     // Copies rectangles of the back buffer to the window (GLX_MESA_copy_sub_buffer): where frames are kept,
     // a present shows only what changed. Null where GLX does not offer it.
-    using CopySubBuffer = void (*)(void* display, unsigned long drawable, int x, int y, int width, int height);
+    using CopySubBuffer = void (*)(void* display, unsigned long drawable, int x, int y, int width,
+                                   int height);
     CopySubBuffer _copySubBuffer = nullptr;
     void* _display = nullptr;
     unsigned long _drawable = 0;
@@ -137,9 +148,25 @@ private:
     // the last resize either was told of.
     std::atomic<int> _sharedWidth{0};
     std::atomic<int> _sharedHeight{0};
-    // The window's last size out of full screen, in window coordinates.
+    // The window's last size and place out of full screen and maximised, in window coordinates.
     int _windowedWidth = 0;
     int _windowedHeight = 0;
+    int _windowedX = 0;
+    int _windowedY = 0;
+    // The size asked and the one the window opened at: a size the player has not changed is not theirs.
+    int _askedWidth = 0;
+    int _askedHeight = 0;
+    int _openedWidth = 0;
+    int _openedHeight = 0;
+    // Where and how the window is made: its client area's top left, and full screen or maximised.
+    int _openingX = 0;
+    int _openingY = 0;
+    uint32_t _openingFlags = 0;
+    int _openingDisplay = 0;
+    // Whether the remembered place is on the display the window opened on.
+    bool _placeKept = false;
+    // Whether the window was maximised when it went full screen (or is to be once out of it).
+    bool _maximizedUnderFullScreen = false;
     static int watchWindow(void* surface, SDL_Event* event);
     void findCopySubBuffer();
 

@@ -15,11 +15,13 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
 
 using engine::WindowFit::PixelBox;
+using engine::WindowFit::PixelPoint;
 using engine::WindowFit::PixelSize;
 
 constexpr PixelSize kScreen{640, 960};
@@ -99,15 +101,153 @@ TEST_P(WindowSizeTest, FitsTheRoom)
 
 INSTANTIATE_TEST_SUITE_P(
     Displays, WindowSizeTest,
-    ::testing::Values(WindowCase{"RoomEnoughKeepsTheScreen", {1920, 1050}, 1, {}, {640, 960}},
-                      WindowCase{"LaptopWithTitleBar", {1366, 740}, 1, {}, {492, 738}},
-                      WindowCase{"ScaledDesktop", {3840, 2130}, 2, {}, {1280, 1920}},
-                      WindowCase{"ScaledTooLargeTakesTheLargestThatFits", {2560, 1410}, 2, {}, {940, 1410}},
-                      WindowCase{"ScaleLeftNothingThatFits", {1366, 740}, 2, {}, {492, 738}},
-                      WindowCase{"AskedSizeKept", {1920, 1050}, 1, {800, 800}, {800, 800}},
-                      WindowCase{"AskedSizeCutToTheDisplay", {1366, 740}, 1, {800, 1000}, {800, 740}},
-                      WindowCase{"NoDisplayKnown", {0, 0}, 1, {}, {640, 960}}),
+    ::testing::Values(
+        WindowCase{"RoomEnoughKeepsTheScreen", {1920, 1050}, 1, {}, {640, 960}},
+        WindowCase{"LaptopWithTitleBar", {1366, 740}, 1, {}, {492, 738}},
+        WindowCase{"ScaledDesktop", {3840, 2130}, 2, {}, {1280, 1920}},
+        WindowCase{"ScaledTooLargeTakesTheLargestThatFits", {2560, 1410}, 2, {}, {940, 1410}},
+        WindowCase{"ScaleLeftNothingThatFits", {1366, 740}, 2, {}, {492, 738}},
+        WindowCase{"AskedSizeKept", {1920, 1050}, 1, {800, 800}, {800, 800}},
+        WindowCase{"AskedSizeTooTallTakesTheLargestPictureThatFits", {1366, 740}, 1, {800, 1000}, {492, 738}},
+        WindowCase{
+            "AskedSizeTooWideTakesTheLargestPictureThatFits", {1000, 1050}, 1, {1200, 900}, {700, 1050}},
+        WindowCase{"AskedSizeOnASmallerDisplay", {1280, 695}, 1, {800, 1200}, {462, 693}},
+        WindowCase{"AskedSizeFillingTheRoomKept", {700, 1050}, 1, {700, 1050}, {700, 1050}},
+        WindowCase{"NoDisplayKnown", {0, 0}, 1, {}, {640, 960}}),
     [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+// Displays as xrandr lays them out: origins other than 0,0, a second display left of or above the first.
+const std::vector<PixelBox> kLaptopBesideMonitor{{1920, 312, 1366, 768}, {0, 0, 1920, 1080}};
+const std::vector<PixelBox> kMonitorLeftOfLaptop{{0, 0, 1366, 768}, {-1920, -200, 1920, 1080}};
+const std::vector<PixelBox> kMonitorAboveLaptop{{0, 0, 1366, 768}, {-277, -1080, 1920, 1080}};
+const PixelPoint kNoPointer{-100000, -100000};
+
+struct DisplayCase
+{
+    const char* name;
+    std::vector<PixelBox> displays;
+    PixelBox remembered;
+    PixelPoint pointer;
+    int display;
+    bool onRemembered;
+};
+
+class OpeningDisplayTest : public ::testing::TestWithParam<DisplayCase>
+{
+};
+
+TEST_P(OpeningDisplayTest, IsWhereTheWindowWasElseUnderThePointer)
+{
+    const DisplayCase& c = GetParam();
+    const bool pointerKnown = c.pointer.x != kNoPointer.x;
+    bool onRemembered = !c.onRemembered;
+    EXPECT_EQ(engine::WindowFit::openingDisplay(c.displays, c.remembered, pointerKnown ? &c.pointer : nullptr,
+                                                &onRemembered),
+              c.display);
+    EXPECT_EQ(onRemembered, c.onRemembered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, OpeningDisplayTest,
+    ::testing::Values(
+        DisplayCase{"RememberedOnTheSecond", kLaptopBesideMonitor, {300, 60, 640, 960}, {2500, 600}, 1, true},
+        DisplayCase{"RememberedOnTheFirstAwayFromZero",
+                    kLaptopBesideMonitor,
+                    {2300, 330, 462, 693},
+                    {10, 10},
+                    0,
+                    true},
+        DisplayCase{"RememberedOnADisplayLeftOfTheFirst",
+                    kMonitorLeftOfLaptop,
+                    {-1500, -100, 640, 960},
+                    {10, 10},
+                    1,
+                    true},
+        DisplayCase{"RememberedOnADisplayAboveTheFirst",
+                    kMonitorAboveLaptop,
+                    {100, -1000, 640, 960},
+                    {10, 10},
+                    1,
+                    true},
+        DisplayCase{"RememberedMiddleInAGapTakesTheMostOverlap",
+                    kLaptopBesideMonitor,
+                    {1700, 0, 640, 400},
+                    kNoPointer,
+                    1,
+                    true},
+        DisplayCase{"RememberedDisplayGoneTakesThePointers",
+                    kLaptopBesideMonitor,
+                    {4000, 100, 640, 960},
+                    {500, 500},
+                    1,
+                    false},
+        DisplayCase{"RememberedDisplayGoneNoPointerTakesTheFirst",
+                    kMonitorLeftOfLaptop,
+                    {-5000, 0, 640, 960},
+                    kNoPointer,
+                    0,
+                    false},
+        DisplayCase{"NoneRememberedPointerOnTheFirst", kLaptopBesideMonitor, {}, {3000, 1000}, 0, false},
+        DisplayCase{"NoneRememberedPointerOnTheSecond", kLaptopBesideMonitor, {}, {1919, 1079}, 1, false},
+        DisplayCase{"PointerLeftOfTheFirst", kMonitorLeftOfLaptop, {}, {-1, -200}, 1, false},
+        DisplayCase{"PointerAboveTheFirst", kMonitorAboveLaptop, {}, {0, -1}, 1, false},
+        DisplayCase{"PointerInAGapTakesTheFirst", kLaptopBesideMonitor, {}, {2500, 100}, 0, false},
+        DisplayCase{"NoDisplays", {}, {0, 0, 640, 960}, {0, 0}, -1, false}),
+    [](const ::testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
+
+struct PlaceCase
+{
+    const char* name;
+    PixelBox usable;
+    PixelSize size;
+    bool placed;
+    PixelPoint place;
+    PixelPoint result;
+};
+
+// openbox's frame: a title bar and a one-pixel border.
+constexpr engine::WindowFit::Frame kFrame{25, 1, 1, 1};
+
+class PlaceInTest : public ::testing::TestWithParam<PlaceCase>
+{
+};
+
+TEST_P(PlaceInTest, KeepsTheFrameInsideTheUsableArea)
+{
+    const PlaceCase& c = GetParam();
+    const PixelPoint at = engine::WindowFit::placeIn(c.usable, kFrame, c.size, c.placed ? &c.place : nullptr);
+    EXPECT_EQ(at.x, c.result.x);
+    EXPECT_EQ(at.y, c.result.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, PlaceInTest,
+    ::testing::Values(
+        PlaceCase{
+            "CentredOnADisplayAwayFromZero", {1920, 312, 1366, 768}, {462, 693}, false, {}, {2372, 361}},
+        PlaceCase{"CentredOnADisplayAbove", {0, -1200, 1920, 1200}, {640, 960}, false, {}, {640, -1068}},
+        PlaceCase{"PlaceInsideKept", {0, 0, 1920, 1080}, {640, 960}, true, {100, 80}, {100, 80}},
+        PlaceCase{"PlaceInsideADisplayLeftKept",
+                  {-1920, -200, 1920, 1080},
+                  {640, 960},
+                  true,
+                  {-1500, -150},
+                  {-1500, -150}},
+        PlaceCase{"PlacePastTheLeftAndTopMovedIn",
+                  {-1920, -200, 1920, 1080},
+                  {640, 960},
+                  true,
+                  {-2500, -400},
+                  {-1919, -175}},
+        PlaceCase{"PlacePastTheRightAndBottomMovedIn",
+                  {0, 0, 1920, 1080},
+                  {640, 960},
+                  true,
+                  {1800, 900},
+                  {1279, 119}},
+        PlaceCase{
+            "LargerThanTheAreaKeepsTheTitleBarIn", {0, 0, 800, 600}, {1000, 900}, true, {50, 50}, {1, 25}}),
+    [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
 struct ScaleCase
 {
