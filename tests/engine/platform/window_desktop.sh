@@ -48,7 +48,8 @@ wait_for() {
 # A 1920x1200 display, with openbox when the first argument is "openbox".
 start_display() {
     exec 5>"$tmp/displayfd"
-    Xvfb -displayfd 5 -screen 0 1920x1200x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+    # -noreset: a client that leaves (xwininfo below) does not reset the server under the next one.
+    Xvfb -displayfd 5 -noreset -screen 0 1920x1200x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
     local xvfb=$!
     pids+=("$xvfb")
     exec 5>&-
@@ -126,8 +127,8 @@ xprop -id "$window" -notype -f _NET_WM_ICON 32c '=$0+\n' _NET_WM_ICON | sed -e '
     fail "_NET_WM_ICON is not a 64x64 icon: $(head -c 200 "$tmp/icon.txt")"
 # The built picture the same way; a transparent pixel's colour does not count.
 convert "$icon_file" -depth 8 RGBA:- | od -An -v -tu1 -w4 |
-    awk '{ print ($4 == 0 ? 0 : $4 * 16777216 + $1 * 65536 + $2 * 256 + $3) }' >"$tmp/drawn.txt"
-sed -n '3,$p' "$tmp/icon.txt" | awk '{ print (int($1 / 16777216) == 0 ? 0 : $1) }' >"$tmp/shown.txt"
+    awk '{ printf "%.0f\n", ($4 == 0 ? 0 : $4 * 16777216 + $1 * 65536 + $2 * 256 + $3) }' >"$tmp/drawn.txt"
+sed -n '3,$p' "$tmp/icon.txt" | awk '{ printf "%.0f\n", (int($1 / 16777216) == 0 ? 0 : $1) }' >"$tmp/shown.txt"
 [ "$(wc -l <"$tmp/drawn.txt")" = 4096 ] || fail "the drawn icon is not 64x64"
 cmp -s "$tmp/drawn.txt" "$tmp/shown.txt" || fail "the window's icon is not the drawn one: $(diff "$tmp/drawn.txt" "$tmp/shown.txt" | head -n 5)"
 quit_game
