@@ -14,6 +14,7 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/platform/linux/ChildEnvironment.h"
 #include "engine/platform/linux/PlatformHost.h"
+#include "engine/platform/linux/SdlGLSurface.h"
 #include "engine/renderer/WorkCounter.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TransitionScene.h"
@@ -87,12 +88,57 @@ constexpr int kNoPlace = INT_MIN;
 // A window no larger than this each way is asked for (a 16K display).
 constexpr long kLargestWindow = 16384;
 
-void printUsage(FILE* to)
+// Every option, as the manual page lists them: its name, its value's name (null for none) and what it does.
+struct OptionHelp
+{
+    const char* name;
+    const char* value;
+    const char* help;
+};
+constexpr OptionHelp kOptions[] = {
+    {"--frames", "N", "run N frames (0 to 100000000), then save and quit"},
+    {"--headless", nullptr, "draw off screen even when a display is available"},
+    {"--checksum", nullptr, "at the end, print a checksum of the last frame's pixels and that frame's work"},
+    {"--dump-frame", "FILE", "at the end, write the last frame's RGBA bytes (rows bottom-up) to FILE"},
+    {"--step", "SECONDS", "advance every frame by the same step (above 0, at most 1) instead of real time"},
+    {"--seed", "N", "seed the game's random numbers with N (0 to 4294967295)"},
+    {"--stats", "SECONDS", "show the frame statistics and log them every SECONDS (0.5 to 3600)"},
+    {"--frame-log", "FILE", "write a line per frame shown to FILE: seconds since the start, the scene"},
+    {"--fullscreen", nullptr, "start in full screen, at the desktop's own resolution"},
+    {"--window", "WIDTHxHEIGHT", "start in a window of that size instead of the size kept from the last run"},
+    {"-h, --help", nullptr, "print this help and exit"},
+    {"--version", nullptr, "print the version and exit"},
+};
+
+const OptionHelp* optionNamed(const std::string& name)
+{
+    for (const OptionHelp& option : kOptions)
+    {
+        if (name == option.name)
+        {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+// The usage lines; with `options`, every option with what it does.
+void printUsage(FILE* to, bool options = false)
 {
     std::fprintf(to,
                  "usage: quorax [--frames N] [--headless] [--checksum] [--dump-frame FILE] [--step SECONDS] "
                  "[--seed N] [--stats SECONDS] [--frame-log FILE] [--fullscreen] [--window WIDTHxHEIGHT]\n"
                  "       quorax --help | --version\n");
+    if (!options)
+    {
+        return;
+    }
+    std::fprintf(to, "\noptions:\n");
+    for (const OptionHelp& option : kOptions)
+    {
+        const std::string head = std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
+        std::fprintf(to, "  %-24s %s\n", head.c_str(), option.help);
+    }
 }
 
 bool parseArguments(int argc, char** argv, Arguments& out)
@@ -100,6 +146,12 @@ bool parseArguments(int argc, char** argv, Arguments& out)
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
+        const OptionHelp* option = optionNamed(argument);
+        if (option != nullptr && option->value != nullptr && i + 1 >= argc)
+        {
+            std::fprintf(stderr, "quorax: %s lacks its value (%s)\n", option->name, option->value);
+            return false;
+        }
         if (argument == "--frames" && i + 1 < argc)
         {
             char* end = nullptr;
@@ -400,7 +452,7 @@ int main(int argc, char** argv)
     }
     if (arguments.help)
     {
-        printUsage(stdout);
+        printUsage(stdout, true);
         return 0;
     }
     if (arguments.version)
@@ -469,6 +521,9 @@ int main(int argc, char** argv)
     }
     // The splash's own picture, as a phone shows the launch image while the app loads.
     options.startUpPicture = CSplashScene::kStartUpPicture;
+    options.title = "Quorax";
+    // Drawn with the installed icons, from the same source.
+    engine::SdlGLSurface::setIconFile("icons/icon_64.png");
     std::unique_ptr<engine::PlatformHost> host = engine::PlatformHost::create(options);
     if (!host)
     {

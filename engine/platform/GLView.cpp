@@ -52,6 +52,18 @@ void freeSlot(int slot)
     gUsedSlots &= ~(1u << slot);
 }
 
+// The viewport's top edge below the framebuffer's, in pixels. Touches count y from the top: bars above and
+// below that add up to an odd number differ by a pixel, so the bottom one (the viewport's GL origin) would
+// put every touch a pixel off.
+float viewPortTop(const Size& framebuffer, const Rect& viewPort)
+{
+    if (framebuffer.height > 0 && viewPort.size.height > 0)
+    {
+        return framebuffer.height - viewPort.origin.y - viewPort.size.height;
+    }
+    return viewPort.origin.y;
+}
+
 } // namespace
 
 GLView::GLView() = default;
@@ -248,6 +260,7 @@ void GLView::setViewName(const std::string& viewname)
 
 void GLView::handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[])
 {
+    const float touchTop = viewPortTop(_framebufferSize, _viewPortRect);
     EventTouch touchEvent;
     for (int i = 0; i < num; ++i)
     {
@@ -269,7 +282,7 @@ void GLView::handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[])
         }
         gTouches[slot] = touch;
         touch->setTouchInfo(slot, (xs[i] - _viewPortRect.origin.x) / _scaleX,
-                            (ys[i] - _viewPortRect.origin.y) / _scaleY);
+                            (ys[i] - touchTop) / _scaleY);
         gTouchIdToSlot.emplace(ids[i], slot);
         touchEvent.addTouch(touch);
     }
@@ -283,6 +296,7 @@ void GLView::handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[])
 
 void GLView::handleTouchesMove(int num, intptr_t ids[], float xs[], float ys[])
 {
+    const float touchTop = viewPortTop(_framebufferSize, _viewPortRect);
     EventTouch touchEvent;
     for (int i = 0; i < num; ++i)
     {
@@ -297,7 +311,7 @@ void GLView::handleTouchesMove(int num, intptr_t ids[], float xs[], float ys[])
             return;
         }
         touch->setTouchInfo(found->second, (xs[i] - _viewPortRect.origin.x) / _scaleX,
-                            (ys[i] - _viewPortRect.origin.y) / _scaleY);
+                            (ys[i] - touchTop) / _scaleY);
         touchEvent.addTouch(touch);
     }
     if (touchEvent.getTouches().empty())
@@ -310,6 +324,7 @@ void GLView::handleTouchesMove(int num, intptr_t ids[], float xs[], float ys[])
 
 void GLView::handleTouchesOfEndOrCancel(int eventCode, int num, intptr_t ids[], float xs[], float ys[])
 {
+    const float touchTop = viewPortTop(_framebufferSize, _viewPortRect);
     EventTouch touchEvent;
     for (int i = 0; i < num; ++i)
     {
@@ -325,7 +340,7 @@ void GLView::handleTouchesOfEndOrCancel(int eventCode, int num, intptr_t ids[], 
             return;
         }
         touch->setTouchInfo(slot, (xs[i] - _viewPortRect.origin.x) / _scaleX,
-                            (ys[i] - _viewPortRect.origin.y) / _scaleY);
+                            (ys[i] - touchTop) / _scaleY);
         touchEvent.addTouch(touch);
         freeSlot(slot);
         gTouchIdToSlot.erase(found);

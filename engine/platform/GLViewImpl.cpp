@@ -168,7 +168,7 @@ bool GLViewImpl::initWithRect(const std::string&, const Rect& rect)
     std::unique_ptr<GLSurface> surface;
     if (PlatformSettings::hasDisplay())
     {
-        surface = SdlGLSurface::create("quorax", width, height);
+        surface = SdlGLSurface::create("Quorax", width, height);
     }
     if (!surface)
     {

@@ -37,7 +37,8 @@ bool saveDocument(tinyxml2::XMLDocument* doc, const std::string& path)
     return FileUtils::writeFileAtomically(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1));
 }
 
-// Like atoi, without undefined behaviour on overflow: saturates.
+// Like atoi, without undefined behaviour on overflow: saturates. A number written with a fraction or an
+// exponent ("1e9" in a hand-edited store) reads as its value cut to a whole one, never as its first digits.
 int parseInteger(const char* text)
 {
     if (text == nullptr)
@@ -45,7 +46,22 @@ int parseInteger(const char* text)
         return 0;
     }
     errno = 0;
-    const long long v = std::strtoll(text, nullptr, 10);
+    char* end = nullptr;
+    long long v = std::strtoll(text, &end, 10);
+    if (end != nullptr && (*end == '.' || *end == 'e' || *end == 'E'))
+    {
+        const double value = std::strtod(text, nullptr);
+        if (value >= static_cast<double>(INT_MAX))
+        {
+            return INT_MAX;
+        }
+        if (value <= static_cast<double>(INT_MIN))
+        {
+            return INT_MIN;
+        }
+        // NaN cannot come out of decimal digits; a fraction is cut toward zero as atoi would.
+        v = static_cast<long long>(value);
+    }
     if (v > INT_MAX)
     {
         return INT_MAX;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/GLDriver.h"
+#include "engine/platform/Image.h"
 #include "engine/platform/WindowFit.h"
 
 #include <EGL/egl.h>
@@ -59,6 +60,67 @@ WindowFit::PixelSize usableArea(int display, SDL_Rect& bounds)
         bounds = SDL_Rect{0, 0, 0, 0};
     }
     return WindowFit::PixelSize{bounds.w, bounds.h};
+}
+
+std::string gIconFile;
+
+// The icon file as a window takes it (0xAARRGGBB, straight alpha); empty, with a log line, when it is not a
+// square RGBA picture.
+std::vector<uint32_t> loadIcon(const std::string& file, int& size)
+{
+    std::vector<uint32_t> pixels;
+    Image* image = new (std::nothrow) Image();
+    if (image == nullptr)
+    {
+        return pixels;
+    }
+    size = image->initWithImageFile(file) ? image->getWidth() : 0;
+    if (size > 0 && image->getHeight() == size && image->getRenderFormat() == PixelFormat::RGBA8888 &&
+        image->getData() != nullptr && image->getDataLen() >= static_cast<ssize_t>(size) * size * 4)
+    {
+        const unsigned char* texel = image->getData();
+        pixels.resize(static_cast<size_t>(size) * size);
+        for (uint32_t& pixel : pixels)
+        {
+            uint32_t r = texel[0];
+            uint32_t g = texel[1];
+            uint32_t b = texel[2];
+            const uint32_t a = texel[3];
+            if (image->hasPremultipliedAlpha() && a > 0)
+            {
+                r = std::min(255u, (r * 255 + a / 2) / a);
+                g = std::min(255u, (g * 255 + a / 2) / a);
+                b = std::min(255u, (b * 255 + a / 2) / a);
+            }
+            pixel = (a << 24) | (r << 16) | (g << 8) | b;
+            texel += 4;
+        }
+    }
+    else
+    {
+        size = 0;
+        log("SdlGLSurface: %s cannot be the window's icon", file.c_str());
+    }
+    image->release();
+    return pixels;
+}
+
+// On X11 SDL sets _NET_WM_ICON, which window managers follow whenever it changes.
+void setIcon(SDL_Window* window, std::vector<uint32_t>& icon, int size)
+{
+    if (window == nullptr || size <= 0 || icon.size() != static_cast<size_t>(size) * size)
+    {
+        return;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), size, size, 32, size * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr)
+    {
+        log("SdlGLSurface: the window's icon cannot be set: %s", SDL_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
 }
 
 // Where a window of `size` opens: the display where the remembered place is, else the one under the pointer,
@@ -130,6 +192,10 @@ std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    if (!gIconFile.empty())
+    {
+        surface->_icon = loadIcon(gIconFile, surface->_iconSize);
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -199,6 +265,11 @@ std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int
     return surface;
 }
 
+void SdlGLSurface::setIconFile(const std::string& file)
+{
+    gIconFile = file;
+}
+
 bool SdlGLSurface::openThroughEitherDriver(const std::string& title, int width, int height)
 {
     // On X11 a GLES context through GLX first: Mesa's software driver hands GLX frames to the server in
@@ -239,6 +310,7 @@ bool SdlGLSurface::showStartUpPicture(const std::string& title, int windowWidth,
     _pictureWindow =
         SDL_CreateWindow(title.c_str(), _openingX, _openingY, windowWidth, windowHeight,
                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | creationFlags(_openingFlags));
+    setIcon(_pictureWindow, _icon, _iconSize);
     if (_pictureWindow != nullptr && (_openingFlags & SDL_WINDOW_FULLSCREEN) != 0)
     {
         showFullScreen(_pictureWindow);
@@ -298,6 +370,20 @@ bool SdlGLSurface::open(const std::string& title, int width, int height)
         {
             SDL_SetWindowFullscreen(_window, 0);
         }
+        if (_window != nullptr && SDL_GetKeyboardFocus() == _window)
+        {
+            // SDL gives its keyboard focus to a window made while the window system's focus is on it, yet hands
+            // the shared window's focus events to the picture's: the first loss of the focus then reached
+            // neither (no background). The picture's window is told of the focus it has as the window system
+            // tells it, through this connection's own event queue; nothing goes to the server.
+            XEvent focus{};
+            focus.xfocus.type = FocusIn;
+            focus.xfocus.display = info.info.x11.display;
+            focus.xfocus.window = info.info.x11.window;
+            focus.xfocus.mode = NotifyNormal;
+            focus.xfocus.detail = NotifyNonlinear;
+            XPutBackEvent(info.info.x11.display, &focus);
+        }
         int shownWidth = 0;
         int shownHeight = 0;
         SDL_GetWindowSize(_pictureWindow, &shownWidth, &shownHeight);
@@ -309,6 +395,7 @@ bool SdlGLSurface::open(const std::string& title, int width, int height)
         _window = SDL_CreateWindow(title.c_str(), _openingX, _openingY, width, height,
                                    SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                                        creationFlags(_openingFlags));
+        setIcon(_window, _icon, _iconSize);
         if (_window != nullptr && (_openingFlags & SDL_WINDOW_FULLSCREEN) != 0)
         {
             showFullScreen(_window);

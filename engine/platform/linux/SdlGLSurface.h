@@ -48,6 +48,9 @@ public:
                                                 const std::vector<uint32_t>& startUpPicture = {},
                                                 const WindowRequest& request = {});
     ~SdlGLSurface() override;
+    // The icon of every window made from now on, for task bars and switchers that do not find the desktop
+    // entry's: a square 8-bit RGBA picture file, found as any resource (none when empty or unreadable).
+    static void setIconFile(const std::string& file);
 
     bool makeCurrent() override;
     void present() override;
@@ -148,6 +151,9 @@ private:
     // the last resize either was told of.
     std::atomic<int> _sharedWidth{0};
     std::atomic<int> _sharedHeight{0};
+    // Set on each window made: size x size pixels, rows top first, 0xAARRGGBB (straight alpha).
+    int _iconSize = 0;
+    std::vector<uint32_t> _icon;
     // The window's last size and place out of full screen and maximised, in window coordinates.
     int _windowedWidth = 0;
     int _windowedHeight = 0;

@@ -161,6 +161,15 @@ void SdlInput::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             _view->layoutSubviews();
             break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+            // The frame loop stands still in the background, and without a compositor nothing keeps the
+            // window's pixels: whatever covered it stays until the scene is drawn again.
+            if (_background && glView != nullptr && glView->getEAGLView() == _view)
+            {
+                Director::getInstance()->redrawScene();
+            }
+            break;
         default:
             break;
         }

@@ -7,7 +7,10 @@
 #include "engine/platform/NotificationCenter.h"
 #include "engine/platform/Touch.h"
 #include "engine/platform/linux/SdlInput.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
 
+#include <GLES2/gl2.h>
 #include <SDL.h>
 
 #include <cstring>
@@ -301,6 +304,34 @@ TEST_F(SdlInputTest, WindowEventsDriveBackgroundAndForegroundOnce)
     const std::string terminate = engine::NotificationCenter::kWillTerminate;
     EXPECT_EQ(application.calls, (std::vector<std::string>{resign, "background", "foreground", active, resign,
                                                            "background", terminate}));
+}
+
+// In the background the frame loop stands still: an exposure or a show draws the scene again at once, so
+// the window shows the paused game, not what covered it.
+TEST_F(SdlInputTest, AnExposureOrAShowInTheBackgroundRedrawsTheScene)
+{
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(engine::LayerColor::create(engine::Color4B(255, 0, 0, 255)));
+    run(scene);
+    engine::SdlInput input(&app->view());
+    send(input, window(SDL_WINDOWEVENT_FOCUS_LOST));
+    ASSERT_TRUE(input.isInBackground());
+    engine::Director::getInstance()->stopAnimation();
+    // A window drawn over is presented whole (its surface counts as damaged); the headless one keeps frames.
+    const bool inPart = engine::Director::getInstance()->getFramesDrawnInPart();
+    engine::Director::getInstance()->setFramesDrawnInPart(false);
+    for (const Uint8 kind : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SHOWN})
+    {
+        // What a cover leaves in the window.
+        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(qxtest::PixelNear(app->pixelAt(320, 480), {0, 0, 255, 255}, 0));
+        send(input, window(kind));
+        EXPECT_TRUE(qxtest::PixelNear(app->pixelAt(320, 480), {255, 0, 0, 255}, 0)) << int{kind};
+    }
+    engine::Director::getInstance()->setFramesDrawnInPart(inPart);
+    engine::Director::getInstance()->startAnimation();
+    send(input, window(SDL_WINDOWEVENT_FOCUS_GAINED));
 }
 
 } // namespace

@@ -333,6 +333,63 @@ TEST_F(PlacedFrameTest, DrawsAndTouchesThePictureBetweenBars)
     EXPECT_NEAR(seen[1].y, 480.0f, 1.5f);
 }
 
+// Taps on the picture's corner pixels land on the design's corners, whichever bar is the larger where the
+// bars add up to an odd number (touches count y from the top, GL's viewport from the bottom).
+struct TapCase
+{
+    const char* name;
+    PixelSize surface;
+    PixelBox picture;
+};
+
+class TapMappingTest : public qxtest::HeadlessSceneTest, public ::testing::WithParamInterface<TapCase>
+{
+protected:
+    TapMappingTest() : HeadlessSceneTest(GetParam().surface.width, GetParam().surface.height) {}
+};
+
+TEST_P(TapMappingTest, CornerPixelsLandOnTheDesignsCorners)
+{
+    const TapCase& c = GetParam();
+    engine::GLViewImpl& view = app->glView();
+    view.setScreenSize(640, 960);
+    app->setDesignResolution(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
+    ASSERT_EQ(view.getFrameSize(),
+              engine::Size(static_cast<float>(c.picture.width), static_cast<float>(c.picture.height)));
+
+    std::vector<engine::Vec2> seen;
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&](engine::Touch* touch, engine::Event*)
+    {
+        seen.push_back(touch->getLocationInView());
+        return false;
+    };
+    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    const auto left = static_cast<float>(c.picture.x);
+    const auto top = static_cast<float>(c.picture.y);
+    const auto right = static_cast<float>(c.picture.x + c.picture.width);
+    const auto bottom = static_cast<float>(c.picture.y + c.picture.height);
+    for (const EAGLTouch& touch : {EAGLTouch{1, left, top}, EAGLTouch{2, right, bottom}})
+    {
+        app->touchesBegan({touch});
+        app->touchesEnded({touch});
+    }
+    engine::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NEAR(seen[0].x, 0.0f, 1e-3);
+    EXPECT_NEAR(seen[0].y, 0.0f, 1e-3);
+    EXPECT_NEAR(seen[1].x, 640.0f, 1e-3);
+    EXPECT_NEAR(seen[1].y, 960.0f, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bars, TapMappingTest,
+    ::testing::Values(TapCase{"NoTopBarOneBelow", {700, 1000}, {17, 0, 666, 999}},
+                      TapCase{"OneAboveTwoBelow", {640, 963}, {0, 1, 640, 960}},
+                      TapCase{"EvenBarsAboveAndBelow", {500, 1100}, {0, 175, 500, 750}},
+                      TapCase{"OddBarsBeside", {1001, 1200}, {100, 0, 800, 1200}}),
+    [](const ::testing::TestParamInfo<TapCase>& info) { return std::string(info.param.name); });
+
 // A resize redraws the picture at once at the new size, also while the frame loop is stopped (the game in
 // the background: a tiling window manager resizes it when another window opens) and on the manual clock,
 // whose frame without elapsed time the director skips.

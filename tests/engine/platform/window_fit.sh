@@ -83,7 +83,18 @@ start_game() {
     # The first frames of the title are drawn.
     wait_for grep -q "CTitleScene$" "$tmp/frames.log" || fail "no frame of the title"
 }
-find_window() { window=$(xdotool search --onlyvisible --name '^quorax$' 2>/dev/null | head -n1); [ -n "$window" ]; }
+find_window() { window=$(xdotool search --onlyvisible --name '^Quorax$' 2>/dev/null | head -n1); [ -n "$window" ]; }
+
+# Seconds since the game started on the frame log's clock (the kernel's boot-time clock, which /proc/uptime
+# reads).
+game_seconds() {
+    local started
+    started=$(sed 's/.*) //' "/proc/$game/stat" | cut -d' ' -f20)
+    awk -v s="$started" -v hz="$(getconf CLK_TCK)" '{ printf "%.4f", $1 - s / hz }' /proc/uptime
+}
+# Whether N frames were drawn after second T; the last of them read its input after T (its pass began
+# after the one before it was logged).
+frames_after() { [ "$(awk -v t="$2" '$1 > t' "$tmp/frames.log" | wc -l)" -ge "$1" ]; }
 
 quit_game() {
     # A stop signal ends the game as closing its window does: the background pass, then the window's state kept.
@@ -227,9 +238,15 @@ xdotool windowsize "$window" 800 800
 wait_for size_is 800 800 || fail "the window did not take 800x800"
 sleep 1
 shows_picture square_800x800
+# The bar first, then the start button: the game starts only after the second (the first has been read by
+# the frames drawn after it, which still show the title).
 xdotool mousemove --window "$window" 20 400 click 1
-sleep 1
+bar_tap=$(game_seconds)
+wait_for frames_after 2 "$(awk -v t="$bar_tap" 'BEGIN { printf "%.4f", t + 0.02 }')" ||
+    fail "no frames after the tap on the bar"
 started && fail "a tap on a bar started the game"
+tap_design "$start_x" "$start_y"
+wait_for started || fail "the start button did not start the game after a tap on a bar"
 quit_game
 # Kept: the square size.
 start_game
