@@ -165,22 +165,62 @@ void EAGLView::surfaceDidResize()
 
 void EAGLView::layoutSubviews()
 {
+    fitToSurface();
+    redraw();
+}
+
+void EAGLView::fitToSurface()
+{
     if (!_renderer)
     {
         return;
     }
     surfaceDidResize();
-    // A resized surface is never shown empty.
+    // The game's picture moves and scales with the surface; its design stays.
     if (isDirectorsView(this))
     {
-        // The game's picture moves and scales with the surface; its design stays.
         if (auto* glView =
                 dynamic_cast<engine::GLViewImpl*>(engine::Director::getInstance()->getOpenGLView()))
         {
             glView->fitFrameToSurface();
         }
+    }
+    placeTextInput();
+}
+
+void EAGLView::redraw()
+{
+    // A resized surface is never shown empty.
+    if (_renderer && isDirectorsView(this))
+    {
         engine::Director::getInstance()->redrawScene();
     }
+}
+
+void EAGLView::setTextInputBox(const engine::Rect& designBox)
+{
+    if (designBox == _textInputBox)
+    {
+        return;
+    }
+    _textInputBox = designBox;
+    placeTextInput();
+}
+
+void EAGLView::placeTextInput()
+{
+    engine::GLSurface* surface = context();
+    engine::GLView* glView = engine::Director::getInstance()->getOpenGLView();
+    if (!_isFirstResponder || surface == nullptr || glView == nullptr || glView->getEAGLView() != this)
+    {
+        return;
+    }
+    // Through the picture's scale and place (with the bars), as the field is drawn; from the top left.
+    const engine::Rect& box = _textInputBox;
+    const engine::GL::PixelRect pixels =
+        glView->scissorBoxOfPoints(box.origin.x, box.origin.y, box.size.width, box.size.height);
+    const GLint top = static_cast<GLint>(_size.height) - pixels.y - pixels.height;
+    surface->setTextInputBox(engine::GL::PixelRect{pixels.x, top, pixels.width, pixels.height});
 }
 
 void EAGLView::swapBuffers()
@@ -289,6 +329,7 @@ bool EAGLView::becomeFirstResponder()
         {
             SDL_StartTextInput();
         }
+        placeTextInput();
         showKeyboard(true);
     }
     return true;

@@ -88,6 +88,11 @@ public:
     // The platform window changed size: the surface is resized and a frame is drawn at once.
     void setNeedsLayout() { layoutSubviews(); }
     void layoutSubviews();
+    // The two halves of a layout: the surface's new size taken and the game's picture placed in it (and the
+    // text input's box with it), then the scene drawn again at once. A burst of window sizes is fitted once
+    // and drawn once.
+    void fitToSurface();
+    void redraw();
     // Takes the surface's new size without drawing (headless resizes, tests).
     void surfaceDidResize();
     // Presents the frame drawn (the Director calls this through the GL view).
@@ -114,6 +119,11 @@ public:
     void unmarkText();
     bool hasMarkedText() const { return _hasMarkedText; }
     const engine::Rect& caretRectForPosition() const { return _caretRect; }
+    // The box of the text being edited, in design points (origin at the bottom left of the design area):
+    // the input method opens its candidates by it. It reaches the surface, mapped through the picture's
+    // place and scale, whenever text input starts, after every layout and when it moves.
+    void setTextInputBox(const engine::Rect& designBox);
+    const engine::Rect& textInputBox() const { return _textInputBox; }
     bool isKeyboardShown() const { return _isKeyboardShown; }
     bool isUseUITextField() const { return _isUseUITextField; }
 
@@ -132,6 +142,7 @@ private:
     void dispatchTouches(int phase, const EAGLTouch* touches, size_t count);
     void handleTouchesAfterKeyboardShow();
     void showKeyboard(bool show);
+    void placeTextInput();
 
     std::unique_ptr<ES2Renderer> _renderer;
     std::string _pixelformat = kEAGLColorFormatRGB565;
@@ -145,6 +156,7 @@ private:
     bool _hasMarkedText = false;
     std::string _markedText;
     engine::Rect _caretRect;
+    engine::Rect _textInputBox;
     engine::Rect _originalRect;
     bool _hasKeyboardShowNotification = false;
     engine::Rect _keyboardShowBegin;

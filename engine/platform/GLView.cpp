@@ -209,8 +209,15 @@ void GLView::updateDesignResolutionSize()
     Director* director = Director::getInstance();
     if (director->getOpenGLView() == this)
     {
+        // The statistics are made for the design size and sit in the visible area's corner, which only a
+        // border-less fit moves with the window's size: a new size alone leaves them (making them again
+        // also purges the file cache, many times a second while the window's edge was dragged).
+        const bool designChanged = !(director->getWinSize() == _designResolutionSize);
         director->setWinSizeInPoints(_designResolutionSize);
-        director->createStatsLabel();
+        if (designChanged || _resolutionPolicy == ResolutionPolicy::NO_BORDER)
+        {
+            director->createStatsLabel();
+        }
         director->setGLDefaultValues();
     }
 }

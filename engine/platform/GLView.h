@@ -47,6 +47,8 @@ public:
     // whole otherwise. Only meaningful where keepsFrames().
     virtual void limitNextPresent(const std::vector<GL::PixelRect>& changed) { (void)changed; }
     virtual void setIMEKeyboardState(bool open) = 0;
+    // Where the text being edited is, in design points: the input method opens its candidates by it.
+    virtual void setIMETextBox(const Rect& designBox) { (void)designBox; }
     virtual bool windowShouldClose() { return false; }
     virtual void pollEvents();
     virtual void pollInputEvents();

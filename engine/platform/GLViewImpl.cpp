@@ -239,6 +239,14 @@ void GLViewImpl::setIMEKeyboardState(bool open)
     }
 }
 
+void GLViewImpl::setIMETextBox(const Rect& designBox)
+{
+    if (_eaglview)
+    {
+        _eaglview->setTextInputBox(designBox);
+    }
+}
+
 bool GLViewImpl::setContentScaleFactor(float contentScaleFactor)
 {
     _scaleX = _scaleY = contentScaleFactor;

@@ -48,6 +48,7 @@ public:
     bool keepsFrames() const override;
     void limitNextPresent(const std::vector<GL::PixelRect>& changed) override;
     void setIMEKeyboardState(bool open) override;
+    void setIMETextBox(const Rect& designBox) override;
     bool setContentScaleFactor(float contentScaleFactor) override;
     float getContentScaleFactor() const override;
     bool isRetinaDisplay() const override;

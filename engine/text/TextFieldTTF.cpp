@@ -1,6 +1,7 @@
 #include "engine/text/TextFieldTTF.h"
 
 #include "engine/director/Director.h"
+#include "engine/math/AffineTransform.h"
 #include "engine/platform/GLView.h"
 #include "engine/text/IMEDispatcher.h"
 
@@ -101,6 +102,12 @@ bool TextFieldTTF::attachWithIME()
     const bool attached = IMEDelegate::attachWithIME();
     if (attached)
     {
+        if (GLView* view = Director::getInstance()->getOpenGLView())
+        {
+            const Size& size = getContentSize();
+            view->setIMETextBox(
+                RectApplyAffineTransform(Rect(0, 0, size.width, size.height), getNodeToWorldAffineTransform()));
+        }
         setKeyboardShown(true);
     }
     return attached;

@@ -208,10 +208,30 @@ void UICustomUITextField::setHidden(bool hidden)
     refreshLabel();
 }
 
+void UICustomUITextField::setFrameOrigin(const Vec2& origin)
+{
+    _frame.origin = origin;
+    placeTextInput();
+}
+
 void UICustomUITextField::setFrameSize(const Size& size)
 {
     _frame.size = size;
     layoutLabel();
+    placeTextInput();
+}
+
+void UICustomUITextField::placeTextInput()
+{
+    Node* parent = superview();
+    GLView* view = glView();
+    if (!_firstResponder || parent == nullptr || view == nullptr)
+    {
+        return;
+    }
+    const Size& size = parent->getContentSize();
+    view->setIMETextBox(RectApplyAffineTransform(Rect(0, 0, size.width, size.height),
+                                                 parent->getNodeToWorldAffineTransform()));
 }
 
 void UICustomUITextField::addToSuperview(Node* superview)
@@ -347,6 +367,7 @@ bool UICustomUITextField::becomeFirstResponder()
     _firstResponder = true;
     refreshLabel();
     watchTouchesOutside(true);
+    placeTextInput();
     setKeyboardShown(true);
     if (keyboardWasShown && view != nullptr)
     {

@@ -86,7 +86,7 @@ public:
     void setHidden(bool hidden);
     bool isHidden() const { return _hidden; }
     const Rect& frame() const { return _frame; }
-    void setFrameOrigin(const Vec2& origin) { _frame.origin = origin; }
+    void setFrameOrigin(const Vec2& origin);
     void setFrameSize(const Size& size);
 
     // The node that draws the field ("the view it is in"); null while it is in none.
@@ -125,6 +125,8 @@ private:
     void refreshLabel();
     void layoutLabel();
     void refreshCaret();
+    // While editing: tells the input method where the field is.
+    void placeTextInput();
 
     UITextFieldDelegate* _delegate = nullptr;
     std::string _text;

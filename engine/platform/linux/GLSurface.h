@@ -24,6 +24,10 @@ public:
     // The next present need only show these rectangles (none: nothing changed); see GLView.
     virtual void limitNextPresent(const std::vector<GL::PixelRect>& changed) { (void)changed; }
 
+    // Where the text being typed is, in pixels from the top left: the input method opens its candidates
+    // by it. Nothing where there is no input method.
+    virtual void setTextInputBox(const GL::PixelRect& box) { (void)box; }
+
     virtual int getWidth() const = 0;
     virtual int getHeight() const = 0;
 

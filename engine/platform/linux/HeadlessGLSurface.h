@@ -25,6 +25,9 @@ public:
     int getHeight() const override { return _height; }
     uint32_t getDefaultFramebuffer() const override { return _framebuffer; }
     bool isHeadless() const override { return true; }
+    // No input method runs here: the box is kept as a window would hand it on, for whoever asks.
+    void setTextInputBox(const GL::PixelRect& box) override { _textInputBox = box; }
+    const GL::PixelRect& textInputBox() const { return _textInputBox; }
 
     // Reallocates the framebuffer storage; the contents are undefined afterwards.
     bool resize(int width, int height);
@@ -40,6 +43,7 @@ private:
     uint32_t _depthStencilBuffer = 0;
     int _width = 0;
     int _height = 0;
+    GL::PixelRect _textInputBox;
 };
 
 } // namespace engine

@@ -958,6 +958,24 @@ void SdlGLSurface::fitToDisplay(int screenWidth, int screenHeight, const WindowR
     _windowedHeight = _openedHeight = height;
 }
 
+void SdlGLSurface::setTextInputBox(const GL::PixelRect& box)
+{
+    int windowWidth = 0;
+    int windowHeight = 0;
+    getWindowSize(windowWidth, windowHeight);
+    const int64_t width = getWidth();
+    const int64_t height = getHeight();
+    if (width <= 0 || height <= 0)
+    {
+        return;
+    }
+    SDL_Rect rect{static_cast<int>(int64_t{box.x} * windowWidth / width),
+                  static_cast<int>(int64_t{box.y} * windowHeight / height),
+                  static_cast<int>(int64_t{box.width} * windowWidth / width),
+                  static_cast<int>(int64_t{box.height} * windowHeight / height)};
+    SDL_SetTextInputRect(&rect);
+}
+
 uint32_t SdlGLSurface::getWindowId() const
 {
     // SDL hands a window-system event to the first of its windows on that window.

@@ -59,6 +59,8 @@ public:
     // out of full screen.
     bool keepsFrames() const override;
     void limitNextPresent(const std::vector<GL::PixelRect>& changed) override;
+    // In window coordinates (as SDL takes it), which differ from pixels where the desktop scales windows.
+    void setTextInputBox(const GL::PixelRect& box) override;
     int getWidth() const override;
     int getHeight() const override;
     uint32_t getDefaultFramebuffer() const override { return 0; }

@@ -16,7 +16,8 @@ namespace engine
 
 bool SdlInput::pump()
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO))
+    // Video brings the events; tests run the events alone.
+    if (!SDL_WasInit(SDL_INIT_EVENTS))
     {
         return !_quit;
     }
@@ -36,6 +37,17 @@ bool SdlInput::pump()
             SDL_GetWindowSize(window, &width, &height);
         }
         handleEvent(event, width, height);
+    }
+    // A drag of the window's edge sends many sizes a pass: the last one is fitted, and drawn, once.
+    if (_sizeChanged)
+    {
+        if (!_fitted)
+        {
+            _view->fitToSurface();
+        }
+        _view->redraw();
+        _sizeChanged = false;
+        _fitted = false;
     }
     return !_quit;
 }
@@ -96,6 +108,16 @@ void SdlInput::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
     if (!_view)
     {
         return;
+    }
+    // A touch after a new size is mapped onto the picture placed at that size.
+    const bool positioned = event.type == SDL_FINGERDOWN || event.type == SDL_FINGERMOTION ||
+                            event.type == SDL_FINGERUP || event.type == SDL_MOUSEBUTTONDOWN ||
+                            event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEMOTION ||
+                            event.type == SDL_MOUSEWHEEL;
+    if (positioned && _sizeChanged && !_fitted)
+    {
+        _view->fitToSurface();
+        _fitted = true;
     }
     const Rect& bounds = _view->bounds();
     // Window coordinates to view points (the window and the view cover each other).
@@ -159,7 +181,9 @@ void SdlInput::handleEvent(const SDL_Event& event, int windowWidth, int windowHe
             enterForeground();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            _view->layoutSubviews();
+            // Fitted and drawn at the end of the pass (see pump).
+            _sizeChanged = true;
+            _fitted = false;
             break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:

@@ -29,9 +29,11 @@ public:
 
     explicit SdlInput(EAGLView* view) : _view(view) {}
 
-    // Drains SDL's queue; false once the window has been closed (or SDL reported quit).
+    // Drains SDL's queue; false once the window has been closed (or SDL reported quit). After new window
+    // sizes, the view is fitted to the last one and drawn once.
     bool pump();
-    // One event; the window size (in SDL window coordinates) maps mouse positions onto the view.
+    // One event; the window size (in SDL window coordinates) maps mouse positions onto the view. A new
+    // size is only noted (see pump), and fitted before a touch that follows it.
     void handleEvent(const SDL_Event& event, int windowWidth, int windowHeight);
 
     bool isQuitRequested() const { return _quit; }
@@ -48,6 +50,9 @@ private:
     bool _background = false;
     bool _mouseDown = false;
     bool _mirrorDown = false;
+    // A new size came in this pass; whether the view has been fitted to it already.
+    bool _sizeChanged = false;
+    bool _fitted = false;
 };
 
 } // namespace engine

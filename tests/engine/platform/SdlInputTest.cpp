@@ -6,9 +6,12 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/NotificationCenter.h"
 #include "engine/platform/Touch.h"
+#include "engine/platform/linux/HeadlessGLSurface.h"
 #include "engine/platform/linux/SdlInput.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
@@ -332,6 +335,55 @@ TEST_F(SdlInputTest, AnExposureOrAShowInTheBackgroundRedrawsTheScene)
     engine::Director::getInstance()->setFramesDrawnInPart(inPart);
     engine::Director::getInstance()->startAnimation();
     send(input, window(SDL_WINDOWEVENT_FOCUS_GAINED));
+}
+
+// A drag of the window's edge sends many sizes between two passes of the loop: the view is fitted to the
+// last one and the scene drawn once, the statistics are not made again, and a click that follows the sizes
+// in the same pass lands where the picture is at the last size.
+TEST_F(SdlInputTest, ManySizesInOnePassAreFittedToTheLastAndDrawnOnce)
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    struct Events
+    {
+        ~Events() { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
+    } events;
+    app->glView().setScreenSize(640, 960);
+    app->setDesignResolution(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
+    engine::Director* director = engine::Director::getInstance();
+    engine::Texture2D* stats = director->getTextureCache()->getTextureForKey("/engine_fps_images");
+    ASSERT_NE(stats, nullptr);
+    stats->retain();
+
+    auto* surface = dynamic_cast<engine::HeadlessGLSurface*>(app->host().getSurface());
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(surface->resize(900, 960));
+    for (int i = 1; i <= 40; ++i)
+    {
+        SDL_Event size = window(SDL_WINDOWEVENT_SIZE_CHANGED);
+        size.window.data1 = 640 + 5 * i;
+        size.window.data2 = 960;
+        ASSERT_EQ(SDL_PushEvent(&size), 1) << SDL_GetError();
+    }
+    // The middle of the 900 x 960 surface in view points (no window here: positions are taken as points).
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP})
+    {
+        SDL_Event click = mouse(type, 225, 240);
+        ASSERT_EQ(SDL_PushEvent(&click), 1) << SDL_GetError();
+    }
+    const unsigned int frames = director->getTotalFrames();
+    engine::SdlInput input(&app->view());
+    EXPECT_TRUE(input.pump());
+
+    EXPECT_EQ(director->getTotalFrames(), frames + 1);
+    // The 640 x 960 picture between bars of 130 pixels.
+    EXPECT_EQ(app->glView().getFrameSize(), engine::Size(640, 960));
+    EXPECT_EQ(app->glView().getFrameOrigin(), engine::Vec2(130, 0));
+    EXPECT_EQ(director->getTextureCache()->getTextureForKey("/engine_fps_images"), stats);
+    stats->release();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NEAR(seen[0].point.x, 320.0f, 0.5f);
+    EXPECT_NEAR(seen[0].point.y, 480.0f, 0.5f);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/core/AutoreleasePool.h"
 #include "engine/director/Director.h"
 #include "engine/platform/EAGLView.h"
+#include "engine/platform/linux/HeadlessGLSurface.h"
 #include "engine/platform/linux/SdlInput.h"
 #include "engine/scene/Scene.h"
 #include "engine/text/IMEDispatcher.h"
@@ -406,6 +407,43 @@ TEST_F(EditBoxTest, TheFieldIsPlacedOnTheBoxInViewPoints)
     parent->setPosition(engine::Vec2(10, 0));
     app->stepFrames(10);
     EXPECT_FLOAT_EQ(impl()->getSystemControl()->textField()->frame().origin.x, 55.0f);
+}
+
+// The input method opens its candidates by the field: the box edited reaches the surface in pixels from the
+// top left, through the picture's place and scale (bars included), when editing starts, after every resize
+// and when the box moves; nothing once editing has ended.
+TEST_F(EditBoxTest, TheInputMethodIsToldWhereTheBoxIsAtEveryWindowSize)
+{
+    auto* surface = dynamic_cast<engine::HeadlessGLSurface*>(app->host().getSurface());
+    ASSERT_NE(surface, nullptr);
+    app->glView().setScreenSize(640, 960);
+    app->setDesignResolution(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
+    surface->setTextInputBox({});
+    auto resize = [&](int width, int height)
+    {
+        ASSERT_TRUE(surface->resize(width, height));
+        app->view().layoutSubviews();
+    };
+    auto told = [&] { return std::vector<int>{surface->textInputBox().x, surface->textInputBox().y,
+                                                surface->textInputBox().width, surface->textInputBox().height}; };
+
+    // 900 x 960: the picture at scale 1 between bars of 130 pixels; the box's world rectangle is x 170..470,
+    // y 450..510.
+    resize(900, 960);
+    tap(450, 480);
+    ASSERT_TRUE(box->isEditing());
+    EXPECT_EQ(told(), (std::vector<int>{300, 450, 300, 60}));
+    // 320 x 720: the picture at half scale, 320 x 480 between bars of 120 above and below.
+    resize(320, 720);
+    EXPECT_EQ(told(), (std::vector<int>{85, 345, 150, 30}));
+    box->setPosition(engine::Vec2(320, 240));
+    EXPECT_EQ(told(), (std::vector<int>{85, 465, 150, 30}));
+
+    app->view().insertText("\n");
+    ASSERT_FALSE(box->isEditing());
+    surface->setTextInputBox({});
+    resize(640, 960);
+    EXPECT_EQ(told(), (std::vector<int>{0, 0, 0, 0}));
 }
 
 TEST_F(EditBoxTest, LeavingTheSceneWhileEditingEndsEditing)
