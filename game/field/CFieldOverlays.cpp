@@ -268,6 +268,17 @@ void CFieldOverlays::playObjectRecoverEffect(const CMapData& cell)
 
 void CFieldOverlays::showGreenHelperEffects(const std::vector<CMapData>& cells)
 {
+    // One set at a time: a tap that greens nothing asks for the set again, and each set added over the last
+    // would be drawn for as long as the map runs. The same set already blinking goes on undisturbed.
+    const std::vector<engine::Node*>& shown = mpHelperLayer->getChildren();
+    if (shown.size() == cells.size() &&
+        std::equal(cells.begin(), cells.end(), shown.begin(),
+                   [this](const CMapData& cell, const engine::Node* helper)
+                   { return helper->getPosition() == mGrid.getCellPosition(cell.gridPoint); }))
+    {
+        return;
+    }
+    mpHelperLayer->removeAllChildrenWithCleanup(true);
     for (const CMapData& cell : cells)
     {
         addEffect(CMapEffect::kGreenHelper, mGrid.getCellPosition(cell.gridPoint), mpHelperLayer);

@@ -340,7 +340,9 @@ void CRummyWindowLayer::changeRummy(unsigned characterId)
     clip->addChild(flash);
     clip->setCascadeOpacityEnabled(true);
     mpRummyCharacter->addChild(clip);
-    clip->runAction(engine::FadeTo::create(kFlashSeconds, 0));
+    // Gone once faded: a clipper left at no opacity still draws its shape into the stencil every frame.
+    clip->runAction(
+        engine::Sequence::create(engine::FadeTo::create(kFlashSeconds, 0), engine::RemoveSelf::create(), nullptr));
 }
 
 void CRummyWindowLayer::setMessage(const std::string& text)

@@ -52,6 +52,8 @@ namespace scenetest
 class Playthrough : public GameRunTest
 {
 protected:
+    using GameRunTest::GameRunTest;
+
     // While the player only reads and waits, frames come 1/30 s apart.
     static constexpr double kReadStep = 1.0 / 30.0;
 

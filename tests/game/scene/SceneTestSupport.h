@@ -5,6 +5,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/PlatformSettings.h"
+#include "engine/platform/linux/GLSurface.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
@@ -39,6 +40,10 @@ namespace scenetest
 class GameRunTest : public qxtest::HeadlessAppTest
 {
 protected:
+    // Another surface size: what a player's window of that size shows (taps stay in design points only at
+    // the default size).
+    using qxtest::HeadlessAppTest::HeadlessAppTest;
+
     static constexpr double kStep = 1.0 / 60.0;
     static constexpr uint32_t kSeed = 20240601;
 
@@ -118,10 +123,12 @@ protected:
     // A tap at a design point (origin bottom left), through the view.
     void tap(float x, float y)
     {
-        const float top = 960.0f - y;
-        app->touchesBegan({{7, x, top}});
+        // The game fits its 640 points across the surface's width.
+        const float scale = static_cast<float>(app->host().getSurface()->getWidth()) / 640.0f;
+        const float top = (960.0f - y) * scale;
+        app->touchesBegan({{7, x * scale, top}});
         app->stepFrames(1, kStep);
-        app->touchesEnded({{7, x, top}});
+        app->touchesEnded({{7, x * scale, top}});
         app->stepFrames(1, kStep);
     }
 
