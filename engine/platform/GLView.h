@@ -82,8 +82,8 @@ public:
 
     virtual void setViewPortInPoints(float x, float y, float w, float h);
     virtual void setScissorInPoints(float x, float y, float w, float h);
-    // The scissor test and box as set through GL::setScissorTest and GL::scissor (in a frame drawn in part
-    // GL's own box is also cut to the box being drawn).
+    // The scissor test and box GL holds, however set; while a frame drawn in part cuts GL's own to the box
+    // being drawn, the ones set through GL::setScissorTest and GL::scissor.
     virtual bool isScissorEnabled();
     virtual Rect getScissorRect() const;
     // The pixels setScissorInPoints gives that rectangle of points, and the points of a box of pixels.
