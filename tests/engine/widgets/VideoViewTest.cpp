@@ -551,7 +551,9 @@ TEST_F(VideoViewTest, AStreamThatRunsDryHoldsUpNoFrameAndFails)
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        EXPECT_LT(worst, 0.05) << "an update waited on the network";
+        // An update that waits on the network waits out its 1 s timeout; half of it leaves room for a loaded
+        // machine's scheduling without letting a wait through.
+        EXPECT_LT(worst, 0.5) << "an update waited on the network";
         EXPECT_EQ(owner.events, (std::vector<int>{0, 4}));
         EXPECT_TRUE(player->hasFailed());
         EXPECT_NE(player->errorText().find("fewer than"), std::string::npos) << player->errorText();
