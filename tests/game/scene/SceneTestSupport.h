@@ -96,11 +96,12 @@ protected:
         return application;
     }
 
-    // Frames of 1/60 s, with real time for the HTTP worker between them, until `done` (false when it never
-    // came within `frames`).
+    // Frames of 1/60 s, with real time for the HTTP worker between them, until `done`: false when it never came
+    // within `frames` and a minute of real time (what waits on the game server may need it on a loaded machine).
     bool stepUntil(const std::function<bool()>& done, int frames = 600)
     {
-        for (int i = 0; i < frames; ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int i = 0; i < frames || std::chrono::steady_clock::now() < deadline; ++i)
         {
             if (done())
                 return true;
