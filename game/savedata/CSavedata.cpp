@@ -340,8 +340,9 @@ void CSavedata::keepOverruledJournalAside(const std::vector<std::string>& newer)
         names += (names.empty() ? "" : ", ") + name;
     }
     const SavedataAside::Result kept = mJournalAside.moveAside(savejournal::path());
-    engine::log("Savedata: the save journal is left whole, none of its files changed: %s written after it; %s",
-                names.c_str(), mJournalAside.describe(kept).c_str());
+    engine::log(
+        "Savedata: the save journal is left whole, none of its files changed: %s written after it; %s",
+        names.c_str(), mJournalAside.describe(kept).c_str());
 }
 
 bool CSavedata::keepRefusedJournalAside(const char* why)

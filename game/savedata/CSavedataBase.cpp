@@ -323,7 +323,8 @@ bool CSavedataBase::save(bool force)
     {
         SavedataAside journalAside;
         const SavedataAside::Result kept = journalAside.moveAside(savejournal::path());
-        engine::log("Savedata: the save journal is refused: %s; %s", why, journalAside.describe(kept).c_str());
+        engine::log("Savedata: the save journal is refused: %s; %s", why,
+                    journalAside.describe(kept).c_str());
         if (kept == SavedataAside::Result::InTheWay)
         {
             markFailed();
@@ -332,8 +333,9 @@ bool CSavedataBase::save(bool force)
         }
         entries.clear();
     }
-    const auto own = std::find_if(entries.begin(), entries.end(),
-                                  [this](const savejournal::Entry& entry) { return entry.name == getFileName(); });
+    const auto own =
+        std::find_if(entries.begin(), entries.end(),
+                     [this](const savejournal::Entry& entry) { return entry.name == getFileName(); });
     savejournal::Entry& entry = own != entries.end() ? *own : entries.emplace_back();
     entry.name = getFileName();
     entry.text = text;

@@ -20,8 +20,8 @@
 //   never older than the file and a kill at any step leaves a journal that a load finishes;
 // - any failing step fails the save and keeps the section dirty, so the next save point tries again;
 // - a stored text that cannot be read is reported and kept beside the file, byte for byte, as "<name>.bad"
-//   (then ".bad2" to ".bad9999") before anything can overwrite it; while it cannot be kept, the section refuses to save,
-//   unless every name is taken: it is then left for the save to replace (SavedataAside).
+//   (then ".bad2" to ".bad9999") before anything can overwrite it; while it cannot be kept, the section
+//   refuses to save, unless every name is taken: it is then left for the save to replace (SavedataAside).
 class CSavedataBase : public engine::Ref
 {
 public:

@@ -295,7 +295,7 @@ FileState stateOf(const Entry& entry, const std::string& folder)
                    ? FileState::Behind
                    : FileState::Newer;
     case engine::FileUtils::ReadResult::Missing:
-        // Nothing writes a section file away: the journal's text is the only copy left.
+        // Gone (deleted, or an unreadable one moved aside): the journal's text is the only copy left.
     case engine::FileUtils::ReadResult::Failed:
         break;
     }

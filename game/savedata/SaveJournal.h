@@ -23,7 +23,8 @@
 //   "end <checksum>\n": 16 lowercase hex digits of the 64-bit FNV-1a hash of every byte before "end".
 // <before> is the hash of the file's bytes in the same form, "none" for no file, or "any" when not known.
 // A journal of an earlier release ("qxjournal 1", entries without <before>) reads with every <before> not
-// known. Anything else (torn, foreign, a name twice, a text that is no section) is refused whole.
+// known; its files are judged by the store, which that release flushed before it. Anything else (torn,
+// foreign, a name twice, a text that is no section) is refused whole.
 namespace savejournal
 {
 

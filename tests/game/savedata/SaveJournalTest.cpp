@@ -717,7 +717,9 @@ TEST_F(SaveJournalTest, KillsInASaveAndInTheSavesAfterItLeaveOneSaveWithOrWithou
              data.getSavedataUser()->setWing(data.getSavedataUser()->getWing() + 100);
              data.save(false);
          },
-         [](Read read) { return Read{read.wings + 100, read.priority, read.orders}; }},
+         [](Read read) {
+             return Read{read.wings + 100, read.priority, read.orders};
+         }},
         {"a group",
          [](CSavedata& data)
          {
@@ -725,7 +727,9 @@ TEST_F(SaveJournalTest, KillsInASaveAndInTheSavesAfterItLeaveOneSaveWithOrWithou
              data.getSavedataLog()->setOrder(data.getSavedataLog()->getOrder() + 1);
              data.saveTogether({data.getSavedataUser(), data.getSavedataLog()});
          },
-         [](Read read) { return Read{read.wings + 100, read.priority, read.orders + 1}; }},
+         [](Read read) {
+             return Read{read.wings + 100, read.priority, read.orders + 1};
+         }},
     };
     size_t firstChanges = 0;
     for (restore(saved); runKilled(firstSave, firstChanges); restore(saved))
@@ -748,9 +752,9 @@ TEST_F(SaveJournalTest, KillsInASaveAndInTheSavesAfterItLeaveOneSaveWithOrWithou
             bool killed = true;
             for (size_t killSecond = 0; killed; ++killSecond)
             {
-                SCOPED_TRACE("the first save killed on entering change " + std::to_string(killFirst) + " of " +
-                             std::to_string(firstChanges) + ", then " + then.what + " killed on entering change " +
-                             std::to_string(killSecond));
+                SCOPED_TRACE("the first save killed on entering change " + std::to_string(killFirst) +
+                             " of " + std::to_string(firstChanges) + ", then " + then.what +
+                             " killed on entering change " + std::to_string(killSecond));
                 restore(afterFirst);
                 killed = runKilled(secondSave, killSecond);
                 const std::map<std::string, std::string> left = snapshot();
@@ -828,8 +832,8 @@ TEST_F(SaveJournalTest, FilesChangedAfterAJournalReadAsOneSaveWithoutTheStore)
     } cases[] = {
         {"user.dat replaced by another text", [&](const Entries&) { writeFile(path("user.dat"), otherUser); },
          77, 10000, true},
-        {"user.dat replaced by an older copy", [&](const Entries&) { writeFile(path("user.dat"), olderUser); },
-         3, 10000, true},
+        {"user.dat replaced by an older copy",
+         [&](const Entries&) { writeFile(path("user.dat"), olderUser); }, 3, 10000, true},
         {"user.dat deleted", [&](const Entries&) { ASSERT_EQ(::unlink(path("user.dat").c_str()), 0); }, 9999,
          1, false},
         {"user.dat deleted and put back as found",
@@ -865,8 +869,9 @@ TEST_F(SaveJournalTest, FilesChangedAfterAJournalReadAsOneSaveWithoutTheStore)
             data.load();
             EXPECT_EQ(data.getSavedataUser()->getWing(), c.inHand) << "start " << startNo;
             EXPECT_EQ(data.getSavedataAccount()->getHeldWings(), c.held) << "start " << startNo;
-            EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey(CSavedataAccount::kHeldWingsKey, 0),
-                      static_cast<int>(c.held))
+            EXPECT_EQ(
+                engine::UserDefault::getInstance()->getIntegerForKey(CSavedataAccount::kHeldWingsKey, 0),
+                static_cast<int>(c.held))
                 << "start " << startNo;
             EXPECT_FALSE(exists(savejournal::kFileName));
             engine::UserDefault::destroyInstance();
@@ -1016,8 +1021,9 @@ TEST_F(SaveJournalTest, AJournalOfTheReleaseBeforeIsDecidedByTheStore)
             EXPECT_FALSE(exists(savejournal::kFileName));
             engine::UserDefault::destroyInstance();
         }
-        EXPECT_EQ(logged("the save journal is left whole, none of its files changed: user.dat written after it"),
-                  !c.finished);
+        EXPECT_EQ(
+            logged("the save journal is left whole, none of its files changed: user.dat written after it"),
+            !c.finished);
         EXPECT_EQ(readFile(path("savedata.journal.bad")), c.finished ? "<missing>" : bytes);
         ::unlink(path("savedata.journal.bad").c_str());
         loseTheStore();
@@ -1033,9 +1039,10 @@ TEST_F(SaveJournalTest, AJournalFromABuildWhoseSectionHadAFieldMoreFinishesItsSa
     ASSERT_EQ(savedatatext::decode(userWith(42), fields), savedatatext::DecodeResult::Ok);
     fields["wingbonus"] = picojson::value(3.0);
     const std::string user = savedatatext::encode(fields);
-    writeFile(path(savejournal::kFileName),
-              savejournal::encode({{"user.dat", user, savejournal::fileStamp(path("user.dat"))},
-                                   {"temple.dat", templeWith(1), savejournal::fileStamp(path("temple.dat"))}}));
+    writeFile(
+        path(savejournal::kFileName),
+        savejournal::encode({{"user.dat", user, savejournal::fileStamp(path("user.dat"))},
+                             {"temple.dat", templeWith(1), savejournal::fileStamp(path("temple.dat"))}}));
     for (int start = 0; start < 2; ++start)
     {
         SCOPED_TRACE(start);
