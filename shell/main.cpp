@@ -136,7 +136,8 @@ void printUsage(FILE* to, bool options = false)
     std::fprintf(to, "\noptions:\n");
     for (const OptionHelp& option : kOptions)
     {
-        const std::string head = std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
+        const std::string head =
+            std::string(option.name) + (option.value ? std::string(" ") + option.value : "");
         std::fprintf(to, "  %-24s %s\n", head.c_str(), option.help);
     }
 }

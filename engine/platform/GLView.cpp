@@ -288,8 +288,7 @@ void GLView::handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[])
             continue;
         }
         gTouches[slot] = touch;
-        touch->setTouchInfo(slot, (xs[i] - _viewPortRect.origin.x) / _scaleX,
-                            (ys[i] - touchTop) / _scaleY);
+        touch->setTouchInfo(slot, (xs[i] - _viewPortRect.origin.x) / _scaleX, (ys[i] - touchTop) / _scaleY);
         gTouchIdToSlot.emplace(ids[i], slot);
         touchEvent.addTouch(touch);
     }
@@ -346,8 +345,7 @@ void GLView::handleTouchesOfEndOrCancel(int eventCode, int num, intptr_t ids[], 
         {
             return;
         }
-        touch->setTouchInfo(slot, (xs[i] - _viewPortRect.origin.x) / _scaleX,
-                            (ys[i] - touchTop) / _scaleY);
+        touch->setTouchInfo(slot, (xs[i] - _viewPortRect.origin.x) / _scaleX, (ys[i] - touchTop) / _scaleY);
         touchEvent.addTouch(touch);
         freeSlot(slot);
         gTouchIdToSlot.erase(found);

@@ -112,8 +112,8 @@ void setIcon(SDL_Window* window, std::vector<uint32_t>& icon, int size)
     {
         return;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), size, size, 32, size * 4,
-                                                              SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), size, size, 32, size * 4, SDL_PIXELFORMAT_ARGB8888);
     if (surface == nullptr)
     {
         log("SdlGLSurface: the window's icon cannot be set: %s", SDL_GetError());
@@ -372,10 +372,10 @@ bool SdlGLSurface::open(const std::string& title, int width, int height)
         }
         if (_window != nullptr && SDL_GetKeyboardFocus() == _window)
         {
-            // SDL gives its keyboard focus to a window made while the window system's focus is on it, yet hands
-            // the shared window's focus events to the picture's: the first loss of the focus then reached
-            // neither (no background). The picture's window is told of the focus it has as the window system
-            // tells it, through this connection's own event queue; nothing goes to the server.
+            // SDL gives its keyboard focus to a window made while the window system's focus is on it, yet
+            // hands the shared window's focus events to the picture's: the first loss of the focus then
+            // reached neither (no background). The picture's window is told of the focus it has as the window
+            // system tells it, through this connection's own event queue; nothing goes to the server.
             XEvent focus{};
             focus.xfocus.type = FocusIn;
             focus.xfocus.display = info.info.x11.display;

@@ -13,7 +13,8 @@ namespace engine
 // notch a short two-finger pinch around the pointer, spreading for wheel up) become touch batches, none that
 // starts on the bars beside the picture; F11 and Alt+Enter switch full screen, Escape leaves it;
 // text input, composition and Backspace go to the view while it holds the keyboard; window events become
-// the application's background and foreground notices; closing the window runs the background pass, then
+// the application's background and foreground notices (in the background, where the frame loop stands still,
+// an exposure or a show draws the scene again at once); closing the window runs the background pass, then
 // asks the loop to quit.
 class SdlInput
 {

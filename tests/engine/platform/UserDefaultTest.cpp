@@ -120,8 +120,8 @@ TEST_F(UserDefaultTest, TypesConvertLikeThePlatformStore)
     EXPECT_EQ(ud->getStringForKey("numeric"), "3");
 }
 
-// A hand-edited store: an integer is read as the number its text says (cut to a whole one and to int's range),
-// never as the digits before an exponent ("1e9" as 1 made the smallest window of all).
+// A hand-edited store: an integer is read as the number its text says (cut to a whole one and to int's
+// range), never as the digits before an exponent ("1e9" as 1 made the smallest window of all).
 TEST_F(UserDefaultTest, HandWrittenIntegersReadAsTheirValue)
 {
     const struct
@@ -129,9 +129,9 @@ TEST_F(UserDefaultTest, HandWrittenIntegersReadAsTheirValue)
         const char* text;
         int value;
     } cases[] = {
-        {"640", 640},       {"1e9", 1000000000}, {"1E3", 1000},        {"2.9", 2},    {"-2.9", -2},
-        {"1e30", INT_MAX},  {"-1e30", INT_MIN},  {"99999999999", INT_MAX}, {"12abc", 12}, {"abc", 0},
-        {"0x10", 0},        {".5", 0},
+        {"640", 640},  {"1e9", 1000000000}, {"1E3", 1000},      {"2.9", 2},
+        {"-2.9", -2},  {"1e30", INT_MAX},   {"-1e30", INT_MIN}, {"99999999999", INT_MAX},
+        {"12abc", 12}, {"abc", 0},          {"0x10", 0},        {".5", 0},
     };
     std::string store = "<?xml version=\"1.0\"?>\n<userDefaults>\n";
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -147,7 +147,8 @@ TEST_F(UserDefaultTest, HandWrittenIntegersReadAsTheirValue)
     UserDefault* ud = UserDefault::getInstance();
     for (size_t i = 0; i < std::size(cases); ++i)
     {
-        EXPECT_EQ(ud->getIntegerForKey(("k" + std::to_string(i)).c_str(), -7), cases[i].value) << cases[i].text;
+        EXPECT_EQ(ud->getIntegerForKey(("k" + std::to_string(i)).c_str(), -7), cases[i].value)
+            << cases[i].text;
     }
 }
 

@@ -382,13 +382,13 @@ TEST_P(TapMappingTest, CornerPixelsLandOnTheDesignsCorners)
     EXPECT_NEAR(seen[1].y, 960.0f, 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bars, TapMappingTest,
-    ::testing::Values(TapCase{"NoTopBarOneBelow", {700, 1000}, {17, 0, 666, 999}},
-                      TapCase{"OneAboveTwoBelow", {640, 963}, {0, 1, 640, 960}},
-                      TapCase{"EvenBarsAboveAndBelow", {500, 1100}, {0, 175, 500, 750}},
-                      TapCase{"OddBarsBeside", {1001, 1200}, {100, 0, 800, 1200}}),
-    [](const ::testing::TestParamInfo<TapCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bars, TapMappingTest,
+                         ::testing::Values(TapCase{"NoTopBarOneBelow", {700, 1000}, {17, 0, 666, 999}},
+                                           TapCase{"OneAboveTwoBelow", {640, 963}, {0, 1, 640, 960}},
+                                           TapCase{"EvenBarsAboveAndBelow", {500, 1100}, {0, 175, 500, 750}},
+                                           TapCase{"OddBarsBeside", {1001, 1200}, {100, 0, 800, 1200}}),
+                         [](const ::testing::TestParamInfo<TapCase>& info)
+                         { return std::string(info.param.name); });
 
 // A resize redraws the picture at once at the new size, also while the frame loop is stopped (the game in
 // the background: a tiling window manager resizes it when another window opens) and on the manual clock,
