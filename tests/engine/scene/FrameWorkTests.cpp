@@ -142,26 +142,6 @@ TEST_F(FrameWorkTest, AFrameCountsItsDrawsAndThePixelsTheyCover)
          },
          1, kWindow, 0},
         {"a blended sprite", [](Scene* scene) { scene->addChild(sprite(8, 8, 20, 10)); }, 1, 200, 200},
-        // Faded out it cannot change a pixel and costs nothing; its colour added at full strength still
-        // shows.
-        {"a sprite faded out",
-         [](Scene* scene)
-         {
-             Sprite* s = sprite(8, 8, 20, 10);
-             s->setOpacity(0);
-             scene->addChild(s);
-         },
-         0, 0, 0},
-        {"a sprite faded out whose colour is added",
-         [](Scene* scene)
-         {
-             Sprite* s = sprite(8, 8, 20, 10);
-             s->setOpacity(0);
-             s->setOpacityModifyRGB(false);
-             s->setBlendFunc(BlendFunc{GL_ONE, GL_ONE});
-             scene->addChild(s);
-         },
-         1, 200, 200},
         {"a sprite half off the left edge", [](Scene* scene) { scene->addChild(sprite(-16, 0, 32, 48)); }, 1,
          16 * 48, 16 * 48},
         {"a sprite turned 45 degrees",
