@@ -153,6 +153,8 @@ protected:
         CCockpitItem* item = cockpit->getItem();
         item->retain();
         app->stepFrames(30, kStep);
+        // What a menu says at its first opening is read first.
+        ASSERT_TRUE(readAll());
         tapNode(cockpit->getLayer()->mpLeftButton);
         waitFor("the menu's close", [item] { return item->getParent() == nullptr; });
         item->release();
