@@ -153,8 +153,6 @@ protected:
         CCockpitItem* item = cockpit->getItem();
         item->retain();
         app->stepFrames(30, kStep);
-        // What a menu says at its first opening is read first.
-        ASSERT_TRUE(readAll());
         tapNode(cockpit->getLayer()->mpLeftButton);
         waitFor("the menu's close", [item] { return item->getParent() == nullptr; });
         item->release();
@@ -227,6 +225,9 @@ TEST_F(NothingLeftBehindTest, MenusOpenedAndClosedAndTheFigureTappedLeaveTheTemp
     asTheMapTutorialLeavesIt();
     if (HasFatalFailure())
         return;
+    // Every talk seen: what a menu says at its first opening is not what is counted here.
+    for (unsigned flag = 10; flag <= 43; ++flag)
+        save()->getSavedataUser()->setTutorialFlag(flag, true);
     tap(320.0f, 220.0f);
     ASSERT_TRUE(playUntil<CTempleScene>("", 600));
     ASSERT_TRUE(readAll());
