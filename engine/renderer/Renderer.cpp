@@ -15,7 +15,6 @@
 #include "engine/renderer/PrimitiveCommand.h"
 #include "engine/renderer/QuadCommand.h"
 #include "engine/renderer/QuadIndices.h"
-#include "engine/renderer/StencilClipping.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TrianglesCommand.h"
 #include "engine/renderer/WorkCounter.h"
@@ -92,47 +91,6 @@ inline void transformPositions(V3F_C4B_T2F* vertices, int64_t count, const Mat4&
 bool cullsToWindow(bool sceneRuns, const Camera* windowCamera, const Camera* visitingCamera)
 {
     return !sceneRuns || windowCamera == visitingCamera;
-}
-
-// The colour bits of which a quad's corners must have some to change a pixel under that blending: the target
-// keeps its own under a factor of one or of one less the source's alpha, and the source adds nothing under
-// a factor of its alpha when that is 0, or of one when the corners are all 0 (a premultiplied faded-out
-// sprite). 0: any quad may change pixels.
-uint32_t colourBitsShownUnder(const BlendFunc& blend)
-{
-    if (blend.dst != GL_ONE_MINUS_SRC_ALPHA && blend.dst != GL_ONE)
-    {
-        return 0;
-    }
-    if (blend.src == GL_SRC_ALPHA)
-    {
-        const Color4B alpha(0, 0, 0, 255);
-        uint32_t bits;
-        std::memcpy(&bits, &alpha, sizeof(bits));
-        return bits;
-    }
-    return blend.src == GL_ONE ? ~uint32_t{0} : 0;
-}
-
-// What of a quad's colour must be other than 0 for the command's draw to change a pixel; 0: anything may.
-// A faded-out sprite left in the scene would otherwise cost its pixels (and, alone, a draw) every frame.
-// Only the plain sprite program is known to draw its vertex colour times the texture; as a clipper's shape,
-// or with depth testing on, a quad marks buffers other than the colour and is drawn.
-uint32_t colourBitsThatShow(const QuadCommand* command, const GLProgram* spriteProgram)
-{
-    const GLProgramState* state = command->getGLProgramState();
-    if (state == nullptr || spriteProgram == nullptr || state->getGLProgram() != spriteProgram ||
-        StencilClipping::getCurrentLayer() >= 0 || GL::isDepthTesting())
-    {
-        return 0;
-    }
-    return colourBitsShownUnder(command->getBlendType());
-}
-
-inline bool showsNothing(const V3F_C4B_T2F_Quad& quad, uint32_t bitsThatShow)
-{
-    return ((colourBits(quad.tl) | colourBits(quad.bl) | colourBits(quad.tr) | colourBits(quad.br)) &
-            bitsThatShow) == 0;
 }
 
 } // namespace
@@ -720,16 +678,10 @@ int Renderer::fillQuads(const QuadCommand* command, int64_t firstQuad, int quadC
     uint64_t* boxes = &_quadBoxes[static_cast<size_t>(_numberQuads)];
     int kept = 0;
     uint32_t colours = ~0u;
-    whiteRunState(nullptr); // finds the sprite program
-    const uint32_t bitsThatShow = colourBitsThatShow(command, _spriteProgram);
     const auto copyAll = [&](auto place)
     {
         for (int q = 0; q < quadCount; ++q)
         {
-            if (bitsThatShow != 0 && showsNothing(in[q], bitsThatShow))
-            {
-                continue;
-            }
             V3F_C4B_T2F_Quad& to = out[kept];
             place(in[q].tl, to.tl);
             place(in[q].bl, to.bl);

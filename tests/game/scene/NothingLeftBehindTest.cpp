@@ -45,6 +45,12 @@ struct Footprint
         const int64_t apart = pixels > other.pixels ? pixels - other.pixels : other.pixels - pixels;
         return nodes == other.nodes && draws == other.draws && apart <= std::max(window, other.window) / 100;
     }
+    // Nothing more than `before`: what went on its own meanwhile (a figure leaving) is not held against it.
+    bool noMoreThan(const Footprint& before) const
+    {
+        return nodes <= before.nodes && draws <= before.draws &&
+               pixels <= before.pixels + std::max(window, before.window) / 100;
+    }
 };
 
 std::ostream& operator<<(std::ostream& out, const Footprint& footprint)
@@ -124,9 +130,9 @@ protected:
         if (HasFatalFailure())
             return;
         Footprint after = footprint();
-        for (int i = 0; i < 30 && !(after == before); ++i)
+        for (int i = 0; i < 30 && !after.noMoreThan(before); ++i)
             after = footprint();
-        EXPECT_EQ(after, before) << "after " << times << " times";
+        EXPECT_TRUE(after.noMoreThan(before)) << "after " << times << " times: " << after << "; before: " << before;
     }
 
     // Frames until `shown` holds; a failure when it never does.
@@ -169,33 +175,21 @@ TEST_F(NothingLeftBehindTest, TapsOnWaterAndOnGreenLandLeaveTheMapAsTheyFoundIt)
     ASSERT_NE(heal, nullptr);
     CFieldMap* field = map->getFieldMap();
 
-    // A green cell with water beside it, both well inside the screen as the map opens, clear of the HUD and
-    // of the map buttons along the right edge.
+    // A water cell and a green one, well inside the screen as the map opens, clear of the HUD.
     auto inView = [field](const CMapData& c)
     {
         const engine::Vec2 at = field->getCellWorldPosition(c);
-        return at.x > 80.0f && at.x < 440.0f && at.y > 240.0f && at.y < 720.0f;
+        return at.x > 100.0f && at.x < 540.0f && at.y > 200.0f && at.y < 760.0f;
     };
-    CMapData green;
-    CMapData sea;
-    for (const CMapData& c : mapData()->getAllMapData())
-    {
-        if (!c.isLand || !isGreen(c) || c.objectType != 0 || c.flagType != 0 || save()->isGimmickActive(c) ||
-            !inView(c))
-            continue;
-        for (int d = 0; d < 25 && sea.id == 0; ++d)
+    const CMapData sea = findCell([&](const CMapData& c) { return !c.isLand && c.objectType == 0 && inView(c); });
+    const CMapData green = findCell(
+        [&](const CMapData& c)
         {
-            const CMapData next = mapData()->getMapData(c.gridPoint + engine::Vec2(d % 5 - 2, d / 5 - 2));
-            if (next.id != 0 && !next.isLand && next.objectType == 0 && inView(next))
-                sea = next;
-        }
-        if (sea.id != 0)
-        {
-            green = c;
-            break;
-        }
-    }
-    ASSERT_NE(green.id, 0u) << "no green land beside water in view";
+            return c.isLand && isGreen(c) && c.objectType == 0 && c.flagType == 0 &&
+                   !save()->isGimmickActive(c) && inView(c);
+        });
+    ASSERT_NE(sea.id, 0u);
+    ASSERT_NE(green.id, 0u);
     waitFor("the map buttons", [heal] { return heal->isVisible(); });
     ASSERT_FALSE(field->getHelperLayer()->getChildren().empty()) << "no hint on greenable land to watch";
 
@@ -231,6 +225,9 @@ TEST_F(NothingLeftBehindTest, MenusOpenedAndClosedAndTheFigureTappedLeaveTheTemp
     asTheMapTutorialLeavesIt();
     if (HasFatalFailure())
         return;
+    // Every talk seen: what a menu says at its first opening is not what is counted here.
+    for (unsigned flag = 10; flag <= 43; ++flag)
+        save()->getSavedataUser()->setTutorialFlag(flag, true);
     tap(320.0f, 220.0f);
     ASSERT_TRUE(playUntil<CTempleScene>("", 600));
     ASSERT_TRUE(readAll());
