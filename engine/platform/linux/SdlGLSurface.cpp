@@ -231,8 +231,10 @@ std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int
     surface->_maximizedUnderFullScreen = request.fullScreen && request.maximized;
     surface->_windowedWidth = surface->_openedWidth = opening.width;
     surface->_windowedHeight = surface->_openedHeight = opening.height;
-    surface->_windowedX = at.x;
-    surface->_windowedY = at.y;
+    surface->_windowedX = surface->_priorX = at.x;
+    surface->_windowedY = surface->_priorY = at.y;
+    surface->_priorWidth = opening.width;
+    surface->_priorHeight = opening.height;
     const int screenWidth = width;
     const int screenHeight = height;
     width = opening.width;
@@ -720,9 +722,16 @@ int SdlGLSurface::watchWindow(void* surface, SDL_Event* event)
         if (SDL_Window* window = self->eventsWindow())
         {
             const uint32_t flags = SDL_GetWindowFlags(window);
-            if ((flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0)
+            int width = 0;
+            int height = 0;
+            self->getWindowSize(width, height);
+            if ((flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0 &&
+                (width != self->_windowedWidth || height != self->_windowedHeight))
             {
-                self->getWindowSize(self->_windowedWidth, self->_windowedHeight);
+                self->_priorWidth = self->_windowedWidth;
+                self->_priorHeight = self->_windowedHeight;
+                self->_windowedWidth = width;
+                self->_windowedHeight = height;
             }
         }
         self->_windowDamaged = true;
@@ -730,16 +739,46 @@ int SdlGLSurface::watchWindow(void* surface, SDL_Event* event)
     case SDL_WINDOWEVENT_MOVED:
         if (SDL_Window* window = self->eventsWindow())
         {
-            if ((SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0)
+            int x = 0;
+            int y = 0;
+            SDL_GetWindowPosition(window, &x, &y);
+            if ((SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0 &&
+                (x != self->_windowedX || y != self->_windowedY))
             {
-                SDL_GetWindowPosition(window, &self->_windowedX, &self->_windowedY);
+                self->_priorX = self->_windowedX;
+                self->_priorY = self->_windowedY;
+                self->_windowedX = x;
+                self->_windowedY = y;
             }
         }
+        break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        // The window manager may tell of the maximised size and place before of the state: taken then for
+        // the ones out of it, they go back to those before.
+        if (SDL_Window* window = self->eventsWindow())
+        {
+            int width = 0;
+            int height = 0;
+            int x = 0;
+            int y = 0;
+            self->getWindowSize(width, height);
+            SDL_GetWindowPosition(window, &x, &y);
+            if (width == self->_windowedWidth && height == self->_windowedHeight)
+            {
+                self->_windowedWidth = self->_priorWidth;
+                self->_windowedHeight = self->_priorHeight;
+            }
+            if (x == self->_windowedX && y == self->_windowedY)
+            {
+                self->_windowedX = self->_priorX;
+                self->_windowedY = self->_priorY;
+            }
+        }
+        self->_windowDamaged = true;
         break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED:
         self->_windowDamaged = true;
         break;
     default:
@@ -951,11 +990,11 @@ void SdlGLSurface::fitToDisplay(int screenWidth, int screenHeight, const WindowR
             WindowFit::Frame{top, left, bottom, right}, WindowFit::PixelSize{width, height},
             _placeKept && display == _openingDisplay ? &place : nullptr);
         SDL_SetWindowPosition(window, at.x, at.y);
-        _windowedX = at.x;
-        _windowedY = at.y;
+        _windowedX = _priorX = at.x;
+        _windowedY = _priorY = at.y;
     }
-    _windowedWidth = _openedWidth = width;
-    _windowedHeight = _openedHeight = height;
+    _windowedWidth = _openedWidth = _priorWidth = width;
+    _windowedHeight = _openedHeight = _priorHeight = height;
 }
 
 void SdlGLSurface::setTextInputBox(const GL::PixelRect& box)

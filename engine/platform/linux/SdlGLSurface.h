@@ -161,6 +161,11 @@ private:
     int _windowedHeight = 0;
     int _windowedX = 0;
     int _windowedY = 0;
+    // The ones before the last change.
+    int _priorWidth = 0;
+    int _priorHeight = 0;
+    int _priorX = 0;
+    int _priorY = 0;
     // The size asked and the one the window opened at: a size the player has not changed is not theirs.
     int _askedWidth = 0;
     int _askedHeight = 0;

@@ -105,7 +105,8 @@ two_by_three || fail "the window ${w}x${h} is not 2:3"
 quit_game
 
 echo "== nothing remembered: the monitor under the pointer"
-xrandr --output DUMMY0 --mode 1920x1080 --pos 0x0 || fail "xrandr could not turn the monitor on"
+xrandr --output DUMMY0 --mode 1920x1080 --pos 0x0 --output DUMMY1 --pos 1920x312 ||
+    fail "xrandr could not turn the monitor on"
 wait_for bash -c 'xrandr --listmonitors | grep -q "Monitors: 2"' || fail "the monitor did not come back"
 rm -rf "$XDG_DATA_HOME"
 xdotool mousemove 900 500
