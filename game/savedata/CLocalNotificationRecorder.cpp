@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 const char* const CLocalNotificationRecorder::kFileName = "local_notifications.json";
 
@@ -17,17 +15,11 @@ namespace
 // More than any game schedules; a larger file is not ours.
 constexpr size_t kMaxFileBytes = 1 << 20;
 
+// A FIFO or device put in the file's place is refused rather than waited on.
 bool readWhole(const std::string& path, std::string& text)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        return false;
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
+    constexpr size_t kLargest = 4 * 1024 * 1024;
+    return engine::FileUtils::readRegularFile(path, text, kLargest) == engine::FileUtils::ReadResult::Ok;
 }
 
 bool numberField(const picojson::object& object, const char* key, double low, double high, double& out)

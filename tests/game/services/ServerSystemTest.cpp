@@ -88,7 +88,8 @@ protected:
         else
         {
             mFailingWrites = std::make_unique<qxtest::FailingWrites>();
-            mFailingWrites->fail(engine::UserDefault::getStoreFilePath(), ENOSPC);
+            // The store's next write finds the disk full; room is made as the game goes on.
+            mFailingWrites->fail(engine::UserDefault::getStoreFilePath(), ENOSPC, 1);
         }
     }
 
