@@ -874,6 +874,12 @@ void SdlGLSurface::setFullScreen(bool fullScreen)
     {
         _maximizedUnderFullScreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0;
     }
+    else if (_window != window && _window != nullptr && (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN) != 0)
+    {
+        // The GL window on the same X window, where SDL has told it of full screen: SDL would keep the X
+        // window full screen for it.
+        SDL_SetWindowFullscreen(_window, 0);
+    }
     if (SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
     {
         log("SdlGLSurface: full screen %s failed: %s", fullScreen ? "on" : "off", SDL_GetError());
