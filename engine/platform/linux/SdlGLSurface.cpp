@@ -229,6 +229,7 @@ std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int
                              : request.maximized ? SDL_WINDOW_MAXIMIZED
                                                  : 0;
     surface->_maximizedUnderFullScreen = request.fullScreen && request.maximized;
+    surface->_maximizing = request.maximized && !request.fullScreen;
     surface->_windowedWidth = surface->_openedWidth = opening.width;
     surface->_windowedHeight = surface->_openedHeight = opening.height;
     surface->_windowedX = surface->_priorX = at.x;
@@ -725,7 +726,11 @@ int SdlGLSurface::watchWindow(void* surface, SDL_Event* event)
             int width = 0;
             int height = 0;
             self->getWindowSize(width, height);
-            if ((flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0 &&
+            if ((flags & SDL_WINDOW_MAXIMIZED) != 0)
+            {
+                self->_maximizing = false;
+            }
+            if ((flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0 && !self->_maximizing &&
                 (width != self->_windowedWidth || height != self->_windowedHeight))
             {
                 self->_priorWidth = self->_windowedWidth;
@@ -743,7 +748,7 @@ int SdlGLSurface::watchWindow(void* surface, SDL_Event* event)
             int y = 0;
             SDL_GetWindowPosition(window, &x, &y);
             if ((SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0 &&
-                (x != self->_windowedX || y != self->_windowedY))
+                !self->_maximizing && (x != self->_windowedX || y != self->_windowedY))
             {
                 self->_priorX = self->_windowedX;
                 self->_priorY = self->_windowedY;
@@ -755,7 +760,11 @@ int SdlGLSurface::watchWindow(void* surface, SDL_Event* event)
     case SDL_WINDOWEVENT_MAXIMIZED:
         // The window manager may tell of the maximised size and place before of the state: taken then for
         // the ones out of it, they go back to those before.
-        if (SDL_Window* window = self->eventsWindow())
+        if (self->_maximizing)
+        {
+            self->_maximizing = false;
+        }
+        else if (SDL_Window* window = self->eventsWindow())
         {
             int width = 0;
             int height = 0;
@@ -890,6 +899,7 @@ void SdlGLSurface::setFullScreen(bool fullScreen)
         // opened full screen is the display's.
         if (_maximizedUnderFullScreen)
         {
+            _maximizing = true;
             SDL_MaximizeWindow(window);
         }
         else

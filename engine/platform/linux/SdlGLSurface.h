@@ -180,6 +180,9 @@ private:
     bool _placeKept = false;
     // Whether the window was maximised when it went full screen (or is to be once out of it).
     bool _maximizedUnderFullScreen = false;
+    // Set while the window is on its way to maximised (made so, or back out of full screen): the sizes and
+    // places told meanwhile are the window manager's steps, not the player's.
+    bool _maximizing = false;
     static int watchWindow(void* surface, SDL_Event* event);
     void findCopySubBuffer();
 
