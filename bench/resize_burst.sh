@@ -16,38 +16,11 @@ quorax="${1:-build/release/shell/quorax}"
 runs="${2:-5}"
 before="${3:-}"
 here=$(cd "$(dirname "$0")" && pwd)
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-export QX_SETTING_GameServerURL="https://127.0.0.1:9" QX_SETTING_ConfigHostURL="http://127.0.0.1:9"
-unset QX_HEADLESS GDK_SCALE
+source "$here/../tests/engine/platform/window_lib.sh"
 
 cc -O2 -shared -fPIC -o "$tmp/resize_swaps.so" "$here/resize_swaps.c" -ldl || exit 1
 
-wait_for() {
-    local i
-    for i in $(seq 1 600); do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
-
-exec 5>"$tmp/displayfd"
-Xvfb -displayfd 5 -noreset -screen 0 1920x1200x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-pids+=($!)
-exec 5>&-
-wait_for test -s "$tmp/displayfd" || { echo "Xvfb did not start: $(cat "$tmp/xvfb.log")"; exit 1; }
-export DISPLAY=":$(head -n1 "$tmp/displayfd")"
-openbox >"$tmp/openbox.log" 2>&1 &
-pids+=($!)
-wait_for bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-    { echo "openbox did not start"; exit 1; }
+start_display 1920x1200
 
 burst=()
 for i in $(seq 1 40); do burst+=(windowsize WINDOW $((640 + 5 * i)) 960); done
@@ -66,12 +39,7 @@ one_run() {
     pids+=("$game")
     wait_for grep -q "Title: ready" "$log" || { echo "no title: $(tail -n 5 "$log")" >&2; return 1; }
     local window=""
-    for _ in $(seq 1 600); do
-        window=$(xdotool search --onlyvisible --name '^quorax$' 2>/dev/null | head -n1)
-        [ -n "$window" ] && break
-        sleep 0.2
-    done
-    [ -n "$window" ] || { echo "no window" >&2; return 1; }
+    wait_for find_window || { echo "no window" >&2; return 1; }
     sleep 2
     local quiet_from=$EPOCHREALTIME
     sleep 2

@@ -7,49 +7,12 @@
 set -u
 quorax="$1"
 
-fail() { echo "FAIL: $*"; exit 1; }
-skip() { echo "SKIP: $*"; exit 77; }
-for tool in Xvfb openbox xdotool xprop xwininfo xlogo; do
-    command -v "$tool" >/dev/null || fail "$tool not found (scripts/setup installs it)"
-done
-
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-printf 'leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libX11.so\nleak:libxcb.so\n' >"$tmp/lsan.supp"
-export LSAN_OPTIONS="suppressions=$tmp/lsan.supp:print_suppressions=0"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-export QX_SETTING_GameServerURL="https://127.0.0.1:9" QX_SETTING_ConfigHostURL="http://127.0.0.1:9"
-export XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache"
-unset QX_HEADLESS GDK_SCALE
+window_tools="xlogo"
+# A start answering the game's running with a message waits in the dialog, where a stop signal does not end it.
+cleanup_signal=KILL
+source "$(dirname "$0")/window_lib.sh"
 saves="$XDG_DATA_HOME/quorax"
-
-# Polls a command every 0.2 s for up to 120 s.
-wait_for() {
-    local i
-    for i in $(seq 1 600); do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
-
-exec 5>"$tmp/displayfd"
-Xvfb -displayfd 5 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-pids+=($!)
-exec 5>&-
-wait_for test -s "$tmp/displayfd" || skip "Xvfb cannot run here: $(cat "$tmp/xvfb.log")"
-export DISPLAY=":$(head -n1 "$tmp/displayfd")"
-wait_for xwininfo -root >/dev/null 2>&1 || skip "Xvfb does not answer"
-openbox >"$tmp/openbox.log" 2>&1 &
-pids+=($!)
-wait_for bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-    fail "openbox did not start: $(cat "$tmp/openbox.log")"
+start_display 1280x1024
 
 game_windows() { xdotool search --onlyvisible --name '^[Qq]uorax$' 2>/dev/null; }
 one_window() { [ "$(game_windows | wc -l)" = 1 ]; }

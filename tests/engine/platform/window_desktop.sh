@@ -12,93 +12,10 @@ save_probe="$2"
 out="${3:-$PWD/window_desktop_output}"
 mkdir -p "$out"
 
-fail() { echo "FAIL: $*"; exit 1; }
-skip() { echo "SKIP: $*"; exit 77; }
-for tool in Xvfb openbox xdotool xprop xwininfo xlogo import convert compare od; do
-    command -v "$tool" >/dev/null || fail "$tool not found (scripts/setup installs it)"
-done
+window_tools="xlogo import convert compare od"
+source "$(dirname "$0")/window_lib.sh"
 icon_file="$(dirname "$quorax")/assets/icons/icon_64.png"
 [ -f "$icon_file" ] || fail "no built icon at $icon_file"
-
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-printf 'leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libX11.so\nleak:libxcb.so\n' >"$tmp/lsan.supp"
-export LSAN_OPTIONS="suppressions=$tmp/lsan.supp:print_suppressions=0"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-export QX_SETTING_GameServerURL="https://127.0.0.1:9" QX_SETTING_ConfigHostURL="http://127.0.0.1:9"
-unset QX_HEADLESS GDK_SCALE
-export XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache"
-
-# Polls a command every 0.2 s for up to 120 s.
-wait_for() {
-    local i
-    for i in $(seq 1 600); do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
-
-# A 1920x1200 display, with openbox when the first argument is "openbox".
-start_display() {
-    exec 5>"$tmp/displayfd"
-    # -noreset: a client that leaves (xwininfo below) does not reset the server under the next one.
-    Xvfb -displayfd 5 -noreset -screen 0 1920x1200x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-    local xvfb=$!
-    pids+=("$xvfb")
-    exec 5>&-
-    wait_for test -s "$tmp/displayfd" || skip "Xvfb cannot run here: $(cat "$tmp/xvfb.log")"
-    export DISPLAY=":$(head -n1 "$tmp/displayfd")"
-    : >"$tmp/displayfd"
-    wait_for xwininfo -root >/dev/null 2>&1 || skip "Xvfb does not answer"
-    display_pids=("$xvfb")
-    if [ "${1:-}" = openbox ]; then
-        openbox >"$tmp/openbox.log" 2>&1 &
-        pids+=($!)
-        display_pids+=($!)
-        wait_for bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-            fail "openbox did not start: $(cat "$tmp/openbox.log")"
-    fi
-}
-
-stop_display() {
-    kill "${display_pids[@]}" 2>/dev/null
-    wait "${display_pids[@]}" 2>/dev/null
-}
-
-find_window() { window=$(xdotool search --onlyvisible --name '^Quorax$' 2>/dev/null | head -n1); [ -n "$window" ]; }
-
-start_game() {
-    : >"$tmp/frames.log"
-    "$quorax" --frame-log "$tmp/frames.log" "$@" >"$tmp/game.log" 2>&1 &
-    game=$!
-    pids+=("$game")
-    wait_for grep -q "Title: ready" "$tmp/game.log" || fail "the title never came: $(tail -n 20 "$tmp/game.log")"
-    window=""
-    wait_for find_window || fail "no window named Quorax"
-    wait_for grep -q "CTitleScene$" "$tmp/frames.log" || fail "no frame of the title"
-}
-
-quit_game() {
-    kill -TERM "$game"
-    wait "$game"
-    local status=$?
-    [ "$status" = 0 ] || fail "the game exited with $status: $(tail -n 20 "$tmp/game.log")"
-}
-
-size_is() {
-    local info
-    info=$(xwininfo -id "$window") || return 1
-    w=$(sed -n 's/.*Width: *//p' <<<"$info")
-    h=$(sed -n 's/.*Height: *//p' <<<"$info")
-    [ "$w" = "$1" ] && [ "$h" = "$2" ]
-}
 
 frames() { wc -l <"$tmp/frames.log"; }
 backgrounds() { grep -c "entered the background; progress saved" "$tmp/game.log"; }
@@ -113,7 +30,7 @@ shoot() {
 differing() { compare -metric AE -fuzz 2% "$tmp/$1.png" "$tmp/$2.png" null: 2>&1 >/dev/null; }
 
 echo "== no window manager: the icon, the title, a width it cannot take"
-start_display
+start_xvfb 1920x1200
 mkdir -p "$XDG_DATA_HOME/quorax"
 printf '<?xml version="1.0"?>\n<userDefaults>\n<integer key="WindowWidth">1e9</integer>\n<integer key="WindowHeight">960</integer>\n</userDefaults>\n' \
     >"$XDG_DATA_HOME/quorax/UserDefaults.store.xml"
@@ -138,12 +55,10 @@ stop_display
 rm -rf "$XDG_DATA_HOME"
 
 echo "== openbox: focus lost, covered while paused, focus back"
-start_display openbox
+start_display 1920x1200
 "$save_probe" || fail "no save past the tutorial could be written"
 start_game
-geometry=$(xwininfo -id "$window")
-x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")
-y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")
+geometry
 wait_for focused "$window" || fail "the game's window never had the focus"
 # A window beside the game takes the focus: the first loss after the start.
 xlogo -name holder -geometry "200x200+$(( x + 700 ))+$(( y + 100 ))" &

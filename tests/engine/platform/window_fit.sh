@@ -11,79 +11,8 @@ quorax="$1"
 out="${2:-$PWD/window_fit_output}"
 mkdir -p "$out"
 
-fail() { echo "FAIL: $*"; exit 1; }
-skip() { echo "SKIP: $*"; exit 77; }
-for tool in Xvfb openbox xdotool xrdb xwininfo xlogo import convert compare; do
-    command -v "$tool" >/dev/null || fail "$tool not found (scripts/setup installs it)"
-done
-
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-printf 'leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libX11.so\nleak:libxcb.so\n' >"$tmp/lsan.supp"
-export LSAN_OPTIONS="suppressions=$tmp/lsan.supp:print_suppressions=0"
-# shell_smoke checks the game's runs for leaks; here the leak checker's stop of every thread at exit failed
-# now and then on a loaded machine, which is not this test's matter.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-export QX_SETTING_GameServerURL="https://127.0.0.1:9" QX_SETTING_ConfigHostURL="http://127.0.0.1:9"
-unset QX_HEADLESS GDK_SCALE
-
-# Polls a command every 0.2 s for up to 120 s.
-wait_for() {
-    local i
-    for i in $(seq 1 600); do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
-
-# A display WIDTHxHEIGHT with openbox, and the X resources given (e.g. "Xft.dpi: 192").
-start_display() {
-    local size="$1" resources="${2:-}"
-    exec 5>"$tmp/displayfd"
-    # -noreset: the resources stay when xrdb, the first client, leaves.
-    Xvfb -displayfd 5 -noreset -screen 0 "${size}x24" -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-    local xvfb=$!
-    pids+=("$xvfb")
-    exec 5>&-
-    wait_for test -s "$tmp/displayfd" || skip "Xvfb cannot run here: $(cat "$tmp/xvfb.log")"
-    export DISPLAY=":$(head -n1 "$tmp/displayfd")"
-    : >"$tmp/displayfd"
-    wait_for xwininfo -root >/dev/null 2>&1 || skip "Xvfb does not answer"
-    if [ -n "$resources" ]; then
-        echo "$resources" | xrdb -nocpp -merge || fail "xrdb could not set the resources"
-    fi
-    openbox >"$tmp/openbox.log" 2>&1 &
-    pids+=($!)
-    wait_for bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-        fail "openbox did not start: $(cat "$tmp/openbox.log")"
-    display_pids=("$xvfb" "$!")
-}
-
-stop_display() {
-    kill "${display_pids[@]}" 2>/dev/null
-    wait "${display_pids[@]}" 2>/dev/null
-}
-
-# Starts the game (arguments passed on) with the save folder of this test; sets $game and $window.
-start_game() {
-    : >"$tmp/frames.log"
-    "$quorax" --frame-log "$tmp/frames.log" "$@" >"$tmp/game.log" 2>&1 &
-    game=$!
-    pids+=("$game")
-    wait_for grep -q "Title: ready" "$tmp/game.log" || fail "the title never came: $(tail -n 20 "$tmp/game.log")"
-    window=""
-    wait_for find_window || fail "no game window"
-    # The first frames of the title are drawn.
-    wait_for grep -q "CTitleScene$" "$tmp/frames.log" || fail "no frame of the title"
-}
-find_window() { window=$(xdotool search --onlyvisible --name '^Quorax$' 2>/dev/null | head -n1); [ -n "$window" ]; }
+window_tools="xrdb xlogo import convert compare"
+source "$(dirname "$0")/window_lib.sh"
 
 # Seconds since the game started on the frame log's clock (the kernel's boot-time clock, which /proc/uptime
 # reads).
@@ -95,26 +24,6 @@ game_seconds() {
 # Whether N frames were drawn after second T; the last of them read its input after T (its pass began
 # after the one before it was logged).
 frames_after() { [ "$(awk -v t="$2" '$1 > t' "$tmp/frames.log" | wc -l)" -ge "$1" ]; }
-
-quit_game() {
-    # A stop signal ends the game as closing its window does: the background pass, then the window's state kept.
-    kill -TERM "$game"
-    wait "$game"
-    local status=$?
-    [ "$status" = 0 ] || fail "the game exited with $status: $(tail -n 20 "$tmp/game.log")"
-}
-
-# The client area: sets x y w h (absolute).
-geometry() {
-    local info
-    kill -0 "$game" 2>/dev/null || fail "the game ended: $(tail -n 20 "$tmp/game.log")"
-    info=$(xwininfo -id "$window")
-    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-    w=$(sed -n 's/.*Width: *//p' <<<"$info")
-    h=$(sed -n 's/.*Height: *//p' <<<"$info")
-}
-size_is() { geometry; [ "$w" = "$1" ] && [ "$h" = "$2" ]; }
 
 # The picture's place in the client (px py pw ph): the largest 2:3 box, centred.
 picture() {
@@ -162,8 +71,6 @@ start_x=320
 start_y=740
 
 started() { grep -q "CNameEntryScene" "$tmp/frames.log"; }
-
-export XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache"
 
 echo "== a 1366x768 laptop"
 start_display 1366x768

@@ -1,17 +1,18 @@
 # What the window tests share (sourced): an X server with the openbox window manager, the game started and
 # quit on the test's save folder, the window's geometry and state. Every wait is on a condition, bounded far
-# beyond what load reaches. Needs $quorax.
+# beyond what load reaches. Needs $quorax; a script names the tools it needs besides in $window_tools, and
+# may set $cleanup_signal (TERM when unset) for what is left running when it ends.
 
 fail() { echo "FAIL: $*"; exit 1; }
 skip() { echo "SKIP: $*"; exit 77; }
-for tool in Xvfb openbox xdotool xwininfo xprop wmctrl xev stdbuf; do
+for tool in Xvfb openbox xdotool xwininfo xprop ${window_tools:-}; do
     command -v "$tool" >/dev/null || fail "$tool not found (scripts/setup installs it)"
 done
 
 tmp=$(mktemp -d)
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do kill -"${cleanup_signal:-TERM}" "$pid" 2>/dev/null; done
     wait 2>/dev/null
     rm -rf "$tmp"
 }
@@ -44,9 +45,10 @@ start_openbox() {
         fail "openbox did not start: $(cat "$tmp/openbox.log")"
 }
 
-# An Xvfb display WIDTHxHEIGHT with openbox.
-start_display() {
+# An Xvfb display WIDTHxHEIGHT, no window manager.
+start_xvfb() {
     exec 5>"$tmp/displayfd"
+    # -noreset: a client that leaves (xwininfo, xrdb) does not reset the server under the next one.
     Xvfb -displayfd 5 -noreset -screen 0 "${1}x24" -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
     local xvfb=$!
     pids+=("$xvfb")
@@ -56,6 +58,14 @@ start_display() {
     export DISPLAY=":$(head -n1 "$tmp/displayfd")"
     : >"$tmp/displayfd"
     wait_for xwininfo -root >/dev/null 2>&1 || skip "Xvfb does not answer"
+}
+
+# An Xvfb display WIDTHxHEIGHT with openbox, and the X resources given (e.g. "Xft.dpi: 192").
+start_display() {
+    start_xvfb "$1"
+    if [ -n "${2:-}" ]; then
+        echo "$2" | xrdb -nocpp -merge || fail "xrdb could not set the resources"
+    fi
     start_openbox
 }
 

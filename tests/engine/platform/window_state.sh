@@ -5,6 +5,7 @@
 # and after a restart; `--fullscreen` is full screen from the window's first showing.
 set -u
 quorax="$1"
+window_tools="wmctrl xev stdbuf"
 source "$(dirname "$0")/window_lib.sh"
 
 echo "== a size or full screen for one run leaves the player's"
