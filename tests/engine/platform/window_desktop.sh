@@ -49,8 +49,12 @@ sed -n '3,$p' "$tmp/icon.txt" | awk '{ printf "%.0f\n", (int($1 / 16777216) == 0
 [ "$(wc -l <"$tmp/drawn.txt")" = 4096 ] || fail "the drawn icon is not 64x64"
 cmp -s "$tmp/drawn.txt" "$tmp/shown.txt" || fail "the window's icon is not the drawn one: $(diff "$tmp/drawn.txt" "$tmp/shown.txt" | head -n 5)"
 quit_game
-grep -q '<integer key="WindowWidth">640</integer>' "$XDG_DATA_HOME/quorax/UserDefaults.store.xml" ||
-    fail "the stored width did not become the window's: $(cat "$XDG_DATA_HOME/quorax/UserDefaults.store.xml")"
+# A size the game fitted, not the player, is not stored over the one remembered (it opens fitted again).
+grep -q '<integer key="WindowWidth">640</integer>' "$XDG_DATA_HOME/quorax/UserDefaults.store.xml" &&
+    fail "the fitted width was stored over the remembered one: $(cat "$XDG_DATA_HOME/quorax/UserDefaults.store.xml")"
+start_game
+size_is 640 960 || fail "the second start after a stored width of 1e9 opened ${w}x${h}, not the fitted 640x960"
+quit_game
 stop_display
 rm -rf "$XDG_DATA_HOME"
 
