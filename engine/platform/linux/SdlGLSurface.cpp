@@ -230,6 +230,7 @@ std::unique_ptr<SdlGLSurface> SdlGLSurface::create(const std::string& title, int
                                                  : 0;
     surface->_maximizedUnderFullScreen = request.fullScreen && request.maximized;
     surface->_maximizing = request.maximized && !request.fullScreen;
+    surface->_fullScreenSinceMade = request.fullScreen;
     surface->_windowedWidth = surface->_openedWidth = opening.width;
     surface->_windowedHeight = surface->_openedHeight = opening.height;
     surface->_windowedX = surface->_priorX = at.x;
@@ -889,24 +890,35 @@ void SdlGLSurface::setFullScreen(bool fullScreen)
         // window full screen for it.
         SDL_SetWindowFullscreen(_window, 0);
     }
+    // SDL waits on the window manager's answer while it switches, reading the events that come meanwhile: the
+    // sizes and places they tell are its steps, never the windowed ones.
+    const int windowedWidth = _windowedWidth;
+    const int windowedHeight = _windowedHeight;
+    const int windowedX = _windowedX;
+    const int windowedY = _windowedY;
     if (SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
     {
         log("SdlGLSurface: full screen %s failed: %s", fullScreen ? "on" : "off", SDL_GetError());
     }
     else if (!fullScreen)
     {
-        // The window manager gives back the size and state the window was first shown with, which for one
-        // opened full screen is the display's.
+        _windowedWidth = windowedWidth;
+        _windowedHeight = windowedHeight;
+        _windowedX = windowedX;
+        _windowedY = windowedY;
         if (_maximizedUnderFullScreen)
         {
-            _maximizing = true;
+            _maximizing = (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) == 0;
             SDL_MaximizeWindow(window);
         }
-        else
+        else if (_fullScreenSinceMade)
         {
+            // A window made full screen: the window manager gives back the display's size, having no other.
+            // Elsewhere its own restore is the window as the player left it.
             SDL_SetWindowSize(window, _windowedWidth, _windowedHeight);
             SDL_SetWindowPosition(window, _windowedX, _windowedY);
         }
+        _fullScreenSinceMade = false;
     }
     _windowDamaged = true;
     _windowResized = true;

@@ -183,6 +183,9 @@ private:
     // Set while the window is on its way to maximised (made so, or back out of full screen): the sizes and
     // places told meanwhile are the window manager's steps, not the player's.
     bool _maximizing = false;
+    // Whether the window has been full screen since it was made: the window manager then knows no size out of
+    // it, so leaving gives it the one kept here. Later, the window manager's own is the player's last.
+    bool _fullScreenSinceMade = false;
     static int watchWindow(void* surface, SDL_Event* event);
     void findCopySubBuffer();
 
