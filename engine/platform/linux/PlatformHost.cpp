@@ -112,14 +112,7 @@ bool PlatformHost::windowState(WindowState& out) const
     {
         return false;
     }
-    const SdlGLSurface::WindowRequest state = window->windowState();
-    out.width = state.width;
-    out.height = state.height;
-    out.fullScreen = state.fullScreen;
-    out.maximized = state.maximized;
-    out.placed = state.placed;
-    out.x = state.x;
-    out.y = state.y;
+    out = window->windowState();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/platform/EAGLView.h"
+#include "engine/platform/linux/SdlGLSurface.h"
 
 #include <chrono>
 #include <cstdint>
@@ -81,16 +82,7 @@ public:
     // What the next start should open (see SdlGLSurface::windowState): the window's last size (0 x 0 where
     // the player kept the one it opened at) and place out of full screen and maximised, and whether it is
     // full screen and maximised; false headless.
-    struct WindowState
-    {
-        int width = 0;
-        int height = 0;
-        bool fullScreen = false;
-        bool maximized = false;
-        bool placed = false;
-        int x = 0;
-        int y = 0;
-    };
+    using WindowState = SdlWindowRequest;
     bool windowState(WindowState& state) const;
 
     // Brings the window to the front, restoring it when minimised; false headless.
